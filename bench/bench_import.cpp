@@ -1,5 +1,6 @@
-// Import speed: the whole import of a demo booking against the time pugixml alone needs
-// to parse the same replies, and the import's wall time against the host's latency.
+// Import speed: the whole import of a demo booking, its host replies given back from
+// memory, against the time pugixml alone needs to parse the same replies; and the
+// import's wall time through the simulated host against the host's latency.
 //
 //   bench_import [--host DIR] [--pnr LOCATOR] [benchmark flags]
 #include "app/workspace.h"
@@ -18,6 +19,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -29,36 +31,87 @@ QString g_pnr;
 QStringList g_replies; // every structured reply of one import, in order
 int g_calls = 0;
 
-// Passes every call to the simulated host and remembers the structured replies.
+// Passes every call to the simulated host and remembers the calls and their replies.
 class RecordingHost : public TerminalEmulation, public StructuredQuery {
 public:
+    struct Call {
+        QString request;    // the XML request, or the terminal entry
+        QString reply;      // the XML reply
+        QStringList screen; // the response lines of an entry
+    };
+
     explicit RecordingHost(std::shared_ptr<SimulatedHost> host) : m_host(std::move(host)) {}
     QString ExecuteXMLQuery(const QString& request, const QString& application) override {
         ++g_calls;
         const QString reply = m_host->ExecuteXMLQuery(request, application);
         g_replies.append(reply);
+        calls.append({request, reply, {}});
         return reply;
     }
     void MakeEntry(const QString& entry) override {
         ++g_calls;
         m_host->MakeEntry(entry);
+        Call call{entry, {}, {}};
+        for (int i = 0; i < m_host->NumResponseLines(); ++i)
+            call.screen.append(m_host->ResponseLine(i));
+        calls.append(call);
     }
     int NumResponseLines() override { return m_host->NumResponseLines(); }
     QString ResponseLine(int index) override { return m_host->ResponseLine(index); }
+
+    QList<Call> calls;
 
 private:
     std::shared_ptr<SimulatedHost> m_host;
 };
 
-void ImportOnce(const QString& hostFolder) {
-    RecordingPrompter prompter;
-    static Workspace* workspace = nullptr;
-    if (!workspace)
-        workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+// Gives the recorded replies back from memory in the recorded order, so the import is
+// measured without the simulated host's own work (matching rules, reading reply files).
+// A call that differs from the recording stops the benchmark.
+class ReplayHost : public TerminalEmulation, public StructuredQuery {
+public:
+    explicit ReplayHost(const QList<RecordingHost::Call>& calls) : m_calls(calls) {}
+    QString ExecuteXMLQuery(const QString& request, const QString&) override {
+        return take(request).reply;
+    }
+    void MakeEntry(const QString& entry) override { m_screen = &take(entry).screen; }
+    int NumResponseLines() override { return m_screen ? int(m_screen->size()) : 0; }
+    QString ResponseLine(int index) override { return m_screen->at(index); }
+    bool finished() const { return m_next == m_calls.size(); }
+
+private:
+    const RecordingHost::Call& take(const QString& request) {
+        if (m_next >= m_calls.size() || m_calls[m_next].request != request) {
+            std::fprintf(stderr, "the import made a call that was not recorded: %s\n",
+                         qPrintable(request.left(200)));
+            std::exit(1);
+        }
+        return m_calls[m_next++];
+    }
+    const QList<RecordingHost::Call>& m_calls;
+    qsizetype m_next = 0;
+    const QStringList* m_screen = nullptr;
+};
+
+Workspace& SharedWorkspace() {
+    static RecordingPrompter prompter;
+    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+    return *workspace;
+}
+
+void ImportThrough(const std::shared_ptr<TerminalEmulation>& terminal,
+                   const std::shared_ptr<StructuredQuery>& structured) {
+    Workspace& workspace = SharedWorkspace();
+    workspace.host().SetChannels(terminal, structured);
+    workspace.host().log().clear();
+    workspace.importBooking(g_pnr);
+}
+
+// One import through the simulated host, recorded.
+std::shared_ptr<RecordingHost> ImportOnce(const QString& hostFolder) {
     auto host = std::make_shared<RecordingHost>(SimulatedHost::load(hostFolder));
-    workspace->host().SetChannels(host, host);
-    workspace->host().log().clear();
-    workspace->importBooking(g_pnr);
+    ImportThrough(host, host);
+    return host;
 }
 
 // A copy of the host folder with latencyMs set.
@@ -78,10 +131,16 @@ QString HostWithLatency(QTemporaryDir& dir, int latencyMs) {
 }
 
 void BM_Import(benchmark::State& state) {
+    g_replies.clear();
+    g_calls = 0;
+    const std::shared_ptr<RecordingHost> recorded = ImportOnce(g_host);
     for (auto _ : state) {
-        g_replies.clear();
-        g_calls = 0;
-        ImportOnce(g_host);
+        auto replay = std::make_shared<ReplayHost>(recorded->calls);
+        ImportThrough(replay, replay);
+        if (!replay->finished()) {
+            state.SkipWithError("the import made fewer calls than recorded");
+            break;
+        }
     }
     state.counters["calls"] = g_calls;
 }

@@ -14,7 +14,7 @@ const QString kCouponBegin = QStringLiteral("<!--detail_begin//-->");
 const QString kCouponEnd = QStringLiteral("<!--detail_end//-->");
 
 QString LoadBand(const Dataset& templates, const char* field) {
-    QString text = templates.fieldText(QString::fromLatin1(field));
+    QString text = templates.fieldText(QLatin1StringView(field));
     text.replace(QStringLiteral("&nbsp;"), QString(kColumnFiller));
     return text;
 }

@@ -74,12 +74,10 @@ void ItineraryBuilders::BuildFlightMemos() {
     QStringList airlines;     // airline codes, in order of first appearance
 
     for (int r = 0; r < air.rowCount(); ++r) {
-        auto field = [&air, r](const char* name) {
-            return air.value(r, QString::fromLatin1(name));
-        };
+        auto field = [&air, r](const char* name) { return air.value(r, QLatin1StringView(name)); };
         PlaceholderList list = flightCatalogue;
         auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QString::fromLatin1(name), value);
+            SetPlaceholder(list, QLatin1StringView(name), value);
         };
         const QString segNum = field("SegNum");
         const QString airV = field("AirV");

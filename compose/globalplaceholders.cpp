@@ -41,11 +41,11 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     PlaceholderList& g = s.GlobalList;
     auto company = [&da](const char* field) {
         return da.tbComp.isOpen() && !da.tbComp.isEmpty()
-                   ? da.tbComp.textAt(0, QString::fromLatin1(field))
+                   ? da.tbComp.textAt(0, QLatin1StringView(field))
                    : QString();
     };
     auto set = [&g](const char* name, const QString& value) {
-        SetPlaceholder(g, QString::fromLatin1(name), value);
+        SetPlaceholder(g, QLatin1StringView(name), value);
     };
 
     set("@COMPANY_E", company("cmp_ename"));

@@ -64,11 +64,11 @@ void ItineraryBuilders::BuildHotelMemos() {
     const PlaceholderList& catalogue = s.HotelCatalogue;
     for (int r = 0; r < hotel.rowCount(); ++r) {
         auto field = [&hotel, r](const char* name) {
-            return hotel.value(r, QString::fromLatin1(name));
+            return hotel.value(r, QLatin1StringView(name));
         };
         PlaceholderList list = catalogue;
         auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QString::fromLatin1(name), value);
+            SetPlaceholder(list, QLatin1StringView(name), value);
         };
         const DateShapes in = ShapesOf(field("StartDt"), s);
         const DateShapes out = ShapesOf(field("EndDt"), s);
@@ -121,12 +121,10 @@ void ItineraryBuilders::BuildCarMemos() {
     WorkTable& car = m_ctx.tables.tbCarInfo;
     const PlaceholderList& catalogue = s.CarCatalogue;
     for (int r = 0; r < car.rowCount(); ++r) {
-        auto field = [&car, r](const char* name) {
-            return car.value(r, QString::fromLatin1(name));
-        };
+        auto field = [&car, r](const char* name) { return car.value(r, QLatin1StringView(name)); };
         PlaceholderList list = catalogue;
         auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QString::fromLatin1(name), value);
+            SetPlaceholder(list, QLatin1StringView(name), value);
         };
         const DateShapes pickUp = ShapesOf(field("StartDt"), s);
         const DateShapes dropOff = ShapesOf(field("EndDt"), s);

@@ -1,5 +1,6 @@
 #include "placeholders.h"
 
+#include "base/caseinsensitive.h"
 #include "base/textutil.h"
 
 #include <algorithm>
@@ -38,38 +39,87 @@ QStringList PlaceholderList::lines() const {
 }
 
 QString PlaceholderList::text() const {
-    return lines().join(QStringLiteral("\r\n"));
+    qsizetype size = 0;
+    for (const Entry& e : m_entries)
+        size += e.name.size() + e.value.size() + 3;
+    QString result;
+    result.reserve(size);
+    for (const Entry& e : m_entries) {
+        if (&e != m_entries.constBegin())
+            result += QLatin1StringView("\r\n");
+        result += e.name;
+        result += QLatin1Char('=');
+        result += e.value;
+    }
+    return result;
 }
 
 void PlaceholderList::append(const QString& name, const QString& value) {
-    if (m_indexed)
-        addToIndex(name, m_entries.size());
     m_entries.append({name, value});
+    if (!m_slots.isEmpty()) {
+        if (m_entries.size() * 2 > m_slots.size())
+            buildIndex(m_slots.size() * 2);
+        else
+            addToIndex(m_entries.size() - 1);
+    }
 }
 
-void PlaceholderList::addToIndex(const QString& name, qsizetype position) const {
-    const QString key = name.toCaseFolded();
-    if (!m_index.contains(key)) // a repeated name is found at its first entry
-        m_index.insert(key, position);
+void PlaceholderList::buildIndex(qsizetype capacity) const {
+    qsizetype size = 16;
+    while (size < capacity)
+        size *= 2;
+    m_slots = QList<Slot>(size);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        addToIndex(i);
+}
+
+void PlaceholderList::addToIndex(qsizetype position) const {
+    const QString& name = m_entries[position].name;
+    const std::size_t hash = CaseInsensitiveHashOf(name);
+    const qsizetype mask = m_slots.size() - 1;
+    Slot* slots = m_slots.data();
+    for (qsizetype i = qsizetype(hash) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.position < 0) {
+            slot = {qint32(position), quint32(hash)};
+            return;
+        }
+        // A repeated name is found at its first entry.
+        if (slot.hash == quint32(hash) &&
+            QString::compare(m_entries[slot.position].name, name, Qt::CaseInsensitive) == 0)
+            return;
+    }
 }
 
 void PlaceholderList::appendList(const PlaceholderList& other) {
+    if (m_entries.isEmpty() && m_slots.isEmpty()) {
+        *this = other; // shares both lists
+        return;
+    }
     m_entries.reserve(m_entries.size() + other.m_entries.size());
     for (const Entry& e : other.m_entries)
         append(e.name, e.value);
 }
 
-qsizetype PlaceholderList::indexOf(const QString& name) const {
-    if (!m_indexed) { // built on the first lookup: many lists are only applied
-        m_index.reserve(m_entries.size());
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            addToIndex(m_entries[i].name, i);
-        m_indexed = true;
+qsizetype PlaceholderList::indexOf(QAnyStringView name) const {
+    if (m_entries.isEmpty())
+        return -1;
+    if (m_slots.isEmpty()) // built on the first lookup: many lists are only applied
+        buildIndex(m_entries.size() * 2);
+    const std::size_t hash = CaseInsensitiveHash()(name);
+    const qsizetype mask = m_slots.size() - 1;
+    const Slot* slots = m_slots.constData();
+    for (qsizetype i = qsizetype(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.position < 0)
+            return -1;
+        if (slot.hash == quint32(hash) &&
+            QAnyStringView::compare(m_entries[slot.position].name, name, Qt::CaseInsensitive) == 0)
+            return slot.position;
     }
-    return m_index.value(name.toCaseFolded(), -1);
 }
 
-QString PlaceholderList::value(const QString& name) const {
+QString PlaceholderList::value(QAnyStringView name) const {
     const qsizetype i = indexOf(name);
     return i < 0 ? QString() : m_entries[i].value;
 }
@@ -82,11 +132,31 @@ void PlaceholderList::setValue(const QString& name, const QString& value) {
         m_entries[i].value = value;
 }
 
+namespace {
+
+bool IsBlank(const QString& value) {
+    for (const QChar c : value)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+} // namespace
+
 void SetPlaceholder(PlaceholderList& list, const QString& name, const QString& value) {
-    if (!list.contains(name))
+    const qsizetype i = list.indexOf(name);
+    if (i < 0)
         list.append(name, value);
-    else if (!value.trimmed().isEmpty())
-        list.setValue(name, value);
+    else if (!IsBlank(value))
+        list.setValueAt(i, value);
+}
+
+void SetPlaceholder(PlaceholderList& list, QLatin1StringView name, const QString& value) {
+    const qsizetype i = list.indexOf(name);
+    if (i < 0)
+        list.append(QString(name), value);
+    else if (!IsBlank(value))
+        list.setValueAt(i, value);
 }
 
 namespace {

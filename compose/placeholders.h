@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -32,31 +33,41 @@ public:
     qsizetype size() const { return m_entries.size(); }
     void clear() {
         m_entries.clear();
-        m_index.clear();
-        m_indexed = false;
+        m_slots.clear();
     }
 
-    bool contains(const QString& name) const { return indexOf(name) >= 0; }
-    QString value(const QString& name) const;
+    bool contains(QAnyStringView name) const { return indexOf(name) >= 0; }
+    QString value(QAnyStringView name) const;
     // Appends without looking for an entry of the same name.
     void append(const QString& name, const QString& value);
     void appendList(const PlaceholderList& other);
     // Sets the value of an existing entry, or appends one.
     void setValue(const QString& name, const QString& value);
+    // The position of the first entry of that name (letter case ignored), or -1.
+    qsizetype indexOf(QAnyStringView name) const;
+    // Replaces the value of the entry at position.
+    void setValueAt(qsizetype position, const QString& value) { m_entries[position].value = value; }
 
 private:
-    qsizetype indexOf(const QString& name) const;
-    void addToIndex(const QString& name, qsizetype position) const;
+    // One slot of the open-addressing index: an entry position (-1: free) and the low
+    // bits of its name's hash, so most probes never compare names.
+    struct Slot {
+        qint32 position = -1;
+        quint32 hash = 0;
+    };
+    void buildIndex(qsizetype capacity) const;
+    void addToIndex(qsizetype position) const;
     QList<Entry> m_entries;
-    // First entry of each name, by case-folded name, built on the first lookup: lookups
-    // stay fast on long lists, and lists that are only applied never build it.
-    mutable QHash<QString, qsizetype> m_index;
-    mutable bool m_indexed = false;
+    // First entry of each name, built on the first lookup: lookups stay fast on long
+    // lists, and lists that are only applied never build it. Both lists are shared
+    // between copies until one changes, so copying a catalogue list costs nothing.
+    mutable QList<Slot> m_slots;
 };
 
 // Adds name=value when the name is new (even with an empty value); overwrites an
 // existing entry only with a value that is not blank after trimming.
 void SetPlaceholder(PlaceholderList& list, const QString& name, const QString& value);
+void SetPlaceholder(PlaceholderList& list, QLatin1StringView name, const QString& value);
 
 // Replaces every occurrence of key in text, honouring width marks "(n)" and "[n]" and the
 // column mode of a key followed by a blank or filler. An inserted value is never searched

@@ -69,7 +69,7 @@ void ItineraryBuilders::BuildTicketMemos() {
 
     const bool hasCompany = da.tbComp.isOpen() && !da.tbComp.isEmpty();
     auto company = [&da, hasCompany](const char* field) {
-        return hasCompany ? da.tbComp.textAt(0, QString::fromLatin1(field)) : QString();
+        return hasCompany ? da.tbComp.textAt(0, QLatin1StringView(field)) : QString();
     };
     s.ServiceFeeBase = company("service_fee_amt");
     s.ServiceFeeRate = company("service_fee_rate").toInt();
@@ -78,11 +78,11 @@ void ItineraryBuilders::BuildTicketMemos() {
     WorkTable& ticket = t.tbTicketInfo;
     for (int r = 0; r < ticket.rowCount(); ++r) {
         auto field = [&ticket, r](const char* name) {
-            return ticket.value(r, QString::fromLatin1(name));
+            return ticket.value(r, QLatin1StringView(name));
         };
         PlaceholderList list;
         auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QString::fromLatin1(name), value);
+            SetPlaceholder(list, QLatin1StringView(name), value);
         };
         set("@TKPName", field("Name"));
         set("@TKNum", field("TkNum"));
@@ -139,11 +139,11 @@ void ItineraryBuilders::BuildTicketMemos() {
     QHash<int, PlaceholderList> flightMemos; // by flight row, read once
     for (int r = 0; r < coupon.rowCount(); ++r) {
         auto field = [&coupon, r](const char* name) {
-            return coupon.value(r, QString::fromLatin1(name));
+            return coupon.value(r, QLatin1StringView(name));
         };
         PlaceholderList list = couponSeed; // shared until written
         auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QString::fromLatin1(name), value);
+            SetPlaceholder(list, QLatin1StringView(name), value);
         };
         const int owner = FindRow(ticket, QStringLiteral("TkNum"), field("TkNum"));
         const QString psgrIdx =
@@ -209,7 +209,7 @@ void ItineraryBuilders::BuildTicketMemos() {
         }
 
         auto segment = [&air, seg](const char* name) {
-            return air.value(seg, QString::fromLatin1(name));
+            return air.value(seg, QLatin1StringView(name));
         };
         const QString et = segment("Et");
         if (!et.isEmpty())

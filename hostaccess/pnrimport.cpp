@@ -263,7 +263,7 @@ void PnrImporter::ReadSegmentsAndCards(const pugi::xml_node& booking) {
         seg.append();
         seg.setField(QStringLiteral("Params"), m_ctx.state.FlightCatalogue.text());
         for (const char* field : {"SegNum", "AirV", "FltNum", "BIC", "Status", "Dt", "StartAirp"})
-            seg.setField(QString::fromLatin1(field), Text(child, field));
+            seg.setField(QLatin1StringView(field), Text(child, field));
         seg.setField(QStringLiteral("StartTm"), HostTime(Text(child, "StartTm")));
         const int dayChange = ToIntOrZero(Text(child, "DayChg"));
         seg.setField(QStringLiteral("DayChg"), QString::number(dayChange + 2));
@@ -395,7 +395,7 @@ void PnrImporter::ReadHotels(const pugi::xml_node& booking) {
         h.append();
         h.setField(QStringLiteral("Params"), m_ctx.state.HotelCatalogue.text());
         for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "PropName", "Status"})
-            h.setField(QString::fromLatin1(field), Text(child, field));
+            h.setField(QLatin1StringView(field), Text(child, field));
         h.setField(QStringLiteral("RoomType"), Text(child, "RateCode").left(3));
         const int dec = ToIntOrZero(Text(child, "RateDecPos"));
         const QString rawAmount = Text(child, "RateAmt");
@@ -426,7 +426,7 @@ void PnrImporter::ReadCars(const pugi::xml_node& booking) {
         c.append();
         c.setField(QStringLiteral("Params"), m_ctx.state.CarCatalogue.text());
         for (const char* field : {"SegNum", "StartDt", "CarV", "Status", "EndDt"})
-            c.setField(QString::fromLatin1(field), Text(car, field));
+            c.setField(QLatin1StringView(field), Text(car, field));
         const QDate start = RequireHostDate(QStringLiteral("StartDt"), Text(car, "StartDt"));
         const QDate end = RequireHostDate(QStringLiteral("EndDt"), Text(car, "EndDt"));
         c.setField(QStringLiteral("Days"), QString::number(std::abs(start.daysTo(end))));
@@ -451,7 +451,7 @@ void PnrImporter::ReadPassiveHotels(const pugi::xml_node& booking) {
         h.append();
         h.setField(QStringLiteral("Params"), m_ctx.state.HotelCatalogue.text());
         for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "Status"})
-            h.setField(QString::fromLatin1(field), Text(seg, field));
+            h.setField(QLatin1StringView(field), Text(seg, field));
         h.setField(QStringLiteral("Pt"), Text(seg, "StartPt"));
         for (const QString& item : SplitText(Text(seg, "Text"), QStringLiteral("/"))) {
             if (item.startsWith(QStringLiteral("H-"))) {

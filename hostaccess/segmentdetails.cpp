@@ -20,7 +20,7 @@ int ToIntOrZero(const QString& text) {
 }
 
 QString Field(const WorkTable& table, const char* name) {
-    return XmlEscape(table.field(QString::fromLatin1(name)));
+    return XmlEscape(table.field(QLatin1StringView(name)));
 }
 
 // Whole hours (at least two digits), ":", minutes.

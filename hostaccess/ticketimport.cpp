@@ -120,7 +120,7 @@ void PnrImporter::ReadTickets() {
                 ticket.setField(QStringLiteral("Name"),
                                 known ? t.tbPassenger.field(QStringLiteral("Name")) : text("Name"));
                 for (const char* field : {"AirV", "Currency", "Fare", "VndIssueDt"})
-                    ticket.setField(QString::fromLatin1(field), text(field));
+                    ticket.setField(QLatin1StringView(field), text(field));
                 const QString number = ticket.field(QStringLiteral("AirV")) + text("FirstTkNum");
                 const QString last = text("LastTkNum");
                 ticket.setField(QStringLiteral("TkNum"),
@@ -145,11 +145,11 @@ void PnrImporter::ReadTickets() {
                 coupon.setField(QStringLiteral("Params"), m_ctx.state.CouponCatalogue.text());
                 coupon.setField(QStringLiteral("TkNum"), tkNum);
                 for (const char* field : {"AirV", "FltNum", "BIC", "Dt", "StartAirp", "EndAirp"})
-                    coupon.setField(QString::fromLatin1(field), text(field));
+                    coupon.setField(QLatin1StringView(field), text(field));
                 coupon.setField(QStringLiteral("StartTm"), HostTime(text("StartTm")));
                 for (const char* field : {"Status", "FIC", "CouponNum", "CouponStatus", "AllowCnt",
                                           "AllowInd", "NotValidBeforeDt", "NotValidAfterDt"})
-                    coupon.setField(QString::fromLatin1(field), text(field));
+                    coupon.setField(QLatin1StringView(field), text(field));
                 coupon.post();
                 continue;
             }
@@ -162,11 +162,11 @@ void PnrImporter::ReadTickets() {
             } else if (HasName(child, "GenQuoteDetails")) {
                 for (const char* field : {"BaseFareCurrency", "BaseFareAmt", "EquivCurrency",
                                           "EquivAmt", "TotCurrency", "TotAmt"})
-                    ticket.setField(QString::fromLatin1(field), text(field));
+                    ticket.setField(QLatin1StringView(field), text(field));
                 ReadTaxes(child, ticket);
             } else if (HasName(child, "EndorsementBox")) {
                 for (const char* field : {"Endors1", "Endors2", "Endors3"})
-                    ticket.setField(QString::fromLatin1(field), text(field));
+                    ticket.setField(QLatin1StringView(field), text(field));
             } else if (HasName(child, "CheckFOP")) {
                 ticket.setField(QStringLiteral("FOPC1"), PaymentLabel("CheckFOP", text("ID")));
                 ticket.setField(QStringLiteral("FOP1"), text("Amt"));

@@ -11,7 +11,7 @@ namespace trov {
 WorkTable::WorkTable(QString name, QList<WorkField> fields, QString orderField)
     : m_name(std::move(name)), m_fields(std::move(fields)), m_orderField(std::move(orderField)) {
     for (int i = 0; i < m_fields.size(); ++i)
-        m_index.insert(m_fields[i].name.toLower(), i);
+        m_index.emplace(m_fields[i].name, i);
 }
 
 QStringList WorkTable::fieldNames() const {
@@ -21,14 +21,15 @@ QStringList WorkTable::fieldNames() const {
     return names;
 }
 
-int WorkTable::fieldIndex(const QString& field) const {
-    return m_index.value(field.toLower(), -1);
+int WorkTable::fieldIndex(QAnyStringView field) const {
+    const auto it = m_index.find(field);
+    return it == m_index.end() ? -1 : it->second;
 }
 
-int WorkTable::requireField(const QString& field) const {
+int WorkTable::requireField(QAnyStringView field) const {
     const int c = fieldIndex(field);
     if (c < 0)
-        throw Error(QStringLiteral("The table %1 has no field %2").arg(m_name, field));
+        throw Error(QStringLiteral("The table %1 has no field %2").arg(m_name, field.toString()));
     return c;
 }
 
@@ -73,14 +74,14 @@ void WorkTable::restoreOrder() {
     m_rows.insert(m_current, std::move(row));
 }
 
-void WorkTable::setField(const QString& field, const QString& value) {
+void WorkTable::setField(QAnyStringView field, const QString& value) {
     const int c = requireField(field);
     if (m_current < 0 || m_current >= m_rows.size())
         throw Error(QStringLiteral("The table %1 has no current row").arg(m_name));
     m_rows[m_current][c] = cut(c, value);
 }
 
-QString WorkTable::field(const QString& field) const {
+QString WorkTable::field(QAnyStringView field) const {
     const int c = fieldIndex(field);
     if (c < 0 || m_current < 0 || m_current >= m_rows.size())
         return {};
@@ -97,7 +98,7 @@ void WorkTable::next() {
         ++m_current;
 }
 
-QString WorkTable::value(int row, const QString& field) const {
+QString WorkTable::value(int row, QAnyStringView field) const {
     const int c = fieldIndex(field);
     return c < 0 || row < 0 || row >= m_rows.size() ? QString() : m_rows[row][c];
 }
@@ -112,7 +113,7 @@ void WorkTable::setValue(int row, int column, const QString& value) {
     }
 }
 
-bool WorkTable::locate(const QString& field, const QString& value) {
+bool WorkTable::locate(QAnyStringView field, const QString& value) {
     const int c = fieldIndex(field);
     if (c < 0)
         return false;

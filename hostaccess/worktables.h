@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/caseinsensitive.h"
+
+#include <QAnyStringView>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,7 +29,7 @@ public:
     const QString& name() const { return m_name; }
     const QList<WorkField>& fields() const { return m_fields; }
     QStringList fieldNames() const;
-    int fieldIndex(const QString& field) const; // -1 when unknown; letter case ignored
+    int fieldIndex(QAnyStringView field) const; // -1 when unknown; letter case ignored
 
     // Empties the table; the fields stay defined.
     void reset();
@@ -39,8 +42,8 @@ public:
     void post();
     // Sets a field of the current row, cut to the field's width. Throws trov::Error for
     // an unknown field or when there is no current row.
-    void setField(const QString& field, const QString& value);
-    QString field(const QString& field) const;
+    void setField(QAnyStringView field, const QString& value);
+    QString field(QAnyStringView field) const;
 
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
@@ -51,13 +54,13 @@ public:
     // True when iteration has passed the last row (or the table is empty).
     bool eof() const { return m_current < 0 || m_current >= m_rows.size(); }
 
-    QString value(int row, const QString& field) const;
+    QString value(int row, QAnyStringView field) const;
     QString value(int row, int column) const { return m_rows[row][column]; }
     void setValue(int row, int column, const QString& value);
 
     // Positions on the first row whose field equals value exactly. False when none
     // matches; the current row then stays.
-    bool locate(const QString& field, const QString& value);
+    bool locate(QAnyStringView field, const QString& value);
 
     // Sorts the rows on fields separated by ";", ascending text order, stable.
     void sort(const QString& fieldList);
@@ -65,13 +68,13 @@ public:
     QJsonArray toJson() const;
 
 private:
-    int requireField(const QString& field) const;
+    int requireField(QAnyStringView field) const;
     QString cut(int column, const QString& value) const;
     void restoreOrder();
 
     QString m_name;
     QList<WorkField> m_fields;
-    QHash<QString, int> m_index; // lower-case field name -> column
+    CaseInsensitiveMap<int> m_index; // field name -> column
     QString m_orderField;
     QList<QStringList> m_rows;
     int m_current = -1;

@@ -69,7 +69,7 @@ void Dataset::open(const QSqlDatabase& db) {
     const QSqlRecord rec = q.record();
     for (int i = 1; i < rec.count(); ++i) {
         m_fields.append(rec.fieldName(i));
-        m_fieldIndex.insert(rec.fieldName(i).toLower(), i);
+        m_fieldIndex.emplace(rec.fieldName(i), i);
     }
     while (q.next()) {
         QList<QVariant> row;
@@ -89,22 +89,25 @@ void Dataset::close() {
     m_rows.clear();
     m_visible.clear();
     m_locateIndex.clear();
+    m_columnIndex.clear();
     m_current = -1;
     m_state = EditState::Browse;
     m_db = QSqlDatabase();
 }
 
-bool Dataset::hasField(const QString& field) const {
+bool Dataset::hasField(QAnyStringView field) const {
     return fieldIndex(field) >= 0;
 }
 
-int Dataset::fieldIndex(const QString& field) const {
-    return m_fieldIndex.value(field.toLower(), -1);
+int Dataset::fieldIndex(QAnyStringView field) const {
+    const auto it = m_fieldIndex.find(field);
+    return it == m_fieldIndex.end() ? -1 : it->second;
 }
 
 void Dataset::rebuildVisible() {
     m_visible.clear();
     m_locateIndex.clear();
+    m_columnIndex.clear();
     const int filterColumn = m_filterField.isEmpty() ? -1 : fieldIndex(m_filterField);
     for (int i = 0; i < m_rows.size(); ++i)
         if (filterColumn < 0 || m_rows[i][filterColumn].toString() == m_filterValue)
@@ -152,14 +155,37 @@ bool Dataset::locate(const QStringList& fields, const QStringList& values) {
     const auto found = it->constFind(keyOf(values));
     if (found == it->constEnd())
         return false;
-    if (*found != m_current) {
-        m_current = *found;
-        notifyCurrentChanged();
-    }
+    positionOn(*found);
     return true;
 }
 
-const QVariant* Dataset::cell(int visibleRow, const QString& field) const {
+bool Dataset::locate(QAnyStringView field, const QString& value) {
+    const int column = m_open ? fieldIndex(field) : -1;
+    if (column < 0)
+        return false;
+    auto it = m_columnIndex.find(column);
+    if (it == m_columnIndex.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_visible.size());
+        for (int v = int(m_visible.size()) - 1; v >= 0; --v)
+            index.insert(m_rows[m_visible[v]][column].toString(), v);
+        it = m_columnIndex.insert(column, index);
+    }
+    const auto found = it->constFind(value);
+    if (found == it->constEnd())
+        return false;
+    positionOn(*found);
+    return true;
+}
+
+void Dataset::positionOn(int visibleRow) {
+    if (visibleRow != m_current) {
+        m_current = visibleRow;
+        notifyCurrentChanged();
+    }
+}
+
+const QVariant* Dataset::cell(int visibleRow, QAnyStringView field) const {
     const int c = fieldIndex(field);
     if (c < 0 || visibleRow < 0 || visibleRow >= m_visible.size())
         return nullptr;
@@ -168,7 +194,7 @@ const QVariant* Dataset::cell(int visibleRow, const QString& field) const {
     return &m_rows[m_visible[visibleRow]][c];
 }
 
-QVariant Dataset::fieldValue(const QString& field) const {
+QVariant Dataset::fieldValue(QAnyStringView field) const {
     if (m_state == EditState::Insert) {
         const int c = fieldIndex(field);
         return c < 0 ? QVariant() : m_buffer[c];
@@ -177,15 +203,15 @@ QVariant Dataset::fieldValue(const QString& field) const {
     return v ? *v : QVariant();
 }
 
-QString Dataset::fieldText(const QString& field) const {
+QString Dataset::fieldText(QAnyStringView field) const {
     return fieldValue(field).toString();
 }
 
-bool Dataset::fieldBool(const QString& field) const {
+bool Dataset::fieldBool(QAnyStringView field) const {
     return ReadYesNo(fieldValue(field));
 }
 
-QString Dataset::textAt(int row, const QString& field) const {
+QString Dataset::textAt(int row, QAnyStringView field) const {
     const QVariant* v = cell(row, field);
     return v ? v->toString() : QString();
 }
@@ -257,6 +283,7 @@ void Dataset::post() {
         m_rows[m_visible[m_current]] = m_buffer;
         m_state = EditState::Browse;
         m_locateIndex.clear();
+        m_columnIndex.clear();
     }
 }
 

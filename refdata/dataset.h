@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/caseinsensitive.h"
+
+#include <QAnyStringView>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -28,7 +31,7 @@ public:
     bool isOpen() const { return m_open; }
 
     QStringList fieldNames() const { return m_fields; }
-    bool hasField(const QString& field) const;
+    bool hasField(QAnyStringView field) const;
 
     // Rows visible through the detail filter, in order.
     int rowCount() const { return int(m_visible.size()); }
@@ -40,16 +43,14 @@ public:
     // Positions the dataset on the first visible row whose fields equal values (whole,
     // case-sensitive values). Returns false and stays where it was when none matches.
     bool locate(const QStringList& fields, const QStringList& values);
-    bool locate(const QString& field, const QString& value) {
-        return locate(QStringList{field}, QStringList{value});
-    }
+    bool locate(QAnyStringView field, const QString& value);
 
     // Values of the current row; empty when there is none or the field is unknown.
-    QString fieldText(const QString& field) const;
-    QVariant fieldValue(const QString& field) const;
+    QString fieldText(QAnyStringView field) const;
+    QVariant fieldValue(QAnyStringView field) const;
     // Yes/no fields: 0/1, -1 and "True"/"False" are all read.
-    bool fieldBool(const QString& field) const;
-    QString textAt(int row, const QString& field) const;
+    bool fieldBool(QAnyStringView field) const;
+    QString textAt(int row, QAnyStringView field) const;
 
     // Editing the current row or a new one; post writes it to the database.
     void edit();
@@ -68,10 +69,11 @@ public:
     }
 
 private:
-    int fieldIndex(const QString& field) const;
+    int fieldIndex(QAnyStringView field) const;
+    void positionOn(int visibleRow);
     void rebuildVisible();
     void notifyCurrentChanged();
-    const QVariant* cell(int visibleRow, const QString& field) const;
+    const QVariant* cell(int visibleRow, QAnyStringView field) const;
 
     QString m_name;
     QString m_table;
@@ -79,14 +81,15 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     QStringList m_fields;
-    QHash<QString, int> m_fieldIndex; // lower-case name -> column
-    QList<QList<QVariant>> m_rows;    // column 0 is the row id
+    CaseInsensitiveMap<int> m_fieldIndex; // name -> column
+    QList<QList<QVariant>> m_rows;        // column 0 is the row id
     QList<int> m_visible;
     int m_current = -1;
     QString m_filterField;
     QString m_filterValue;
     // First visible row per key value, per key field list; rebuilt after changes.
     QHash<QString, QHash<QString, int>> m_locateIndex;
+    QHash<int, QHash<QString, int>> m_columnIndex; // the same for one field, by column
 
     enum class EditState { Browse, Edit, Insert };
     EditState m_state = EditState::Browse;

@@ -90,6 +90,36 @@ TEST(PlaceholderList, SetPlaceholderKeepsValuesAgainstBlanks) {
     EXPECT_EQ(copy.size(), 2);
 }
 
+// The name index is shared between copies and grows with the list: a copy changed after
+// the lookup must not change the original, a repeated name is found at its first entry,
+// and names are found through Latin-1, UTF-8 and UTF-16 views alike.
+TEST(PlaceholderList, IndexSurvivesCopiesGrowthAndRepeatedNames) {
+    PlaceholderList seed;
+    for (int i = 0; i < 40; ++i)
+        seed.append(QStringLiteral("@N%1").arg(i), QString::number(i));
+    seed.append(QStringLiteral("@n7"), QStringLiteral("second"));
+    ASSERT_TRUE(seed.contains(QLatin1StringView("@N7"))); // builds the index
+
+    PlaceholderList copy = seed;
+    SetPlaceholder(copy, QLatin1StringView("@n3"), QStringLiteral("changed"));
+    for (int i = 0; i < 200; ++i) // several growths of the copy's index
+        SetPlaceholder(copy, QStringLiteral("@NEW%1").arg(i), QString::number(i));
+
+    EXPECT_EQ(seed.value(u"@N3"), QStringLiteral("3"));
+    EXPECT_FALSE(seed.contains(QStringLiteral("@NEW0")));
+    EXPECT_EQ(seed.value("@n7"), QStringLiteral("7")) << "first entry of a repeated name";
+    EXPECT_EQ(copy.value(QStringLiteral("@N3")), QStringLiteral("changed"));
+    EXPECT_EQ(copy.value(QStringLiteral("@new199")), QStringLiteral("199"));
+    EXPECT_EQ(copy.value(QStringLiteral("@N7")), QStringLiteral("7"));
+    EXPECT_EQ(copy.size(), 241);
+    EXPECT_EQ(copy.indexOf(QStringLiteral("@MISSING")), -1);
+
+    PlaceholderList accented;
+    accented.append(QStringLiteral("@CAFÉ"), QStringLiteral("x"));
+    EXPECT_EQ(accented.value(QStringLiteral("@café")), QStringLiteral("x"));
+    EXPECT_EQ(accented.value("@caf\xc3\xa9"), QStringLiteral("x")); // UTF-8
+}
+
 TEST(DateWords, MonthsWeekdaysAndTerminalText) {
     EXPECT_EQ(MonthAbbrev(5, false), QStringLiteral("May"));
     EXPECT_EQ(MonthAbbrev(12, true), QStringLiteral("DEC"));
