@@ -11,9 +11,10 @@
 //                 are converted once into one ctemplate template (placeholders become
 //                 variables, repeated bands become sections) and every iteration builds a
 //                 TemplateDictionary from the same lists (global list, page lists, the row
-//                 memos parsed from the tables' Params fields) and expands it;
-//   BM_ListsOnly  the list work inside our compose alone: every page list and every parsed
-//                 row memo that ComposeItinerary builds (the ctemplate side builds only
+//                 memo lists the import keeps beside the tables' Params fields) and
+//                 expands it;
+//   BM_ListsOnly  the list work inside our compose alone: every page list and every row
+//                 memo list that ComposeItinerary reads (the ctemplate side builds only
 //                 the lists of the bands its template holds).
 //
 // ctemplate has no width marks "(n)"/"[n]" and no column mode: there a placeholder with a
@@ -238,9 +239,9 @@ bool CtemplateTwin::build(Workspace& ws, bool split, const std::string& key, QSt
                 b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
                                        t.tbAirInfo.value(r, QStringLiteral("SegNum"))));
     }
-    auto memoNames = [](WorkTable& table, ListVars& vars) {
+    auto memoNames = [&s](WorkTable& table, ListVars& vars) {
         for (int r = 0; r < table.rowCount(); ++r)
-            vars.addNames(PlaceholderList::fromText(table.value(r, QStringLiteral("Params"))));
+            vars.addNames(s.memos.listOf(table.value(r, QStringLiteral("Params"))));
     };
     memoNames(t.tbAirInfo, m_flight);
     memoNames(t.tbHotelInfo, m_hotel);
@@ -385,8 +386,7 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                      b.BuildPageSegmentList(m_split ? i : ItineraryBuilders::kAllPassengers,
                                             t.tbAirInfo.value(r, QStringLiteral("SegNum"))),
                      m_segment);
-                fill(detail,
-                     PlaceholderList::fromText(t.tbAirInfo.value(r, QStringLiteral("Params"))),
+                fill(detail, s.memos.listOf(t.tbAirInfo.value(r, QStringLiteral("Params"))),
                      m_flight);
             }
         auto rowBands = [&](WorkTable& table, const char* section, const ListVars& vars) {
@@ -395,7 +395,7 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                     DocumentAssembly::IsPastDate(table.value(r, QStringLiteral("EndDt"))))
                     continue;
                 fill(page->AddSectionDictionary(section),
-                     PlaceholderList::fromText(table.value(r, QStringLiteral("Params"))), vars);
+                     s.memos.listOf(table.value(r, QStringLiteral("Params"))), vars);
             }
         };
         if (m_hasHotels)
@@ -409,7 +409,7 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                     !t.tbTicketInfo.locate(QStringLiteral("TkNum"), ticketNode.text))
                     continue;
                 const PlaceholderList memo =
-                    PlaceholderList::fromText(t.tbTicketInfo.field(QStringLiteral("Params")));
+                    s.memos.listOf(t.tbTicketInfo.field(QStringLiteral("Params")));
                 if (first && pageTickets)
                     fill(page, memo, m_pageTicket);
                 first = false;
@@ -422,10 +422,9 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                 for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c) {
                     if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) != ticketNode.text)
                         continue;
-                    fill(
-                        ticket->AddSectionDictionary("COUPON"),
-                        PlaceholderList::fromText(t.tbTicketSeg.value(c, QStringLiteral("Params"))),
-                        m_coupon);
+                    fill(ticket->AddSectionDictionary("COUPON"),
+                         s.memos.listOf(t.tbTicketSeg.value(c, QStringLiteral("Params"))),
+                         m_coupon);
                 }
             }
         }
@@ -462,26 +461,22 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
             entries += b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
                                               t.tbAirInfo.value(r, QStringLiteral("SegNum")))
                            .size();
-            entries +=
-                PlaceholderList::fromText(t.tbAirInfo.value(r, QStringLiteral("Params"))).size();
+            entries += s.memos.listOf(t.tbAirInfo.value(r, QStringLiteral("Params"))).size();
         }
         for (WorkTable* table : {&t.tbHotelInfo, &t.tbCarInfo})
             for (int r = 0; r < table->rowCount(); ++r)
-                entries +=
-                    PlaceholderList::fromText(table->value(r, QStringLiteral("Params"))).size();
+                entries += s.memos.listOf(table->value(r, QStringLiteral("Params"))).size();
         for (const PageTree::Node& ticketNode : node.children) {
             if (!ticketNode.checked ||
                 !t.tbTicketInfo.locate(QStringLiteral("TkNum"), ticketNode.text))
                 continue;
-            entries +=
-                PlaceholderList::fromText(t.tbTicketInfo.field(QStringLiteral("Params"))).size();
+            entries += s.memos.listOf(t.tbTicketInfo.field(QStringLiteral("Params"))).size();
             if (!couponRows)
                 continue;
             for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c)
                 if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) == ticketNode.text)
                     entries +=
-                        PlaceholderList::fromText(t.tbTicketSeg.value(c, QStringLiteral("Params")))
-                            .size();
+                        s.memos.listOf(t.tbTicketSeg.value(c, QStringLiteral("Params"))).size();
         }
         if (s.templateKind == QStringLiteral("1") && !split)
             break;

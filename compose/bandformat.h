@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compositionstate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,8 +51,9 @@ QString AirlineRecordLocator(Da& da, const QStringList& vendorLocators, const QS
 int FindRow(const WorkTable& table, const QStringList& fields, const QStringList& values);
 int FindRow(const WorkTable& table, const QString& field, const QString& value);
 
-// Writes text into the Params memo of a row and posts it.
-void WriteParams(WorkTable& table, int row, const QString& text);
+// Writes the text of list into the Params memo of a row and posts it; the list is
+// remembered in memos for composing.
+void WriteParams(WorkTable& table, int row, const PlaceholderList& list, MemoLists& memos);
 
 // The text without its leading separator: lists are built as separator + item per item.
 QString DropLeading(const QString& text, const QString& separator);

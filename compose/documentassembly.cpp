@@ -164,7 +164,7 @@ ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) 
                                                 t.tbAirInfo.value(r, QStringLiteral("SegNum"))),
                 lang);
             const QString memo = t.tbAirInfo.value(r, QStringLiteral("Params"));
-            ApplyPlaceholderList(copy, PlaceholderList::fromText(memo), lang);
+            ApplyPlaceholderList(copy, s.memos.listOf(memo), lang);
             details += copy;
             if (debugMode)
                 details += DebugBlock(memo);
@@ -179,7 +179,7 @@ ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) 
                     continue;
                 QString copy = band;
                 const QString memo = table.value(r, QStringLiteral("Params"));
-                ApplyPlaceholderList(copy, PlaceholderList::fromText(memo), lang);
+                ApplyPlaceholderList(copy, s.memos.listOf(memo), lang);
                 out += copy;
                 if (debugMode)
                     out += DebugBlock(memo);
@@ -212,7 +212,7 @@ ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) 
                 }
             }
             const QString memoText = t.tbTicketInfo.field(QStringLiteral("Params"));
-            const PlaceholderList memo = PlaceholderList::fromText(memoText);
+            const PlaceholderList memo = s.memos.listOf(memoText);
             ApplyPlaceholderList(ticketHeader, memo, lang);
             ApplyPlaceholderList(ticketHeader, s.GlobalList, lang);
             ApplyPlaceholderList(header, memo, lang);
@@ -226,7 +226,7 @@ ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) 
                         continue;
                     QString copy = couponRow;
                     const QString couponMemo = t.tbTicketSeg.value(c, QStringLiteral("Params"));
-                    ApplyPlaceholderList(copy, PlaceholderList::fromText(couponMemo), lang);
+                    ApplyPlaceholderList(copy, s.memos.listOf(couponMemo), lang);
                     tickets += copy;
                     if (debugMode)
                         tickets += DebugBlock(couponMemo);

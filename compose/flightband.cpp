@@ -281,7 +281,7 @@ void ItineraryBuilders::BuildFlightMemos() {
         set("@SSR_E", ssrE + QStringLiteral("</table>"));
         set("@SSR_C", ssrC + QStringLiteral("</table>"));
 
-        WriteParams(air, r, list.text());
+        WriteParams(air, r, list, m_ctx.state.memos);
     }
 
     // The document's airline airport telephones and the airlines flown.

@@ -111,7 +111,7 @@ void ItineraryBuilders::BuildHotelMemos() {
             set("@A-TYPE_E", roomType);
             set("@A-TYPE_C", roomType);
         }
-        WriteParams(hotel, r, list.text());
+        WriteParams(hotel, r, list, m_ctx.state.memos);
     }
 }
 
@@ -156,7 +156,7 @@ void ItineraryBuilders::BuildCarMemos() {
             set("@B-CAR_E", vendor);
             set("@B-CAR_C", vendor);
         }
-        WriteParams(car, r, list.text());
+        WriteParams(car, r, list, m_ctx.state.memos);
     }
 }
 

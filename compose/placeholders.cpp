@@ -4,6 +4,8 @@
 #include "base/textutil.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace trov {
 
@@ -28,6 +30,16 @@ PlaceholderList PlaceholderList::fromText(const QString& text) {
             list.m_entries.append({line.first(eq).toString(), line.sliced(eq + 1).toString()});
     }
     return list;
+}
+
+bool PlaceholderList::survivesText() const {
+    const auto breaks = [](const QString& text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    for (const Entry& e : m_entries)
+        if (e.name.contains(QLatin1Char('=')) || breaks(e.name) || breaks(e.value))
+            return false;
+    return true;
 }
 
 QStringList PlaceholderList::lines() const {
@@ -165,9 +177,15 @@ namespace {
 // (a search of the unchanged text from a position) finds them. The text right of an
 // occurrence is still the original one when it is handled, so the result is built in one
 // pass: an inserted value is never searched again, and nothing is moved twice.
+// When spans is given, it receives every piece of the original text that was copied and
+// where in the result it went.
+struct CopiedSpan {
+    qsizetype from, to; // in the original text
+    qsizetype at;       // in the result
+};
 template <typename FindNext>
 void ReplaceFrom(QString& text, const QString& key, const QString& value, qsizetype first,
-                 FindNext&& findNext) {
+                 FindNext&& findNext, std::vector<CopiedSpan>* spans = nullptr) {
     static const QString nbsp = QStringLiteral("&nbsp;");
     const QStringView original(text);
     const qsizetype size = original.size();
@@ -178,6 +196,8 @@ void ReplaceFrom(QString& text, const QString& key, const QString& value, qsizet
     out.reserve(size + value.size() * 2);
     qsizetype copied = 0;
     for (qsizetype pos = first; pos >= 0; pos = findNext(copied)) {
+        if (spans)
+            spans->push_back({copied, pos, out.size()});
         out += original.sliced(copied, pos - copied);
         qsizetype next = pos + key.size(); // the text after the key
         const QChar follower = next < size ? original.at(next) : QChar();
@@ -221,6 +241,8 @@ void ReplaceFrom(QString& text, const QString& key, const QString& value, qsizet
         }
         copied = next;
     }
+    if (spans)
+        spans->push_back({copied, size, out.size()});
     out += original.sliced(copied);
     text = std::move(out);
 }
@@ -240,43 +262,98 @@ namespace {
 
 // The positions of every "@" of a text: a placeholder name that begins with "@" can only
 // stand at one of them, so most names of a long list are ruled out without a search of
-// the whole text.
+// the whole text. Each position also keeps the two characters after its "@", so a name
+// is compared in full only where those agree.
 class AtPositions {
 public:
-    explicit AtPositions(const QString& text) : m_text(text) { refresh(0); }
-    // The text changed at from and after it: positions before it still hold.
-    void refresh(qsizetype from) {
-        while (!m_positions.isEmpty() && m_positions.last() >= from)
-            m_positions.removeLast();
-        for (qsizetype p = m_text.indexOf(QLatin1Char('@'), from); p >= 0;
-             p = m_text.indexOf(QLatin1Char('@'), p + 1))
-            m_positions.append(p);
+    explicit AtPositions(const QString& text) : m_text(text) {
+        const QStringView view(m_text);
+        for (qsizetype p = view.indexOf(QLatin1Char('@')); p >= 0;
+             p = view.indexOf(QLatin1Char('@'), p + 1)) {
+            m_positions.push_back(p);
+            m_keys.push_back(KeyAt(view, p));
+        }
+        chain();
+    }
+    // The text was rebuilt from these pieces of its former self, with new text between
+    // them: positions in the pieces move along, those in between are looked for anew.
+    void replaced(const std::vector<CopiedSpan>& spans) {
+        const QStringView text(m_text);
+        std::vector<qsizetype> positions;
+        positions.reserve(m_positions.size() + 8);
+        std::size_t old = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const CopiedSpan& span = spans[i];
+            while (old < m_positions.size() && m_positions[old] < span.from)
+                ++old; // inside a replaced occurrence: gone
+            for (; old < m_positions.size() && m_positions[old] < span.to; ++old)
+                positions.push_back(m_positions[old] - span.from + span.at);
+            const qsizetype gapEnd = i + 1 < spans.size() ? spans[i + 1].at : text.size();
+            const QStringView gap = text.sliced(0, gapEnd);
+            for (qsizetype p = gap.indexOf(QLatin1Char('@'), span.at + span.to - span.from); p >= 0;
+                 p = gap.indexOf(QLatin1Char('@'), p + 1))
+                positions.push_back(p);
+        }
+        m_positions = std::move(positions);
+        m_keys.resize(m_positions.size());
+        for (std::size_t i = 0; i < m_positions.size(); ++i)
+            m_keys[i] = KeyAt(text, m_positions[i]);
+        chain();
     }
     // The first position of key at or after from, or -1.
     qsizetype findFrom(const QString& key, qsizetype from) const {
         if (!key.startsWith(QLatin1Char('@')))
             return m_text.indexOf(key, from);
-        const QStringView text(m_text);
-        for (auto it = std::lower_bound(m_positions.begin(), m_positions.end(), from);
-             it != m_positions.end(); ++it)
-            if (text.sliced(*it).startsWith(key))
-                return *it;
-        return -1;
+        const auto start = std::lower_bound(m_positions.begin(), m_positions.end(), from);
+        return search(key, std::size_t(start - m_positions.begin()));
     }
     // The first position of key in the text, or -1.
     qsizetype find(const QString& key) const {
         if (!key.startsWith(QLatin1Char('@')))
             return m_text.indexOf(key);
-        const QStringView text(m_text);
-        for (qsizetype p : m_positions)
-            if (text.sliced(p).startsWith(key))
-                return p;
-        return -1;
+        return search(key, 0);
     }
 
 private:
+    // The two characters after the "@" at p (zero past the end).
+    static quint32 KeyAt(QStringView text, qsizetype p) {
+        const char16_t a = p + 1 < text.size() ? text[p + 1].unicode() : 0;
+        const char16_t b = p + 2 < text.size() ? text[p + 2].unicode() : 0;
+        return quint32(a) << 16 | b;
+    }
+    qsizetype search(const QString& key, std::size_t start) const {
+        const QStringView text(m_text);
+        if (key.size() < 3) { // too short for the two-character key
+            for (std::size_t i = start; i < m_positions.size(); ++i)
+                if (text.sliced(m_positions[i]).startsWith(key))
+                    return m_positions[i];
+            return -1;
+        }
+        const quint32 wanted = KeyAt(key, 0);
+        for (qint32 i = m_heads[Bucket(wanted)]; i >= 0; i = m_next[std::size_t(i)])
+            if (std::size_t(i) >= start && m_keys[std::size_t(i)] == wanted &&
+                text.sliced(m_positions[std::size_t(i)]).startsWith(key))
+                return m_positions[std::size_t(i)];
+        return -1;
+    }
+    static std::size_t Bucket(quint32 key) { return (key * 2654435761u) >> 24; }
+    // Links the positions of each bucket of keys in ascending order.
+    void chain() {
+        m_heads.fill(-1);
+        m_next.resize(m_positions.size());
+        for (std::size_t i = m_positions.size(); i-- > 0;) {
+            qint32& head = m_heads[Bucket(m_keys[i])];
+            m_next[i] = head;
+            head = qint32(i);
+        }
+    }
+
     const QString& m_text;
-    QList<qsizetype> m_positions;
+    std::vector<qsizetype> m_positions;
+    std::vector<quint32> m_keys;
+    // Positions by bucket of their key: the first of each bucket, then the next one.
+    std::array<qint32, 256> m_heads;
+    std::vector<qint32> m_next;
 };
 
 } // namespace
@@ -284,6 +361,7 @@ private:
 void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QString& language) {
     const QChar letter = language.isEmpty() ? QChar() : language.at(0).toUpper();
     AtPositions at(text);
+    std::vector<CopiedSpan> spans;
     for (const PlaceholderList::Entry& e : list.entries()) {
         const QString& name = e.name;
         const bool fallback =
@@ -293,11 +371,23 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
         const qsizetype first = key.isEmpty() ? -1 : at.find(key);
         if (first < 0)
             continue;
-        ReplaceFrom(text, key, e.value, first,
-                    [&at, &key](qsizetype from) { return at.findFrom(key, from); });
-        at.refresh(first);
+        spans.clear();
+        ReplaceFrom(
+            text, key, e.value, first,
+            [&at, &key](qsizetype from) { return at.findFrom(key, from); }, &spans);
+        at.replaced(spans);
     }
-    ReplacePlaceholder(text, QStringLiteral("SPACE"), QString());
+    // Most texts hold no filler word: looking for its first letter is much quicker than
+    // a search for the word.
+    static const QString space = QStringLiteral("SPACE");
+    const QStringView view(text);
+    for (qsizetype p = view.indexOf(QLatin1Char('S')); p >= 0;
+         p = view.indexOf(QLatin1Char('S'), p + 1))
+        if (view.sliced(p).startsWith(space)) {
+            ReplaceFrom(text, space, QString(), p,
+                        [&text](qsizetype from) { return text.indexOf(space, from); });
+            break;
+        }
 }
 
 QString MonthAbbrev(int month, bool upper) {

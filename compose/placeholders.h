@@ -25,6 +25,9 @@ public:
     static PlaceholderList fromText(const QString& text);
     // The text form, lines joined by CR LF.
     QString text() const;
+    // Whether fromText(text()) gives this list back: no name holds "=" and no name or
+    // value holds a line break.
+    bool survivesText() const;
     // "name=value" lines, as trov-cli and tests show a list.
     QStringList lines() const;
 

@@ -129,7 +129,7 @@ void ItineraryBuilders::BuildTicketMemos() {
                 cards += kBr + card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
                          card.value(c, QStringLiteral("CustNum"));
         set("@CARD", DropLeading(cards, kBr));
-        WriteParams(ticket, r, list.text());
+        WriteParams(ticket, r, list, m_ctx.state.memos);
     }
 
     PlaceholderList couponSeed = s.TicketCatalogue;
@@ -204,7 +204,7 @@ void ItineraryBuilders::BuildTicketMemos() {
                 (m_ctx.message ? m_ctx.message(QStringLiteral("NoMatchAirSeg")) : QString()) +
                 QStringLiteral("\r\n") + airV + field("FltNum") + QLatin1Char(' ') + dt +
                 QLatin1Char(' ') + field("StartAirp") + QLatin1Char(' ') + field("EndAirp"));
-            WriteParams(coupon, r, list.text());
+            WriteParams(coupon, r, list, m_ctx.state.memos);
             continue;
         }
 
@@ -221,7 +221,7 @@ void ItineraryBuilders::BuildTicketMemos() {
                            QStringLiteral("@AW_C")});
         set("@DCTime", segment("EndTm"));
         if (!flightMemos.contains(seg))
-            flightMemos.insert(seg, PlaceholderList::fromText(segment("Params")));
+            flightMemos.insert(seg, s.memos.listOf(segment("Params")));
         const PlaceholderList& flightMemo = flightMemos[seg];
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
         set("@FLTMEAL_C", flightMemo.value(QStringLiteral("@FLTMEAL_C")));
@@ -294,7 +294,7 @@ void ItineraryBuilders::BuildTicketMemos() {
         }
         set("@AIRPNR", AirlineRecordLocator(da, s.VendorLocators, airV));
         set("@ARI", segment("Rmk"));
-        WriteParams(coupon, r, list.text());
+        WriteParams(coupon, r, list, m_ctx.state.memos);
     }
 }
 
