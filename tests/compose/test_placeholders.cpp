@@ -1,4 +1,5 @@
 #include "base/textutil.h"
+#include "compose/compositionstate.h"
 #include "compose/placeholders.h"
 
 #include <gtest/gtest.h>
@@ -233,4 +234,30 @@ TEST(ApplyPlaceholderList, AgreesWithThePlainSubstitution) {
         ASSERT_EQ(fast, plain) << "text: " << text.toStdString()
                                << " list: " << list.text().toStdString();
     }
+}
+
+// Composing reads a row memo through the list remembered when it was written; a memo
+// text that was replaced since, or one whose list its text cannot carry, is read from
+// the text itself.
+TEST(MemoLists, RememberedListsOnlyForTheirOwnText) {
+    MemoLists memos;
+    PlaceholderList list;
+    list.append(QStringLiteral("@A"), QStringLiteral("one"));
+    QString stored = list.text();
+    memos.remember(stored, list);
+    EXPECT_EQ(memos.listOf(stored).value("@A"), QStringLiteral("one"));
+
+    QString edited = stored; // same storage until it changes
+    edited.replace(QStringLiteral("one"), QStringLiteral("two"));
+    EXPECT_EQ(memos.listOf(edited).value("@A"), QStringLiteral("two"));
+    const QString equalCopy = QString(stored.constData(), stored.size());
+    EXPECT_EQ(memos.listOf(equalCopy).value("@A"), QStringLiteral("one"));
+
+    PlaceholderList broken;
+    broken.append(QStringLiteral("@R"), QStringLiteral("line 1\r\nline 2"));
+    const QString text = broken.text();
+    memos.remember(text, broken);
+    const PlaceholderList read = memos.listOf(text);
+    EXPECT_EQ(read.size(), 2) << "read from the text, as composing always did";
+    EXPECT_EQ(read.value("@R"), QStringLiteral("line 1"));
 }
