@@ -7,7 +7,7 @@
 namespace trov {
 
 void MemoLists::remember(const QString& text, const PlaceholderList& list) {
-    if (text.isEmpty() || !list.survivesText()) // read back from its text, as composing would
+    if (text.isEmpty() || !list.survivesText(text)) // read back from its text, as composing would
         return;
     if (m_entries.size() >= m_pruneAt) {
         // Memos of earlier bookings: only this record still holds their texts.

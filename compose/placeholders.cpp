@@ -32,14 +32,17 @@ PlaceholderList PlaceholderList::fromText(const QString& text) {
     return list;
 }
 
-bool PlaceholderList::survivesText() const {
-    const auto breaks = [](const QString& text) {
-        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    };
+bool PlaceholderList::survivesText(QStringView text) const {
     for (const Entry& e : m_entries)
-        if (e.name.contains(QLatin1Char('=')) || breaks(e.name) || breaks(e.value))
-            return false;
-    return true;
+        for (const QChar c : e.name)
+            if (c == QLatin1Char('='))
+                return false;
+    // The text holds one CR LF between entries and no other line break.
+    qsizetype breaks = 0;
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            ++breaks;
+    return breaks == 2 * std::max<qsizetype>(m_entries.size() - 1, 0);
 }
 
 QStringList PlaceholderList::lines() const {

@@ -25,9 +25,9 @@ public:
     static PlaceholderList fromText(const QString& text);
     // The text form, lines joined by CR LF.
     QString text() const;
-    // Whether fromText(text()) gives this list back: no name holds "=" and no name or
-    // value holds a line break.
-    bool survivesText() const;
+    // Whether fromText(text) gives this list back, text being this list's text(): no
+    // name holds "=" and no name or value holds a line break.
+    bool survivesText(QStringView text) const;
     // "name=value" lines, as trov-cli and tests show a list.
     QStringList lines() const;
 
