@@ -1,14 +1,22 @@
-// PDF conversion of a one-page and a ten-page itinerary: the in-process WebEngine
-// converter (kept alive, so warm), the external wkhtmltopdf and, when installed,
-// headless Chromium, in one run; prints each one's time relative to wkhtmltopdf.
+// PDF conversion of composed itineraries, each made by trov-cli from the demo host before
+// the runs: the demo booking with the default template, a small booking (B2HJ5V), the
+// demo booking with the per-coupon e-ticket template (about ten pages) and the group
+// booking G4RPX9 composed per passenger (split). The in-process WebEngine converter (kept
+// alive, so warm), the external wkhtmltopdf and, when installed, headless Chromium convert
+// them in one run; prints the page count of every PDF and each converter's time relative
+// to wkhtmltopdf.
+//
+//   bench_pdf [--host DIR] [benchmark flags]
 
 #include "editor/pdfconverter.h"
 #include "editor/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -18,48 +26,77 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace trov;
 
+QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 QTemporaryDir* g_dir = nullptr;
 // Made once and kept alive between runs, so its conversions are warm; released before the
 // application ends.
 std::unique_ptr<WebEnginePdfConverter> g_webEngine;
 
-// Rows of six lines each; about six rows fill an A4 page.
-QString ItineraryFile(int pages) {
-    const QString path = g_dir->filePath(QStringLiteral("itinerary-%1.htm").arg(pages));
-    if (QFile::exists(path))
-        return path;
-    QString body = QStringLiteral("<table border=1 width=\"100%\">");
-    for (int r = 1; r <= pages * 6; ++r) {
-        body += QStringLiteral("<tr><td>");
-        for (int k = 1; k <= 6; ++k)
-            body +=
-                QStringLiteral("%1-%2 CI 065 臺北 TPE 桃園國際機場 第二航廈 → 香港 HKG 經濟艙<br>")
-                    .arg(r)
-                    .arg(k);
-        body += QStringLiteral("</td><td>王小明 MR 已確認 OK</td></tr>");
-    }
-    body += QStringLiteral("</table>");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(
-            QByteArray("\xEF\xBB\xBF") +
-            QStringLiteral("<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                           "charset=utf-8\">\r\n<title>您的行程表</title>\r\n<style>\r\n"
-                           "body,table,td,div {font-family:細明體,Courier New;}\r\n"
-                           "</style>\r\n")
-                .toUtf8() +
-            body.toUtf8() + "\r\n");
-    return path;
+// An itinerary to convert: its name in the benchmark and the trov-cli compose options
+// that make it.
+struct Itinerary {
+    const char* name;
+    QStringList options;
+};
+
+const std::vector<Itinerary>& Itineraries() {
+    const auto q = [](const char* text) { return QString::fromLatin1(text); };
+    static const std::vector<Itinerary> list{
+        {"demo", {}},
+        {"B2HJ5V", {q("--pnr"), q("B2HJ5V")}},
+        {"demo-701", {q("--template"), q("701")}},
+        {"G4RPX9-split", {q("--pnr"), q("G4RPX9"), q("--split")}},
+    };
+    return list;
 }
 
-void Convert(benchmark::State& state, PdfConverter& converter) {
-    const QString html = ItineraryFile(int(state.range(0)));
-    const QString pdf = g_dir->filePath(converter.name() + QStringLiteral(".pdf"));
+QString HtmlPath(const Itinerary& itinerary) {
+    return g_dir->filePath(QString::fromLatin1(itinerary.name) + QStringLiteral(".htm"));
+}
+
+// Where a converter (by its PdfConverter::name()) writes the itinerary's PDF.
+QString PdfPath(const QString& converter, const Itinerary& itinerary) {
+    return g_dir->filePath(converter + QLatin1Char('-') + QString::fromLatin1(itinerary.name) +
+                           QStringLiteral(".pdf"));
+}
+
+// Composes the itinerary with trov-cli into the saved-file layout the editor's save
+// writes, which is what a PDF is made from.
+bool Compose(const Itinerary& itinerary) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"),
+            QStringList{QStringLiteral("compose"), QStringLiteral("--host"), g_host} +
+                itinerary.options + QStringList{QStringLiteral("--out"), HtmlPath(itinerary)});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        !QFileInfo(HtmlPath(itinerary)).isFile()) {
+        std::fprintf(stderr, "trov-cli could not compose %s\n", itinerary.name);
+        return false;
+    }
+    return true;
+}
+
+// Pages of a PDF as pdfinfo counts them; -1 when it cannot tell.
+int PageCount(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void Convert(benchmark::State& state, PdfConverter& converter, const Itinerary& itinerary) {
+    const QString html = HtmlPath(itinerary);
+    const QString pdf = PdfPath(converter.name(), itinerary);
     QString error;
     // One conversion before timing: the WebEngine page is then warm.
     if (!ConvertHtmlToPdf(converter, html, pdf, &error)) {
@@ -73,19 +110,19 @@ void Convert(benchmark::State& state, PdfConverter& converter) {
         }
 }
 
-void BM_WebEngine(benchmark::State& state) {
+void BM_WebEngine(benchmark::State& state, const Itinerary& itinerary) {
     if (!g_webEngine)
         g_webEngine = std::make_unique<WebEnginePdfConverter>();
-    Convert(state, *g_webEngine);
+    Convert(state, *g_webEngine, itinerary);
 }
 
-void BM_Wkhtmltopdf(benchmark::State& state) {
+void BM_Wkhtmltopdf(benchmark::State& state, const Itinerary& itinerary) {
     WkhtmltopdfConverter converter(QString{});
     if (converter.program().isEmpty()) {
         state.SkipWithError("wkhtmltopdf is not installed");
         return;
     }
-    Convert(state, converter);
+    Convert(state, converter, itinerary);
 }
 
 QString ChromiumProgram() {
@@ -119,17 +156,23 @@ private:
     QString m_program;
 };
 
-void BM_Chromium(benchmark::State& state) {
+void BM_Chromium(benchmark::State& state, const Itinerary& itinerary) {
     ChromiumConverter converter(ChromiumProgram());
-    Convert(state, converter);
+    Convert(state, converter, itinerary);
 }
 
+// Keeps each benchmark's time by its registered name: the median of its repetitions, or
+// its one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : reports) {
+            if (run.error_occurred)
+                continue;
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(reports);
     }
     std::map<std::string, double> times;
@@ -140,35 +183,76 @@ public:
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--host")
+            g_host = QString::fromLocal8Bit(argv[i + 1]);
     QTemporaryDir dir;
     g_dir = &dir;
+    for (const Itinerary& itinerary : Itineraries())
+        if (!Compose(itinerary))
+            return 1;
 
-    const auto settings = [](benchmark::internal::Benchmark* b) {
-        b->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    struct Converter {
+        const char* benchmark;
+        const char* name; // as PdfConverter::name() gives it
+        void (*function)(benchmark::State&, const Itinerary&);
+        int repetitions;
     };
-    settings(benchmark::RegisterBenchmark("BM_Wkhtmltopdf", BM_Wkhtmltopdf));
-    settings(benchmark::RegisterBenchmark("BM_WebEngine", BM_WebEngine));
-    const bool chromium = !ChromiumProgram().isEmpty();
-    if (chromium)
-        settings(benchmark::RegisterBenchmark("BM_Chromium", BM_Chromium));
+    // A Chromium conversion takes seconds, so it runs once; the others are repeated and
+    // their medians compared. The converters take turns on each itinerary, so that a
+    // change in the machine's load between them stays small.
+    std::vector<Converter> converters{{"BM_Wkhtmltopdf", "wkhtmltopdf", BM_Wkhtmltopdf, 3},
+                                      {"BM_WebEngine", "webengine", BM_WebEngine, 3}};
+    if (!ChromiumProgram().isEmpty())
+        converters.push_back({"BM_Chromium", "chromium", BM_Chromium, 1});
     else
         std::printf("chromium is not installed: its conversion is left out\n");
+    for (const Itinerary& itinerary : Itineraries())
+        for (const Converter& converter : converters)
+            benchmark::RegisterBenchmark(
+                (std::string(converter.benchmark) + "/" + itinerary.name).c_str(),
+                converter.function, itinerary)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2.0)
+                ->Repetitions(converter.repetitions)
+                ->DisplayAggregatesOnly(converter.repetitions > 1);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Leaves out the options read above, which the benchmark library does not know.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--host" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* pages : {"1", "10"}) {
-        const std::string suffix = std::string("/") + pages + "/min_time:2.000/real_time";
+
+    for (const Itinerary& itinerary : Itineraries()) {
+        std::printf("%s pages:", itinerary.name);
+        for (const Converter& converter : converters) {
+            const QString pdf = PdfPath(QString::fromLatin1(converter.name), itinerary);
+            if (QFileInfo::exists(pdf))
+                std::printf(" %s %d", converter.name, PageCount(pdf));
+        }
+        std::printf("\n");
+    }
+    for (const Itinerary& itinerary : Itineraries()) {
+        const std::string suffix = std::string("/") + itinerary.name;
         const auto base = reporter.times.find("BM_Wkhtmltopdf" + suffix);
         if (base == reporter.times.end() || base->second <= 0)
             continue;
-        for (const char* other : {"BM_WebEngine", "BM_Chromium"}) {
-            const auto it = reporter.times.find(other + suffix);
-            if (it != reporter.times.end())
-                std::printf("%s page(s): %s / wkhtmltopdf = %.2f\n", pages, other + 3,
-                            it->second / base->second);
+        for (const Converter& converter : converters) {
+            const auto it = reporter.times.find(converter.benchmark + suffix);
+            if (it != base && it != reporter.times.end())
+                std::printf("%s: %s / wkhtmltopdf = %.2f\n", itinerary.name,
+                            converter.benchmark + 3, it->second / base->second);
         }
     }
     g_webEngine.reset();

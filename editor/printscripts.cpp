@@ -56,8 +56,26 @@ QString PdfPreparationScript() {
     const QString css =
         QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{PdfPrintStyleSheet()})
                               .toJson(QJsonDocument::Compact));
+    // A document composed per passenger repeats the template's style sheet in every
+    // part; each copy is matched against every element in each of the layouts printing
+    // does. Of identical sheets only the last one is kept: an earlier copy's rules lose
+    // to the same rules later on, so the cascade is unchanged. Sheets with cascade layers
+    // stay, as the first mention of a layer fixes its order.
     return QStringLiteral("(function () {\n"
                           "  document.documentElement.lang = 'zh-Hant';\n"
+                          "  try {\n"
+                          "    var all = document.getElementsByTagName('style');\n"
+                          "    var sheets = Array.prototype.slice.call(all);\n"
+                          "    var later = Object.create(null);\n"
+                          "    for (var i = sheets.length - 1; i >= 0; i--) {\n"
+                          "      var s = sheets[i];\n"
+                          "      if (/@layer|layer\\(/i.test(s.textContent)) continue;\n"
+                          "      var key = [s.getAttribute('media'), s.getAttribute('type'),\n"
+                          "                 s.textContent].join('\\n');\n"
+                          "      if (later[key]) s.parentNode.removeChild(s);\n"
+                          "      else later[key] = true;\n"
+                          "    }\n"
+                          "  } catch (e) {}\n"
                           "  var style = document.createElement('style');\n"
                           "  style.textContent = %1[0];\n"
                           "  (document.head || document.documentElement).appendChild(style);\n"

@@ -19,8 +19,9 @@ QString PrintRestorationScript();
 QString PrintStateQueryScript();
 
 // A script that prepares a loaded itinerary for printing to PDF: marks the document as
-// Traditional Chinese (so that Chinese characters get Traditional Chinese glyph shapes)
-// and adds the print style sheet (PdfPrintStyleSheet()).
+// Traditional Chinese (so that Chinese characters get Traditional Chinese glyph shapes),
+// keeps only the last of identical style elements (same text, media and type; none with
+// cascade layers) and adds the print style sheet (PdfPrintStyleSheet()) at the end.
 QString PdfPreparationScript();
 
 } // namespace trov

@@ -37,7 +37,11 @@ bool RunUntil(QEventLoop& loop, const bool& done, int limitMs) {
 } // namespace
 
 WebEnginePdfConverter::WebEnginePdfConverter(int limitMs, QObject* parent)
-    : QObject(parent), m_limitMs(limitMs) {
+    : QObject(parent), m_limitMs(limitMs) {}
+
+void WebEnginePdfConverter::startEngine() {
+    if (m_page)
+        return;
     // Off the record: nothing of the itinerary is cached on disk.
     m_profile = new QWebEngineProfile(this);
     m_page = new QWebEnginePage(m_profile, this);
@@ -49,6 +53,7 @@ WebEnginePdfConverter::WebEnginePdfConverter(int limitMs, QObject* parent)
 }
 
 void WebEnginePdfConverter::prepare() {
+    startEngine();
     if (!m_busy && m_page->url().isEmpty())
         m_page->setHtml(
             QStringLiteral("<!DOCTYPE html><html lang=\"zh-Hant\"><body></body></html>"));
@@ -66,6 +71,7 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
         error = QStringLiteral("A PDF conversion is already running");
         return false;
     }
+    startEngine();
     m_busy = true;
     const std::shared_ptr<void> done(nullptr, [this](void*) { m_busy = false; });
     QEventLoop loop;

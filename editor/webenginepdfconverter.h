@@ -16,7 +16,8 @@ namespace trov {
 // The in-process converter: the itinerary is loaded into a Qt WebEngine page (the engine
 // the editor shows it with), marked as Traditional Chinese, given the print style sheet
 // and printed to PDF on A4. The page is kept between conversions, so later ones start
-// warm. Needs a QGuiApplication (or QApplication); runs on its thread.
+// warm. Converting or preparing needs a QGuiApplication (or QApplication); runs on its
+// thread.
 class WebEnginePdfConverter : public QObject, public PdfConverter {
     Q_OBJECT
 public:
@@ -32,6 +33,10 @@ public:
     void prepare() override;
 
 private:
+    // Makes the profile and the page on first use, so a converter that is never used
+    // (a save to HTML) does not start the engine, which needs a GUI application.
+    void startEngine();
+
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     int m_limitMs;

@@ -204,4 +204,24 @@ TEST_F(PrintScriptTest, EachStepRunsWithoutTheOthers) {
     EXPECT_EQ(state()[Q("editable")].toString(), Q("true"));
 }
 
+// A document composed per passenger repeats its style sheet; the copies go, the result
+// of the cascade stays.
+TEST_F(PrintScriptTest, PdfPreparationKeepsTheLastOfIdenticalStyleSheets) {
+    load(Q("<html><head><style>.c{color:red}</style><style>.c{color:blue}</style>"
+           "<style>.c{color:red}</style><style media=\"print\">.c{color:red}</style>"
+           "<style>@layer a{.d{color:red}}</style><style>@layer a{.d{color:red}}</style>"
+           "</head><body><p class=\"c\" id=\"p\">x</p></body></html>"));
+    EXPECT_TRUE(run(PdfPreparationScript()).toBool());
+
+    EXPECT_EQ(run(Q("getComputedStyle(document.getElementById('p')).color")).toString(),
+              Q("rgb(255, 0, 0)"));
+    EXPECT_EQ(run(Q("Array.prototype.map.call(document.getElementsByTagName('style'),"
+                    " function (s) { return s.textContent; }).join('|')"))
+                  .toString(),
+              Q(".c{color:blue}|.c{color:red}|.c{color:red}|@layer a{.d{color:red}}|"
+                "@layer a{.d{color:red}}|") +
+                  PdfPrintStyleSheet());
+    EXPECT_EQ(run(Q("document.documentElement.lang")).toString(), Q("zh-Hant"));
+}
+
 } // namespace

@@ -130,3 +130,21 @@ TEST(TrovCliHost, UnusableHostOrUsageCannotRun) {
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
 }
+
+// Saving the composed demo itinerary as a web page or a Word document needs no PDF
+// engine: the command runs without a display and writes the saved-file layout.
+TEST(TrovCliHost, ComposeWritesSavedFiles) {
+    HostFolder out;
+    for (const char* name : {"itinerary.htm", "itinerary.doc"}) {
+        const QString path = out.filePath(QString::fromLatin1(name));
+        const CliRun run =
+            TrovCli({QStringLiteral("compose"), QStringLiteral("--host"),
+                     QStringLiteral(TROV_SOURCE_DIR "/demo/host"), QStringLiteral("--out"), path});
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray saved = file.readAll();
+        EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF")) << name;
+        EXPECT_TRUE(saved.contains("K7TQ2M")) << name;
+    }
+}
