@@ -10,7 +10,7 @@ QStringList SplitText(const QString& text, const QString& separator) {
     return text.split(separator, Qt::KeepEmptyParts);
 }
 
-int DisplayWidth(const QString& text) {
+int DisplayWidth(QStringView text) {
     int width = 0;
     for (QChar c : text)
         width += c.unicode() > 127 ? 2 : 1;

@@ -12,7 +12,10 @@ QStringList SplitText(const QString& text, const QString& separator);
 
 // Screen columns of text in a fixed-pitch font: one per character, two for every
 // character above code 127.
-int DisplayWidth(const QString& text);
+int DisplayWidth(QStringView text);
+inline int DisplayWidth(const QString& text) {
+    return DisplayWidth(QStringView(text));
+}
 
 // Turns the language files' "#13#10" marks into CR LF.
 QString ExpandLineBreakMarks(const QString& text);

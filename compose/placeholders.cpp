@@ -187,7 +187,7 @@ struct CopiedSpan {
     qsizetype at;       // in the result
 };
 template <typename FindNext>
-void ReplaceFrom(QString& text, const QString& key, const QString& value, qsizetype first,
+void ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype first,
                  FindNext&& findNext, std::vector<CopiedSpan>* spans = nullptr) {
     static const QString nbsp = QStringLiteral("&nbsp;");
     const QStringView original(text);
@@ -304,14 +304,14 @@ public:
         chain();
     }
     // The first position of key at or after from, or -1.
-    qsizetype findFrom(const QString& key, qsizetype from) const {
+    qsizetype findFrom(QStringView key, qsizetype from) const {
         if (!key.startsWith(QLatin1Char('@')))
             return m_text.indexOf(key, from);
         const auto start = std::lower_bound(m_positions.begin(), m_positions.end(), from);
         return search(key, std::size_t(start - m_positions.begin()));
     }
     // The first position of key in the text, or -1.
-    qsizetype find(const QString& key) const {
+    qsizetype find(QStringView key) const {
         if (!key.startsWith(QLatin1Char('@')))
             return m_text.indexOf(key);
         return search(key, 0);
@@ -324,7 +324,7 @@ private:
         const char16_t b = p + 2 < text.size() ? text[p + 2].unicode() : 0;
         return quint32(a) << 16 | b;
     }
-    qsizetype search(const QString& key, std::size_t start) const {
+    qsizetype search(QStringView key, std::size_t start) const {
         const QStringView text(m_text);
         if (key.size() < 3) { // too short for the two-character key
             for (std::size_t i = start; i < m_positions.size(); ++i)
@@ -339,7 +339,7 @@ private:
                 return m_positions[std::size_t(i)];
         return -1;
     }
-    static std::size_t Bucket(quint32 key) { return (key * 2654435761u) >> 24; }
+    static std::size_t Bucket(quint32 key) { return (key * 2654435761u) >> 26; }
     // Links the positions of each bucket of keys in ascending order.
     void chain() {
         m_heads.fill(-1);
@@ -355,7 +355,7 @@ private:
     std::vector<qsizetype> m_positions;
     std::vector<quint32> m_keys;
     // Positions by bucket of their key: the first of each bucket, then the next one.
-    std::array<qint32, 256> m_heads;
+    std::array<qint32, 64> m_heads;
     std::vector<qint32> m_next;
 };
 
@@ -366,11 +366,13 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
     AtPositions at(text);
     std::vector<CopiedSpan> spans;
     for (const PlaceholderList::Entry& e : list.entries()) {
-        const QString& name = e.name;
+        const QStringView name(e.name);
+        const qsizetype size = name.size();
         const bool fallback =
-            (name.endsWith(QLatin1String("_E")) || name.endsWith(QLatin1String("_C"))) &&
-            name.back() == letter && at.find(name) < 0;
-        const QString key = fallback ? name.chopped(2) : name;
+            size >= 2 && name[size - 2] == QLatin1Char('_') &&
+            (name[size - 1] == QLatin1Char('E') || name[size - 1] == QLatin1Char('C')) &&
+            name[size - 1] == letter && at.find(name) < 0;
+        const QStringView key = fallback ? name.chopped(2) : name;
         const qsizetype first = key.isEmpty() ? -1 : at.find(key);
         if (first < 0)
             continue;
