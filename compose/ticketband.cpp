@@ -6,6 +6,7 @@
 #include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace trov {
@@ -35,7 +36,8 @@ QString DayMonthYear(const QString& date) {
 
 // The nine shapes of a coupon date or arrival date, into the names given in this order:
 // "05月06日", "06 May", "06MAY", "MAY", "五", "05", "06", weekday English and Chinese.
-void SetCouponDate(PlaceholderList& list, Da& da, const QString& date, const QStringList& names) {
+using DateNames = std::array<const char*, 9>;
+void SetCouponDate(PlaceholderList& list, Da& da, const QString& date, const DateNames& names) {
     const HostDateParts d = SplitHostDate(date);
     const QDate day = ParseHostDate(date);
     const QString values[] = {ChineseMonthDay(da, d),
@@ -47,8 +49,8 @@ void SetCouponDate(PlaceholderList& list, Da& da, const QString& date, const QSt
                               d.dd,
                               WeekdayAbbrev(day),
                               WeekdayChinese(day)};
-    for (qsizetype i = 0; i < names.size(); ++i)
-        SetPlaceholder(list, names[i], values[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        SetPlaceholder(list, QLatin1StringView(names[i]), values[i]);
 }
 
 // The baggage allowance with "P" (pieces) written as "PC": 2P gives 2PC, 20K stays.
@@ -137,6 +139,8 @@ void ItineraryBuilders::BuildTicketMemos() {
     WorkTable& coupon = t.tbTicketSeg;
     const WorkTable& air = t.tbAirInfo;
     QHash<int, PlaceholderList> flightMemos; // by flight row, read once
+    QString ownerTkNum;
+    int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
     for (int r = 0; r < coupon.rowCount(); ++r) {
         auto field = [&coupon, r](const char* name) {
             return coupon.value(r, QLatin1StringView(name));
@@ -145,7 +149,11 @@ void ItineraryBuilders::BuildTicketMemos() {
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
         };
-        const int owner = FindRow(ticket, QStringLiteral("TkNum"), field("TkNum"));
+        const QString tkNum = field("TkNum");
+        if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
+            ownerTkNum = tkNum;
+            owner = FindRow(ticket, QStringLiteral("TkNum"), tkNum);
+        }
         const QString psgrIdx =
             owner < 0 ? QString() : ticket.value(owner, QStringLiteral("PsgrIdx"));
         const QString airV = field("AirV");
@@ -176,11 +184,8 @@ void ItineraryBuilders::BuildTicketMemos() {
         }
         if (!dt.isEmpty())
             SetCouponDate(list, da, dt,
-                          {QStringLiteral("@TCDate_C"), QStringLiteral("@TCDate_E"),
-                           QStringLiteral("@TCDate"), QStringLiteral("@TCD-MM_E"),
-                           QStringLiteral("@TCD-MM_C"), QStringLiteral("@TCD-MM"),
-                           QStringLiteral("@TCD-DD"), QStringLiteral("@W_E"),
-                           QStringLiteral("@W_C")});
+                          {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C", "@TCD-MM",
+                           "@TCD-DD", "@W_E", "@W_C"});
         set("@TCAlwn", Allowance(field("AllowCnt"), field("AllowInd")));
         set("@TCNVB", DayMonthYear(field("NotValidBeforeDt")));
         set("@TCNVA", DayMonthYear(field("NotValidAfterDt")));
@@ -214,11 +219,8 @@ void ItineraryBuilders::BuildTicketMemos() {
         const QString et = segment("Et");
         if (!et.isEmpty())
             SetCouponDate(list, da, et,
-                          {QStringLiteral("@DCDate_C"), QStringLiteral("@DCDate_E"),
-                           QStringLiteral("@DCDate"), QStringLiteral("@DCD-MM_E"),
-                           QStringLiteral("@DCD-MM_C"), QStringLiteral("@DCD-MM"),
-                           QStringLiteral("@DCD-DD"), QStringLiteral("@AW_E"),
-                           QStringLiteral("@AW_C")});
+                          {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
+                           "@DCD-DD", "@AW_E", "@AW_C"});
         set("@DCTime", segment("EndTm"));
         if (!flightMemos.contains(seg))
             flightMemos.insert(seg, s.memos.listOf(segment("Params")));

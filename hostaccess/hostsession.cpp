@@ -19,6 +19,9 @@ QString Banner(const QString& head, QChar arrow) {
     return head + QString(10, QLatin1Char(' ')) + QString(80, arrow);
 }
 
+const QString kRequestBanner = Banner(QStringLiteral(">Request"), QLatin1Char('>'));
+const QString kResponseBanner = Banner(QStringLiteral(">Response"), QLatin1Char('<'));
+
 QString JoinLines(const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
@@ -83,6 +86,13 @@ void HostSession::AddLogLine(const QString& line) {
     }
     QString masked = line;
     m_log.append(masked.replace(m_secret, kMask));
+}
+
+void HostSession::logXml(const QString& xml) {
+    if (m_secret.isEmpty())
+        m_log.appendXml(xml);
+    else
+        AddLogLine(LogForm(xml));
 }
 
 void HostSession::logError(const QString& message) {
@@ -166,11 +176,11 @@ QString HostSession::SendTerminalEntry(const QString& entry, const QString& secr
 QString HostSession::SendStructuredQuery(const QString& request) {
     try {
         pump();
-        AddLogLine(Banner(QStringLiteral(">Request"), QLatin1Char('>')));
-        AddLogLine(LogForm(request));
+        AddLogLine(kRequestBanner);
+        logXml(request);
         const QString reply = structuredQuery().ExecuteXMLQuery(request, ApplicationBlock());
-        AddLogLine(Banner(QStringLiteral(">Response"), QLatin1Char('<')));
-        AddLogLine(LogForm(reply));
+        AddLogLine(kResponseBanner);
+        logXml(reply);
         return reply;
     } catch (const Error& e) {
         logError(e.message());

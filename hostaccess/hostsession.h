@@ -75,6 +75,8 @@ public:
 
 private:
     void pump();
+    // Logs an XML text in log form.
+    void logXml(const QString& xml);
     void logError(const QString& message);
     TerminalEmulation& terminal() const;
     StructuredQuery& structuredQuery() const;

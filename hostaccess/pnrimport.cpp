@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 
 namespace trov {
 namespace {
@@ -71,19 +72,8 @@ QString Text(const pugi::xml_node& node, const char* name) {
     return GetNodeText(node, name);
 }
 
-pugi::xml_node NextElement(const pugi::xml_node& node) {
-    pugi::xml_node next = node.next_sibling();
-    while (next && next.type() != pugi::node_element)
-        next = next.next_sibling();
-    return next;
-}
-
-// The k-th element sibling after node (k from 1); null when there are fewer.
-pugi::xml_node NthElementAfter(const pugi::xml_node& node, int k) {
-    pugi::xml_node current = node;
-    for (int i = 0; i < k && current; ++i)
-        current = NextElement(current);
-    return current;
+QString Text(const RecordFields& record, const char* name) {
+    return record.text(name);
 }
 
 template <typename F> void ForEachChildElement(const pugi::xml_node& parent, F&& f) {
@@ -94,9 +84,72 @@ template <typename F> void ForEachChildElement(const pugi::xml_node& parent, F&&
 
 } // namespace
 
+// The booking element of a reply and what the import reads of it, found in one walk: its
+// child elements with their names, and the records read from anywhere below it.
+struct PnrImporter::Booking {
+    struct Child {
+        const char* name;
+        pugi::xml_node node;
+    };
+
+    explicit Booking(const pugi::xml_node& booking);
+
+    // The first child element named name; null when there is none.
+    pugi::xml_node child(const char* name) const {
+        for (const Child& c : children)
+            if (std::strcmp(c.name, name) == 0)
+                return c.node;
+        return {};
+    }
+    // The child element k elements after children[i]; null when there are fewer.
+    pugi::xml_node after(size_t i, size_t k) const {
+        return i + k < children.size() ? children[i + k].node : pugi::xml_node();
+    }
+    // Calls f(i, children[i].node) for every child element named name, in order.
+    template <typename F> void forEach(const char* name, F&& f) const {
+        for (size_t i = 0; i < children.size(); ++i)
+            if (std::strcmp(children[i].name, name) == 0)
+                f(i, children[i].node);
+    }
+
+    std::vector<Child> children; // in document order
+    // Anywhere below the booking, each in document order.
+    std::vector<pugi::xml_node> nameRemarks;    // NameRmkInfo
+    std::vector<pugi::xml_node> cars;           // CarSeg
+    std::vector<pugi::xml_node> nonAirSegments; // NonAirSeg
+};
+
+PnrImporter::Booking::Booking(const pugi::xml_node& booking) {
+    auto collect = [this](const pugi::xml_node& e) {
+        const char* name = e.name();
+        if (name[0] == 'N') {
+            if (std::strcmp(name, "NameRmkInfo") == 0)
+                nameRemarks.push_back(e);
+            else if (std::strcmp(name, "NonAirSeg") == 0)
+                nonAirSegments.push_back(e);
+        } else if (name[0] == 'C' && std::strcmp(name, "CarSeg") == 0) {
+            cars.push_back(e);
+        }
+        return true;
+    };
+    for (pugi::xml_node c = booking.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        children.push_back({c.name(), c});
+        collect(c);
+        ForEachDescendant(c, collect);
+    }
+}
+
 QString HostTime(const QString& hhmm) {
-    const QString t = QString(QStringLiteral("0000") + hhmm).right(4);
-    return t.left(2) + QLatin1Char(':') + t.right(2);
+    // The last four characters of "0000" + hhmm, with a colon in the middle.
+    const qsizetype size = hhmm.size();
+    auto digit = [&](qsizetype i) {
+        const qsizetype from = size - 4 + i;
+        return from >= 0 ? hhmm.at(from) : QChar(u'0');
+    };
+    const QChar time[5] = {digit(0), digit(1), QChar(u':'), digit(2), digit(3)};
+    return QString(time, 5);
 }
 
 QString PnrImporter::BookingRequest(const QString& recordLocator) {
@@ -143,17 +196,18 @@ void PnrImporter::ImportCurrentPnr() {
         return;
     }
     try {
-        ReadRecordData(booking);
-        ReadNames(booking);
-        ReadNameRemarks(booking);
-        ReadVendorLocators(booking);
-        ReadSegmentsAndCards(booking);
-        ReadSeats(booking);
-        ReadServiceRequests(booking);
-        ReadFormOfIdentification(booking);
-        ReadHotels(booking);
-        ReadCars(booking);
-        ReadPassiveHotels(booking);
+        const Booking b(booking);
+        ReadRecordData(b);
+        ReadNames(b);
+        ReadNameRemarks(b);
+        ReadVendorLocators(b);
+        ReadSegmentsAndCards(b);
+        ReadSeats(b);
+        ReadServiceRequests(b);
+        ReadFormOfIdentification(b);
+        ReadHotels(b);
+        ReadCars(b);
+        ReadPassiveHotels(b);
 
         FetchItineraryRemarks();
         if (m_ctx.builders) {
@@ -176,30 +230,28 @@ void PnrImporter::ImportCurrentPnr() {
     }
 }
 
-void PnrImporter::ReadRecordData(const pugi::xml_node& booking) {
-    const pugi::xml_node info = ChildPath(booking, "GenPNRInfo");
+void PnrImporter::ReadRecordData(const Booking& booking) {
+    const RecordFields info(booking.child("GenPNRInfo"));
     PlaceholderList& global = m_ctx.state.GlobalList;
     m_ctx.state.currentRecordLocator = Text(info, "RecLoc");
     SetPlaceholder(global, QStringLiteral("@CoName"), Text(info, "OwningAgncyName"));
     SetPlaceholder(global, QStringLiteral("@SignOn"), Text(info, "CreatingAgntSignOn"));
     SetPlaceholder(global, QStringLiteral("@IATA"), Text(info, "CreatingAgncyIATANum"));
     SetPlaceholder(global, QStringLiteral("@CoPhone"), Text(info, "Phone"));
-    if (const pugi::xml_node invoice = ChildPath(booking, "InvoiceRmk"))
+    if (const pugi::xml_node invoice = booking.child("InvoiceRmk"))
         SetPlaceholder(global, QStringLiteral("@DIAC"), Text(invoice, "Rmk"));
 }
 
-void PnrImporter::ReadNames(const pugi::xml_node& booking) {
+void PnrImporter::ReadNames(const Booking& booking) {
     WorkTable& psgr = m_ctx.tables.tbPassenger;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        if (!HasName(child, "LNameInfo"))
-            return;
+    booking.forEach("LNameInfo", [&](size_t i, const pugi::xml_node& child) {
         if (m_passengerCount == 0 && Text(child, "NameType") == QStringLiteral("G")) {
             m_groupFlag = true; // the group name of a group booking
             return;
         }
         const int count = ToIntOrZero(Text(child, "NumPsgrs"));
         for (int k = 1; k <= count; ++k) {
-            const pugi::xml_node first = NthElementAfter(child, k);
+            const pugi::xml_node first = booking.after(i, size_t(k));
             if (!first)
                 break;
             psgr.append();
@@ -215,9 +267,9 @@ void PnrImporter::ReadNames(const pugi::xml_node& booking) {
     });
 }
 
-void PnrImporter::ReadNameRemarks(const pugi::xml_node& booking) {
+void PnrImporter::ReadNameRemarks(const Booking& booking) {
     WorkTable& psgr = m_ctx.tables.tbPassenger;
-    for (const pugi::xml_node& rmk : Descendants(booking, "NameRmkInfo"))
+    for (const pugi::xml_node& rmk : booking.nameRemarks)
         if (psgr.locate(QStringLiteral("PsgrIdx"), ChildText(rmk, "AbsNameNum"))) {
             psgr.edit();
             psgr.setField(QStringLiteral("NameRmk"), ChildText(rmk, "NameRmk"));
@@ -225,8 +277,8 @@ void PnrImporter::ReadNameRemarks(const pugi::xml_node& booking) {
         }
 }
 
-void PnrImporter::ReadVendorLocators(const pugi::xml_node& booking) {
-    const pugi::xml_node array = ChildPath(booking, "VndRecLocs/RecLocInfoAry");
+void PnrImporter::ReadVendorLocators(const Booking& booking) {
+    const pugi::xml_node array = ChildPath(booking.child("VndRecLocs"), "RecLocInfoAry");
     if (!array)
         return;
     for (const pugi::xml_node& info : Descendants(array, "RecLocInfo"))
@@ -234,19 +286,21 @@ void PnrImporter::ReadVendorLocators(const pugi::xml_node& booking) {
                                           Text(info, "RecLoc").left(6));
 }
 
-void PnrImporter::ReadSegmentsAndCards(const pugi::xml_node& booking) {
+void PnrImporter::ReadSegmentsAndCards(const Booking& booking) {
     WorkTables& t = m_ctx.tables;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        const bool air = HasName(child, "AirSeg");
-        const bool open = HasName(child, "OpenAirSeg");
+    for (size_t i = 0; i < booking.children.size(); ++i) {
+        const char* name = booking.children[i].name;
+        const pugi::xml_node& child = booking.children[i].node;
+        const bool air = std::strcmp(name, "AirSeg") == 0;
+        const bool open = std::strcmp(name, "OpenAirSeg") == 0;
         if (!air && !open) {
-            if (!HasName(child, "FreqCustInfo"))
-                return;
+            if (std::strcmp(name, "FreqCustInfo") != 0)
+                continue;
             t.tbCardInfo.append();
             t.tbCardInfo.setField(QStringLiteral("PsgrIdx"), ChildText(child, "AbsNameNum"));
             t.tbCardInfo.setField(QStringLiteral("CustV"), ChildText(child, "FreqCustV"));
             t.tbCardInfo.setField(QStringLiteral("CustNum"), ChildText(child, "FreqCustNum"));
-            const pugi::xml_node next = NextElement(child);
+            const pugi::xml_node next = booking.after(i, 1);
             if (HasName(next, "CrossAccrual")) {
                 QStringList airlines;
                 for (const pugi::xml_node& item :
@@ -255,17 +309,18 @@ void PnrImporter::ReadSegmentsAndCards(const pugi::xml_node& booking) {
                 t.tbCardInfo.setField(QStringLiteral("AirV"), airlines.join(QLatin1Char('/')));
             }
             t.tbCardInfo.post();
-            return;
+            continue;
         }
-        if (Text(child, "FltFlownInd") == QStringLiteral("Y") && !m_ctx.state.ShowPast)
-            return;
+        const RecordFields f(child);
+        if (Text(f, "FltFlownInd") == QStringLiteral("Y") && !m_ctx.state.ShowPast)
+            continue;
         WorkTable& seg = t.tbAirInfo;
         seg.append();
         seg.setField(QStringLiteral("Params"), m_ctx.state.FlightCatalogue.text());
         for (const char* field : {"SegNum", "AirV", "FltNum", "BIC", "Status", "Dt", "StartAirp"})
-            seg.setField(QLatin1StringView(field), Text(child, field));
-        seg.setField(QStringLiteral("StartTm"), HostTime(Text(child, "StartTm")));
-        const int dayChange = ToIntOrZero(Text(child, "DayChg"));
+            seg.setField(QLatin1StringView(field), Text(f, field));
+        seg.setField(QStringLiteral("StartTm"), HostTime(Text(f, "StartTm")));
+        const int dayChange = ToIntOrZero(Text(f, "DayChg"));
         seg.setField(QStringLiteral("DayChg"), QString::number(dayChange + 2));
         const QString dt = seg.field(QStringLiteral("Dt"));
         QDate start;
@@ -282,14 +337,14 @@ void PnrImporter::ReadSegmentsAndCards(const pugi::xml_node& booking) {
             seg.setField(QStringLiteral("Et"), dt);
             seg.setField(QStringLiteral("EndWeek"), seg.field(QStringLiteral("StartWeek")));
         }
-        seg.setField(QStringLiteral("EndTm"), HostTime(Text(child, "EndTm")));
-        seg.setField(QStringLiteral("EndAirp"), Text(child, "EndAirp"));
+        seg.setField(QStringLiteral("EndTm"), HostTime(Text(f, "EndTm")));
+        seg.setField(QStringLiteral("EndAirp"), Text(f, "EndAirp"));
         seg.post();
         if (!air)
-            return;
+            continue;
         seg.edit();
-        seg.setField(QStringLiteral("MarriageNum"), Text(child, "MarriageNum"));
-        const pugi::xml_node next = NextElement(child);
+        seg.setField(QStringLiteral("MarriageNum"), Text(f, "MarriageNum"));
+        const pugi::xml_node next = booking.after(i, 1);
         if (HasName(next, "AirSegOpAirV")) {
             const auto operators = Descendants(ChildPath(next, "OpAirVInfoAry"), "OpAirVInfo");
             if (!operators.empty()) {
@@ -301,22 +356,22 @@ void PnrImporter::ReadSegmentsAndCards(const pugi::xml_node& booking) {
         }
         seg.post();
         FetchSegmentDetails(seg.field(QStringLiteral("SegNum")));
-    });
+    }
 }
 
-void PnrImporter::ReadSeats(const pugi::xml_node& booking) {
+void PnrImporter::ReadSeats(const Booking& booking) {
     WorkTables& t = m_ctx.tables;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        if (!HasName(child, "SeatSeg"))
-            return;
-        const QString segment = Text(child, "FltSegNum");
+    booking.forEach("SeatSeg", [&](size_t i, const pugi::xml_node& child) {
+        const RecordFields f(child);
+        const QString segment = Text(f, "FltSegNum");
         if (!t.tbAirInfo.locate(QStringLiteral("SegNum"), segment))
             return;
-        const int count = ToIntOrZero(Text(child, "NumPsgrs"));
+        const int count = ToIntOrZero(Text(f, "NumPsgrs"));
         for (int k = 1; k <= count; ++k) {
-            const pugi::xml_node seat = NthElementAfter(child, k);
-            if (!seat)
+            const pugi::xml_node node = booking.after(i, size_t(k));
+            if (!node)
                 break;
+            const RecordFields seat(node);
             t.tbSeatInfo.append();
             t.tbSeatInfo.setField(QStringLiteral("FltSegNum"), segment);
             t.tbSeatInfo.setField(QStringLiteral("PsgrIdx"), Text(seat, "AbsNameNum"));
@@ -327,11 +382,9 @@ void PnrImporter::ReadSeats(const pugi::xml_node& booking) {
     });
 }
 
-void PnrImporter::ReadServiceRequests(const pugi::xml_node& booking) {
+void PnrImporter::ReadServiceRequests(const Booking& booking) {
     WorkTables& t = m_ctx.tables;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        if (!HasName(child, "ProgramaticSSR"))
-            return;
+    booking.forEach("ProgramaticSSR", [&](size_t i, const pugi::xml_node& child) {
         const QString code = ChildText(child, "SSRCode");
         const bool meal = code.mid(2, 2) == QStringLiteral("ML");
         const bool ignored = !meal && ((!code.isEmpty() && QStringLiteral("INFT").contains(code)) ||
@@ -339,9 +392,10 @@ void PnrImporter::ReadServiceRequests(const pugi::xml_node& booking) {
         if (ignored)
             return;
         WorkTable& target = meal ? t.tbMealInfo : t.tbSSRInfo;
-        const pugi::xml_node next = NextElement(child);
+        const pugi::xml_node next = booking.after(i, 1);
         const bool hasText = HasName(next, "ProgramaticSSRText");
         const QString text = hasText ? Text(next, "Text") : QString();
+        const RecordFields f(child);
         for (const pugi::xml_node& applies :
              Descendants(ChildPath(child, "AppliesToAry"), "AppliesTo")) {
             const QString p = Text(applies, "AbsNameNum");
@@ -349,9 +403,9 @@ void PnrImporter::ReadServiceRequests(const pugi::xml_node& booking) {
                 continue;
             target.append();
             target.setField(QStringLiteral("PsgrIdx"), p);
-            target.setField(QStringLiteral("SegNum"), Text(child, "SegNum"));
-            target.setField(QStringLiteral("Status"), Text(child, "Status"));
-            target.setField(QStringLiteral("Code"), Text(child, "SSRCode"));
+            target.setField(QStringLiteral("SegNum"), Text(f, "SegNum"));
+            target.setField(QStringLiteral("Status"), Text(f, "Status"));
+            target.setField(QStringLiteral("Code"), Text(f, "SSRCode"));
             if (hasText)
                 target.setField(QStringLiteral("Des"), meal ? target.field(QStringLiteral("Code")) +
                                                                   QLatin1Char('(') + text +
@@ -362,11 +416,10 @@ void PnrImporter::ReadServiceRequests(const pugi::xml_node& booking) {
     });
 }
 
-void PnrImporter::ReadFormOfIdentification(const pugi::xml_node& booking) {
+void PnrImporter::ReadFormOfIdentification(const Booking& booking) {
     WorkTable& psgr = m_ctx.tables.tbPassenger;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        if (!HasName(child, "NonProgramaticSSR") ||
-            !ChildText(child, "SSRCode").startsWith(QStringLiteral("FOID")))
+    booking.forEach("NonProgramaticSSR", [&](size_t, const pugi::xml_node& child) {
+        if (!ChildText(child, "SSRCode").startsWith(QStringLiteral("FOID")))
             return;
         QString text = ChildText(child, "SSRText");
         for (int row = 0; row < psgr.rowCount(); ++row) {
@@ -387,27 +440,26 @@ void PnrImporter::ReadFormOfIdentification(const pugi::xml_node& booking) {
     });
 }
 
-void PnrImporter::ReadHotels(const pugi::xml_node& booking) {
+void PnrImporter::ReadHotels(const Booking& booking) {
     WorkTable& h = m_ctx.tables.tbHotelInfo;
-    ForEachChildElement(booking, [&](const pugi::xml_node& child) {
-        if (!HasName(child, "HtlSeg"))
-            return;
+    booking.forEach("HtlSeg", [&](size_t i, const pugi::xml_node& child) {
+        const RecordFields f(child);
         h.append();
         h.setField(QStringLiteral("Params"), m_ctx.state.HotelCatalogue.text());
         for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "PropName", "Status"})
-            h.setField(QLatin1StringView(field), Text(child, field));
-        h.setField(QStringLiteral("RoomType"), Text(child, "RateCode").left(3));
-        const int dec = ToIntOrZero(Text(child, "RateDecPos"));
-        const QString rawAmount = Text(child, "RateAmt");
+            h.setField(QLatin1StringView(field), Text(f, field));
+        h.setField(QStringLiteral("RoomType"), Text(f, "RateCode").left(3));
+        const int dec = ToIntOrZero(Text(f, "RateDecPos"));
+        const QString rawAmount = Text(f, "RateAmt");
         double amount = 0;
         if (!ParseDecimal(rawAmount, amount))
             throw ConversionError(
                 QStringLiteral("RateAmt: '%1' is not a valid decimal number").arg(rawAmount));
-        h.setField(QStringLiteral("Price"), Price(Text(child, "Currency"), amount, dec));
-        h.setField(QStringLiteral("ConfNum"), Text(child, "ConfNum"));
-        h.setField(QStringLiteral("Pt"), Text(child, "Pt"));
-        FetchHotelDescription(Text(child, "HtlPropNum"), h.field(QStringLiteral("StartDt")));
-        const pugi::xml_node next = NextElement(child);
+        h.setField(QStringLiteral("Price"), Price(Text(f, "Currency"), amount, dec));
+        h.setField(QStringLiteral("ConfNum"), Text(f, "ConfNum"));
+        h.setField(QStringLiteral("Pt"), Text(f, "Pt"));
+        FetchHotelDescription(Text(f, "HtlPropNum"), h.field(QStringLiteral("StartDt")));
+        const pugi::xml_node next = booking.after(i, 1);
         if (HasName(next, "HtlSegOptFlds")) {
             QString remark = h.field(QStringLiteral("Rmk"));
             ForEachChildElement(ChildPath(next, "FldAry"), [&](const pugi::xml_node& field) {
@@ -420,9 +472,10 @@ void PnrImporter::ReadHotels(const pugi::xml_node& booking) {
     });
 }
 
-void PnrImporter::ReadCars(const pugi::xml_node& booking) {
+void PnrImporter::ReadCars(const Booking& booking) {
     WorkTable& c = m_ctx.tables.tbCarInfo;
-    for (const pugi::xml_node& car : Descendants(booking, "CarSeg")) {
+    for (const pugi::xml_node& node : booking.cars) {
+        const RecordFields car(node);
         c.append();
         c.setField(QStringLiteral("Params"), m_ctx.state.CarCatalogue.text());
         for (const char* field : {"SegNum", "StartDt", "CarV", "Status", "EndDt"})
@@ -443,9 +496,10 @@ void PnrImporter::ReadCars(const pugi::xml_node& booking) {
     }
 }
 
-void PnrImporter::ReadPassiveHotels(const pugi::xml_node& booking) {
+void PnrImporter::ReadPassiveHotels(const Booking& booking) {
     WorkTable& h = m_ctx.tables.tbHotelInfo;
-    for (const pugi::xml_node& seg : Descendants(booking, "NonAirSeg")) {
+    for (const pugi::xml_node& node : booking.nonAirSegments) {
+        const RecordFields seg(node);
         if (Text(seg, "Type") != QStringLiteral("HTL"))
             continue;
         h.append();

@@ -59,17 +59,18 @@ public:
     bool isGroupBooking() const { return m_groupFlag; }
 
 private:
-    void ReadRecordData(const pugi::xml_node& booking);
-    void ReadNames(const pugi::xml_node& booking);
-    void ReadNameRemarks(const pugi::xml_node& booking);
-    void ReadVendorLocators(const pugi::xml_node& booking);
-    void ReadSegmentsAndCards(const pugi::xml_node& booking);
-    void ReadSeats(const pugi::xml_node& booking);
-    void ReadServiceRequests(const pugi::xml_node& booking);
-    void ReadFormOfIdentification(const pugi::xml_node& booking);
-    void ReadHotels(const pugi::xml_node& booking);
-    void ReadCars(const pugi::xml_node& booking);
-    void ReadPassiveHotels(const pugi::xml_node& booking);
+    struct Booking;
+    void ReadRecordData(const Booking& booking);
+    void ReadNames(const Booking& booking);
+    void ReadNameRemarks(const Booking& booking);
+    void ReadVendorLocators(const Booking& booking);
+    void ReadSegmentsAndCards(const Booking& booking);
+    void ReadSeats(const Booking& booking);
+    void ReadServiceRequests(const Booking& booking);
+    void ReadFormOfIdentification(const Booking& booking);
+    void ReadHotels(const Booking& booking);
+    void ReadCars(const Booking& booking);
+    void ReadPassiveHotels(const Booking& booking);
     void ReadTickets();
     void ReadTicketDisplays();
     void RebuildTree();

@@ -32,13 +32,13 @@ QString JourneyTime(int minutes) {
 
 // A leg's date and "hhmm" time; a date that is missing or not yyyymmdd, or a time that
 // is not numeric, stops the import.
-QDateTime LegMoment(const pugi::xml_node& leg, const char* dateField, const char* timeField) {
-    const QString dateText = GetNodeText(leg, dateField);
+QDateTime LegMoment(const RecordFields& leg, const char* dateField, const char* timeField) {
+    const QString dateText = leg.text(dateField);
     const QDate date = ParseHostDate(dateText);
     if (!date.isValid())
         throw Error(QStringLiteral("%1: '%2' is not a valid date (yyyymmdd)")
                         .arg(QString::fromLatin1(dateField), dateText));
-    const QString raw = GetNodeText(leg, timeField);
+    const QString raw = leg.text(timeField);
     const QString hhmm = QString(QStringLiteral("0000") + raw).right(4);
     bool okH = false, okM = false;
     const int hours = hhmm.left(2).toInt(&okH);
@@ -72,24 +72,25 @@ void PnrImporter::FetchSegmentDetails(const QString& segNum) {
     if (const pugi::xml_node numSegs = ChildPath(avail, "SpecificTmTable/NumSegs"))
         seg.setField(QStringLiteral("NumLegs"),
                      QString::number(ToIntOrZero(NodeText(numSegs)) - 1));
-    const auto legs = Descendants(avail, "AvailFlt");
+    std::vector<RecordFields> legs;
+    for (const pugi::xml_node& leg : Descendants(avail, "AvailFlt"))
+        legs.emplace_back(leg);
     const size_t n = legs.size();
     qint64 total = 0;
     for (size_t i = 0; i < n; ++i) {
-        const pugi::xml_node& leg = legs[i];
+        const RecordFields& leg = legs[i];
         if (i == 0) {
-            seg.setField(QStringLiteral("Equip"), GetNodeText(leg, "Equip"));
-            seg.setField(QStringLiteral("StTerm"), GetNodeText(leg, "StartTerminal"));
-            seg.setField(QStringLiteral("StopCity"), GetNodeText(leg, "EndAirp"));
+            seg.setField(QStringLiteral("Equip"), leg.text("Equip"));
+            seg.setField(QStringLiteral("StTerm"), leg.text("StartTerminal"));
+            seg.setField(QStringLiteral("StopCity"), leg.text("EndAirp"));
         } else if (i + 1 < n) {
             seg.setField(QStringLiteral("StopCity"), seg.field(QStringLiteral("StopCity")) +
-                                                         QLatin1Char('/') +
-                                                         GetNodeText(leg, "EndAirp"));
+                                                         QLatin1Char('/') + leg.text("EndAirp"));
         }
-        seg.setField(QStringLiteral("EndTerm"), GetNodeText(leg, "EndTerminal"));
+        seg.setField(QStringLiteral("EndTerm"), leg.text("EndTerminal"));
         if (seg.field(QStringLiteral("OPAirV")).isEmpty())
-            seg.setField(QStringLiteral("OPAirV"), GetNodeText(leg, "OpAirV"));
-        total += ToIntOrZero(GetNodeText(leg, "JrnyTm"));
+            seg.setField(QStringLiteral("OPAirV"), leg.text("OpAirV"));
+        total += ToIntOrZero(leg.text("JrnyTm"));
         if (i + 1 < n) {
             const QDateTime arrival = LegMoment(leg, "EndDt", "EndTm");
             const QDateTime departure = LegMoment(legs[i + 1], "StartDt", "StartTm");
@@ -125,20 +126,19 @@ void PnrImporter::FetchFlightService() {
     int total = 0;
     QString meals = seg.field(QStringLiteral("Meal"));
     for (size_t i = 0; i < n; ++i) {
-        const pugi::xml_node& leg = legs[i];
+        const RecordFields leg(legs[i]);
         if (i == 0) {
-            seg.setField(QStringLiteral("Equip"), GetNodeText(leg, "Equip"));
-            seg.setField(QStringLiteral("StTerm"), GetNodeText(leg, "StTerm"));
-            seg.setField(QStringLiteral("StopCity"), GetNodeText(leg, "EndCity"));
+            seg.setField(QStringLiteral("Equip"), leg.text("Equip"));
+            seg.setField(QStringLiteral("StTerm"), leg.text("StTerm"));
+            seg.setField(QStringLiteral("StopCity"), leg.text("EndCity"));
         } else if (i + 1 < n) {
             seg.setField(QStringLiteral("StopCity"), seg.field(QStringLiteral("StopCity")) +
-                                                         QLatin1Char('/') +
-                                                         GetNodeText(leg, "EndCity"));
+                                                         QLatin1Char('/') + leg.text("EndCity"));
         }
-        seg.setField(QStringLiteral("EndTerm"), GetNodeText(leg, "EndTerm"));
-        meals += GetNodeText(leg, "Meals");
+        seg.setField(QStringLiteral("EndTerm"), leg.text("EndTerm"));
+        meals += leg.text("Meals");
         seg.setField(QStringLiteral("Meal"), meals);
-        const QString hhmm = QString(QStringLiteral("0000") + GetNodeText(leg, "JrnyTm")).right(4);
+        const QString hhmm = QString(QStringLiteral("0000") + leg.text("JrnyTm")).right(4);
         total += ToIntOrZero(hhmm.left(2)) * 60 + ToIntOrZero(hhmm.right(2));
     }
     if (total > 0)

@@ -63,14 +63,14 @@ void ReadTaxes(const pugi::xml_node& quote, WorkTable& ticket) {
     QString l1, l3, line;
     int i = 0;
     for (const pugi::xml_node& tax : Descendants(ChildPath(quote, "TaxDataAry"), "TaxData")) {
-        QString amount = GetNodeText(tax, "Amt");
+        const RecordFields fields(tax);
+        const QString amount = fields.text("Amt");
         qsizetype firstNonZero = 0;
         while (firstNonZero < amount.size() && amount.at(firstNonZero) == QLatin1Char('0'))
             ++firstNonZero;
-        amount = amount.mid(firstNonZero, 20);
-        const QString item = amount + GetNodeText(tax, "Country");
-        l1 += QStringLiteral("<br>") + item;
-        l3 += (i % 3 == 0 && i <= 9 ? QStringLiteral("<br>") : QStringLiteral(",")) + item;
+        const QString item = QStringView(amount).mid(firstNonZero, 20) + fields.text("Country");
+        l1 += QLatin1StringView("<br>") + item;
+        l3 += (i % 3 == 0 && i <= 9 ? QLatin1StringView("<br>") : QLatin1StringView(",")) + item;
         line += QChar(0x3000) + item;
         ++i;
     }
@@ -94,10 +94,14 @@ void PnrImporter::ReadTickets() {
         const pugi::xml_node info = doc.path("TicketInfoDisplay_3/ValidTicketInfo");
         if (!info)
             continue;
+        // The catalogues stay as they are until the next exchange: every row of this reply
+        // shares one copy of their text.
+        QString ticketParams, couponParams;
         for (pugi::xml_node child = info.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            auto text = [&child](const char* name) { return GetNodeText(child, name); };
+            const RecordFields fields(child);
+            auto text = [&fields](const char* name) { return fields.text(name); };
             if (HasName(child, "ETicketNum")) {
                 const pugi::xml_node assoc = NextElementOf(child);
                 if (!HasName(assoc, "AssocPsgrs"))
@@ -107,7 +111,9 @@ void PnrImporter::ReadTickets() {
                     continue;
                 ticket.append();
                 haveTicket = true;
-                ticket.setField(QStringLiteral("Params"), m_ctx.state.TicketCatalogue.text());
+                if (ticketParams.isNull())
+                    ticketParams = m_ctx.state.TicketCatalogue.text();
+                ticket.setField(QStringLiteral("Params"), ticketParams);
                 bool ok = false;
                 int p = GetNodeText(passengers.front(), "AbsNameNum").trimmed().toInt(&ok);
                 if (!ok)
@@ -142,7 +148,9 @@ void PnrImporter::ReadTickets() {
                     haveTicket ? ticket.value(ticket.rowCount() - 1, QStringLiteral("TkNum"))
                                : QString();
                 coupon.append();
-                coupon.setField(QStringLiteral("Params"), m_ctx.state.CouponCatalogue.text());
+                if (couponParams.isNull())
+                    couponParams = m_ctx.state.CouponCatalogue.text();
+                coupon.setField(QStringLiteral("Params"), couponParams);
                 coupon.setField(QStringLiteral("TkNum"), tkNum);
                 for (const char* field : {"AirV", "FltNum", "BIC", "Dt", "StartAirp", "EndAirp"})
                     coupon.setField(QLatin1StringView(field), text(field));

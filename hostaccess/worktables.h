@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace trov {
 
 // One field of a working table: a text cut to width characters on write, or a memo
@@ -69,14 +71,19 @@ public:
 
 private:
     int requireField(QAnyStringView field) const;
+    int exactFieldIndex(QAnyStringView field) const;
     QString cut(int column, const QString& value) const;
     void restoreOrder();
 
     QString m_name;
     QList<WorkField> m_fields;
     CaseInsensitiveMap<int> m_index; // field name -> column
+    // The same columns by their exact spelling, the common way of asking: an open-addressing
+    // table of column + 1 (0: empty slot), a power of two in size.
+    std::vector<int> m_exact;
     QString m_orderField;
     QList<QStringList> m_rows;
+    QList<QStringList> m_spareRows; // emptied rows of earlier bookings, used again by append()
     int m_current = -1;
 };
 

@@ -4,12 +4,15 @@
 
 namespace trov {
 
-XmlReply::XmlReply(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.isEmpty())
+XmlReply::XmlReply(const QString& text) : m_utf8(text.toUtf8()) {
+    if (m_utf8.isEmpty())
         return;
-    const pugi::xml_parse_result result = m_doc.load_buffer(
-        utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    // Parsed where it is, without a copy: the document keeps pointing into m_utf8. A text
+    // that comes first in an element is kept as the element's value rather than as a
+    // node of its own (most elements of a reply hold just one text); NodeText reads it.
+    const pugi::xml_parse_result result = m_doc.load_buffer_inplace(
+        m_utf8.data(), size_t(m_utf8.size()), pugi::parse_default | pugi::parse_embed_pcdata,
+        pugi::encoding_utf8);
     m_valid = bool(result);
     if (!m_valid)
         m_doc.reset();
@@ -20,7 +23,13 @@ pugi::xml_node XmlReply::path(const char* absolutePath) const {
 }
 
 namespace {
+// The text an element holds first, kept in the element itself; empty when there is none.
+const char* OwnText(const pugi::xml_node& node) {
+    return node.type() == pugi::node_element ? node.value() : "";
+}
+
 void AppendText(const pugi::xml_node& node, std::string& out) {
+    out += OwnText(node);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             out += child.value();
@@ -28,16 +37,29 @@ void AppendText(const pugi::xml_node& node, std::string& out) {
             AppendText(child, out);
     }
 }
+
+bool IsText(pugi::xml_node_type type) {
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+// The text of an element that holds one text and nothing else; null otherwise.
+const char* SingleText(const pugi::xml_node& node) {
+    const char* own = OwnText(node);
+    const pugi::xml_node first = node.first_child();
+    if (*own)
+        return first ? nullptr : own;
+    if (first && IsText(first.type()) && !first.next_sibling())
+        return first.value();
+    return nullptr;
+}
 } // namespace
 
 QString NodeText(const pugi::xml_node& node) {
     if (!node)
         return {};
     // The common case: an element holding one piece of text.
-    const pugi::xml_node first = node.first_child();
-    if (first && !first.next_sibling() &&
-        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return QString::fromUtf8(first.value());
+    if (const char* text = SingleText(node))
+        return QString::fromUtf8(text);
     std::string text;
     AppendText(node, text);
     return QString::fromStdString(text);
@@ -66,33 +88,10 @@ QString ChildText(const pugi::xml_node& node, const char* path) {
     return NodeText(ChildPath(node, path));
 }
 
-namespace {
-// Visits the elements below node in document order, without recursion, until visit
-// returns false.
-template <typename Visit> void WalkElements(const pugi::xml_node& node, Visit&& visit) {
-    if (!node)
-        return;
-    pugi::xml_node current = node.first_child();
-    while (current) {
-        if (current.type() == pugi::node_element && !visit(current))
-            return;
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current && !current.next_sibling() && current != node)
-            current = current.parent();
-        if (!current || current == node)
-            return;
-        current = current.next_sibling();
-    }
-}
-} // namespace
-
 pugi::xml_node FirstDescendant(const pugi::xml_node& node, const char* name) {
     pugi::xml_node found;
     if (*name)
-        WalkElements(node, [&](const pugi::xml_node& e) {
+        ForEachDescendant(node, [&](const pugi::xml_node& e) {
             if (std::strcmp(e.name(), name) != 0)
                 return true;
             found = e;
@@ -107,12 +106,72 @@ QString GetNodeText(const pugi::xml_node& node, const char* name) {
 
 std::vector<pugi::xml_node> Descendants(const pugi::xml_node& node, const char* name) {
     std::vector<pugi::xml_node> found;
-    WalkElements(node, [&](const pugi::xml_node& e) {
+    ForEachDescendant(node, [&](const pugi::xml_node& e) {
         if (std::strcmp(e.name(), name) == 0)
             found.push_back(e);
         return true;
     });
     return found;
+}
+
+void RecordFields::index() const {
+    m_indexed = true;
+    // The walk of ForEachDescendant, keeping the text of every element that holds just one
+    // text (what NodeText gives for it). A null node has the type node_null, which ends
+    // each step without a test of its own.
+    pugi::xml_node current = m_record.first_child();
+    pugi::xml_node_type type = current.type();
+    while (type != pugi::node_null) {
+        if (type == pugi::node_element) {
+            const char* own = current.value();
+            const pugi::xml_node down = current.first_child();
+            const pugi::xml_node_type downType = down.type();
+            const char* text = nullptr;
+            if (downType == pugi::node_null)
+                text = *own ? own : nullptr;
+            else if (!*own && IsText(downType) && down.next_sibling().type() == pugi::node_null)
+                text = down.value();
+            m_elements.append({current.name(), current, text});
+            if (downType != pugi::node_null && !text) {
+                current = down;
+                type = downType;
+                continue;
+            }
+        }
+        pugi::xml_node next = current.next_sibling();
+        type = next.type();
+        while (type == pugi::node_null) {
+            current = current.parent();
+            if (current == m_record)
+                return;
+            next = current.next_sibling();
+            type = next.type();
+        }
+        current = next;
+    }
+}
+
+const RecordFields::Element* RecordFields::find(const char* name) const {
+    if (!*name)
+        return nullptr;
+    if (!m_indexed)
+        index();
+    for (const Element& e : m_elements)
+        if (e.name[0] == name[0] && std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+
+pugi::xml_node RecordFields::first(const char* name) const {
+    const Element* e = find(name);
+    return e ? e->node : pugi::xml_node();
+}
+
+QString RecordFields::text(const char* name) const {
+    const Element* e = find(name);
+    if (!e)
+        return {};
+    return e->text ? QString::fromUtf8(e->text) : NodeText(e->node);
 }
 
 bool HasName(const pugi::xml_node& node, const char* name) {

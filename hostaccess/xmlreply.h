@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <pugixml.hpp>
+
+#include <vector>
 
 namespace trov {
 
@@ -19,6 +23,7 @@ public:
     pugi::xml_node path(const char* absolutePath) const;
 
 private:
+    QByteArray m_utf8; // the text the document is parsed in, which its names and texts point into
     pugi::xml_document m_doc;
     bool m_valid = false;
 };
@@ -34,7 +39,61 @@ pugi::xml_node FirstDescendant(const pugi::xml_node& node, const char* name);
 QString GetNodeText(const pugi::xml_node& node, const char* name);
 // Every element named name below node, in document order.
 std::vector<pugi::xml_node> Descendants(const pugi::xml_node& node, const char* name);
+
+// Visits the elements below node in document order, without recursion, until visit
+// returns false. An element whose only child is not an element (a text, mostly) has
+// nothing to visit below it and is not entered.
+template <typename Visit> void ForEachDescendant(const pugi::xml_node& node, Visit&& visit) {
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        pugi::xml_node down;
+        if (current.type() == pugi::node_element) {
+            if (!visit(current))
+                return;
+            down = current.first_child();
+            if (down && down.type() != pugi::node_element && !down.next_sibling())
+                down = pugi::xml_node();
+        }
+        if (down) {
+            current = down;
+            continue;
+        }
+        pugi::xml_node next = current.next_sibling();
+        while (!next) {
+            current = current.parent();
+            if (!current || current == node)
+                return;
+            next = current.next_sibling();
+        }
+        current = next;
+    }
+}
 bool HasName(const pugi::xml_node& node, const char* name);
+
+// The fields of one record (an element and everything below it), looked up by name as
+// FirstDescendant does: for each name the first element of that name in document order.
+// The record is walked once, on the first lookup, instead of once per field.
+class RecordFields {
+public:
+    explicit RecordFields(const pugi::xml_node& record) : m_record(record) {}
+
+    pugi::xml_node first(const char* name) const;
+    // Text of the first element named name, as NodeText gives it; empty when there is none.
+    QString text(const char* name) const;
+
+private:
+    struct Element {
+        const char* name;
+        pugi::xml_node node;
+        const char* text; // the value of its only child when that is text; null otherwise
+    };
+    const Element* find(const char* name) const;
+    void index() const;
+
+    pugi::xml_node m_record;
+    mutable bool m_indexed = false;
+    mutable QVarLengthArray<Element, 48> m_elements; // every element below, in document order
+};
 
 // Writes the XML special characters of a value as character entities.
 QString XmlEscape(const QString& value);

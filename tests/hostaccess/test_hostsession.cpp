@@ -342,3 +342,61 @@ TEST(HostLog, LinesSignalsAndFile) {
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(cleared, 1);
 }
+
+TEST(HostLog, XmlLinesMatchTheLogFormWhetherKeptOrSignalled) {
+    const char* const texts[] = {
+        "<a><b>x</b></a>",
+        "<a>\r\n<b/>\n</a>\r",
+        "><x><",
+        "a\r\r\nb",
+        "<<>>",
+        "",
+        "\n",
+        "<a> <b/></a>",
+        "x>\r<y",
+    };
+    // What the log held when every text was cut into lines as it came.
+    QStringList expected;
+    auto cut = [&](const QString& text) {
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            expected.append(line);
+        }
+    };
+    HostLog kept;
+    HostLog signalled;
+    QStringList received;
+    QObject::connect(&signalled, &HostLog::linesAppended, &signalled,
+                     [&](const QStringList& lines) { received += lines; });
+    for (const char* t : texts) {
+        const QString xml = QString::fromUtf8(t);
+        cut(HostSession::LogForm(xml));
+        cut(QStringLiteral("after\r"));
+        for (HostLog* log : {&kept, &signalled}) {
+            log->appendXml(xml);
+            log->append(QStringLiteral("after\r"));
+        }
+    }
+    const QString expectedText = expected.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_EQ(kept.text(), expectedText); // before the kept texts are cut into lines
+    EXPECT_EQ(kept.lines(), expected);
+    kept.appendXml(QStringLiteral("<z/><y/>\r")); // kept after lines already cut
+    EXPECT_EQ(kept.text(), expectedText + QStringLiteral("<z/>\n<y/>\n"));
+    EXPECT_EQ(signalled.lines(), expected);
+    EXPECT_EQ(signalled.text(), expectedText);
+    EXPECT_EQ(received, expected);
+
+    // A listener that comes later gets only what follows; the earlier lines stay in order.
+    HostLog late;
+    late.appendXml(QStringLiteral("<a><b/></a>"));
+    QStringList lateLines;
+    QObject::connect(&late, &HostLog::linesAppended, &late,
+                     [&](const QStringList& lines) { lateLines += lines; });
+    late.append(QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(lateLines, Lines({"one", "two"}));
+    EXPECT_EQ(late.lines(), Lines({"<a>", "<b/>", "</a>", "one", "two"}));
+    late.clear();
+    EXPECT_TRUE(late.lines().isEmpty());
+    EXPECT_TRUE(late.text().isEmpty());
+}
