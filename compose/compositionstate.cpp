@@ -2,18 +2,11 @@
 
 #include "refdata/da.h"
 
-#include <algorithm>
-
 namespace trov {
 
 void MemoLists::remember(const QString& text, const PlaceholderList& list) {
     if (text.isEmpty() || !list.survivesText(text)) // read back from its text, as composing would
         return;
-    if (m_entries.size() >= m_pruneAt) {
-        // Memos of earlier bookings: only this record still holds their texts.
-        m_entries.removeIf([](const auto& it) { return it.value().text.isDetached(); });
-        m_pruneAt = std::max<qsizetype>(1024, m_entries.size() * 2);
-    }
     m_entries.insert(text.constData(), {text, list});
 }
 
@@ -23,6 +16,7 @@ PlaceholderList MemoLists::listOf(const QString& text) const {
         return it->list;
     return PlaceholderList::fromText(text);
 }
+
 namespace {
 
 enum class Group { None, Global, Flight, Hotel, Car, Ticket };

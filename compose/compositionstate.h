@@ -2,6 +2,7 @@
 
 #include "placeholders.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,7 @@ struct DatePartWords {
 // The parsed lists of the row memos that the band builders wrote, so that composing
 // does not read them back from their text. A memo is found by its text's storage, which
 // this record keeps alive: a text that was changed or replaced since is not found, and
-// is parsed instead.
+// is parsed instead. The flight memos, first of a booking's memos, clear it.
 class MemoLists {
 public:
     void remember(const QString& text, const PlaceholderList& list);
@@ -31,7 +32,6 @@ private:
         PlaceholderList list;
     };
     QHash<const QChar*, Entry> m_entries;
-    qsizetype m_pruneAt = 1024;
 };
 
 // The main window's record of the loaded template and of the imported booking's lists.

@@ -156,22 +156,24 @@ bool IsBlank(const QString& value) {
     return true;
 }
 
-} // namespace
-
-void SetPlaceholder(PlaceholderList& list, const QString& name, const QString& value) {
-    const qsizetype i = list.indexOf(name);
-    if (i < 0)
-        list.append(name, value);
-    else if (!IsBlank(value))
-        list.setValueAt(i, value);
-}
-
-void SetPlaceholder(PlaceholderList& list, QLatin1StringView name, const QString& value) {
+// name is a QString or a QLatin1StringView; only a new entry needs it as a QString.
+template <typename Name>
+void SetPlaceholderImpl(PlaceholderList& list, const Name& name, const QString& value) {
     const qsizetype i = list.indexOf(name);
     if (i < 0)
         list.append(QString(name), value);
     else if (!IsBlank(value))
         list.setValueAt(i, value);
+}
+
+} // namespace
+
+void SetPlaceholder(PlaceholderList& list, const QString& name, const QString& value) {
+    SetPlaceholderImpl(list, name, value);
+}
+
+void SetPlaceholder(PlaceholderList& list, QLatin1StringView name, const QString& value) {
+    SetPlaceholderImpl(list, name, value);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QAnyStringView>
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 

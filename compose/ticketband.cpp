@@ -138,7 +138,6 @@ void ItineraryBuilders::BuildTicketMemos() {
     couponSeed.appendList(s.FlightCatalogue);
     WorkTable& coupon = t.tbTicketSeg;
     const WorkTable& air = t.tbAirInfo;
-    QHash<int, PlaceholderList> flightMemos; // by flight row, read once
     QString ownerTkNum;
     int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
     for (int r = 0; r < coupon.rowCount(); ++r) {
@@ -222,9 +221,7 @@ void ItineraryBuilders::BuildTicketMemos() {
                           {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
                            "@DCD-DD", "@AW_E", "@AW_C"});
         set("@DCTime", segment("EndTm"));
-        if (!flightMemos.contains(seg))
-            flightMemos.insert(seg, s.memos.listOf(segment("Params")));
-        const PlaceholderList& flightMemo = flightMemos[seg];
+        const PlaceholderList flightMemo = s.memos.listOf(segment("Params"));
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
         set("@FLTMEAL_C", flightMemo.value(QStringLiteral("@FLTMEAL_C")));
         set("@FLYTIME_E", FlyingTime(segment("JrnyTm"), s.words.hourE, s.words.minuteE));
