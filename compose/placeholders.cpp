@@ -183,13 +183,13 @@ namespace {
 // occurrence is still the original one when it is handled, so the result is built in one
 // pass: an inserted value is never searched again, and nothing is moved twice.
 // When spans is given, it receives every piece of the original text that was copied and
-// where in the result it went.
+// where in the result it went. Returns false when it left the text as it was.
 struct CopiedSpan {
     qsizetype from, to; // in the original text
     qsizetype at;       // in the result
 };
 template <typename FindNext>
-void ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype first,
+bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype first,
                  FindNext&& findNext, std::vector<CopiedSpan>* spans = nullptr) {
     static const QString nbsp = QStringLiteral("&nbsp;");
     const QStringView original(text);
@@ -200,7 +200,13 @@ void ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
     QString out;
     out.reserve(size + value.size() * 2);
     qsizetype copied = 0;
+    const qsizetype limit = std::max(kMaxReplacedTextSize, size);
     for (qsizetype pos = first; pos >= 0; pos = findNext(copied)) {
+        if (out.size() + (size - copied) - key.size() + current.size() > limit) {
+            if (out.isEmpty() && copied == 0)
+                return false; // nothing replaced: the text stays untouched
+            break;            // the rest stays as it is
+        }
         if (spans)
             spans->push_back({copied, pos, out.size()});
         out += original.sliced(copied, pos - copied);
@@ -210,14 +216,16 @@ void ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
             current.replace(QLatin1Char(' '), nbsp);
             const QChar closing =
                 follower == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
-            const qsizetype close = original.indexOf(closing, next + 1);
-            const qsizetype distance = close - next;
-            if (close >= 0 && distance >= 2 && distance <= 4) {
+            // A mark holds at most three characters: no need to look further.
+            const qsizetype close =
+                original.sliced(next + 1, std::min<qsizetype>(4, size - next - 1)).indexOf(closing);
+            const qsizetype distance = close + 1;
+            if (close >= 0 && distance >= 2) {
                 bool ok = false;
                 int width = original.sliced(next + 1, distance - 1).toInt(&ok);
                 if (!ok)
                     width = 0;
-                next = close + 1; // the mark goes
+                next += distance + 1; // the mark goes
                 if (width > 0 && valueWidth <= width) {
                     const QString fill = nbsp.repeated(width - valueWidth);
                     out += follower == QLatin1Char('(') ? current + fill : fill + current;
@@ -250,6 +258,7 @@ void ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
         spans->push_back({copied, size, out.size()});
     out += original.sliced(copied);
     text = std::move(out);
+    return true;
 }
 
 } // namespace
@@ -335,15 +344,24 @@ private:
             return -1;
         }
         const quint32 wanted = KeyAt(key, 0);
-        for (qint32 i = m_heads[Bucket(wanted)]; i >= 0; i = m_next[std::size_t(i)])
+        // A search for the next occurrence goes on from the last one found, so replacing
+        // every occurrence walks a chain once, not once per occurrence.
+        qint32 i = m_heads[Bucket(wanted)];
+        if (m_lastFound >= 0 && m_lastFoundKey == wanted && std::size_t(m_lastFound) < start)
+            i = m_lastFound;
+        for (; i >= 0; i = m_next[std::size_t(i)])
             if (std::size_t(i) >= start && m_keys[std::size_t(i)] == wanted &&
-                text.sliced(m_positions[std::size_t(i)]).startsWith(key))
+                text.sliced(m_positions[std::size_t(i)]).startsWith(key)) {
+                m_lastFound = i;
+                m_lastFoundKey = wanted;
                 return m_positions[std::size_t(i)];
+            }
         return -1;
     }
     static std::size_t Bucket(quint32 key) { return (key * 2654435761u) >> 26; }
     // Links the positions of each bucket of keys in ascending order.
     void chain() {
+        m_lastFound = -1;
         m_heads.fill(-1);
         m_next.resize(m_positions.size());
         for (std::size_t i = m_positions.size(); i-- > 0;) {
@@ -359,6 +377,8 @@ private:
     // Positions by bucket of their key: the first of each bucket, then the next one.
     std::array<qint32, 64> m_heads;
     std::vector<qint32> m_next;
+    mutable qint32 m_lastFound = -1; // index of the last position search returned
+    mutable quint32 m_lastFoundKey = 0;
 };
 
 } // namespace
@@ -379,10 +399,10 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
         if (first < 0)
             continue;
         spans.clear();
-        ReplaceFrom(
-            text, key, e.value, first,
-            [&at, &key](qsizetype from) { return at.findFrom(key, from); }, &spans);
-        at.replaced(spans);
+        if (ReplaceFrom(
+                text, key, e.value, first,
+                [&at, &key](qsizetype from) { return at.findFrom(key, from); }, &spans))
+            at.replaced(spans);
     }
     // Most texts hold no filler word: looking for its first letter is much quicker than
     // a search for the word.

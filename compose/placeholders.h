@@ -71,9 +71,16 @@ private:
 void SetPlaceholder(PlaceholderList& list, const QString& name, const QString& value);
 void SetPlaceholder(PlaceholderList& list, QLatin1StringView name, const QString& value);
 
+// A replacement stops short of making a text longer than this (or than the text was
+// before, if that is more): values that bring their own names back in would otherwise
+// let a text double with each entry until memory runs out. The largest itineraries are
+// a few hundred thousand characters.
+inline constexpr qsizetype kMaxReplacedTextSize = qsizetype(1) << 23;
+
 // Replaces every occurrence of key in text, honouring width marks "(n)" and "[n]" and the
 // column mode of a key followed by a blank or filler. An inserted value is never searched
-// again for the same key.
+// again for the same key. Occurrences that would take the text past kMaxReplacedTextSize
+// are left as they are.
 void ReplacePlaceholder(QString& text, const QString& key, const QString& value);
 
 // Applies every entry of list in order, with the _E/_C language fallback for the

@@ -236,6 +236,27 @@ TEST(ApplyPlaceholderList, AgreesWithThePlainSubstitution) {
     }
 }
 
+// Values that bring their own name back in double the text with each entry; the text
+// grows up to the size limit and no further, and a text already past the limit still
+// takes replacements that do not lengthen it.
+TEST(ApplyPlaceholderList, GrowthStopsAtTheSizeLimit) {
+    PlaceholderList doubling;
+    for (int i = 0; i < 40; ++i)
+        doubling.append(QStringLiteral("@A"), QStringLiteral("@A@A"));
+    QString text = QStringLiteral("<@A>");
+    ApplyPlaceholderList(text, doubling, QStringLiteral("e"));
+    EXPECT_LE(text.size(), kMaxReplacedTextSize);
+    EXPECT_GT(text.size(), kMaxReplacedTextSize / 2);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<@A@A")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("@A>")));
+
+    QString large = QString(kMaxReplacedTextSize, QLatin1Char('x')) + QStringLiteral("@AB|@AB");
+    ReplacePlaceholder(large, QStringLiteral("@AB"), QStringLiteral("1"));
+    EXPECT_TRUE(large.endsWith(QStringLiteral("x1|1")));
+    ReplacePlaceholder(large, QStringLiteral("1"), QStringLiteral("22"));
+    EXPECT_TRUE(large.endsWith(QStringLiteral("x1|1"))) << "would pass the limit";
+}
+
 // Composing reads a row memo through the list remembered when it was written; a memo
 // text that was replaced since, or one whose list its text cannot carry, is read from
 // the text itself.

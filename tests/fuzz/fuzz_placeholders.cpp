@@ -1,5 +1,7 @@
 // Arbitrary text and placeholder list through ApplyPlaceholderList: the input is cut at
-// the first "\x01" into the list text ("name=value" lines) and the band text.
+// the first "\x01" into the list text ("name=value" lines) and the band text. The list
+// keeps its first 64 lines: values that bring names back in can take each entry's text to
+// the size limit, and a unit should still take seconds, not minutes.
 #include "compose/placeholders.h"
 
 #include <cstdint>
@@ -7,9 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype cut = input.indexOf('\x01');
-    const QString listText = QString::fromUtf8(cut < 0 ? input : input.left(cut));
+    QList<QByteArray> listLines = (cut < 0 ? input : input.left(cut)).split('\n');
+    if (listLines.size() > 64)
+        listLines.resize(64);
+    const trov::PlaceholderList list =
+        trov::PlaceholderList::fromText(QString::fromUtf8(listLines.join('\n')));
     QString text = cut < 0 ? QString() : QString::fromUtf8(input.mid(cut + 1));
-    const trov::PlaceholderList list = trov::PlaceholderList::fromText(listText);
     trov::ApplyPlaceholderList(text, list, (size & 1) ? QStringLiteral("e") : QStringLiteral("c"));
     return 0;
 }
