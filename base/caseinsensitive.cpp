@@ -39,7 +39,43 @@ std::size_t HashLatin1(QLatin1StringView text) noexcept {
     return hash;
 }
 
+// Views with one unit per UTF-16 unit.
+template <typename View>
+constexpr bool IsUnitView = std::is_same_v<std::remove_cvref_t<View>, QStringView> ||
+                            std::is_same_v<std::remove_cvref_t<View>, QLatin1StringView>;
+
+// Compares unit by unit while both sides are ASCII; decided = false hands the rest to
+// the full comparison.
+template <typename A, typename B> bool EqualAscii(A a, B b, bool& decided) noexcept {
+    decided = true;
+    if (a.size() != b.size())
+        return false; // UTF-16 and Latin-1 fold unit for unit, so lengths must agree
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = char16_t(a[i].unicode()), y = char16_t(b[i].unicode());
+        if (x >= 0x80 || y >= 0x80) {
+            decided = false;
+            return false;
+        }
+        if (FoldAscii(x) != FoldAscii(y))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool EqualsIgnoringCase(QAnyStringView a, QAnyStringView b) noexcept {
+    bool decided = false;
+    const bool equal = a.visit([&](auto x) {
+        return b.visit([&](auto y) {
+            if constexpr (IsUnitView<decltype(x)> && IsUnitView<decltype(y)>)
+                return EqualAscii(x, y, decided);
+            else
+                return false; // UTF-8 goes the full way
+        });
+    });
+    return decided ? equal : QAnyStringView::compare(a, b, Qt::CaseInsensitive) == 0;
+}
 
 std::size_t CaseInsensitiveHashOf(QStringView text) noexcept {
     return HashUtf16(text);

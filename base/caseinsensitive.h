@@ -21,10 +21,14 @@ struct CaseInsensitiveHash {
     std::size_t operator()(QAnyStringView text) const noexcept;
 };
 
+// Whether two names are equal without regard to letter case, as QAnyStringView::compare
+// decides, with a quick path for names in ASCII.
+bool EqualsIgnoringCase(QAnyStringView a, QAnyStringView b) noexcept;
+
 struct CaseInsensitiveEqual {
     using is_transparent = void;
     bool operator()(QAnyStringView a, QAnyStringView b) const noexcept {
-        return QAnyStringView::compare(a, b, Qt::CaseInsensitive) == 0;
+        return EqualsIgnoringCase(a, b);
     }
 };
 

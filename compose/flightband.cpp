@@ -69,6 +69,7 @@ void ItineraryBuilders::BuildFlightMemos() {
     WorkTables& t = m_ctx.tables;
     WorkTable& air = t.tbAirInfo;
     const PlaceholderList& flightCatalogue = s.FlightCatalogue;
+    flightCatalogue.prepareLookups();
     s.memos.clear(); // the flight memos come first of a booking's memos
 
     QStringList contactLines; // airline TAB airport TAB phones, in order of first appearance

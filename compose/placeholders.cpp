@@ -54,17 +54,25 @@ QStringList PlaceholderList::lines() const {
 }
 
 QString PlaceholderList::text() const {
-    qsizetype size = 0;
+    if (m_entries.isEmpty())
+        return {};
+    qsizetype size = 3 * m_entries.size() - 2; // "=" for each, CR LF between
     for (const Entry& e : m_entries)
-        size += e.name.size() + e.value.size() + 3;
-    QString result;
-    result.reserve(size);
+        size += e.name.size() + e.value.size();
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
+    auto put = [&out](const QString& piece) {
+        std::copy_n(piece.constData(), piece.size(), out);
+        out += piece.size();
+    };
     for (const Entry& e : m_entries) {
-        if (&e != m_entries.constBegin())
-            result += QLatin1StringView("\r\n");
-        result += e.name;
-        result += QLatin1Char('=');
-        result += e.value;
+        if (&e != m_entries.constBegin()) {
+            *out++ = QLatin1Char('\r');
+            *out++ = QLatin1Char('\n');
+        }
+        put(e.name);
+        *out++ = QLatin1Char('=');
+        put(e.value);
     }
     return result;
 }
@@ -100,8 +108,7 @@ void PlaceholderList::addToIndex(qsizetype position) const {
             return;
         }
         // A repeated name is found at its first entry.
-        if (slot.hash == quint32(hash) &&
-            QString::compare(m_entries[slot.position].name, name, Qt::CaseInsensitive) == 0)
+        if (slot.hash == quint32(hash) && EqualsIgnoringCase(m_entries[slot.position].name, name))
             return;
     }
 }
@@ -128,8 +135,7 @@ qsizetype PlaceholderList::indexOf(QAnyStringView name) const {
         const Slot& slot = slots[i];
         if (slot.position < 0)
             return -1;
-        if (slot.hash == quint32(hash) &&
-            QAnyStringView::compare(m_entries[slot.position].name, name, Qt::CaseInsensitive) == 0)
+        if (slot.hash == quint32(hash) && EqualsIgnoringCase(m_entries[slot.position].name, name))
             return slot.position;
     }
 }
@@ -202,15 +208,8 @@ bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
     qsizetype copied = 0;
     const qsizetype limit = std::max(kMaxReplacedTextSize, size);
     for (qsizetype pos = first; pos >= 0; pos = findNext(copied)) {
-        if (out.size() + (size - copied) - key.size() + current.size() > limit) {
-            if (out.isEmpty() && copied == 0)
-                return false; // nothing replaced: the text stays untouched
-            break;            // the rest stays as it is
-        }
-        if (spans)
-            spans->push_back({copied, pos, out.size()});
-        out += original.sliced(copied, pos - copied);
         qsizetype next = pos + key.size(); // the text after the key
+        int nbspBefore = 0, nbspAfter = 0, fillers = 0;
         const QChar follower = next < size ? original.at(next) : QChar();
         if (follower == QLatin1Char('(') || follower == QLatin1Char('[')) {
             current.replace(QLatin1Char(' '), nbsp);
@@ -226,19 +225,12 @@ bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
                 if (!ok)
                     width = 0;
                 next += distance + 1; // the mark goes
-                if (width > 0 && valueWidth <= width) {
-                    const QString fill = nbsp.repeated(width - valueWidth);
-                    out += follower == QLatin1Char('(') ? current + fill : fill + current;
-                } else {
-                    out += current;
-                }
-            } else {
-                out += current;
+                if (width > 0 && valueWidth <= width)
+                    (follower == QLatin1Char('(') ? nbspAfter : nbspBefore) = width - valueWidth;
             }
         } else if (follower == QLatin1Char(' ') || follower == kColumnFiller) {
             if (valueWidth < keyWidth) {
-                out += current;
-                out += QString(keyWidth - valueWidth, kColumnFiller);
+                fillers = keyWidth - valueWidth;
             } else {
                 int surplus = valueWidth - keyWidth;
                 while (
@@ -247,11 +239,25 @@ bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
                     ++next;
                     --surplus;
                 }
-                out += current;
             }
-        } else {
-            out += current;
         }
+        const qsizetype inserted =
+            current.size() + nbsp.size() * (nbspBefore + nbspAfter) + fillers;
+        if (out.size() + (pos - copied) + inserted + (size - next) > limit) {
+            if (copied == 0)
+                return false; // nothing replaced: the text stays untouched
+            break;            // the rest stays as it is
+        }
+        if (spans)
+            spans->push_back({copied, pos, out.size()});
+        out += original.sliced(copied, pos - copied);
+        for (int i = 0; i < nbspBefore; ++i)
+            out += nbsp;
+        out += current;
+        for (int i = 0; i < nbspAfter; ++i)
+            out += nbsp;
+        if (fillers > 0)
+            out.append(QString(fillers, kColumnFiller));
         copied = next;
     }
     if (spans)

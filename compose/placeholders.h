@@ -47,6 +47,11 @@ public:
     void setValue(const QString& name, const QString& value);
     // The position of the first entry of that name (letter case ignored), or -1.
     qsizetype indexOf(QAnyStringView name) const;
+    // Builds the name index now, so that copies share it instead of each building its own.
+    void prepareLookups() const {
+        if (m_slots.isEmpty() && !m_entries.isEmpty())
+            buildIndex(m_entries.size() * 2);
+    }
     // Replaces the value of the entry at position.
     void setValueAt(qsizetype position, const QString& value) { m_entries[position].value = value; }
 

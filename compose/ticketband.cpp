@@ -6,6 +6,8 @@
 #include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
+#include <QHash>
+
 #include <array>
 #include <cstdlib>
 
@@ -36,22 +38,37 @@ QString DayMonthYear(const QString& date) {
 
 // The nine shapes of a coupon date or arrival date, into the names given in this order:
 // "05月06日", "06 May", "06MAY", "MAY", "五", "05", "06", weekday English and Chinese.
+// The coupons of one flight share their dates, so each date is worked out once.
 using DateNames = std::array<const char*, 9>;
-void SetCouponDate(PlaceholderList& list, Da& da, const QString& date, const DateNames& names) {
-    const HostDateParts d = SplitHostDate(date);
-    const QDate day = ParseHostDate(date);
-    const QString values[] = {ChineseMonthDay(da, d),
-                              d.dd + QLatin1Char(' ') + MonthAbbrev(d.month, false),
-                              d.dd + MonthAbbrev(d.month, true),
-                              MonthAbbrev(d.month, true),
-                              MonthChinese(d.month),
-                              d.mm,
-                              d.dd,
-                              WeekdayAbbrev(day),
-                              WeekdayChinese(day)};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        SetPlaceholder(list, QLatin1StringView(names[i]), values[i]);
-}
+class CouponDates {
+public:
+    explicit CouponDates(Da& da) : m_da(da) {}
+    void set(PlaceholderList& list, const QString& date, const DateNames& names) {
+        auto known = m_shapes.constFind(date);
+        if (known == m_shapes.cend())
+            known = m_shapes.insert(date, shapesOf(date));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            SetPlaceholder(list, QLatin1StringView(names[i]), (*known)[i]);
+    }
+
+private:
+    using Shapes = std::array<QString, 9>;
+    Shapes shapesOf(const QString& date) const {
+        const HostDateParts d = SplitHostDate(date);
+        const QDate day = ParseHostDate(date);
+        return {ChineseMonthDay(m_da, d),
+                d.dd + QLatin1Char(' ') + MonthAbbrev(d.month, false),
+                d.dd + MonthAbbrev(d.month, true),
+                MonthAbbrev(d.month, true),
+                MonthChinese(d.month),
+                d.mm,
+                d.dd,
+                WeekdayAbbrev(day),
+                WeekdayChinese(day)};
+    }
+    Da& m_da;
+    QHash<QString, Shapes> m_shapes;
+};
 
 // The baggage allowance with "P" (pieces) written as "PC": 2P gives 2PC, 20K stays.
 QString Allowance(const QString& count, const QString& unit) {
@@ -136,6 +153,8 @@ void ItineraryBuilders::BuildTicketMemos() {
 
     PlaceholderList couponSeed = s.TicketCatalogue;
     couponSeed.appendList(s.FlightCatalogue);
+    couponSeed.prepareLookups();
+    CouponDates couponDates(da);
     WorkTable& coupon = t.tbTicketSeg;
     const WorkTable& air = t.tbAirInfo;
     QString ownerTkNum;
@@ -182,9 +201,9 @@ void ItineraryBuilders::BuildTicketMemos() {
             set("@TCAIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
         }
         if (!dt.isEmpty())
-            SetCouponDate(list, da, dt,
-                          {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C", "@TCD-MM",
-                           "@TCD-DD", "@W_E", "@W_C"});
+            couponDates.set(list, dt,
+                            {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C",
+                             "@TCD-MM", "@TCD-DD", "@W_E", "@W_C"});
         set("@TCAlwn", Allowance(field("AllowCnt"), field("AllowInd")));
         set("@TCNVB", DayMonthYear(field("NotValidBeforeDt")));
         set("@TCNVA", DayMonthYear(field("NotValidAfterDt")));
@@ -217,9 +236,9 @@ void ItineraryBuilders::BuildTicketMemos() {
         };
         const QString et = segment("Et");
         if (!et.isEmpty())
-            SetCouponDate(list, da, et,
-                          {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
-                           "@DCD-DD", "@AW_E", "@AW_C"});
+            couponDates.set(list, et,
+                            {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C",
+                             "@DCD-MM", "@DCD-DD", "@AW_E", "@AW_C"});
         set("@DCTime", segment("EndTm"));
         const PlaceholderList flightMemo = s.memos.listOf(segment("Params"));
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
