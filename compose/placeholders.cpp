@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trov {
 
@@ -32,17 +37,37 @@ PlaceholderList PlaceholderList::fromText(const QString& text) {
     return list;
 }
 
+namespace {
+
+// The number of CR and LF characters in text. Memo texts run to thousands of characters
+// and are checked as they are written, so eight units are compared at a time.
+qsizetype CountLineBreaks(QStringView text) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    qsizetype count = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr));
+        count += std::popcount(unsigned(_mm_movemask_epi8(hits))) / 2; // two mask bits a unit
+    }
+#endif
+    for (; p != end; ++p)
+        count += *p == u'\n' || *p == u'\r';
+    return count;
+}
+
+} // namespace
+
 bool PlaceholderList::survivesText(QStringView text) const {
     for (const Entry& e : m_entries)
         for (const QChar c : e.name)
             if (c == QLatin1Char('='))
                 return false;
     // The text holds one CR LF between entries and no other line break.
-    qsizetype breaks = 0;
-    for (const QChar c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            ++breaks;
-    return breaks == 2 * std::max<qsizetype>(m_entries.size() - 1, 0);
+    return CountLineBreaks(text) == 2 * std::max<qsizetype>(m_entries.size() - 1, 0);
 }
 
 QStringList PlaceholderList::lines() const {

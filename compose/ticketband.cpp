@@ -36,19 +36,31 @@ QString DayMonthYear(const QString& date) {
     return d.dd + MonthAbbrev(d.month, true) + d.yy;
 }
 
-// The nine shapes of a coupon date or arrival date, into the names given in this order:
-// "05月06日", "06 May", "06MAY", "MAY", "五", "05", "06", weekday English and Chinese.
-// The coupons of one flight share their dates, so each date is worked out once.
+// The date words of the coupons. The coupons of one flight share their dates, so each
+// date is worked out once.
 using DateNames = std::array<const char*, 9>;
 class CouponDates {
 public:
     explicit CouponDates(Da& da) : m_da(da) {}
+    // The nine shapes of a coupon date or arrival date, into the names given in this
+    // order: "05月06日", "06 May", "06MAY", "MAY", "五", "05", "06", weekday English and
+    // Chinese.
     void set(PlaceholderList& list, const QString& date, const DateNames& names) {
         auto known = m_shapes.constFind(date);
         if (known == m_shapes.cend())
             known = m_shapes.insert(date, shapesOf(date));
         for (std::size_t i = 0; i < names.size(); ++i)
             SetPlaceholder(list, QLatin1StringView(names[i]), (*known)[i]);
+    }
+
+    // "06MAY24" for a date; empty for an empty date.
+    QString dayMonthYear(const QString& date) {
+        if (date.isEmpty())
+            return {};
+        auto known = m_dayMonthYear.constFind(date);
+        if (known == m_dayMonthYear.cend())
+            known = m_dayMonthYear.insert(date, DayMonthYear(date));
+        return *known;
     }
 
 private:
@@ -68,6 +80,7 @@ private:
     }
     Da& m_da;
     QHash<QString, Shapes> m_shapes;
+    QHash<QString, QString> m_dayMonthYear;
 };
 
 // The baggage allowance with "P" (pieces) written as "PC": 2P gives 2PC, 20K stays.
@@ -205,8 +218,8 @@ void ItineraryBuilders::BuildTicketMemos() {
                             {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C",
                              "@TCD-MM", "@TCD-DD", "@W_E", "@W_C"});
         set("@TCAlwn", Allowance(field("AllowCnt"), field("AllowInd")));
-        set("@TCNVB", DayMonthYear(field("NotValidBeforeDt")));
-        set("@TCNVA", DayMonthYear(field("NotValidAfterDt")));
+        set("@TCNVB", couponDates.dayMonthYear(field("NotValidBeforeDt")));
+        set("@TCNVA", couponDates.dayMonthYear(field("NotValidAfterDt")));
         if (da.tbCitycode.locate(QStringLiteral("code"), field("StartAirp"))) {
             set("@OCN_E", da.tbCitycode.fieldText(QStringLiteral("ename")));
             set("@OCN_C", da.tbCitycode.fieldText(QStringLiteral("cname")));

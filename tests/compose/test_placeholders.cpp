@@ -282,3 +282,27 @@ TEST(MemoLists, RememberedListsOnlyForTheirOwnText) {
     EXPECT_EQ(read.size(), 2) << "read from the text, as composing always did";
     EXPECT_EQ(read.value("@R"), QStringLiteral("line 1"));
 }
+
+// A list survives its text unless a name holds "=" or a line break sits anywhere in a
+// name or value: checked at every position of a long text, so each break is seen
+// wherever it falls in the text.
+TEST(PlaceholderList, SurvivesTextOnlyWithoutStrayBreaks) {
+    PlaceholderList plain;
+    plain.append(QStringLiteral("@A"), QStringLiteral("0123456789abcdefghij"));
+    plain.append(QStringLiteral("@B"), QStringLiteral("台北 TPE"));
+    plain.append(QStringLiteral("@C"), QString());
+    EXPECT_TRUE(plain.survivesText(plain.text()));
+
+    for (const QChar stray : {QLatin1Char('\n'), QLatin1Char('\r')}) {
+        for (int at = 0; at <= 20; ++at) {
+            PlaceholderList list = plain;
+            QString value = list.value("@A");
+            value.insert(at, stray);
+            list.setValueAt(0, value);
+            EXPECT_FALSE(list.survivesText(list.text())) << "break at " << at;
+        }
+    }
+    PlaceholderList equalsInName;
+    equalsInName.append(QStringLiteral("@A=B"), QStringLiteral("x"));
+    EXPECT_FALSE(equalsInName.survivesText(equalsInName.text()));
+}
