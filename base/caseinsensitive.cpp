@@ -50,6 +50,8 @@ template <typename A, typename B> bool EqualAscii(A a, B b, bool& decided) noexc
     decided = true;
     if (a.size() != b.size())
         return false; // UTF-16 and Latin-1 fold unit for unit, so lengths must agree
+    if (a == b)
+        return true; // names are mostly looked up as they are spelt
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char16_t x = char16_t(a[i].unicode()), y = char16_t(b[i].unicode());
         if (x >= 0x80 || y >= 0x80) {

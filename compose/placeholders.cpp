@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -48,10 +47,19 @@ qsizetype CountLineBreaks(QStringView text) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(u'\n');
     const __m128i cr = _mm_set1_epi16(u'\r');
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr));
-        count += std::popcount(unsigned(_mm_movemask_epi8(hits))) / 2; // two mask bits a unit
+    while (end - p >= 8) {
+        // Each of the eight 16-bit lanes counts its hits (a hit is -1, subtracted); a
+        // lane is emptied into count before it could overflow.
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 0x7fff && end - p >= 8; ++round, p += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi16(
+                lanes, _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+        }
+        alignas(16) quint16 sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), lanes);
+        for (const quint16 sum : sums)
+            count += sum;
     }
 #endif
     for (; p != end; ++p)
@@ -62,10 +70,8 @@ qsizetype CountLineBreaks(QStringView text) {
 } // namespace
 
 bool PlaceholderList::survivesText(QStringView text) const {
-    for (const Entry& e : m_entries)
-        for (const QChar c : e.name)
-            if (c == QLatin1Char('='))
-                return false;
+    if (m_nameWithEquals)
+        return false;
     // The text holds one CR LF between entries and no other line break.
     return CountLineBreaks(text) == 2 * std::max<qsizetype>(m_entries.size() - 1, 0);
 }
@@ -104,6 +110,8 @@ QString PlaceholderList::text() const {
 
 void PlaceholderList::append(const QString& name, const QString& value) {
     m_entries.append({name, value});
+    if (name.contains(QLatin1Char('=')))
+        m_nameWithEquals = true;
     if (!m_slots.isEmpty()) {
         if (m_entries.size() * 2 > m_slots.size())
             buildIndex(m_slots.size() * 2);

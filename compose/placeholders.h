@@ -36,6 +36,7 @@ public:
     void clear() {
         m_entries.clear();
         m_slots.clear();
+        m_nameWithEquals = false;
     }
 
     bool contains(QAnyStringView name) const { return indexOf(name) >= 0; }
@@ -65,6 +66,7 @@ private:
     void buildIndex(qsizetype capacity) const;
     void addToIndex(qsizetype position) const;
     QList<Entry> m_entries;
+    bool m_nameWithEquals = false; // a name holds "=": the text form cannot carry the list
     // First entry of each name, built on the first lookup: lookups stay fast on long
     // lists, and lists that are only applied never build it. Both lists are shared
     // between copies until one changes, so copying a catalogue list costs nothing.

@@ -302,7 +302,21 @@ TEST(PlaceholderList, SurvivesTextOnlyWithoutStrayBreaks) {
             EXPECT_FALSE(list.survivesText(list.text())) << "break at " << at;
         }
     }
+    PlaceholderList longValue; // longer than one pass of the eight-at-a-time count
+    longValue.append(QStringLiteral("@L"), QString(300000, QLatin1Char('x')));
+    longValue.append(QStringLiteral("@M"), QStringLiteral("m"));
+    EXPECT_TRUE(longValue.survivesText(longValue.text()));
+    longValue.setValueAt(0, longValue.value("@L") + QLatin1Char('\r'));
+    EXPECT_FALSE(longValue.survivesText(longValue.text()));
+
     PlaceholderList equalsInName;
     equalsInName.append(QStringLiteral("@A=B"), QStringLiteral("x"));
     EXPECT_FALSE(equalsInName.survivesText(equalsInName.text()));
+    PlaceholderList copied;
+    copied.appendList(plain);
+    copied.appendList(equalsInName);
+    EXPECT_FALSE(copied.survivesText(copied.text()));
+    copied.clear();
+    copied.appendList(plain);
+    EXPECT_TRUE(copied.survivesText(copied.text()));
 }
