@@ -47,17 +47,20 @@ void RegisterPlaceholderCatalogue(Da& da, CompositionState& state) {
         if (params.textAt(row, QStringLiteral("kind")) == QStringLiteral("system"))
             continue;
         const QString code = params.textAt(row, QStringLiteral("code"));
-        const QString text =
-            code + QLatin1Char('=') +
+        const QString name =
             params.textAt(row, english ? QStringLiteral("ename") : QStringLiteral("cname"));
-        if (text.startsWith(QStringLiteral("--"))) {
-            group = GroupOfHeader(text);
-            continue;
-        }
-        const Group header = GroupOfHeader(text);
-        if (header != Group::None) {
-            group = header;
-            continue;
+        // Group headers hold "--"; the row's "code=name" text is only needed for those.
+        if (code.contains(QLatin1StringView("--")) || name.contains(QLatin1StringView("--"))) {
+            const QString text = code + QLatin1Char('=') + name;
+            if (text.startsWith(QStringLiteral("--"))) {
+                group = GroupOfHeader(text);
+                continue;
+            }
+            const Group header = GroupOfHeader(text);
+            if (header != Group::None) {
+                group = header;
+                continue;
+            }
         }
         PlaceholderList* target = nullptr;
         switch (group) {
