@@ -49,15 +49,12 @@ void RegisterPlaceholderCatalogue(Da& da, CompositionState& state) {
         const QString code = params.textAt(row, QStringLiteral("code"));
         const QString name =
             params.textAt(row, english ? QStringLiteral("ename") : QStringLiteral("cname"));
-        // Group headers hold "--"; the row's "code=name" text is only needed for those.
+        // A row whose "code=name" text begins with "--" or names a group is a header; both
+        // hold "--", so the text is only made for rows that do.
         if (code.contains(QLatin1StringView("--")) || name.contains(QLatin1StringView("--"))) {
             const QString text = code + QLatin1Char('=') + name;
-            if (text.startsWith(QStringLiteral("--"))) {
-                group = GroupOfHeader(text);
-                continue;
-            }
             const Group header = GroupOfHeader(text);
-            if (header != Group::None) {
+            if (header != Group::None || text.startsWith(QLatin1StringView("--"))) {
                 group = header;
                 continue;
             }

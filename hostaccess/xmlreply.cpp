@@ -116,39 +116,10 @@ std::vector<pugi::xml_node> Descendants(const pugi::xml_node& node, const char* 
 
 void RecordFields::index() const {
     m_indexed = true;
-    // The walk of ForEachDescendant, keeping the text of every element that holds just one
-    // text (what NodeText gives for it). A null node has the type node_null, which ends
-    // each step without a test of its own.
-    pugi::xml_node current = m_record.first_child();
-    pugi::xml_node_type type = current.type();
-    while (type != pugi::node_null) {
-        if (type == pugi::node_element) {
-            const char* own = current.value();
-            const pugi::xml_node down = current.first_child();
-            const pugi::xml_node_type downType = down.type();
-            const char* text = nullptr;
-            if (downType == pugi::node_null)
-                text = *own ? own : nullptr;
-            else if (!*own && IsText(downType) && down.next_sibling().type() == pugi::node_null)
-                text = down.value();
-            m_elements.append({current.name(), current, text});
-            if (downType != pugi::node_null && !text) {
-                current = down;
-                type = downType;
-                continue;
-            }
-        }
-        pugi::xml_node next = current.next_sibling();
-        type = next.type();
-        while (type == pugi::node_null) {
-            current = current.parent();
-            if (current == m_record)
-                return;
-            next = current.next_sibling();
-            type = next.type();
-        }
-        current = next;
-    }
+    ForEachDescendant(m_record, [this](const pugi::xml_node& e) {
+        m_elements.append({e.name(), e, SingleText(e)});
+        return true;
+    });
 }
 
 const RecordFields::Element* RecordFields::find(const char* name) const {

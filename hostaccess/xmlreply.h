@@ -85,7 +85,7 @@ private:
     struct Element {
         const char* name;
         pugi::xml_node node;
-        const char* text; // the value of its only child when that is text; null otherwise
+        const char* text; // its text when it holds one text and nothing else; null otherwise
     };
     const Element* find(const char* name) const;
     void index() const;
