@@ -16,6 +16,13 @@ void MessageBoxPrompter::error(const QString& text) {
     QMessageBox::critical(m_parent, QApplication::applicationDisplayName(), BoxText(text));
 }
 
+void MessageBoxPrompter::errorWithDetails(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), BoxText(text),
+                    QMessageBox::Ok, m_parent);
+    box.setDetailedText(BoxText(details));
+    box.exec();
+}
+
 void MessageBoxPrompter::warning(const QString& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), BoxText(text));
 }

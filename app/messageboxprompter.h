@@ -14,6 +14,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void error(const QString& text) override;
+    void errorWithDetails(const QString& text, const QString& details) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
     bool askYesNo(const QString& text) override;

@@ -4,6 +4,8 @@
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/pnrimport.h"
 
+#include <QDir>
+
 namespace trov {
 
 Workspace::Workspace(const QString& programFolder, Prompter& prompter)
@@ -27,11 +29,22 @@ bool Workspace::connectHost(const QString& hostFolder) {
     return HostConfig::createChannels(m_host, hostFolder);
 }
 
-void Workspace::importBooking(const QString& recordLocator) {
-    m_state.currentRecordLocator = recordLocator;
+ImportOutcome Workspace::importBooking(const QString& recordLocator) {
+    // The codes and the catalogue of every import come from the language database; its
+    // own fault was reported when it was opened.
+    for (Dataset* dataset : m_da->datasets())
+        if (m_da->connectionOf(*dataset) == Da::Connection::Language && !dataset->isOpen()) {
+            ImportOutcome outcome;
+            outcome.failure =
+                QStringLiteral("The language database %1 cannot be used (table %2 is not open)")
+                    .arg(QDir::toNativeSeparators(m_da->languageDatabasePath()), dataset->table());
+            m_prompter.error(m_errorPrefix + QStringLiteral(": ") + outcome.failure);
+            return outcome;
+        }
+    m_state.currentRecordLocator = recordLocator.trimmed().toUpper();
     PnrImporter importer(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_prompter,
                                        m_errorPrefix, m_builders.get()});
-    importer.ImportCurrentPnr();
+    return importer.ImportCurrentPnr();
 }
 
 QString Workspace::selectTemplate(const QString& sno) {

@@ -8,6 +8,7 @@
 #include "compose/pagetree.h"
 #include "hostaccess/commandmode.h"
 #include "hostaccess/hostsession.h"
+#include "hostaccess/pnrimport.h"
 #include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
@@ -33,8 +34,10 @@ public:
     bool connectHost(const QString& hostFolder);
 
     // Imports the booking with the given record locator (empty: the one open in the
-    // terminal), as the start-up timer and the record-locator dialog do.
-    void importBooking(const QString& recordLocator);
+    // terminal; letters are taken in capitals), as the start-up timer and the
+    // record-locator dialog do. Without a usable language database nothing is asked of
+    // the host and the outcome says so.
+    ImportOutcome importBooking(const QString& recordLocator);
 
     // Loads a template with the print fields of the settings file; returns its name.
     QString selectTemplate(const QString& sno);

@@ -13,6 +13,11 @@ public:
 
     virtual ~Prompter() = default;
     virtual void error(const QString& text) = 0;
+    // An error whose details the user can open; where there is no place for details
+    // they follow the text on a line of their own.
+    virtual void errorWithDetails(const QString& text, const QString& details) {
+        error(details.isEmpty() ? text : text + QStringLiteral("\r\n") + details);
+    }
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
     // Yes/No question; true for Yes.
@@ -25,10 +30,14 @@ public:
     struct Message {
         Kind kind;
         QString text;
+        QString details = {};
     };
 
     explicit RecordingPrompter(bool answer = false) : m_answer(answer) {}
     void error(const QString& text) override { m_messages.append({Kind::Error, text}); }
+    void errorWithDetails(const QString& text, const QString& details) override {
+        m_messages.append({Kind::Error, text, details});
+    }
     void warning(const QString& text) override { m_messages.append({Kind::Warning, text}); }
     void information(const QString& text) override { m_messages.append({Kind::Information, text}); }
     bool askYesNo(const QString& text) override {

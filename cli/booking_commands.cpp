@@ -14,6 +14,7 @@
 #include "editor/pdfconverterfactory.h"
 #endif
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,7 +78,7 @@ BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) 
         const bool isUncheck = composing && arg == QStringLiteral("--uncheck");
         QString* target = options.value(arg);
         if (!target && !isUncheck)
-            throw Error(QStringLiteral("Unknown argument %1").arg(arg));
+            throw Error(QStringLiteral("Unknown argument %1").arg(Shown(arg)));
         if (i + 1 >= args.size())
             throw Error(QStringLiteral("Option %1 needs a value").arg(arg));
         if (isUncheck)
@@ -106,7 +107,8 @@ Prepared Prepare(const BookingArguments& a) {
     if (!a.now.isEmpty()) {
         const QDateTime now = QDateTime::fromString(a.now, Qt::ISODate);
         if (!now.isValid())
-            throw Error(QStringLiteral("--now: '%1' is not an ISO-8601 date and time").arg(a.now));
+            throw Error(
+                QStringLiteral("--now: '%1' is not an ISO-8601 date and time").arg(Shown(a.now)));
         Clock::setFixed(now);
     }
     const QString hostFolder = HostConfig::resolve(a.host);
@@ -126,6 +128,35 @@ std::unique_ptr<Workspace> OpenWorkspace(const BookingArguments& a, RecordingPro
                         .arg(p.hostFolder, log.isEmpty() ? QString() : log.last()));
     }
     return workspace;
+}
+
+void PrintToStderr(const RecordingPrompter& prompter);
+
+// Imports the booking of the arguments. Each request the import absorbed gets a warning
+// line on standard error. When no booking was read the messages, the reason and the log
+// are written and the result is false: the command then writes nothing else.
+bool ImportBooking(Workspace& workspace, const RecordingPrompter& prompter,
+                   const BookingArguments& a) {
+    const ImportOutcome outcome = workspace.importBooking(a.pnr);
+    for (const HostFailure& f : outcome.absorbed)
+        std::fprintf(stderr, "warning: %s failed: %s\n", f.request.toUtf8().constData(),
+                     f.error.toUtf8().constData());
+    if (outcome.bookingRead)
+        return true;
+    PrintToStderr(prompter);
+    std::fprintf(stderr, "trov-cli: no booking was read: %s\n",
+                 outcome.failure.toUtf8().constData());
+    if (!a.logFile.isEmpty())
+        workspace.host().log().saveTo(a.logFile);
+    return false;
+}
+
+// Composing needs a template; an empty Template table has none to offer.
+void RequireTemplates(Workspace& workspace) {
+    const Dataset& templates = workspace.da().tbTemplate;
+    if (templates.isOpen() && templates.isEmpty())
+        throw Error(QStringLiteral("The Template table of %1 holds no template")
+                        .arg(QDir::toNativeSeparators(workspace.da().languageDatabasePath())));
 }
 
 QJsonArray Messages(const RecordingPrompter& prompter) {
@@ -165,8 +196,6 @@ bool WriteComposedFile(Workspace& workspace, const ComposedDocument& document,
     return result == SaveResult::Saved;
 }
 
-void PrintToStderr(const RecordingPrompter& prompter);
-
 // Writes the composed document where --out says, after the messages and the log.
 int Deliver(Workspace& workspace, const RecordingPrompter& prompter, const BookingArguments& a,
             const ComposedDocument& document) {
@@ -197,7 +226,8 @@ int RunImportCommand(const QStringList& arguments) {
     RecordingPrompter prompter;
     const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
     Workspace& workspace = *opened;
-    workspace.importBooking(a.pnr);
+    if (!ImportBooking(workspace, prompter, a))
+        return Failed;
 
     const CompositionState& s = workspace.state();
     QJsonObject result{
@@ -226,8 +256,10 @@ int RunComposeCommand(const QStringList& arguments) {
     // As the main program: the template first (its language governs the date words),
     // then the import, then the composition.
     const QString sno = a.templateSno.isEmpty() ? workspace.defaultTemplate() : a.templateSno;
+    RequireTemplates(workspace);
     workspace.selectTemplate(sno);
-    workspace.importBooking(a.pnr);
+    if (!ImportBooking(workspace, prompter, a))
+        return Failed;
     for (const QString& prefix : a.uncheck)
         workspace.tree().uncheckByPrefix(prefix);
     return Deliver(workspace, prompter, a, workspace.compose(a.split, a.debug));
@@ -238,10 +270,12 @@ int RunCommandCommand(const QStringList& arguments) {
     bool ok = true;
     const int pages = a.pages.isEmpty() ? 0 : a.pages.toInt(&ok);
     if (!ok || pages < 0 || pages > 9)
-        throw Error(QStringLiteral("--pages: '%1' is not a number from 0 to 9").arg(a.pages));
+        throw Error(
+            QStringLiteral("--pages: '%1' is not a number from 0 to 9").arg(Shown(a.pages)));
     RecordingPrompter prompter;
     const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
     Workspace& workspace = *opened;
+    RequireTemplates(workspace);
     workspace.selectTemplate(a.templateSno.isEmpty() ? workspace.defaultTemplate() : a.templateSno);
     const TerminalCommandMode::Result result =
         workspace.runCommand(a.entry.toUpper(), pages, a.split, a.debug);
@@ -257,7 +291,8 @@ int RunSmsCommand(const QStringList& arguments) {
     RecordingPrompter prompter;
     const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
     Workspace& workspace = *opened;
-    workspace.importBooking(a.pnr);
+    if (!ImportBooking(workspace, prompter, a))
+        return Failed;
     const QString text = BuildSmsText(workspace.da(), workspace.state(), workspace.tables());
     const QString numbers = CollectMobileNumbers(workspace.state().lastBookingReply);
     const QByteArray json =

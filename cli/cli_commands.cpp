@@ -30,8 +30,9 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  refdata [--folder DIR]   summary of the reference databases of a program folder\n"
-    "  entry TEXT [--host DIR] [--log FILE]\n"
-    "                           send a terminal entry to the host, print the response\n"
+    "  entry TEXT|- [--host DIR] [--log FILE]\n"
+    "                           send a terminal entry (- = one line of standard input)\n"
+    "                           to the host, print the response\n"
     "  query FILE|- [--host DIR] [--log FILE]\n"
     "                           send an XML Select request (- = standard input), print the reply\n"
     "  import [--folder DIR] [--host DIR] [--pnr LOCATOR] [--now ISO-8601] [--log FILE]\n"
@@ -63,7 +64,7 @@ Options ParseOptions(const QStringList& args, const QStringList& valueOptions) {
         if (a.startsWith(QStringLiteral("--"))) {
             const QString name = a.mid(2);
             if (!valueOptions.contains(name))
-                throw Error(QStringLiteral("Unknown option %1").arg(a));
+                throw Error(QStringLiteral("Unknown option %1").arg(Shown(a)));
             if (i + 1 >= args.size())
                 throw Error(QStringLiteral("Option %1 needs a value").arg(a));
             o.values.insert(name, args[++i]);
@@ -109,6 +110,13 @@ int RefdataSummary(const QStringList& args) {
 
 } // namespace
 
+QString Shown(const QString& argument) {
+    constexpr qsizetype kLength = 200;
+    if (argument.size() <= kLength)
+        return argument;
+    return argument.left(kLength) + QStringLiteral("... (%1 characters)").arg(argument.size());
+}
+
 int Run(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.first() == QStringLiteral("--help")) {
         std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
@@ -135,7 +143,7 @@ int Run(const QStringList& arguments) {
             return RunEntryCommand(rest);
         if (command == QStringLiteral("query"))
             return RunQueryCommand(rest);
-        err() << "Unknown command " << command << "\n" << kUsage;
+        err() << "Unknown command " << Shown(command) << "\n" << kUsage;
         return CannotRun;
     } catch (const Error& e) {
         out().flush();

@@ -35,10 +35,10 @@ HostArguments ParseHostArguments(const QStringList& args, const QString& command
                 throw Error(QStringLiteral("Option %1 needs a value").arg(arg));
             (arg == QStringLiteral("--host") ? parsed.host : parsed.logFile) = args[++i];
         } else if (arg.startsWith(QStringLiteral("--"))) {
-            throw Error(QStringLiteral("Unknown option %1 for %2").arg(arg, command));
+            throw Error(QStringLiteral("Unknown option %1 for %2").arg(Shown(arg), command));
         } else if (haveSubject) {
             throw Error(QStringLiteral("%1 takes one %2; unexpected argument %3")
-                            .arg(command, subjectName, arg));
+                            .arg(command, subjectName, Shown(arg)));
         } else {
             parsed.subject = arg;
             haveSubject = true;
@@ -55,7 +55,8 @@ void WriteRaw(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-QString ReadRequest(const QString& source) {
+// The text of a file, or of standard input for "-"; what names the subject in messages.
+QString ReadSubject(const QString& source, const QString& what) {
     const bool fromStdin = source == QStringLiteral("-");
     const QString name =
         fromStdin ? QStringLiteral("standard input") : QDir::toNativeSeparators(source);
@@ -63,13 +64,29 @@ QString ReadRequest(const QString& source) {
     const bool opened =
         fromStdin ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
     if (!opened)
-        throw Error(QStringLiteral("Cannot read the request %1: %2").arg(name, file.errorString()));
+        throw Error(
+            QStringLiteral("Cannot read the %1 from %2: %3").arg(what, name, file.errorString()));
     const QByteArray data = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString request = decoder.decode(data);
+    QString text = decoder.decode(data);
     if (decoder.hasError())
-        throw Error(QStringLiteral("The request %1 is not valid UTF-8").arg(name));
-    return request;
+        throw Error(QStringLiteral("The %1 read from %2 is not valid UTF-8").arg(what, name));
+    return text;
+}
+
+// The entry of the arguments; "-" reads one line from standard input, so that a password
+// need not stand on a command line.
+QString TerminalEntry(const QString& subject) {
+    if (subject != QStringLiteral("-"))
+        return subject;
+    QString entry = ReadSubject(subject, QStringLiteral("entry"));
+    if (entry.endsWith(QLatin1Char('\n')))
+        entry.chop(entry.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+    if (entry.isEmpty())
+        throw Error(QStringLiteral("The entry on standard input is empty"));
+    if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r')))
+        throw Error(QStringLiteral("The entry on standard input must be one line"));
+    return entry;
 }
 
 // Loads the configured host, runs one exchange on a fresh session and prints its result.
@@ -88,6 +105,13 @@ int RunExchange(const HostArguments& arguments,
     for (const auto& m : prompter.messages())
         WriteRaw(stderr, RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
                              QLatin1Char('\n'));
+    // The host's error (a file it cannot read, a request it does not answer) fails the
+    // command; the log still records the exchange.
+    int status = Ok;
+    if (!session.lastError().isEmpty()) {
+        WriteRaw(stderr, QStringLiteral("trov-cli: ") + session.lastError() + QLatin1Char('\n'));
+        status = Failed;
+    }
     if (!arguments.logFile.isEmpty()) {
         try {
             session.log().saveTo(arguments.logFile);
@@ -96,7 +120,7 @@ int RunExchange(const HostArguments& arguments,
             return Failed;
         }
     }
-    return Ok;
+    return status;
 }
 
 int Guarded(const std::function<int()>& command) {
@@ -114,7 +138,8 @@ int RunEntryCommand(const QStringList& args) {
     return Guarded([&] {
         const HostArguments a =
             ParseHostArguments(args, QStringLiteral("entry"), QStringLiteral("terminal entry"));
-        return RunExchange(a, [&](HostSession& s) { return s.SendTerminalEntry(a.subject); });
+        const QString entry = TerminalEntry(a.subject);
+        return RunExchange(a, [&](HostSession& s) { return s.SendTerminalEntry(entry); });
     });
 }
 
@@ -122,7 +147,7 @@ int RunQueryCommand(const QStringList& args) {
     return Guarded([&] {
         const HostArguments a =
             ParseHostArguments(args, QStringLiteral("query"), QStringLiteral("request file"));
-        const QString request = ReadRequest(a.subject);
+        const QString request = ReadSubject(a.subject, QStringLiteral("request"));
         return RunExchange(a, [&](HostSession& s) { return s.SendStructuredQuery(request); });
     });
 }

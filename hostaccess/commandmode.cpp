@@ -72,6 +72,27 @@ int DayDifference(QChar indicator) {
     }
 }
 
+// The host's answer as an error box shows it: a screen is 64 columns wide and a display
+// a few pages long, so longer lines and answers are cut rather than shown whole.
+QString ShownAnswer(const QString& reply) {
+    constexpr qsizetype kLineLength = 200;
+    constexpr qsizetype kLines = 100;
+    const QStringList lines = reply.split(QStringLiteral("\r\n"));
+    QString shown;
+    for (qsizetype i = 0; i < lines.size() && i < kLines; ++i) {
+        const QString& line = lines[i];
+        shown +=
+            line.size() > kLineLength
+                ? line.left(kLineLength) + QStringLiteral("... (%1 characters)").arg(line.size())
+                : line;
+        if (i + 1 < lines.size())
+            shown += QStringLiteral("\r\n");
+    }
+    if (lines.size() > kLines)
+        shown += QStringLiteral("... (%1 lines)").arg(lines.size());
+    return shown;
+}
+
 } // namespace
 
 TerminalCommandMode::Result TerminalCommandMode::RunTerminalCommand(const QString& text,
@@ -101,6 +122,11 @@ TerminalCommandMode::Result TerminalCommandMode::RunTerminalCommand(const QStrin
                     entry = QStringLiteral("A*");
             }
             result.lastReply = NormaliseTerminalText(m_ctx.host.SendTerminalEntry(entry));
+            if (!m_ctx.host.lastError().isEmpty()) {
+                m_ctx.prompter.error(m_ctx.errorPrefix + QStringLiteral(": ") +
+                                     m_ctx.host.lastError());
+                return result;
+            }
             QStringList lines = result.lastReply.split(QStringLiteral("\r\n"));
             if (!lines.isEmpty() && lines.last().isEmpty())
                 lines.removeLast(); // the break that ends the last line
@@ -121,7 +147,7 @@ TerminalCommandMode::Result TerminalCommandMode::RunTerminalCommand(const QStrin
             if (!lastPageHadFlights) {
                 // No flights, or no date to put them on: show the host's answer.
                 m_ctx.prompter.error(m_ctx.errorPrefix + QStringLiteral(": \r\n") +
-                                     result.lastReply);
+                                     ShownAnswer(result.lastReply));
                 return result;
             }
             QDate segmentDate = baseDate;

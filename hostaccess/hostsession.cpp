@@ -29,6 +29,36 @@ QString JoinLines(const QStringList& lines) {
     return text;
 }
 
+// The password of an entry that answers the sign-on's password prompt; empty for others.
+QString PasswordOf(const QString& entry) {
+    static const QString prompt = QStringLiteral("PASSWORD?");
+    if (!entry.startsWith(prompt, Qt::CaseInsensitive))
+        return {};
+    return entry.mid(prompt.size()).trimmed();
+}
+
+// A structured request named for a failure report: its root element and the values it
+// carries, such as "FlightService_6_0 CI 65 20270101 TPE LHR Y N", cut to a line's length.
+QString RequestName(const QString& request) {
+    constexpr qsizetype kLength = 120;
+    const qsizetype open = request.indexOf(QLatin1Char('<'));
+    qsizetype end = open + 1;
+    while (end > 0 && end < request.size() && !request.at(end).isSpace() &&
+           request.at(end) != QLatin1Char('>') && request.at(end) != QLatin1Char('/'))
+        ++end;
+    QString name = open >= 0 && end > open + 1 ? request.mid(open + 1, end - open - 1)
+                                               : QStringLiteral("structured request");
+    for (qsizetype at = request.indexOf(QLatin1Char('>')); at >= 0 && name.size() < kLength;) {
+        const qsizetype next = request.indexOf(QLatin1Char('<'), at + 1);
+        const QStringView text =
+            QStringView(request).sliced(at + 1, (next < 0 ? request.size() : next) - at - 1);
+        if (!text.trimmed().isEmpty())
+            name += QLatin1Char(' ') + text.trimmed().left(kLength).toString();
+        at = next < 0 ? -1 : request.indexOf(QLatin1Char('>'), next);
+    }
+    return name.size() > kLength ? name.left(kLength - 3) + QStringLiteral("...") : name;
+}
+
 // Holds a secret for the duration of one exchange.
 class SecretScope {
 public:
@@ -80,12 +110,7 @@ void HostSession::pump() {
 }
 
 void HostSession::AddLogLine(const QString& line) {
-    if (m_secret.isEmpty()) {
-        m_log.append(line);
-        return;
-    }
-    QString masked = line;
-    m_log.append(masked.replace(m_secret, kMask));
+    m_log.append(masked(line));
 }
 
 void HostSession::logXml(const QString& xml) {
@@ -95,8 +120,16 @@ void HostSession::logXml(const QString& xml) {
         AddLogLine(LogForm(xml));
 }
 
-void HostSession::logError(const QString& message) {
-    AddLogLine(kErrorPrefix + message);
+QString HostSession::masked(QString text) const {
+    if (!m_secret.isEmpty())
+        text.replace(m_secret, kMask);
+    return text;
+}
+
+void HostSession::fail(const QString& request, const QString& message) {
+    m_lastError = masked(message);
+    m_log.append(kErrorPrefix + m_lastError);
+    m_failures.append({masked(request), m_lastError});
 }
 
 TerminalEmulation& HostSession::terminal() const {
@@ -114,7 +147,8 @@ StructuredQuery& HostSession::structuredQuery() const {
 }
 
 QString HostSession::SendTerminalEntry(const QString& entry, const QString& secret) {
-    const SecretScope secretScope(m_secret, secret);
+    const SecretScope secretScope(m_secret, secret.isEmpty() ? PasswordOf(entry) : secret);
+    m_lastError.clear();
     QStringList collected;
     try {
         AddLogLine(QStringLiteral(">") + Banner(entry, QLatin1Char('>')));
@@ -163,17 +197,18 @@ QString HostSession::SendTerminalEntry(const QString& entry, const QString& secr
                 break;
         }
     } catch (const Error& e) {
-        logError(e.message());
+        fail(entry, e.message());
     } catch (const std::exception& e) {
-        logError(QString::fromLocal8Bit(e.what()));
+        fail(entry, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        logError(QStringLiteral("Unknown failure of the terminal channel"));
+        fail(entry, QStringLiteral("Unknown failure of the terminal channel"));
     }
     pump();
     return JoinLines(collected);
 }
 
 QString HostSession::SendStructuredQuery(const QString& request) {
+    m_lastError.clear();
     try {
         pump();
         AddLogLine(kRequestBanner);
@@ -183,11 +218,12 @@ QString HostSession::SendStructuredQuery(const QString& request) {
         logXml(reply);
         return reply;
     } catch (const Error& e) {
-        logError(e.message());
+        fail(RequestName(request), e.message());
     } catch (const std::exception& e) {
-        logError(QString::fromLocal8Bit(e.what()));
+        fail(RequestName(request), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        logError(QStringLiteral("Unknown failure of the structured-query channel"));
+        fail(RequestName(request),
+             QStringLiteral("Unknown failure of the structured-query channel"));
     }
     return {};
 }

@@ -3,14 +3,23 @@
 #include "automation.h"
 #include "hostlog.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace trov {
 
 class Prompter;
+
+// An exchange that ended in an error: what was asked (a terminal entry, or the name and
+// values of a structured request) and the error.
+struct HostFailure {
+    QString request;
+    QString error;
+};
 
 // Creates the two automation objects of the reservation desktop. Either call may throw.
 class ChannelFactory {
@@ -57,11 +66,18 @@ public:
     // the collected lines, each followed by CR LF (without the ")<SOM/>" paging marks).
     // When the entry carries a secret (a password), pass that part as secret: the host
     // gets the entry unchanged, but the log shows asterisks wherever the secret occurs.
+    // An entry answering the password prompt ("PASSWORD? ...") is masked without being
+    // told, whoever sends it.
     QString SendTerminalEntry(const QString& entry, const QString& secret = {});
     // Sends an XML Select request with the application block; returns the reply as the
     // host gave it, or an empty text when the exchange failed.
     QString SendStructuredQuery(const QString& request);
     void AddLogLine(const QString& line);
+
+    // The error that ended the last exchange; empty when it succeeded.
+    const QString& lastError() const { return m_lastError; }
+    // The exchanges that failed since the last call, oldest first; the list starts again.
+    QList<HostFailure> takeFailures() { return std::exchange(m_failures, {}); }
 
     HostLog& log() { return m_log; }
     const HostLog& log() const { return m_log; }
@@ -77,7 +93,9 @@ private:
     void pump();
     // Logs an XML text in log form.
     void logXml(const QString& xml);
-    void logError(const QString& message);
+    // The text with the secret of the running entry masked.
+    QString masked(QString text) const;
+    void fail(const QString& request, const QString& message);
     TerminalEmulation& terminal() const;
     StructuredQuery& structuredQuery() const;
 
@@ -87,6 +105,8 @@ private:
     std::shared_ptr<StructuredQuery> m_structured;
     std::function<void()> m_pump;
     QString m_secret; // masked in every log line while an entry carrying it runs
+    QString m_lastError;
+    QList<HostFailure> m_failures;
 };
 
 } // namespace trov

@@ -168,6 +168,8 @@ QString PnrImporter::BookingRequest(const QString& recordLocator) {
 
 void PnrImporter::ResetBooking() {
     CompositionState& s = m_ctx.state;
+    s.currentRecordLocator.clear();
+    s.lastBookingReply.clear();
     s.UnassociatedRemarks.clear();
     s.VendorLocators.clear();
     m_ctx.tables.resetAll();
@@ -180,20 +182,44 @@ void PnrImporter::ResetBooking() {
     LoadDatePartWords(m_ctx.da, s);
 }
 
-void PnrImporter::ImportCurrentPnr() {
+namespace {
+// Why a booking reply holds no booking: the host's own answer when it gave one.
+QString NoBookingReason(const XmlReply& doc) {
+    if (!doc.isValid())
+        return QStringLiteral("The booking reply ") + doc.error();
+    const QString answer = ChildText(FirstDescendant(doc.path(""), "ErrText"), "Text").trimmed();
+    if (!answer.isEmpty())
+        return answer;
+    return QStringLiteral("The booking reply holds no booking (no "
+                          "TicketInfoDisplay_3/PNRBFRetrieve)");
+}
+} // namespace
+
+ImportOutcome PnrImporter::ImportCurrentPnr() {
+    ImportOutcome outcome;
+    const QString recordLocator = m_ctx.state.currentRecordLocator;
     ResetBooking();
+    m_ctx.state.currentRecordLocator = recordLocator;
     m_ctx.tree.clear();
     m_passengerCount = 0;
     m_groupFlag = false;
+    m_ctx.host.takeFailures(); // those of earlier work are not this import's
 
-    const QString reply =
-        m_ctx.host.SendStructuredQuery(BookingRequest(m_ctx.state.currentRecordLocator));
+    const QString reply = m_ctx.host.SendStructuredQuery(BookingRequest(recordLocator));
+    const QString hostError = m_ctx.host.lastError();
+    m_ctx.host.takeFailures(); // the booking request's own failure is the outcome's
     m_ctx.state.lastBookingReply = reply;
     const XmlReply doc(reply);
     const pugi::xml_node booking = doc.path("TicketInfoDisplay_3/PNRBFRetrieve");
-    if (!booking) {
-        m_ctx.prompter.error(m_ctx.errorPrefix + QStringLiteral(": TicketInfoDisplay_3"));
-        return;
+    // A host that refuses the booking may still answer with the booking element, holding
+    // its error text and no record data.
+    const bool refused =
+        booking && !ChildPath(booking, "GenPNRInfo") && FirstDescendant(booking, "ErrText");
+    if (!hostError.isEmpty() || !booking || refused) {
+        outcome.failure = hostError.isEmpty() ? NoBookingReason(doc) : hostError;
+        m_ctx.prompter.errorWithDetails(m_ctx.errorPrefix + QStringLiteral(": TicketInfoDisplay_3"),
+                                        outcome.failure);
+        return outcome;
     }
     try {
         const Booking b(booking);
@@ -225,9 +251,13 @@ void PnrImporter::ImportCurrentPnr() {
         }
         m_ctx.tables.tbTicketInfo.sort(QStringLiteral("PsgrIdx;Dt;Tm"));
         RebuildTree();
+        outcome.bookingRead = true;
     } catch (const Error& e) {
+        outcome.failure = e.message();
         m_ctx.prompter.error(e.message());
     }
+    outcome.absorbed = m_ctx.host.takeFailures();
+    return outcome;
 }
 
 void PnrImporter::ReadRecordData(const Booking& booking) {

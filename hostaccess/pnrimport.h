@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hostsession.h"
+
+#include <QList>
 #include <QString>
 
 namespace pugi {
@@ -29,18 +32,29 @@ struct ImportContext {
     BandBuilders* builders = nullptr; // the band builders run after the booking is read
 };
 
+// What an import came to. A booking counts as read when its reply was read to the end;
+// the requests that failed on the way (a ticket, a remark, a segment detail or a terminal
+// display) are absorbed by the import and listed.
+struct ImportOutcome {
+    bool bookingRead = false;
+    QString failure; // why no booking was read: the host's answer or the reply's fault
+    QList<HostFailure> absorbed;
+};
+
 // Reads one booking and its electronic tickets from the host into the working tables.
 class PnrImporter {
 public:
     explicit PnrImporter(ImportContext context) : m_ctx(context) {}
 
     // Imports the booking with the current record locator of the composition state
-    // (empty: the booking open in the terminal). Malformed data stops the import with
-    // an error box; the method itself never throws.
-    void ImportCurrentPnr();
+    // (empty: the booking open in the terminal). A booking that cannot be read or
+    // malformed data stops the import with an error box (its details say why); the
+    // method itself never throws.
+    ImportOutcome ImportCurrentPnr();
 
-    // Empties the booking data and registers the catalogue and date-part words; the
-    // first steps of every import, shared with the terminal command mode.
+    // Empties the booking data (the record locator and the reply of an earlier booking
+    // included) and registers the catalogue and date-part words; the first steps of
+    // every import, shared with the terminal command mode.
     void ResetBooking();
 
     // Segment details, also used by the terminal command mode.

@@ -54,6 +54,17 @@ public:
         return texts;
     }
 
+    // A reply or screen file: a path relative to the host folder that stays inside it.
+    QString filePath(const QString& path, const QString& key, const QString& where) const {
+        const QString clean = QDir::cleanPath(path);
+        if (path.isEmpty() || clean == QStringLiteral("."))
+            fail(QStringLiteral("%1: \"%2\" must name a file").arg(where, key));
+        if (QDir::isAbsolutePath(path) || clean == QStringLiteral("..") ||
+            clean.startsWith(QStringLiteral("../")))
+            fail(QStringLiteral("%1: \"%2\" path %3 leaves the host folder").arg(where, key, path));
+        return path;
+    }
+
     QJsonArray ruleList(const QJsonObject& o, const QString& key) const {
         const QJsonValue v = o.value(key);
         if (v.isUndefined())
@@ -76,7 +87,8 @@ public:
         const std::optional<QString> reply = optionalText(o, QStringLiteral("reply"), where);
         if (reply.has_value() == rule.error.has_value())
             fail(QStringLiteral("%1 needs either \"reply\" or \"error\"").arg(where));
-        rule.reply = reply.value_or(QString());
+        if (reply)
+            rule.reply = filePath(*reply, QStringLiteral("reply"), where);
         return rule;
     }
 
@@ -94,7 +106,8 @@ public:
         const bool hasScreens = o.contains(QStringLiteral("screens"));
         if (hasScreens == rule.error.has_value())
             fail(QStringLiteral("%1 needs either \"screens\" or \"error\"").arg(where));
-        rule.screens = textList(o, QStringLiteral("screens"), where);
+        for (const QString& screen : textList(o, QStringLiteral("screens"), where))
+            rule.screens.append(filePath(screen, QStringLiteral("screens"), where));
         return rule;
     }
 
@@ -136,9 +149,13 @@ QStringList SplitScreenLines(const QString& text) {
 
 std::shared_ptr<SimulatedHost> SimulatedHost::load(const QString& folder) {
     const QFileInfo folderInfo(folder);
-    if (folder.isEmpty() || !folderInfo.isDir())
+    if (folder.isEmpty() || !folderInfo.exists())
         throw Error(
             QStringLiteral("The simulated host folder %1 does not exist").arg(Native(folder)));
+    if (!folderInfo.isDir())
+        throw Error(QStringLiteral("The simulated host %1 is not a folder: give the folder that "
+                                   "holds host.json")
+                        .arg(Native(folder)));
     const QString fileName = QDir(folder).filePath(QStringLiteral("host.json"));
     QFile file(fileName);
     if (!file.exists())
@@ -212,6 +229,12 @@ const SimulatedHost::TerminalRule* SimulatedHost::findTerminalRule(const QString
 
 QString SimulatedHost::readTextFile(const QString& relativePath) const {
     const QString path = QDir(m_folder).filePath(relativePath);
+    // The rules name files inside the folder; a link must not lead out of it either.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString folder = QFileInfo(m_folder).canonicalFilePath();
+    if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + QLatin1Char('/')))
+        throw AutomationError(QStringLiteral("Simulated host file %1 leads out of the host folder")
+                                  .arg(Native(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AutomationError(QStringLiteral("Simulated host file %1 cannot be read: %2")

@@ -5,8 +5,10 @@
 namespace trov {
 
 XmlReply::XmlReply(const QString& text) : m_utf8(text.toUtf8()) {
-    if (m_utf8.isEmpty())
+    if (m_utf8.isEmpty()) {
+        m_error = QStringLiteral("is empty");
         return;
+    }
     // Parsed where it is, without a copy: the document keeps pointing into m_utf8. A text
     // that comes first in an element is kept as the element's value rather than as a
     // node of its own (most elements of a reply hold just one text); NodeText reads it.
@@ -14,8 +16,12 @@ XmlReply::XmlReply(const QString& text) : m_utf8(text.toUtf8()) {
         m_utf8.data(), size_t(m_utf8.size()), pugi::parse_default | pugi::parse_embed_pcdata,
         pugi::encoding_utf8);
     m_valid = bool(result);
-    if (!m_valid)
+    if (!m_valid) {
+        m_error = QStringLiteral("is not valid XML (%1 at byte %2)")
+                      .arg(QString::fromUtf8(result.description()))
+                      .arg(result.offset);
         m_doc.reset();
+    }
 }
 
 pugi::xml_node XmlReply::path(const char* absolutePath) const {
@@ -28,18 +34,32 @@ const char* OwnText(const pugi::xml_node& node) {
     return node.type() == pugi::node_element ? node.value() : "";
 }
 
-void AppendText(const pugi::xml_node& node, std::string& out) {
-    out += OwnText(node);
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
-    }
-}
-
 bool IsText(pugi::xml_node_type type) {
     return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+// Appends the texts of node and everything below it in document order. The walk follows
+// the parent links instead of recursing: a reply can nest elements deeper than the call
+// stack allows.
+void AppendText(const pugi::xml_node& node, std::string& out) {
+    out += OwnText(node);
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (IsText(current.type())) {
+            out += current.value();
+        } else if (current.type() == pugi::node_element) {
+            out += OwnText(current);
+            if (const pugi::xml_node down = current.first_child()) {
+                current = down;
+                continue;
+            }
+        }
+        while (current != node && !current.next_sibling())
+            current = current.parent();
+        if (current == node)
+            return;
+        current = current.next_sibling();
+    }
 }
 
 // The text of an element that holds one text and nothing else; null otherwise.

@@ -18,6 +18,9 @@ public:
     explicit XmlReply(const QString& text);
 
     bool isValid() const { return m_valid; }
+    // What is wrong with the text when it gave no document ("is empty", "is not valid
+    // XML (...)"); empty when it is valid.
+    const QString& error() const { return m_error; }
     // An absolute path of direct children from the root, such as
     // "TicketInfoDisplay_3/PNRBFRetrieve"; a null node when it is missing.
     pugi::xml_node path(const char* absolutePath) const;
@@ -26,6 +29,7 @@ private:
     QByteArray m_utf8; // the text the document is parsed in, which its names and texts point into
     pugi::xml_document m_doc;
     bool m_valid = false;
+    QString m_error;
 };
 
 // Concatenated text of everything inside node.

@@ -1,34 +1,9 @@
 // Runs the built trov-cli against a simulated host folder.
 #include "hostfolder.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "../support/trovcli.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun TrovCli(const QStringList& args, const QByteArray& input = {},
-               const QString& hostEnvironment = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TROV_HOST"));
-    if (!hostEnvironment.isEmpty())
-        env.insert(QStringLiteral("TROV_HOST"), hostEnvironment);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 void MakeHost(const HostFolder& f, bool signedIn = true) {
     f.write(QStringLiteral("host.json"),
@@ -76,12 +51,13 @@ TEST(TrovCliHost, QueryReadsTheRequestFromFileOrStandardInput) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, reply);
 
-    // An unanswered request ran and was logged: nothing printed, still success.
+    // An unanswered request ran and was logged, and it failed.
     run = TrovCli({QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--host"), f.path(),
                    QStringLiteral("--log"), f.filePath(QStringLiteral("q.log"))},
                   "<Other/>");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, QByteArray("trov-cli: no reply for request\n"));
     QFile log(f.filePath(QStringLiteral("q.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().endsWith("錯誤> no reply for request\n"));
@@ -91,9 +67,99 @@ TEST(TrovCliHost, SignInMessageGoesToStandardError) {
     HostFolder f;
     MakeHost(f, false);
     const CliRun run = TrovCli({QStringLiteral("entry"), QStringLiteral("*HTD")}, {}, f.path());
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QByteArray());
     EXPECT_TRUE(run.err.contains("Please sign in Galileo Desktop!")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("not signed in")) << run.err.toStdString();
+}
+
+// A reply or screen the host cannot give fails the command with the host's reason.
+TEST(TrovCliHost, ExchangesTheHostCannotAnswerFail) {
+    HostFolder f;
+    f.hostJson(R"({"structured": [{"when": ["<Gone/>"], "reply": "gone.xml"},
+                                  {"when": ["<Latin/>"], "reply": "latin1.xml"},
+                                  {"when": ["<Refused/>"], "error": "host not available"}],
+                   "terminal": [{"entry": "*GONE", "screens": ["gone.txt"]},
+                                {"entry": "*PAGE", "screens": ["one.txt", "gone.txt"]},
+                                {"entry": "*LATIN", "screens": ["latin1.txt"]}]})");
+    f.write("latin1.xml", "<R>caf\xe9</R>");
+    f.write("latin1.txt", "caf\xe9\n");
+    f.write("one.txt", "FIRST PAGE\n");
+    struct Case {
+        const char* command;
+        const char* subject;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"query", "<Gone/>", "gone.xml cannot be read"},
+        {"query", "<Latin/>", "latin1.xml is not valid UTF-8"},
+        {"query", "<Refused/>", "host not available"},
+        {"entry", "*GONE", "gone.txt cannot be read"},
+        {"entry", "*PAGE", "gone.txt cannot be read"}, // the first page is still printed
+        {"entry", "*LATIN", "latin1.txt is not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const bool query = QByteArray(c.command) == "query";
+        const CliRun run = TrovCli({QString::fromLatin1(c.command),
+                                    query ? QStringLiteral("-") : QString::fromLatin1(c.subject),
+                                    QStringLiteral("--host"), f.path()},
+                                   query ? QByteArray(c.subject) : QByteArray());
+        EXPECT_EQ(run.exitCode, 1) << c.subject;
+        EXPECT_TRUE(run.err.startsWith("trov-cli: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.fault)) << run.err.toStdString();
+    }
+    EXPECT_EQ(TrovCli({QStringLiteral("entry"), QStringLiteral("*PAGE"), QStringLiteral("--host"),
+                       f.path()})
+                  .out,
+              QByteArray("FIRST PAGE\r\n"));
+}
+
+// "entry -" takes the entry from standard input, so that a password stands neither on the
+// command line nor in the log.
+TEST(TrovCliHost, EntryFromStandardInputAndMaskedPassword) {
+    HostFolder f;
+    f.hostJson(R"({"terminal": [{"entry": "PASSWORD? S3CRET7", "screens": ["ok.txt"]}]})");
+    f.write("ok.txt", "SIGN-ON COMPLETE\n");
+    const QString log = f.filePath(QStringLiteral("entry.log"));
+    for (const QByteArray& input :
+         {QByteArray("PASSWORD? S3CRET7\n"), QByteArray("PASSWORD? S3CRET7\r\n"),
+          QByteArray("PASSWORD? S3CRET7")}) {
+        const CliRun run =
+            TrovCli({QStringLiteral("entry"), QStringLiteral("-"), QStringLiteral("--host"),
+                     f.path(), QStringLiteral("--log"), log},
+                    input);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QByteArray("SIGN-ON COMPLETE\r\n"));
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_FALSE(text.contains("S3CRET7")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(">PASSWORD? ********  ")) << text.toStdString();
+    }
+    // Typed on the command line the password is still kept out of the log.
+    const CliRun typed =
+        TrovCli({QStringLiteral("entry"), QStringLiteral("PASSWORD? S3CRET7"),
+                 QStringLiteral("--host"), f.path(), QStringLiteral("--log"), log});
+    EXPECT_EQ(typed.exitCode, 0);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("S3CRET7"));
+
+    struct Case {
+        QByteArray input;
+        const char* fault;
+    };
+    for (const Case& c :
+         {Case{"", "The entry on standard input is empty"},
+          Case{"\n", "The entry on standard input is empty"},
+          Case{"*R\n*HTD\n", "must be one line"},
+          Case{"caf\xe9\n", "The entry read from standard input is not valid UTF-8"}}) {
+        const CliRun run = TrovCli(
+            {QStringLiteral("entry"), QStringLiteral("-"), QStringLiteral("--host"), f.path()},
+            c.input);
+        EXPECT_EQ(run.exitCode, 2) << c.fault;
+        EXPECT_TRUE(run.err.contains(c.fault)) << run.err.toStdString();
+    }
 }
 
 TEST(TrovCliHost, UnusableHostOrUsageCannotRun) {
@@ -122,6 +188,9 @@ TEST(TrovCliHost, UnusableHostOrUsageCannotRun) {
          "unexpected argument B"},
         {{QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--hots"), f.path()},
          "Unknown option --hots"},
+        {{QStringLiteral("entry"), QStringLiteral("*HTD"), QStringLiteral("--host"),
+          f.filePath(QStringLiteral("host.json"))},
+         "host.json is not a folder"},
     };
     for (const Case& c : cases) {
         const CliRun run = TrovCli(c.args);

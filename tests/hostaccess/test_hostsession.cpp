@@ -184,7 +184,17 @@ TEST(HostSession, BrokenFilesLogAnErrorAndKeepWhatWasCollected) {
         tc.breakHost(f);
 
         EXPECT_EQ(c.session.SendTerminalEntry(QStringLiteral("*HTD")), Crlf({"A", "B"})) << tc.name;
+        EXPECT_TRUE(c.session.lastError().contains(QString::fromUtf8(tc.fault))) << tc.name;
         EXPECT_EQ(c.session.SendStructuredQuery(QStringLiteral("<A/>")), QString()) << tc.name;
+        const QList<HostFailure> failures = c.session.takeFailures();
+        ASSERT_EQ(failures.size(), 2) << tc.name;
+        EXPECT_EQ(failures[0].request, QStringLiteral("*HTD"));
+        EXPECT_EQ(failures[1].request, QStringLiteral("A"));
+        EXPECT_EQ(failures[1].error, c.session.lastError());
+        EXPECT_TRUE(c.session.takeFailures().isEmpty());
+        // A later exchange that works clears the last error.
+        c.session.SendTerminalEntry(QStringLiteral("*NONE"));
+        EXPECT_EQ(c.session.lastError(), QString()) << tc.name;
         const QStringList errors = c.session.log().lines().filter(QStringLiteral("錯誤> "));
         ASSERT_EQ(errors.size(), 2) << tc.name;
         for (const QString& line : errors) {
@@ -216,24 +226,34 @@ TEST(HostSession, LongResponsesAreCollectedWhole) {
     EXPECT_EQ(c.session.log().lines().size(), 1 + 4000 + 1 + 4000);
 }
 
-TEST(HostSession, SecretOfAnEntryIsMaskedInTheLogOnly) {
+TEST(HostSession, PasswordIsMaskedInTheLogOnlyWhoeverSendsIt) {
     HostFolder f;
     f.hostJson(R"({"terminal": [
         {"entry": "SON/ZXQ", "screens": ["son.txt"]},
-        {"entry": "PASSWORD? S3CRET7", "screens": ["ok.txt"]}]})");
+        {"entry": "PASSWORD? S3CRET7", "screens": ["ok.txt"]},
+        {"entry": "PASSWORD?WR0NG9", "error": "host refused PASSWORD?WR0NG9"}]})");
     f.write("son.txt", "<SOM/>PASSWORD? \n");
     f.write("ok.txt", ">PASSWORD? S3CRET7\nSIGN-ON COMPLETE\n");
-    Connected c(f);
-
-    EXPECT_EQ(c.session.SendTerminalEntry(QStringLiteral("SON/ZXQ")), Crlf({"<SOM/>PASSWORD? "}));
-    const QString response =
-        c.session.SendTerminalEntry(QStringLiteral("PASSWORD? S3CRET7"), QStringLiteral("S3CRET7"));
-    EXPECT_EQ(response, Crlf({">PASSWORD? S3CRET7", "SIGN-ON COMPLETE"}));
-    const QString log = c.session.log().text();
-    EXPECT_FALSE(log.contains(QStringLiteral("S3CRET7"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(">PASSWORD? ********") + kEntryArrows));
-    EXPECT_TRUE(log.contains(QStringLiteral(">PASSWORD? ********\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("SIGN-ON COMPLETE")));
+    // The developer sign-on names its secret; an entry typed by hand does not.
+    for (const QString& named : {QStringLiteral("S3CRET7"), QString()}) {
+        Connected c(f);
+        EXPECT_EQ(c.session.SendTerminalEntry(QStringLiteral("SON/ZXQ")),
+                  Crlf({"<SOM/>PASSWORD? "}));
+        const QString response =
+            c.session.SendTerminalEntry(QStringLiteral("PASSWORD? S3CRET7"), named);
+        EXPECT_EQ(response, Crlf({">PASSWORD? S3CRET7", "SIGN-ON COMPLETE"}));
+        c.session.SendTerminalEntry(QStringLiteral("PASSWORD?WR0NG9"));
+        const QString log = c.session.log().text();
+        for (const char* secret : {"S3CRET7", "WR0NG9"})
+            EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral(">PASSWORD? ********") + kEntryArrows));
+        EXPECT_TRUE(log.contains(QStringLiteral(">PASSWORD? ********\n")));
+        EXPECT_TRUE(log.contains(QStringLiteral("SIGN-ON COMPLETE")));
+        const QList<HostFailure> failures = c.session.takeFailures();
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(failures[0].request, QStringLiteral("PASSWORD?********"));
+        EXPECT_EQ(failures[0].error, QStringLiteral("host refused PASSWORD?********"));
+    }
 }
 
 TEST(HostSession, MessagePumpRunsAfterEveryLoggedStep) {

@@ -157,7 +157,8 @@ TEST(SimulatedHost, SignedOutAnswersEveryEntryWithTheSignInScreen) {
 TEST(SimulatedHost, FilesAreReadWhenUsed) {
     HostFolder f;
     f.hostJson(
-        R"({"structured": [{"when": ["<A/>"], "reply": "gone.xml"}, {"when": ["<B/>"], "reply": "latin1.xml"}],
+        R"({"structured": [{"when": ["<A/>"], "reply": "gone.xml"}, {"when": ["<B/>"], "reply": "latin1.xml"},
+                           {"when": ["<C/>"], "reply": "link.xml"}],
                    "terminal": [{"entry": "*HTD", "screens": ["one.txt", "two.txt"]},
                                 {"entry": "*BAD", "screens": ["bad.txt"], "setCurrent": "BAD111"}]})");
     f.write("gone.xml", "<R/>");
@@ -165,6 +166,10 @@ TEST(SimulatedHost, FilesAreReadWhenUsed) {
     f.write("one.txt", "ONE");
     f.write("two.txt", "TWO");
     f.write("bad.txt", "OK\n\xff\xfe broken\n");
+    HostFolder outside;
+    outside.write("secret.xml", "<R>not for the host</R>");
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.xml")),
+                            f.filePath(QStringLiteral("link.xml"))));
     auto host = SimulatedHost::load(f.path());
     f.remove("gone.xml");
     f.remove("two.txt");
@@ -178,6 +183,8 @@ TEST(SimulatedHost, FilesAreReadWhenUsed) {
         {[&] { host->ExecuteXMLQuery(QStringLiteral("<A/>"), {}); }, "gone.xml", "cannot be read"},
         {[&] { host->ExecuteXMLQuery(QStringLiteral("<B/>"), {}); }, "latin1.xml",
          "is not valid UTF-8"},
+        {[&] { host->ExecuteXMLQuery(QStringLiteral("<C/>"), {}); }, "link.xml",
+         "leads out of the host folder"},
         {[&] { host->MakeEntry(QStringLiteral("<FORMAT>*BAD</FORMAT>")); }, "bad.txt",
          "is not valid UTF-8"},
         {[&] {
@@ -230,6 +237,14 @@ TEST(SimulatedHost, LoadFaultsNameTheFileAndTheFault) {
         {R"({"terminal": [{"entry": "A", "screens": [1]}]})",
          "terminal rule 1: \"screens\" must be a list of texts"},
         {R"({"terminal": [3]})", "terminal rule 1 must be an object"},
+        // reply and screen files lie inside the host folder
+        {R"({"structured": [{"when": [], "reply": "../../etc/passwd"}]})",
+         "structured rule 1: \"reply\" path ../../etc/passwd leaves the host folder"},
+        {R"({"terminal": [{"entry": "A", "screens": ["ok.txt", "/etc/passwd"]}]})",
+         "terminal rule 1: \"screens\" path /etc/passwd leaves the host folder"},
+        {R"({"terminal": [{"prefix": "A", "screens": ["sub/../../x.txt"]}]})",
+         "\"screens\" path sub/../../x.txt leaves the host folder"},
+        {R"({"structured": [{"reply": ""}]})", "structured rule 1: \"reply\" must name a file"},
     };
     for (const Case& c : cases) {
         HostFolder f;
@@ -248,6 +263,15 @@ TEST(SimulatedHost, LoadFaultsNameTheFileAndTheFault) {
         EXPECT_EQ(
             e.message(),
             QStringLiteral("The simulated host folder /nonexistent/host/folder does not exist"));
+    }
+    HostFolder f;
+    f.hostJson("{}");
+    try {
+        SimulatedHost::load(f.filePath(QStringLiteral("host.json")));
+        FAIL() << "a file must not load as a host folder";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("host.json is not a folder")))
+            << e.message().toStdString();
     }
 }
 

@@ -145,3 +145,50 @@ TEST_F(CommandModeTest, RefusesOtherCommandsAndShowsHostErrors) {
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("NO AVAILABILITY")));
 }
+
+TEST_F(CommandModeTest, UnreadableScreenIsNamed) {
+    Host(R"({"prefix": "A", "screens": ["gone.txt"]})");
+    EXPECT_FALSE(workspace.runCommand(QStringLiteral("A05JANTPELHR"), 0, false, false).composed);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString& text = prompter.messages()[0].text;
+    EXPECT_TRUE(text.startsWith(workspace.errorPrefix() + QStringLiteral(": ")));
+    EXPECT_TRUE(text.contains(dir.filePath(QStringLiteral("gone.txt"))) &&
+                text.contains(QStringLiteral("cannot be read")))
+        << text.toStdString();
+}
+
+// A schedule itinerary keeps nothing of the booking imported before it.
+TEST_F(CommandModeTest, ScheduleAfterAnImportKeepsNothingOfTheBooking) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_SOURCE_DIR "/tests/import/fixture/booking.xml"),
+                            dir.filePath(QStringLiteral("booking.xml"))));
+    Screen("p1.txt", kHeader + "1 TPE LHR 2340#0715  CI  65\r\nEND\r\n");
+    WriteFile(dir.filePath(QStringLiteral("host.json")),
+              R"({"structured": [{"when": ["<TicketInfoDisplay_3>"], "reply": "booking.xml"}],
+                  "terminal": [{"entry": "A05JANTPELHR", "screens": ["p1.txt"]}]})");
+    ASSERT_TRUE(workspace.connectHost(dir.path()));
+    workspace.selectTemplate(QStringLiteral("001"));
+    ASSERT_TRUE(workspace.importBooking(QString()).bookingRead);
+    ASSERT_EQ(workspace.state().currentRecordLocator, QStringLiteral("QWE123"));
+
+    const auto result = workspace.runCommand(QStringLiteral("A05JANTPELHR"), 0, false, false);
+    ASSERT_TRUE(result.composed);
+    const CompositionState& s = workspace.state();
+    EXPECT_EQ(s.currentRecordLocator, QString());
+    EXPECT_EQ(s.lastBookingReply, QString());
+    EXPECT_TRUE(s.VendorLocators.isEmpty());
+    EXPECT_EQ(s.GlobalList.value(QStringLiteral("@PNR")), QString());
+    EXPECT_FALSE(result.document.bodyHtml.contains(QStringLiteral("QWE123")));
+}
+
+TEST_F(CommandModeTest, LongHostAnswersAreCutInTheMessage) {
+    Screen("e.txt", "NO AVAILABILITY " + QByteArray(100000, 'X') + "\r\n" +
+                        QByteArray("MORE\r\n").repeated(500));
+    Host(R"({"prefix": "A", "screens": ["e.txt"]})");
+    EXPECT_FALSE(workspace.runCommand(QStringLiteral("A05JANTPEQQQ"), 0, false, false).composed);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString& text = prompter.messages()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("NO AVAILABILITY XXX")));
+    EXPECT_TRUE(text.contains(QStringLiteral("... (100016 characters)")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("... (502 lines)"))) << text.right(40).toStdString();
+    EXPECT_LT(text.size(), 1000);
+}

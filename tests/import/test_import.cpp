@@ -176,7 +176,9 @@ TEST_F(ImportTest, TourCodeAlreadySetSendsNoDisplay) {
 }
 
 TEST_F(ImportTest, MalformedRepliesStopWithAClearMessage) {
-    workspace.importBooking(QStringLiteral("BAD001"));
+    const ImportOutcome stopped = workspace.importBooking(QStringLiteral("BAD001"));
+    EXPECT_FALSE(stopped.bookingRead);
+    EXPECT_TRUE(stopped.failure.contains(QStringLiteral("RateAmt")));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("RateAmt")));
     EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("12X")));
@@ -184,8 +186,27 @@ TEST_F(ImportTest, MalformedRepliesStopWithAClearMessage) {
     EXPECT_EQ(workspace.tables().tbAirInfo.rowCount(), 2) << "rows read before the fault stay";
 
     prompter.clear();
-    workspace.importBooking(QStringLiteral("NOXML1")); // a reply that is not XML
+    // A reply that is not XML; the locator is taken in capitals.
+    const ImportOutcome notXml = workspace.importBooking(QStringLiteral("noxml1"));
+    EXPECT_FALSE(notXml.bookingRead);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].text.endsWith(QStringLiteral(": TicketInfoDisplay_3")));
+    EXPECT_TRUE(prompter.messages()[0].details.startsWith(
+        QStringLiteral("The booking reply is not valid XML")))
+        << prompter.messages()[0].details.toStdString();
+    EXPECT_EQ(notXml.failure, prompter.messages()[0].details);
     EXPECT_EQ(workspace.tables().tbPassenger.rowCount(), 0);
+}
+
+TEST_F(ImportTest, OutcomeListsTheRequestsTheImportAbsorbed) {
+    const ImportOutcome outcome = workspace.importBooking(QString());
+    EXPECT_TRUE(outcome.bookingRead);
+    EXPECT_TRUE(outcome.failure.isEmpty());
+    QStringList requests;
+    for (const HostFailure& f : outcome.absorbed)
+        requests.append(f.request + QStringLiteral(": ") + f.error);
+    EXPECT_TRUE(requests.contains(QStringLiteral("TicketInfoDisplay_3 NM 02 E: no ticket")))
+        << requests.join(QLatin1Char('\n')).toStdString();
+    // A second import reports only its own.
+    EXPECT_EQ(workspace.importBooking(QString()).absorbed.size(), outcome.absorbed.size());
 }

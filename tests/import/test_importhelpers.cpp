@@ -101,6 +101,32 @@ TEST(XmlReply, ForEachDescendantVisitsInDocumentOrderAndStops) {
     EXPECT_STREQ(below[1], "k2");
 }
 
+// Nested far deeper than a recursive walk's call stack allows.
+TEST(XmlReply, DeeplyNestedFieldsAreWalkedWithoutRecursion) {
+    constexpr int kDepth = 110000;
+    const QByteArray nested =
+        QByteArray("<a>t").repeated(kDepth) + "x" + QByteArray("</a>").repeated(kDepth);
+    const XmlReply reply(QString::fromLatin1("<Root><Rec><Deep>" + nested +
+                                             "tail</Deep><After>y</After></Rec></Root>"));
+    ASSERT_TRUE(reply.isValid()) << reply.error().toStdString();
+    const pugi::xml_node record = reply.path("Root/Rec");
+    const QString deep = QString(kDepth, QLatin1Char('t')) + QStringLiteral("xtail");
+    EXPECT_EQ(GetNodeText(record, "Deep"), deep);
+    EXPECT_EQ(RecordFields(record).text("Deep"), deep);
+    EXPECT_EQ(RecordFields(record).text("After"), QStringLiteral("y"));
+    EXPECT_EQ(Descendants(record, "a").size(), size_t(kDepth));
+    EXPECT_EQ(NodeText(reply.path("Root")), deep + QStringLiteral("y"));
+}
+
+TEST(XmlReply, TextsThatAreNoDocumentSayWhy) {
+    EXPECT_EQ(XmlReply(QString()).error(), QStringLiteral("is empty"));
+    const XmlReply truncated(QStringLiteral("<Root><Rec>text</Rec>"));
+    EXPECT_FALSE(truncated.isValid());
+    EXPECT_TRUE(truncated.error().startsWith(QStringLiteral("is not valid XML (")))
+        << truncated.error().toStdString();
+    EXPECT_TRUE(XmlReply(QStringLiteral("<Root/>")).error().isEmpty());
+}
+
 TEST(WorkTableFields, FoundInAnySpellingAndRowsComeBackEmpty) {
     WorkTable t(QStringLiteral("t"), {{QStringLiteral("Name"), 10},
                                       {QStringLiteral("NAME"), 10}, // found as "Name" first
