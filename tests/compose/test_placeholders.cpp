@@ -341,6 +341,6 @@ TEST(HtmlEscaped, HostTextBecomesTextAndPlainTextStaysShared) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlEscaped(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    const QString plain = QStringLiteral("LIN/CHIHHAO MR 台北");
+    const QString plain = QString::fromUtf8("LIN/CHIHHAO MR 台北");
     EXPECT_TRUE(HtmlEscaped(plain).isSharedWith(plain));
 }

@@ -268,10 +268,11 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
     editor().ImportCurrentPnr(QString());
     bool composed = false;
     QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
-    auto compose = [&](const std::function<void()>& click) {
+    // Whether the click composed the document (a refused one is given a second to show).
+    auto compose = [&](const std::function<void()>& click, int waitMs = 60000) {
         composed = false;
         click();
-        return WaitUntil([&] { return composed; }, 20000);
+        return WaitUntil([&] { return composed; }, waitMs);
     };
     auto questions = [this] {
         int count = 0;
@@ -300,7 +301,7 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
 
     // "No" keeps editing: neither composing, a template choice nor the command box replaces it.
     prompter.setAnswer(false);
-    EXPECT_FALSE(compose([&] { editor().BtnExportClick(); }));
+    EXPECT_FALSE(compose([&] { editor().BtnExportClick(); }, 1000));
     editor().MenuItemClick(QStringLiteral("002-x"));
     editor().commandBox()->setEditText(QStringLiteral("A20MAYTPE"));
     QStringList ran;

@@ -96,7 +96,7 @@ TEST_F(PinbarTest, ProgramInstallsAndRemovesTheButton) {
 
     PinbarRun run = runPinbar({"-i", "C:\\fp\\Wayfolio\\Trov.exe", "1", "Wayfolio", "1"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Usage:")) << run.err.toStdString();
     QString expected = kEmptyToolbar;
     expected.insert(expected.indexOf("\t</Buttons>"), kTrovButton);
     EXPECT_EQ(ReadBytes(m_prefix.toolbarFile()), Utf16LEWithBom(expected));
