@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -92,6 +93,8 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     m_editor = new TFmHtmlEdit(m_workspace, this);
     m_editor->setDebugModeSource([this] { return m_debug->isChecked(); });
     m_editor->setLanguageSource([this] { return languageFile(); });
+    connect(m_editor, &TFmHtmlEdit::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     m_log = new TFmLog(m_workspace.host().log(), this);
     m_viewer = new TFmTransData(m_workspace.tables(), this);
     MarkAsLanguageWindow(m_viewer); // the developer's viewer keeps its texts
@@ -489,6 +492,10 @@ void TFmMain::developerSignOn() {
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {
+    if (!m_editor->confirmDiscardEdits()) {
+        event->ignore(); // the agent keeps editing
+        return;
+    }
     m_workspace.host().ReleaseChannels();
     m_timer->stop();
     m_record.reset();

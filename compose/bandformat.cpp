@@ -7,11 +7,12 @@ namespace trov {
 
 HostDateParts SplitHostDate(const QString& date) {
     HostDateParts parts;
-    parts.yyyy = date.left(4);
-    parts.yy = date.mid(2, 2);
-    parts.mm = date.mid(4, 2);
-    parts.dd = date.mid(6, 2);
-    parts.month = parts.mm.toInt();
+    // The pieces are shown as they are: as HTML text, should the host send no digits.
+    parts.yyyy = HtmlEscaped(date.left(4));
+    parts.yy = HtmlEscaped(date.mid(2, 2));
+    parts.mm = HtmlEscaped(date.mid(4, 2));
+    parts.dd = HtmlEscaped(date.mid(6, 2));
+    parts.month = date.mid(4, 2).toInt();
     return parts;
 }
 
@@ -31,15 +32,20 @@ QString ChineseMonthDay(Da& da, const HostDateParts& date) {
 QString ChineseTerminal(const QString& terminal) {
     if (terminal.isEmpty())
         return {};
-    return QStringLiteral("第&nbsp;") + terminal + QStringLiteral("&nbsp;航站");
+    return QStringLiteral("第&nbsp;") + HtmlEscaped(terminal) + QStringLiteral("&nbsp;航站");
+}
+
+QString SegmentTime(const QString& time, bool dated) {
+    return !dated || time.trimmed() == QStringLiteral(":") ? QStringLiteral("&nbsp;").repeated(5)
+                                                           : HtmlEscaped(time);
 }
 
 QString FlyingTime(const QString& journeyTime, const QString& hourWord, const QString& minuteWord) {
     // Without a journey time the words alone ("hrmin") would print; leave it empty.
     if (journeyTime.trimmed().isEmpty())
         return {};
-    return journeyTime.left(2) + hourWord + journeyTime.mid(3, 2) + minuteWord +
-           journeyTime.mid(5, 3);
+    return HtmlEscaped(journeyTime.left(2)) + hourWord + HtmlEscaped(journeyTime.mid(3, 2)) +
+           minuteWord + HtmlEscaped(journeyTime.mid(5, 3));
 }
 
 QString ChineseStopCities(Da& da, const QString& stopCities) {
@@ -69,6 +75,14 @@ QString AirlineRecordLocator(Da& da, const QStringList& vendorLocators, const QS
     if (!bySecondCode.isEmpty())
         return bySecondCode;
     return VendorLocator(vendorLocators, da.tbAirNo.fieldText(QStringLiteral("air_no")));
+}
+
+QString HtmlEscapedKeepingBreaks(const QString& remarks) {
+    static const QString br = QStringLiteral("<br>");
+    QStringList parts = remarks.split(br);
+    for (QString& part : parts)
+        part = HtmlEscaped(part);
+    return parts.join(br);
 }
 
 int FindRow(const WorkTable& table, const QStringList& fields, const QStringList& values) {

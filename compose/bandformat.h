@@ -12,7 +12,7 @@ class WorkTable;
 
 // Value shapes shared by the flight, hotel, car and ticket band builders.
 
-// The pieces of a working-table date "yyyymmdd", cut by position.
+// The pieces of a working-table date "yyyymmdd", cut by position, as HTML text.
 struct HostDateParts {
     QString yyyy, yy, mm, dd;
     int month = 0;
@@ -27,8 +27,13 @@ QString SystemWordOr(Da& da, const QString& code, bool english, const QString& f
 // stands as two non-breaking spaces so the date keeps its width.
 QString ChineseMonthDay(Da& da, const HostDateParts& date);
 
-// "第&nbsp;T1&nbsp;航站" for a terminal, empty when there is none.
+// "第&nbsp;T1&nbsp;航站" for a terminal (the host's text escaped), empty when there is none.
 QString ChineseTerminal(const QString& terminal);
+
+// A departure or arrival time as shown; five non-breaking spaces when the host gave
+// none: the time is just ":", or the segment has no date (an open segment, whose times
+// the import fills with zeros).
+QString SegmentTime(const QString& time, bool dated);
 
 // A journey time "HH:MM" (possibly followed by "(*)") with the hour and minute words:
 // 13:05(*) gives 13h05m(*). Empty when there is no journey time.
@@ -45,6 +50,11 @@ QString VendorLocator(const QStringList& vendorLocators, const QString& vendor);
 // An airline's own record locator: the locator listed under its airsno, else under its
 // air_no. Empty when the airline has no AirLines row. Positions tbAirNo on the airline.
 QString AirlineRecordLocator(Da& da, const QStringList& vendorLocators, const QString& airline);
+
+// Host text that the import joined with "<br>" (the remarks of an air segment, the
+// ticket's tax lines) as HTML text: each "<br>" stays a line break, everything else is
+// escaped (HtmlEscaped).
+QString HtmlEscapedKeepingBreaks(const QString& remarks);
 
 // The first row of a working table whose fields equal the values (exact text), or -1.
 // Unlike WorkTable::locate this leaves the table's current row alone.

@@ -38,16 +38,13 @@ struct Place {
     QString name, nameC, city, cityC;
 };
 Place LookupPlace(Da& da, const QString& code) {
-    if (!da.tbCitycode.locate(QStringLiteral("code"), code))
-        return {code, code, code, code};
+    if (!da.tbCitycode.locate(QStringLiteral("code"), code)) {
+        const QString shown = HtmlEscaped(code);
+        return {shown, shown, shown, shown};
+    }
     Dataset& c = da.tbCitycode;
     return {c.fieldText(QStringLiteral("ename")), c.fieldText(QStringLiteral("cname")),
             c.fieldText(QStringLiteral("cityname_e")), c.fieldText(QStringLiteral("cityname_c"))};
-}
-
-// A departure or arrival time; blanks when the host gave none (the time is just ":").
-QString ClockTime(const QString& time) {
-    return time.trimmed() == QStringLiteral(":") ? QStringLiteral("&nbsp;").repeated(5) : time;
 }
 
 // The six date shapes of one date: "05月06日", "06 May", "MAY", "五", "05", "06".
@@ -77,6 +74,8 @@ void ItineraryBuilders::BuildFlightMemos() {
 
     for (int r = 0; r < air.rowCount(); ++r) {
         auto field = [&air, r](const char* name) { return air.value(r, QLatin1StringView(name)); };
+        // A field as HTML text, for the values that show the host's text itself.
+        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
         PlaceholderList list = flightCatalogue;
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
@@ -103,7 +102,7 @@ void ItineraryBuilders::BuildFlightMemos() {
         if (da.tbAirNo.locate(QStringLiteral("air_no"), airV)) {
             set("@AIRLINE_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
             set("@AIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
-            set("@AIRPNR", AirlineRecordLocator(da, s.VendorLocators, airV));
+            set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, s.VendorLocators, airV)));
             if (!bic.isEmpty()) {
                 set("@CLASS_E", da.tbAirNo.fieldText(bic + QLatin1Char('E')));
                 set("@CLASS_C", da.tbAirNo.fieldText(bic + QLatin1Char('C')));
@@ -115,21 +114,21 @@ void ItineraryBuilders::BuildFlightMemos() {
                 contactLines.append(key + ContactPhones(da, airV, startAirp));
         }
 
-        set("@ALFLT4", airV + field("FltNum"));
-        set("@ALFLT", airV + field("FltNum"));
+        set("@ALFLT4", HtmlEscaped(airV + field("FltNum")));
+        set("@ALFLT", HtmlEscaped(airV + field("FltNum")));
         set("@AIRST_C", ChineseTerminal(field("StTerm")));
-        set("@AIRST", field("StTerm"));
+        set("@AIRST", text("StTerm"));
         set("@AIRDT_C", ChineseTerminal(field("EndTerm")));
-        set("@AIRDT", field("EndTerm"));
-        set("@CLS", bic);
+        set("@AIRDT", text("EndTerm"));
+        set("@CLS", HtmlEscaped(bic));
 
         const QString equip = field("Equip");
         if (da.tbAricraft.locate(QStringLiteral("code"), equip)) {
             set("@ACTYPE_E", da.tbAricraft.fieldText(QStringLiteral("ename")));
             set("@ACTYPE_C", da.tbAricraft.fieldText(QStringLiteral("cname")));
         } else {
-            set("@ACTYPE_E", equip);
-            set("@ACTYPE_C", equip);
+            set("@ACTYPE_E", HtmlEscaped(equip));
+            set("@ACTYPE_C", HtmlEscaped(equip));
         }
 
         const Place origin = LookupPlace(da, startAirp);
@@ -137,13 +136,13 @@ void ItineraryBuilders::BuildFlightMemos() {
         set("@ORIGIN_C", origin.nameC);
         set("@OCN_E", origin.city);
         set("@OCN_C", origin.cityC);
-        set("@DEPT", ClockTime(field("StartTm")));
+        set("@DEPT", SegmentTime(field("StartTm"), !dt.isEmpty()));
         const Place destination = LookupPlace(da, endAirp);
         set("@DEST_E", destination.name);
         set("@DEST_C", destination.nameC);
         set("@DCN_E", destination.city);
         set("@DCN_C", destination.cityC);
-        set("@ARR", ClockTime(field("EndTm")));
+        set("@ARR", SegmentTime(field("EndTm"), !dt.isEmpty()));
 
         if (da.tbSeatStatus.locate(QStringLiteral("status"), field("Status"))) {
             set("@STATUS_E", da.tbSeatStatus.fieldText(QStringLiteral("edes")));
@@ -152,8 +151,8 @@ void ItineraryBuilders::BuildFlightMemos() {
 
         const QString legs = field("NumLegs");
         if (legs.toInt() != 0) {
-            set("@STOPS", legs);
-            set("@STOPCITY_E", field("StopCity"));
+            set("@STOPS", HtmlEscaped(legs));
+            set("@STOPCITY_E", text("StopCity"));
             set("@STOPCITY_C", ChineseStopCities(da, field("StopCity")));
         } else {
             set("@STOPS", SystemWord(da, QStringLiteral("NONSTOP"), true));
@@ -166,8 +165,8 @@ void ItineraryBuilders::BuildFlightMemos() {
 
         const HostDateParts departure = SplitHostDate(dt);
         set("@EDTE", departure.mm + QLatin1Char('/') + departure.dd);
-        set("@OC", startAirp);
-        set("@DC", endAirp);
+        set("@OC", HtmlEscaped(startAirp));
+        set("@DC", HtmlEscaped(endAirp));
         set("@N", QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
         const QString startWeek = field("StartWeek");
         if (!startWeek.isEmpty()) {
@@ -187,13 +186,14 @@ void ItineraryBuilders::BuildFlightMemos() {
             if (seat.value(i, QStringLiteral("FltSegNum")) != segNum)
                 continue;
             const QString status = seat.value(i, QStringLiteral("Status"));
-            QString e = status;
-            QString c = status;
+            QString e = HtmlEscaped(status);
+            QString c = e;
             if (da.tbSeatDes.locate(QStringLiteral("status"), status)) {
                 e = da.tbSeatDes.fieldText(QStringLiteral("edes"));
                 c = da.tbSeatDes.fieldText(QStringLiteral("cdes"));
             }
-            const QString locn = QLatin1Char(',') + seat.value(i, QStringLiteral("Locn"));
+            const QString locn =
+                QLatin1Char(',') + HtmlEscaped(seat.value(i, QStringLiteral("Locn")));
             seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
             seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
         }
@@ -203,7 +203,7 @@ void ItineraryBuilders::BuildFlightMemos() {
         // Meal requests of every passenger on the segment, as a table.
         auto passengerName = [&t](const QString& idx) {
             const int p = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
-            return p < 0 ? QString() : t.tbPassenger.value(p, QStringLiteral("Name"));
+            return p < 0 ? QString() : HtmlEscaped(t.tbPassenger.value(p, QStringLiteral("Name")));
         };
         QString mealsE = QStringLiteral("<table border=0>");
         QString mealsC = mealsE;
@@ -219,7 +219,8 @@ void ItineraryBuilders::BuildFlightMemos() {
             const QString head = QStringLiteral("<tr><td>") +
                                  passengerName(meal.value(i, QStringLiteral("PsgrIdx"))) +
                                  QStringLiteral("</td><td>");
-            const QString tail = QLatin1Char(' ') + meal.value(i, QStringLiteral("Des")) +
+            const QString tail = QLatin1Char(' ') +
+                                 HtmlEscaped(meal.value(i, QStringLiteral("Des"))) +
                                  QStringLiteral("</td></tr>");
             mealsE += head + e + tail;
             mealsC += head + c + tail;
@@ -238,9 +239,11 @@ void ItineraryBuilders::BuildFlightMemos() {
         set("@FLTMEAL_C", DropLeading(serviceC, QStringLiteral(",")));
 
         const QString journey = field("JrnyTm");
-        set("@FLYTIME_E", FlyingTime(journey, s.words.hourE, s.words.minuteE));
-        set("@FLYTIME_C", FlyingTime(journey, s.words.hourC, s.words.minuteC));
-        set("@ARI", field("Rmk"));
+        // An open segment has no flight to time.
+        const QString flown = dt.isEmpty() ? QString() : journey;
+        set("@FLYTIME_E", FlyingTime(flown, s.words.hourE, s.words.minuteE));
+        set("@FLYTIME_C", FlyingTime(flown, s.words.hourC, s.words.minuteC));
+        set("@ARI", HtmlEscapedKeepingBreaks(field("Rmk")));
 
         const QString operating = field("OPAirV");
         if (!operating.isEmpty()) {
@@ -252,11 +255,11 @@ void ItineraryBuilders::BuildFlightMemos() {
                 set("@OPAirV_C",
                     prefixC + QLatin1Char(' ') + da.tbAirNo.fieldText(QStringLiteral("cname")));
             } else {
-                set("@OPAirV_E", prefixE + QLatin1Char(' ') + operating);
-                set("@OPAirV_C", prefixC + QLatin1Char(' ') + operating);
+                set("@OPAirV_E", prefixE + QLatin1Char(' ') + HtmlEscaped(operating));
+                set("@OPAirV_C", prefixC + QLatin1Char(' ') + HtmlEscaped(operating));
             }
         }
-        set("@OD", field("MarriageNum"));
+        set("@OD", text("MarriageNum"));
         if (!airlines.contains(airV))
             airlines.append(airV);
 
@@ -272,7 +275,7 @@ void ItineraryBuilders::BuildFlightMemos() {
                 e = da.tbSsr.fieldText(QStringLiteral("ename"));
                 c = da.tbSsr.fieldText(QStringLiteral("cname"));
             }
-            const QString des = ssr.value(i, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(ssr.value(i, QStringLiteral("Des")));
             const QString tail = (des.isEmpty() ? QString() : QString(QLatin1Char('*') + des)) +
                                  QLatin1Char('-') +
                                  passengerName(ssr.value(i, QStringLiteral("PsgrIdx"))) +
@@ -305,8 +308,8 @@ void ItineraryBuilders::BuildFlightMemos() {
                 airportC = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("cname")) +
                            QLatin1Char(')');
             }
-            const QString code =
-                QLatin1Char('(') + airline + QStringLiteral(")</td><td>-</td><td>") + airport;
+            const QString code = QLatin1Char('(') + HtmlEscaped(airline) +
+                                 QStringLiteral(")</td><td>-</td><td>") + HtmlEscaped(airport);
             const QString tail =
                 QStringLiteral("</td><td>") + parts.value(2) + QStringLiteral("</td></tr>");
             tableE += QStringLiteral("<tr><td>") + nameE + code + airportE + tail;

@@ -1,6 +1,7 @@
 // The document-wide placeholders: company, dates, booking, passengers and requests.
 #include "bandbuilders.h"
 
+#include "bandformat.h"
 #include "base/clock.h"
 #include "base/textutil.h"
 #include "hostaccess/worktables.h"
@@ -85,17 +86,17 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     set("@MM_E", MonthAbbrev(today.month(), true));
     set("@MM_C", MonthChinese(today.month()));
     set("@TIME", now.time().toString(QStringLiteral("hh:mm:ss")));
-    set("@PNR", s.currentRecordLocator);
+    set("@PNR", HtmlEscaped(s.currentRecordLocator));
     set("@FOOTER_E", WithBreaks(company("cmp_ermk")));
     set("@FOOTER_C", WithBreaks(company("cmp_crmk")));
-    set("@URI", WithBreaks(s.UnassociatedRemarks));
+    set("@URI", WithBreaks(HtmlEscaped(s.UnassociatedRemarks)));
     QStringList locators;
     for (const QString& line : s.VendorLocators) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         locators.append(line.left(eq) + QLatin1Char('-') + line.mid(eq + 1));
     }
-    set("@AIRPNRALL", locators.join(QLatin1Char(',')));
-    set("@LASTNAME", t.tbPassenger.value(0, QStringLiteral("LName")));
+    set("@AIRPNRALL", HtmlEscaped(locators.join(QLatin1Char(','))));
+    set("@LASTNAME", HtmlEscaped(t.tbPassenger.value(0, QStringLiteral("LName"))));
 
     // Passengers, one per line, ticket numbers in a column.
     const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
@@ -110,11 +111,12 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     for (int r = 0; r < psgr.rowCount(); ++r) {
         const QString name = psgr.value(r, QStringLiteral("Name")) + QLatin1Char(' ') +
                              psgr.value(r, QStringLiteral("NameRmk"));
-        const QString line = QStringLiteral("<br>") + name +
+        // Widths are measured on the text as shown, before it is escaped.
+        const QString line = QStringLiteral("<br>") + HtmlEscaped(name) +
                              QStringLiteral("&nbsp;").repeated(widest - DisplayWidth(name) + 2);
         namesE += line;
         namesC += line;
-        const QString tickets = psgr.value(r, QStringLiteral("TkNo"));
+        const QString tickets = HtmlEscaped(psgr.value(r, QStringLiteral("TkNo")));
         if (!tickets.isEmpty()) {
             namesE += QLatin1Char(' ') + labelE + tickets;
             namesC += QLatin1Char(' ') + labelC + tickets;
@@ -129,7 +131,7 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     for (int r = 0; r < ssr.rowCount(); ++r) {
         const QString name =
             psgr.locate(QStringLiteral("PsgrIdx"), ssr.value(r, QStringLiteral("PsgrIdx")))
-                ? psgr.field(QStringLiteral("Name"))
+                ? HtmlEscaped(psgr.field(QStringLiteral("Name")))
                 : QString();
         QString e = QStringLiteral("<br>") + name + QLatin1Char(':');
         QString c = e;
@@ -137,7 +139,7 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
             e += da.tbSsr.fieldText(QStringLiteral("ename"));
             c += da.tbSsr.fieldText(QStringLiteral("cname"));
         }
-        const QString des = ssr.value(r, QStringLiteral("Des"));
+        const QString des = HtmlEscaped(ssr.value(r, QStringLiteral("Des")));
         if (!des.isEmpty()) {
             e += QLatin1Char('*') + des;
             c += QLatin1Char('*') + des;
@@ -146,15 +148,15 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
         c += QLatin1Char('-');
         WorkTable& air = t.tbAirInfo;
         if (air.locate(QStringLiteral("SegNum"), ssr.value(r, QStringLiteral("SegNum")))) {
-            const QString dt = air.field(QStringLiteral("Dt"));
-            const QString flight =
-                air.field(QStringLiteral("AirV")) + air.field(QStringLiteral("FltNum"));
-            const QString route =
-                air.field(QStringLiteral("StartAirp")) + air.field(QStringLiteral("EndAirp"));
-            e += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.mid(6, 2) +
-                 MonthAbbrev(dt.mid(4, 2).toInt(), true) + QLatin1Char(' ') + route;
-            c += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.mid(4, 2) + QLatin1Char('/') +
-                 dt.mid(6, 2) + QLatin1Char(' ') + route;
+            const HostDateParts dt = SplitHostDate(air.field(QStringLiteral("Dt")));
+            const QString flight = HtmlEscaped(air.field(QStringLiteral("AirV")) +
+                                               air.field(QStringLiteral("FltNum")));
+            const QString route = HtmlEscaped(air.field(QStringLiteral("StartAirp")) +
+                                              air.field(QStringLiteral("EndAirp")));
+            e += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.dd +
+                 MonthAbbrev(dt.month, true) + QLatin1Char(' ') + route;
+            c += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.mm + QLatin1Char('/') + dt.dd +
+                 QLatin1Char(' ') + route;
         }
         ssrE += e;
         ssrC += c;

@@ -66,6 +66,7 @@ void ItineraryBuilders::BuildHotelMemos() {
         auto field = [&hotel, r](const char* name) {
             return hotel.value(r, QLatin1StringView(name));
         };
+        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
         PlaceholderList list = catalogue;
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
@@ -82,8 +83,8 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-IN", in.monthDay);
         set("@A-W_E", in.weekdayE);
         set("@A-W_C", in.weekdayC);
-        set("@A-DAY", field("NumNights"));
-        set("@A-NME", field("PropName"));
+        set("@A-DAY", text("NumNights"));
+        set("@A-NME", text("PropName"));
         const auto status = StatusTexts(da.tbHtlStatus, field("Status"));
         set("@A-STT_E", status.first);
         set("@A-STT_C", status.second);
@@ -93,12 +94,12 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-OUT-MM", out.mm);
         set("@A-OUT-DD", out.dd);
         set("@A-OUT", out.monthDay);
-        set("@A-WDA", field("Address"));
-        set("@A-FON", field("Phone"));
-        set("@A-FAX", field("FaxNum"));
-        set("@A-PRC", field("Price"));
-        set("@A-CFD", field("ConfNum"));
-        set("@A-ARI", field("Rmk"));
+        set("@A-WDA", text("Address"));
+        set("@A-FON", text("Phone"));
+        set("@A-FAX", text("FaxNum"));
+        set("@A-PRC", text("Price"));
+        set("@A-CFD", text("ConfNum"));
+        set("@A-ARI", text("Rmk"));
         if (da.tbCitycode.locate(QStringLiteral("code"), field("Pt"))) {
             set("@A-CTY_E", da.tbCitycode.fieldText(QStringLiteral("cityname_e")));
             set("@A-CTY_C", da.tbCitycode.fieldText(QStringLiteral("cityname_c")));
@@ -108,8 +109,8 @@ void ItineraryBuilders::BuildHotelMemos() {
             set("@A-TYPE_E", da.tbRoomType.fieldText(QStringLiteral("edes")));
             set("@A-TYPE_C", da.tbRoomType.fieldText(QStringLiteral("cdes")));
         } else {
-            set("@A-TYPE_E", roomType);
-            set("@A-TYPE_C", roomType);
+            set("@A-TYPE_E", HtmlEscaped(roomType));
+            set("@A-TYPE_C", HtmlEscaped(roomType));
         }
         WriteParams(hotel, r, list, m_ctx.state.memos);
     }
@@ -122,6 +123,7 @@ void ItineraryBuilders::BuildCarMemos() {
     const PlaceholderList& catalogue = s.CarCatalogue;
     for (int r = 0; r < car.rowCount(); ++r) {
         auto field = [&car, r](const char* name) { return car.value(r, QLatin1StringView(name)); };
+        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
         PlaceholderList list = catalogue;
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
@@ -135,17 +137,17 @@ void ItineraryBuilders::BuildCarMemos() {
         set("@B-DTE-MM", pickUp.mm);
         set("@B-W_E", pickUp.weekdayE);
         set("@B-W_C", pickUp.weekdayC);
-        set("@B-DAY", field("Days"));
+        set("@B-DAY", text("Days"));
         const auto status = StatusTexts(da.tbCarStatus, field("Status"));
         set("@B-STA_E", status.first);
         set("@B-STA_C", status.second);
         set("@B-CDT", dropOff.monthDay);
         set("@B-CCT_E", CarTypeWords(da, field("CarType"), true));
         set("@B-CCT_C", CarTypeWords(da, field("CarType"), false));
-        set("@B-PHN", field("Phone") + QLatin1Char(' ') + field("Address"));
-        set("@B-PRC", field("Price"));
-        set("@B-CFD", field("ConfNum"));
-        set("@B-ARI", field("Rmk"));
+        set("@B-PHN", HtmlEscaped(field("Phone") + QLatin1Char(' ') + field("Address")));
+        set("@B-PRC", text("Price"));
+        set("@B-CFD", text("ConfNum"));
+        set("@B-ARI", text("Rmk"));
         const QString vendor = field("CarV");
         if (da.tbCarVendor.locate(QStringLiteral("code"), vendor)) {
             const QString english = da.tbCarVendor.fieldText(QStringLiteral("ename"));
@@ -153,8 +155,8 @@ void ItineraryBuilders::BuildCarMemos() {
             set("@B-CAR_E", english);
             set("@B-CAR_C", chinese.isEmpty() ? english : chinese);
         } else {
-            set("@B-CAR_E", vendor);
-            set("@B-CAR_C", vendor);
+            set("@B-CAR_E", HtmlEscaped(vendor));
+            set("@B-CAR_C", HtmlEscaped(vendor));
         }
         WriteParams(car, r, list, m_ctx.state.memos);
     }

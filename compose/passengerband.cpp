@@ -60,8 +60,8 @@ void ItineraryBuilders::BuildPassengerMemos() {
     const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
     for (int r = 0; r < psgr.rowCount(); ++r) {
         const QString idx = psgr.value(r, QStringLiteral("PsgrIdx"));
-        const QString name = psgr.value(r, QStringLiteral("Name"));
-        const QString tickets = psgr.value(r, QStringLiteral("TkNo"));
+        const QString name = HtmlEscaped(psgr.value(r, QStringLiteral("Name")));
+        const QString tickets = HtmlEscaped(psgr.value(r, QStringLiteral("TkNo")));
         PlaceholderList list;
         SetPlaceholder(list, QStringLiteral("@NAME_E"),
                        tickets.isEmpty() ? name : name + QLatin1Char(' ') + labelE + tickets);
@@ -72,8 +72,9 @@ void ItineraryBuilders::BuildPassengerMemos() {
         const WorkTable& card = t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
             if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-                cards += kBr + card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                         card.value(c, QStringLiteral("CustNum"));
+                cards +=
+                    kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
+                                      card.value(c, QStringLiteral("CustNum")));
         SetPlaceholder(list, QStringLiteral("@CARD"), DropLeading(cards, kBr));
 
         QString mealsE, mealsC;
@@ -83,7 +84,7 @@ void ItineraryBuilders::BuildPassengerMemos() {
                 continue;
             QString e, c;
             LookupNames(da.tbMeal, meal.value(m, QStringLiteral("Code")), e, c);
-            const QString des = meal.value(m, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(meal.value(m, QStringLiteral("Des")));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
         }
@@ -119,11 +120,12 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
     for (int row : rows) {
         const QString idx = psgr.value(row, QStringLiteral("PsgrIdx"));
 
-        const QString padded =
-            kBr + nameWithRemark(row) + Nbsp(nameWidth - DisplayWidth(nameWithRemark(row)));
+        // Widths are measured on the text as shown, before it is escaped.
+        const QString padded = kBr + HtmlEscaped(nameWithRemark(row)) +
+                               Nbsp(nameWidth - DisplayWidth(nameWithRemark(row)));
         namesE += padded;
         namesC += padded;
-        const QString tickets = psgr.value(row, QStringLiteral("TkNo"));
+        const QString tickets = HtmlEscaped(psgr.value(row, QStringLiteral("TkNo")));
         if (!tickets.isEmpty()) {
             namesE += QLatin1Char(' ') + labelE + tickets;
             namesC += QLatin1Char(' ') + labelC + tickets;
@@ -133,17 +135,19 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
         const WorkTable& card = t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
             if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-                owned += QLatin1Char(' ') + card.value(c, QStringLiteral("CustV")) +
-                         QLatin1Char('-') + card.value(c, QStringLiteral("CustNum"));
+                owned += QLatin1Char(' ') +
+                         HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
+                                     card.value(c, QStringLiteral("CustNum")));
         if (!owned.isEmpty())
-            cards += kBr + name(row) + Nbsp(cardWidth - DisplayWidth(name(row))) + owned;
+            cards +=
+                kBr + HtmlEscaped(name(row)) + Nbsp(cardWidth - DisplayWidth(name(row))) + owned;
 
         // One line per passenger that has a meal request: the first in table order.
         const int meal = FindRow(t.tbMealInfo, QStringLiteral("PsgrIdx"), idx);
         if (meal >= 0) {
             QString e, c;
             LookupNames(da.tbMeal, t.tbMealInfo.value(meal, QStringLiteral("Code")), e, c);
-            const QString des = t.tbMealInfo.value(meal, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(t.tbMealInfo.value(meal, QStringLiteral("Des")));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
         }
@@ -155,14 +159,14 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
                 continue;
             QString e = kBr;
             if (all)
-                e += name(row) + QLatin1Char(':');
+                e += HtmlEscaped(name(row)) + QLatin1Char(':');
             QString c = e;
             QString ssrNameE, ssrNameC;
             if (LookupNames(da.tbSsr, ssr.value(s, QStringLiteral("Code")), ssrNameE, ssrNameC)) {
                 e += ssrNameE;
                 c += ssrNameC;
             }
-            const QString des = ssr.value(s, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(ssr.value(s, QStringLiteral("Des")));
             if (!des.isEmpty()) {
                 e += QLatin1Char('*') + des;
                 c += QLatin1Char('*') + des;
@@ -174,11 +178,13 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
             if (seg >= 0) {
                 const WorkTable& air = t.tbAirInfo;
                 const HostDateParts dt = SplitHostDate(air.value(seg, QStringLiteral("Dt")));
-                const QString flight = QLatin1Char(' ') + air.value(seg, QStringLiteral("AirV")) +
-                                       air.value(seg, QStringLiteral("FltNum")) + QLatin1Char(' ');
-                const QString route = QLatin1Char(' ') +
-                                      air.value(seg, QStringLiteral("StartAirp")) +
-                                      air.value(seg, QStringLiteral("EndAirp"));
+                const QString flight = QLatin1Char(' ') +
+                                       HtmlEscaped(air.value(seg, QStringLiteral("AirV")) +
+                                                   air.value(seg, QStringLiteral("FltNum"))) +
+                                       QLatin1Char(' ');
+                const QString route =
+                    QLatin1Char(' ') + HtmlEscaped(air.value(seg, QStringLiteral("StartAirp")) +
+                                                   air.value(seg, QStringLiteral("EndAirp")));
                 e += flight + dt.dd + MonthAbbrev(dt.month, true) + route;
                 c += flight + dt.mm + QLatin1Char('/') + dt.dd + route;
             }
@@ -219,20 +225,20 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
     QString seatsE, seatsC, mealsE, mealsC, mealsB, ssrE, ssrC;
     for (int row : rows) {
         const QString idx = psgr.value(row, QStringLiteral("PsgrIdx"));
-        const QString name = psgr.value(row, QStringLiteral("Name"));
+        const QString name = HtmlEscaped(psgr.value(row, QStringLiteral("Name")));
 
         const int seat = FindRow(
             t.tbSeatInfo, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")}, {segNum, idx});
         if (seat >= 0) {
             const QString status = t.tbSeatInfo.value(seat, QStringLiteral("Status"));
-            QString e = status;
-            QString c = status;
+            QString e = HtmlEscaped(status);
+            QString c = e;
             if (da.tbSeatDes.locate(QStringLiteral("status"), status)) {
                 e = da.tbSeatDes.fieldText(QStringLiteral("edes"));
                 c = da.tbSeatDes.fieldText(QStringLiteral("cdes"));
             }
             const QString locn =
-                QLatin1Char(',') + t.tbSeatInfo.value(seat, QStringLiteral("Locn"));
+                QLatin1Char(',') + HtmlEscaped(t.tbSeatInfo.value(seat, QStringLiteral("Locn")));
             seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
             seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
         }
@@ -247,13 +253,13 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             if (LookupNames(da.tbMeal, code, e, c)) {
                 b = e + QLatin1Char(' ') + c;
             } else {
-                e = c = b = code;
+                e = c = b = HtmlEscaped(code);
             }
-            const QString des = m.value(meal, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(m.value(meal, QStringLiteral("Des")).trimmed());
             if (!des.isEmpty()) {
-                e += des.trimmed();
-                c += des.trimmed();
-                b += des.trimmed();
+                e += des;
+                c += des;
+                b += des;
             }
             if (m_ctx.state.ShowMealStatus) {
                 const QString status = m.value(meal, QStringLiteral("Status"));
@@ -264,9 +270,10 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
                     c += QLatin1Char('-') + sc;
                     b += QLatin1Char('-') + se + sc;
                 } else {
-                    e += QLatin1Char('-') + status;
-                    c += QLatin1Char('-') + status;
-                    b += QLatin1Char('-') + status;
+                    const QString shown = HtmlEscaped(status);
+                    e += QLatin1Char('-') + shown;
+                    c += QLatin1Char('-') + shown;
+                    b += QLatin1Char('-') + shown;
                 }
             }
             const QString prefix = kBr + name + QLatin1Char(':');
@@ -290,7 +297,7 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
                 e += ssrNameE;
                 c += ssrNameC;
             }
-            const QString des = ssr.value(s, QStringLiteral("Des"));
+            const QString des = HtmlEscaped(ssr.value(s, QStringLiteral("Des")));
             if (!des.isEmpty()) {
                 e += QLatin1Char('*') + des;
                 c += QLatin1Char('*') + des;

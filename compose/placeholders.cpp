@@ -227,6 +227,24 @@ struct CopiedSpan {
     qsizetype from, to; // in the original text
     qsizetype at;       // in the result
 };
+// The columns a value takes: as DisplayWidth, with each character reference that
+// HtmlEscaped writes counted as the one character it shows, so escaped host text lines up
+// like any other. (The program's own "&nbsp;" keeps its historic count.)
+int ValueWidth(QStringView value) {
+    int width = DisplayWidth(value);
+    for (qsizetype at = value.indexOf(u'&'); at >= 0; at = value.indexOf(u'&', at + 1)) {
+        const QStringView rest = value.sliced(at);
+        for (const QLatin1StringView reference :
+             {QLatin1StringView("&amp;"), QLatin1StringView("&lt;"), QLatin1StringView("&gt;"),
+              QLatin1StringView("&quot;"), QLatin1StringView("&#39;")})
+            if (rest.startsWith(reference)) {
+                width -= int(reference.size()) - 1;
+                break;
+            }
+    }
+    return width;
+}
+
 template <typename FindNext>
 bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype first,
                  FindNext&& findNext, std::vector<CopiedSpan>* spans = nullptr) {
@@ -234,7 +252,7 @@ bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
     const QStringView original(text);
     const qsizetype size = original.size();
     const int keyWidth = DisplayWidth(key);
-    const int valueWidth = DisplayWidth(value);
+    const int valueWidth = ValueWidth(value);
     QString current = value; // blanks become &nbsp; once a width mark is met
     QString out;
     out.reserve(size + value.size() * 2);
@@ -301,6 +319,38 @@ bool ReplaceFrom(QString& text, QStringView key, const QString& value, qsizetype
 }
 
 } // namespace
+
+QString HtmlEscaped(const QString& text) {
+    qsizetype special = 0;
+    for (const QChar c : text)
+        special += c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    if (special == 0)
+        return text; // the common case: shared, not copied
+    QString out;
+    out.reserve(text.size() + special * 5);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 void ReplacePlaceholder(QString& text, const QString& key, const QString& value) {
     if (key.isEmpty())

@@ -109,6 +109,12 @@ QString WeekdayChinese(const QDate& date);
 QDate ParseHostDate(const QString& text);
 QString FormatHostDate(const QDate& date);
 
+// A value from the host (or any text that is not markup) as HTML text: "&", "<", ">",
+// '"' and "'" written as character references, so that the itinerary shows it as the
+// text it is and never as markup. Values the program builds itself (its own "<br>",
+// "&nbsp;", tables) and the agency's reference data are not passed through it.
+QString HtmlEscaped(const QString& text);
+
 // Turns the host's inline terminal tags into plain characters.
 QString NormaliseTerminalText(const QString& text);
 

@@ -112,14 +112,15 @@ void ItineraryBuilders::BuildTicketMemos() {
         auto field = [&ticket, r](const char* name) {
             return ticket.value(r, QLatin1StringView(name));
         };
+        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
         PlaceholderList list;
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
         };
-        set("@TKPName", field("Name"));
-        set("@TKNum", field("TkNum"));
-        set("@TKIssueDt", field("VndIssueDt"));
-        set("@ORTKNum", field("OriginalTkNum"));
+        set("@TKPName", text("Name"));
+        set("@TKNum", text("TkNum"));
+        set("@TKIssueDt", text("VndIssueDt"));
+        set("@ORTKNum", text("OriginalTkNum"));
         if (da.tbAirNo.locate(QStringLiteral("tktno"), field("AirV"))) {
             set("@TKVnd_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
             set("@TKVnd_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
@@ -130,36 +131,37 @@ void ItineraryBuilders::BuildTicketMemos() {
                                 ? QString()
                                 : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
                                       QLatin1Char(' ') + issue.yyyy);
-        set("@TBFCAL", field("FareText").trimmed());
-        set("@TBFC", field("BaseFareCurrency"));
-        set("@TBF", field("BaseFareAmt"));
-        set("@EQVC", field("EquivCurrency"));
-        set("@EQV", field("EquivAmt"));
-        set("@TTAC", field("TotCurrency"));
-        set("@TTA", field("TotAmt"));
-        set("@TaxDataL1", field("TaxDataL1"));
-        set("@TaxDataL3", field("TaxDataL3"));
-        set("@TaxData", field("TaxData"));
-        set("@ENDO1", field("Endors1"));
-        set("@ENDO2", field("Endors2"));
-        set("@ENDO3", field("Endors3"));
+        set("@TBFCAL", HtmlEscaped(field("FareText").trimmed()));
+        set("@TBFC", text("BaseFareCurrency"));
+        set("@TBF", text("BaseFareAmt"));
+        set("@EQVC", text("EquivCurrency"));
+        set("@EQV", text("EquivAmt"));
+        set("@TTAC", text("TotCurrency"));
+        set("@TTA", text("TotAmt"));
+        set("@TaxDataL1", HtmlEscapedKeepingBreaks(field("TaxDataL1")));
+        set("@TaxDataL3", HtmlEscapedKeepingBreaks(field("TaxDataL3")));
+        set("@TaxData", text("TaxData"));
+        set("@ENDO1", text("Endors1"));
+        set("@ENDO2", text("Endors2"));
+        set("@ENDO3", text("Endors3"));
         for (const char* name : {"FOPC1", "FOP1", "FOPC2", "FOP2", "FOPC3", "FOP3"})
-            SetPlaceholder(list, QLatin1Char('@') + QString::fromLatin1(name), field(name));
-        set("@ITC", field("TourCode"));
+            SetPlaceholder(list, QLatin1Char('@') + QString::fromLatin1(name), text(name));
+        set("@ITC", text("TourCode"));
         set("@ServiceFee", ServiceFee(list, s));
 
         const QString idx = field("PsgrIdx");
         set("@FOID", QString());
         const int passenger = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
         if (passenger >= 0)
-            set("@FOID", t.tbPassenger.value(passenger, QStringLiteral("Foid")));
+            set("@FOID", HtmlEscaped(t.tbPassenger.value(passenger, QStringLiteral("Foid"))));
         set("@CARD", QString());
         QString cards;
         const WorkTable& card = t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
             if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-                cards += kBr + card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                         card.value(c, QStringLiteral("CustNum"));
+                cards +=
+                    kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
+                                      card.value(c, QStringLiteral("CustNum")));
         set("@CARD", DropLeading(cards, kBr));
         WriteParams(ticket, r, list, m_ctx.state.memos);
     }
@@ -176,6 +178,7 @@ void ItineraryBuilders::BuildTicketMemos() {
         auto field = [&coupon, r](const char* name) {
             return coupon.value(r, QLatin1StringView(name));
         };
+        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
         PlaceholderList list = couponSeed; // shared until written
         auto set = [&list](const char* name, const QString& value) {
             SetPlaceholder(list, QLatin1StringView(name), value);
@@ -191,17 +194,18 @@ void ItineraryBuilders::BuildTicketMemos() {
         const QString bic = field("BIC");
         const QString dt = field("Dt");
 
-        set("@TKPName", owner < 0 ? QString() : ticket.value(owner, QStringLiteral("Name")));
-        set("@TCStatus", field("CouponStatus"));
-        set("@TCAirV", airV);
-        set("@TCFltNum", field("FltNum"));
-        set("@TCStC", field("StartAirp"));
-        set("@TCEdC", field("EndAirp"));
-        set("@TCTime", field("StartTm"));
-        set("@TCNum", field("CouponNum"));
-        set("@TCFBC", field("FIC"));
-        set("@TCCLS", bic);
-        set("@TCAIRPNR", VendorLocator(s.VendorLocators, airV));
+        set("@TKPName",
+            owner < 0 ? QString() : HtmlEscaped(ticket.value(owner, QStringLiteral("Name"))));
+        set("@TCStatus", text("CouponStatus"));
+        set("@TCAirV", HtmlEscaped(airV));
+        set("@TCFltNum", text("FltNum"));
+        set("@TCStC", text("StartAirp"));
+        set("@TCEdC", text("EndAirp"));
+        set("@TCTime", SegmentTime(field("StartTm"), !dt.isEmpty()));
+        set("@TCNum", text("CouponNum"));
+        set("@TCFBC", text("FIC"));
+        set("@TCCLS", HtmlEscaped(bic));
+        set("@TCAIRPNR", HtmlEscaped(VendorLocator(s.VendorLocators, airV)));
         if (da.tbAirNo.locate(QStringLiteral("air_no"), airV)) {
             const QString classE =
                 bic.isEmpty() ? QString() : da.tbAirNo.fieldText(bic + QLatin1Char('E'));
@@ -217,7 +221,7 @@ void ItineraryBuilders::BuildTicketMemos() {
             couponDates.set(list, dt,
                             {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C",
                              "@TCD-MM", "@TCD-DD", "@W_E", "@W_C"});
-        set("@TCAlwn", Allowance(field("AllowCnt"), field("AllowInd")));
+        set("@TCAlwn", HtmlEscaped(Allowance(field("AllowCnt"), field("AllowInd"))));
         set("@TCNVB", couponDates.dayMonthYear(field("NotValidBeforeDt")));
         set("@TCNVA", couponDates.dayMonthYear(field("NotValidAfterDt")));
         if (da.tbCitycode.locate(QStringLiteral("code"), field("StartAirp"))) {
@@ -252,21 +256,23 @@ void ItineraryBuilders::BuildTicketMemos() {
             couponDates.set(list, et,
                             {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C",
                              "@DCD-MM", "@DCD-DD", "@AW_E", "@AW_C"});
-        set("@DCTime", segment("EndTm"));
+        set("@DCTime", SegmentTime(segment("EndTm"), !segment("Dt").isEmpty()));
         const PlaceholderList flightMemo = s.memos.listOf(segment("Params"));
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
         set("@FLTMEAL_C", flightMemo.value(QStringLiteral("@FLTMEAL_C")));
-        set("@FLYTIME_E", FlyingTime(segment("JrnyTm"), s.words.hourE, s.words.minuteE));
-        set("@FLYTIME_C", FlyingTime(segment("JrnyTm"), s.words.hourC, s.words.minuteC));
+        // An open segment has no flight to time.
+        const QString flown = segment("Dt").isEmpty() ? QString() : segment("JrnyTm");
+        set("@FLYTIME_E", FlyingTime(flown, s.words.hourE, s.words.minuteE));
+        set("@FLYTIME_C", FlyingTime(flown, s.words.hourC, s.words.minuteC));
         set("@TCAIRST_C", ChineseTerminal(segment("StTerm")));
         set("@TCAIRDT_C", ChineseTerminal(segment("EndTerm")));
-        set("@TCAIRDT", segment("EndTerm"));
-        set("@AIRST", segment("StTerm"));
-        set("@AIRDT", segment("EndTerm"));
+        set("@TCAIRDT", HtmlEscaped(segment("EndTerm")));
+        set("@AIRST", HtmlEscaped(segment("StTerm")));
+        set("@AIRDT", HtmlEscaped(segment("EndTerm")));
         const QString legs = segment("NumLegs");
         if (legs.toInt() != 0) {
-            set("@STOPS", legs);
-            set("@STOPCITY_E", segment("StopCity"));
+            set("@STOPS", HtmlEscaped(legs));
+            set("@STOPCITY_E", HtmlEscaped(segment("StopCity")));
             set("@STOPCITY_C", ChineseStopCities(da, segment("StopCity")));
         } else {
             set("@STOPS", QString());
@@ -286,13 +292,13 @@ void ItineraryBuilders::BuildTicketMemos() {
                                              t.tbSeatInfo.value(seat, QStringLiteral("Status")))) {
             set("@TCSeatStatus_E", da.tbSeatDes.fieldText(QStringLiteral("edes")));
             set("@TCSeatStatus_C", da.tbSeatDes.fieldText(QStringLiteral("cdes")));
-            set("@TCSeatCode", t.tbSeatInfo.value(seat, QStringLiteral("Locn")));
+            set("@TCSeatCode", HtmlEscaped(t.tbSeatInfo.value(seat, QStringLiteral("Locn"))));
         }
         const int meal = FindRow(
             t.tbMealInfo, {QStringLiteral("SegNum"), QStringLiteral("PsgrIdx")}, {segNum, psgrIdx});
         if (meal >= 0) {
             const QString code = t.tbMealInfo.value(meal, QStringLiteral("Code"));
-            set("@TCMealCode", code);
+            set("@TCMealCode", HtmlEscaped(code));
             if (da.tbMeal.locate(QStringLiteral("code"), code)) {
                 set("@TCMealName_E", da.tbMeal.fieldText(QStringLiteral("ename")));
                 set("@TCMealName_C", da.tbMeal.fieldText(QStringLiteral("cname")));
@@ -319,12 +325,12 @@ void ItineraryBuilders::BuildTicketMemos() {
                                          QLatin1Char(' ') + nameC)
                                      .trimmed());
             } else {
-                set("@OPAirV_E", operating);
-                set("@OPAirV_C", operating);
+                set("@OPAirV_E", HtmlEscaped(operating));
+                set("@OPAirV_C", HtmlEscaped(operating));
             }
         }
-        set("@AIRPNR", AirlineRecordLocator(da, s.VendorLocators, airV));
-        set("@ARI", segment("Rmk"));
+        set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, s.VendorLocators, airV)));
+        set("@ARI", HtmlEscapedKeepingBreaks(segment("Rmk")));
         WriteParams(coupon, r, list, m_ctx.state.memos);
     }
 }

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "platform/ansicodepage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,6 +34,58 @@ const QList<MailVariantDetails>& VariantTable() {
          QStringLiteral("utf-8"), false, true},
     };
     return table;
+}
+
+// The folder where attachments are handed to the mail client under the booking's name.
+const QString kAttachmentFolder = QStringLiteral("Mail");
+
+// The mail client may read an attachment long after it was handed over (when the mail is
+// sent); older ones than this are removed when the next mail is prepared.
+constexpr qint64 kAttachmentKeepSeconds = 24 * 60 * 60;
+
+// The booking's record locator as a file name: letters and digits only.
+QString AttachmentBaseName(const QString& recordLocator) {
+    QString name;
+    for (const QChar c : recordLocator)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            name += c;
+    return name.isEmpty() ? QStringLiteral("itinerary") : name;
+}
+
+// Copies a work file into the attachment folder as name; returns the copy's path.
+QString HandOverCopy(const QString& programFolder, const QString& workFile, const QString& name) {
+    QDir folder(WorkFilePath(programFolder, kAttachmentFolder));
+    if (!folder.mkpath(QStringLiteral(".")))
+        throw Error(QStringLiteral("Cannot create the folder %1")
+                        .arg(QDir::toNativeSeparators(folder.path())));
+    const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kAttachmentKeepSeconds);
+    for (const QFileInfo& old : folder.entryInfoList(QDir::Files))
+        if (old.lastModified() < oldest)
+            QFile::remove(old.filePath());
+    const QString path = folder.filePath(name);
+    QFile source(workFile);
+    if (!source.open(QIODevice::ReadOnly))
+        throw Error(
+            QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(workFile)));
+    WriteFileAtomically(path, source.readAll());
+    return path;
+}
+
+// The line of xdg-email's output that gives the reason ("xdg-email: no method available
+// for opening 'mailto:…'"), without the program's name and the address; the last line
+// when there is no such line.
+QString XdgEmailReason(const QString& output) {
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString reason = lines.isEmpty() ? QString() : lines.last().trimmed();
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("xdg-email:")))
+            reason = line.mid(10).trimmed();
+    const qsizetype address = reason.indexOf(QLatin1String(" 'mailto:"));
+    if (address >= 0)
+        reason.truncate(address);
+    if (reason.endsWith(QLatin1String(" for opening")))
+        reason.chop(12);
+    return reason.left(200);
 }
 
 } // namespace
@@ -109,7 +162,11 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
         ConvertHtmlToPdf(converter, htmlPath, pdfPath);
         message.attachmentPath = pdfPath;
     }
-    message.attachmentName = QFileInfo(message.attachmentPath).fileName();
+    // The attachment carries the booking's name (K7TQ2M.pdf), not the work file's.
+    message.attachmentName = AttachmentBaseName(inputs.recordLocator) + QLatin1Char('.') +
+                             QFileInfo(message.attachmentPath).suffix();
+    message.attachmentPath =
+        HandOverCopy(inputs.programFolder, message.attachmentPath, message.attachmentName);
     return message;
 }
 
@@ -137,19 +194,27 @@ void XdgEmailClient::send(const MailMessage& message) {
                         .arg(QDir::toNativeSeparators(message.attachmentPath)));
     const QString executable = program();
     if (executable.isEmpty())
-        throw Error(
-            QStringLiteral("No mail client: %1 not found (install xdg-utils)").arg(programName()));
+        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: no mail "
+                                   "program is set up (%1 not found; install xdg-utils).")
+                        .arg(programName()));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable, arguments(message));
     if (!WaitForProcess(process, -1))
-        throw Error(QStringLiteral("Cannot start %1: %2").arg(executable, process.errorString()));
+        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: %1 "
+                                   "did not start (%2).")
+                        .arg(programName(), process.errorString()));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        throw Error(QStringLiteral("The mail client reported a failure (%1, exit code %2)%3")
-                        .arg(programName())
-                        .arg(process.exitCode())
-                        .arg(output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+        // One sentence: what went wrong and the system's reason, not the helper's output.
+        // xdg-email exits with 3 when no tool opens mail addresses.
+        const QString reason = XdgEmailReason(QString::fromLocal8Bit(process.readAll()));
+        const QString what = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3
+                                 ? QStringLiteral("no mail program is set up")
+                                 : QStringLiteral("the mail program failed (%1, exit code %2)")
+                                       .arg(programName())
+                                       .arg(process.exitCode());
+        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: %1%2.")
+                        .arg(what, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     }
 }
 
@@ -160,6 +225,7 @@ void SendItineraryMail(Workspace& workspace, MailVariant variant, const QString&
     inputs.programFolder = workspace.programFolder();
     inputs.bodyHtml = bodyHtml;
     inputs.itineraryLanguage = workspace.state().itineraryLanguage;
+    inputs.recordLocator = workspace.state().currentRecordLocator;
     inputs.copyToCompany = company.fieldBool(QStringLiteral("cmp_cc"));
     inputs.companyEmail = company.fieldText(QStringLiteral("cmp_email"));
     client.send(PrepareMail(variant, inputs, converter));

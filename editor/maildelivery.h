@@ -50,12 +50,15 @@ struct MailMessage {
 };
 
 // Writes the work files of a variant into programFolder (temp.htm, and temp.pdf for the
-// PDF variant) and returns the message. The PDF conversion's result is not checked here:
-// a missing temp.pdf is the mail client's "Attached file ... not found" error.
+// PDF variant) and returns the message. The file handed over is a copy of the work file
+// named after the booking ("K7TQ2M.pdf", "itinerary.htm" without a record locator) in the
+// folder "Mail" of programFolder, where copies older than a day are removed. A missing
+// temp.pdf (a failed conversion) is the error "Attached file ... not found".
 struct MailInputs {
     QString programFolder;
     QString bodyHtml;
     QString itineraryLanguage;
+    QString recordLocator;
     bool copyToCompany = false; // Company.cmp_cc
     QString companyEmail;       // Company.cmp_email
 };
@@ -65,8 +68,9 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
 class MailClient {
 public:
     virtual ~MailClient() = default;
-    // Opens the client's compose window with the message. Throws trov::Error when there
-    // is no client, an attachment is missing or the client reports a failure.
+    // Opens the client's compose window with the message. Throws trov::Error (one
+    // sentence with the system's reason) when there is no client, an attachment is missing
+    // or the client reports a failure.
     virtual void send(const MailMessage& message) = 0;
 };
 

@@ -34,6 +34,8 @@ QString DecodeHtmlEntities(const QString& text) {
     result.replace(QStringLiteral("&gt;"), QStringLiteral(">"), Qt::CaseInsensitive);
     result.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "), Qt::CaseInsensitive);
     result.replace(QStringLiteral("&quot;"), QStringLiteral("\""), Qt::CaseInsensitive);
+    // The apostrophe as the placeholder values write it (HtmlEscaped).
+    result.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
     return result;
 }
 

@@ -13,9 +13,10 @@ class Workspace;
 class WorkTables;
 struct CompositionState;
 
-// Replaces, in this order and ignoring letter case, "&amp;", "&lt;", "&gt;", "&nbsp;" and
-// "&quot;" by the characters they stand for; each runs over the previous one's result, so
-// "&amp;lt;" becomes "<".
+// Replaces, in this order and ignoring letter case, "&amp;", "&lt;", "&gt;", "&nbsp;",
+// "&quot;" and "&#39;" by the characters they stand for; each runs over the previous one's
+// result, so "&amp;lt;" becomes "<". The host's text in placeholder values is escaped
+// (HtmlEscaped), so the SMS gets it back as plain text.
 QString DecodeHtmlEntities(const QString& text);
 
 // The mobile numbers in the <Phone> elements of a booking reply: per element the first

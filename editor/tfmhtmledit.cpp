@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -48,6 +49,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <memory>
+#include <optional>
 
 namespace trov {
 namespace {
@@ -489,6 +493,8 @@ void TFmHtmlEdit::FillTemplateMenu() {
 }
 
 void TFmHtmlEdit::MenuItemClick(const QString& caption) {
+    if (!confirmDiscardEdits())
+        return;
     SelectTemplate(caption.left(caption.indexOf(QLatin1Char('-'))));
     ComposeItinerary();
 }
@@ -520,17 +526,54 @@ void TFmHtmlEdit::showDocument(const ComposedDocument& document) {
         "    if (sheet && sheet.cssRules.length) sheet.cssRules[0].style.fontSize = size + 'pt';"
         "  }"
         "  body.innerHTML = html;"
+        "  if (!window.trovWatchesEdits) {"
+        "    document.addEventListener('input', function () { window.trovEdited = true; }, true);"
+        "    window.trovWatchesEdits = true;"
+        "  }"
+        "  window.trovEdited = false;"
         "  return true;"
         "})");
     const QJsonArray arguments{document.bodyHtml, document.fontFamily, document.fontSize};
     runScript(script + QStringLiteral(".apply(null, ") + ScriptArguments(arguments) +
                   QStringLiteral(")"),
               [this](const QVariant&) {
+                  m_hasComposedDocument = true;
                   Q_EMIT documentComposed();
                   // While the agent reads the itinerary, the PDF engine gets ready, so a
                   // save or mail as PDF does not wait for its start.
                   QTimer::singleShot(500, this, [this] { pdfConverter().prepare(); });
               });
+}
+
+bool TFmHtmlEdit::isDocumentEdited() {
+    if (!m_hasComposedDocument)
+        return false;
+    // The answer may come after this returns (a page that hangs): it goes to shared state.
+    auto answer = std::make_shared<std::optional<bool>>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    runScript(QStringLiteral("window.trovEdited === true"),
+              [answer, waiting](const QVariant& value) {
+                  *answer = value.toBool();
+                  if (waiting)
+                      waiting->quit();
+              });
+    if (!answer->has_value()) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // A document that does not answer is taken as edited, so the agent is asked.
+    return answer->value_or(true);
+}
+
+bool TFmHtmlEdit::confirmDiscardEdits() {
+    if (!isDocumentEdited())
+        return true;
+    QString question = m_workspace.language().message(QStringLiteral("DiscardEdits"));
+    if (question.isEmpty())
+        question = QStringLiteral("The itinerary has been edited. Discard the changes?\r\n"
+                                  "(No keeps the edited itinerary.)");
+    return m_workspace.prompter().askYesNo(question);
 }
 
 void TFmHtmlEdit::ImportCurrentPnr(const QString& recordLocator) {
@@ -605,11 +648,16 @@ void TFmHtmlEdit::cbSelectAllClick(bool checked) {
 }
 
 void TFmHtmlEdit::BtnExportClick() {
+    if (!confirmDiscardEdits())
+        return;
     ComposeItinerary();
 }
 
 void TFmHtmlEdit::BtnChkClick() {
     if (m_etiSetup->exec() != QDialog::Accepted)
+        return;
+    // The print fields are stored; an edited document may stay until the next composing.
+    if (!confirmDiscardEdits())
         return;
     // Reloading the template applies the changed print fields.
     SelectTemplate(m_workspace.state().currentTemplate);
@@ -620,13 +668,16 @@ void TFmHtmlEdit::BtnPnoClick() {
     TFmPno dialog(this);
     ApplyLanguage(&dialog, m_language());
     dialog.setRecordLocator(m_workspace.state().currentRecordLocator);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || !confirmDiscardEdits())
         return;
     ImportCurrentPnr(dialog.chosenRecordLocator());
     ComposeItinerary();
 }
 
 void TFmHtmlEdit::BtnCmdClick() {
+    // A schedule itinerary replaces the document.
+    if (!confirmDiscardEdits())
+        return;
     const QString command = m_cmd->currentText();
     m_cmd->insertItem(0, command); // the history keeps every run, repeats included
     m_cmd->setCurrentIndex(0);
@@ -774,8 +825,14 @@ void TFmHtmlEdit::BtnSaveClick() {
     withBodyHtml([this, chosen](const QString& body) {
         QString reason;
         if (SaveItinerary(m_workspace, body, chosen, pdfConverter(), &reason) ==
-            SaveResult::PdfFailed)
+            SaveResult::PdfFailed) {
             m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + reason);
+            return;
+        }
+        QString note = m_workspace.language().message(QStringLiteral("SavedTo"));
+        if (note.isEmpty())
+            note = QStringLiteral("Saved:");
+        Q_EMIT statusMessage(note + QLatin1Char(' ') + QDir::toNativeSeparators(chosen));
     });
 }
 

@@ -94,6 +94,14 @@ public:
     // Rebuilds the tree from the workspace's page tree.
     void refreshTree();
 
+    // Whether the agent has changed the composed document (typed, formatted, pasted).
+    // Waits for the document's answer.
+    bool isDocumentEdited();
+    // Asks through the prompter before an edited document is replaced or closed: true
+    // when it may go (not edited, or the agent discards the changes), false to keep
+    // editing.
+    bool confirmDiscardEdits();
+
     // Runs a script in the document's isolated world; done gets its result.
     void runScript(const QString& script, const std::function<void(const QVariant&)>& done = {});
     bool isPageLoaded() const { return m_pageLoaded; }
@@ -150,6 +158,8 @@ Q_SIGNALS:
     void pageLoaded();
     // A composed itinerary has been written into the document.
     void documentComposed();
+    // A short note for the status bar (where a file was saved).
+    void statusMessage(const QString& text);
     // A print, preview, save or mail has ended (done, cancelled or failed); after a print
     // the document is editable again.
     void deliveryFinished();
@@ -213,6 +223,7 @@ private:
     bool m_delivering = false;
 
     bool m_pageLoaded = false;
+    bool m_hasComposedDocument = false;
     bool m_hasPendingDocument = false;
     ComposedDocument m_pendingDocument;
 };

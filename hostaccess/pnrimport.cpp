@@ -264,12 +264,15 @@ void PnrImporter::ReadRecordData(const Booking& booking) {
     const RecordFields info(booking.child("GenPNRInfo"));
     PlaceholderList& global = m_ctx.state.GlobalList;
     m_ctx.state.currentRecordLocator = Text(info, "RecLoc");
-    SetPlaceholder(global, QStringLiteral("@CoName"), Text(info, "OwningAgncyName"));
-    SetPlaceholder(global, QStringLiteral("@SignOn"), Text(info, "CreatingAgntSignOn"));
-    SetPlaceholder(global, QStringLiteral("@IATA"), Text(info, "CreatingAgncyIATANum"));
-    SetPlaceholder(global, QStringLiteral("@CoPhone"), Text(info, "Phone"));
+    // Placeholder values go into the itinerary's HTML: the host's text is escaped.
+    SetPlaceholder(global, QStringLiteral("@CoName"), HtmlEscaped(Text(info, "OwningAgncyName")));
+    SetPlaceholder(global, QStringLiteral("@SignOn"),
+                   HtmlEscaped(Text(info, "CreatingAgntSignOn")));
+    SetPlaceholder(global, QStringLiteral("@IATA"),
+                   HtmlEscaped(Text(info, "CreatingAgncyIATANum")));
+    SetPlaceholder(global, QStringLiteral("@CoPhone"), HtmlEscaped(Text(info, "Phone")));
     if (const pugi::xml_node invoice = booking.child("InvoiceRmk"))
-        SetPlaceholder(global, QStringLiteral("@DIAC"), Text(invoice, "Rmk"));
+        SetPlaceholder(global, QStringLiteral("@DIAC"), HtmlEscaped(Text(invoice, "Rmk")));
 }
 
 void PnrImporter::ReadNames(const Booking& booking) {

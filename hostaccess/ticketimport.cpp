@@ -213,7 +213,7 @@ void PnrImporter::ReadTicketDisplays() {
         const QString& line = history[i];
         if (line.startsWith(QStringLiteral("AT ")) && line.indexOf(QStringLiteral("/DTD"), 1) > 0 &&
             history[i + 2].startsWith(QStringLiteral("CRDT- "))) {
-            SetPlaceholder(global, QStringLiteral("@ASOC"), history[i + 2].mid(21, 3));
+            SetPlaceholder(global, QStringLiteral("@ASOC"), HtmlEscaped(history[i + 2].mid(21, 3)));
             break;
         }
     }
@@ -229,7 +229,8 @@ void PnrImporter::ReadTicketDisplays() {
         }
         for (const QString& line : DisplayLines(m_ctx.host, entry)) {
             if (line.startsWith(QStringLiteral("TOUR CODE "))) {
-                SetPlaceholder(global, QStringLiteral("@ITC"), line.mid(10, 60).trimmed());
+                SetPlaceholder(global, QStringLiteral("@ITC"),
+                               HtmlEscaped(line.mid(10, 60).trimmed()));
                 return;
             }
             if (remembered.isEmpty() && line.contains(QStringLiteral(">*TE")))

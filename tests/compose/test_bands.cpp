@@ -817,3 +817,92 @@ TEST_F(BandTest, CouponMemosBorrowFromTheirSegment) {
 }
 
 } // namespace
+
+// ---- Host text and open segments ----
+
+TEST_F(BandTest, HostTextIsEscapedAndTheProgramsMarkupStays) {
+    const char* hostile = "<script>x()</script> & 'q'";
+    const QString escaped = S("&lt;script&gt;x()&lt;/script&gt; &amp; &#39;q&#39;");
+    addRow(tables.tbPassenger, {{"PsgrIdx", "1"},
+                                {"Name", "<IFRAME SRC=/ETC/PASSWD>/A MR"},
+                                {"NameRmk", "<img onerror=\"x\">"}});
+    PageTree::setChecked(tree.addPassenger(S("1.X")), true);
+    addRow(
+        tables.tbMealInfo,
+        {{"SegNum", "1"}, {"PsgrIdx", "1"}, {"Status", "HK"}, {"Code", "VGML"}, {"Des", hostile}});
+    // The import joins a segment's remarks with "<br>": that break stays.
+    addRow(tables.tbAirInfo, {{"SegNum", "1"},
+                              {"AirV", "CI"},
+                              {"FltNum", "0065"},
+                              {"Dt", "20240506"},
+                              {"StartAirp", "TPE"},
+                              {"EndAirp", "H&K"},
+                              {"Rmk", "<b>R1</b><br>R2 & R3"}});
+    addRow(tables.tbHotelInfo, {{"PropName", "M&S <HOTEL>"}, {"Address", hostile}});
+    state.currentRecordLocator = S("AB<C");
+    ItineraryBuilders b = builders();
+    b.BuildFlightMemos();
+    b.BuildHotelMemos();
+    b.BuildGlobalPlaceholders();
+    const QString name = S("&lt;IFRAME SRC=/ETC/PASSWD&gt;/A MR");
+    expectEntries(memo(tables.tbAirInfo, 0),
+                  {{"@ARI", "&lt;b&gt;R1&lt;/b&gt;<br>R2 &amp; R3"},
+                   {"@DC", "H&amp;K"},
+                   {"@DEST_E", "H&amp;K"},
+                   {"@MEAL_E", "<table border=0><tr><td>&lt;IFRAME SRC=/ETC/PASSWD&gt;/A MR</td>"
+                               "<td>Vegetarian meal &lt;script&gt;x()&lt;/script&gt; &amp; "
+                               "&#39;q&#39;</td></tr></table>"}},
+                  "flight");
+    expectEntries(memo(tables.tbHotelInfo, 0),
+                  {{"@A-NME", "M&amp;S &lt;HOTEL&gt;"},
+                   {"@A-WDA", "&lt;script&gt;x()&lt;/script&gt; &amp; &#39;q&#39;"}},
+                  "hotel");
+    EXPECT_EQ(state.GlobalList.value(S("@PNR")), S("AB&lt;C"));
+    // Names are padded by the width they show, with the program's own &nbsp;.
+    const QString nameLine = name + S(" &lt;img onerror=&quot;x&quot;&gt;");
+    EXPECT_EQ(state.GlobalList.value(S("@NAME_E")),
+              S("<span class=\"tb_psgr\">") + nameLine + nbsp(2) + S("</span>"));
+    const PlaceholderList page = b.BuildPagePassengerList(ItineraryBuilders::kAllPassengers);
+    EXPECT_EQ(page.value(S("@NAME")), nameLine);
+    EXPECT_EQ(b.BuildPageSegmentList(ItineraryBuilders::kAllPassengers, S("1")).value(S("@MEAL_E")),
+              name + S(":Vegetarian meal") + escaped);
+}
+
+TEST_F(BandTest, OpenSegmentShowsNoTimesAndNoFlyingTime) {
+    addPassengers();
+    addFlights();
+    // An open segment: no date, no flight number; the import writes zero times.
+    addRow(tables.tbAirInfo, {{"SegNum", "3"},
+                              {"AirV", "CI"},
+                              {"BIC", "Y"},
+                              {"Status", "NO"},
+                              {"StartTm", "00:00"},
+                              {"EndTm", "00:00"},
+                              {"JrnyTm", "00:00"},
+                              {"StartAirp", "HKG"},
+                              {"EndAirp", "TPE"}});
+    addRow(tables.tbTicketInfo,
+           {{"PsgrIdx", "1"}, {"Name", "SMITH/JOHN MR"}, {"TkNum", "2971234567890"}});
+    addRow(tables.tbTicketSeg, {{"TkNum", "2971234567890"},
+                                {"AirV", "CI"},
+                                {"BIC", "Y"},
+                                {"StartAirp", "HKG"},
+                                {"EndAirp", "TPE"},
+                                {"StartTm", "00:00"},
+                                {"CouponNum", "1"}});
+    ItineraryBuilders b = builders();
+    b.BuildFlightMemos();
+    b.BuildTicketMemos();
+    const Fields noTimes = {{"@DEPT", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
+                            {"@ARR", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
+                            {"@FLYTIME_E", ""},
+                            {"@FLYTIME_C", ""}};
+    expectEntries(memo(tables.tbAirInfo, 2), noTimes, "open segment");
+    expectEntries(memo(tables.tbTicketSeg, 0),
+                  {{"@TCTime", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
+                   {"@DCTime", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
+                   {"@FLYTIME_E", ""}},
+                  "open coupon");
+    // A dated flight keeps its times, midnight included.
+    expectEntries(memo(tables.tbAirInfo, 0), {{"@DEPT", "08:10"}, {"@ARR", "10:05"}}, "dated");
+}

@@ -47,6 +47,13 @@ TEST(ReplacePlaceholder, WidthMarksAndColumns) {
          QStringLiteral("1-1")},
         {"value holding the key", QStringLiteral("@A @A"), QStringLiteral("@A"),
          QStringLiteral("@A@A"), QStringLiteral("@A@A@A@A")},
+        // Escaped host text takes the columns of the characters it shows.
+        {"escaped text counts as shown", QStringLiteral("@N(8)|"), QStringLiteral("@N"),
+         HtmlEscaped(QStringLiteral("A&B<'\"")),
+         QStringLiteral("A&amp;B&lt;&#39;&quot;") + nbsp(2) + QStringLiteral("|")},
+        {"escaped text in a column", QStringLiteral("@ABCDE |"), QStringLiteral("@ABCDE"),
+         HtmlEscaped(QStringLiteral("M&S")),
+         QStringLiteral("M&amp;S") + F + F + F + QStringLiteral(" |")},
     };
     for (const Case& c : cases) {
         QString text = c.text;
@@ -319,4 +326,21 @@ TEST(PlaceholderList, SurvivesTextOnlyWithoutStrayBreaks) {
     copied.clear();
     copied.appendList(plain);
     EXPECT_TRUE(copied.survivesText(copied.text()));
+}
+
+TEST(HtmlEscaped, HostTextBecomesTextAndPlainTextStaysShared) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<iframe src=/etc/passwd>", "&lt;iframe src=/etc/passwd&gt;"},
+        {"<img src=x onerror=\"for(;;){}\">", "&lt;img src=x onerror=&quot;for(;;){}&quot;&gt;"},
+        {"O'HARE & SONS", "O&#39;HARE &amp; SONS"},
+        {"&nbsp;", "&amp;nbsp;"}, // host text that looks like markup is text too
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlEscaped(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    const QString plain = QString::fromUtf8("LIN/CHIHHAO MR 台北");
+    EXPECT_TRUE(HtmlEscaped(plain).isSharedWith(plain));
 }

@@ -49,8 +49,10 @@ TEST_F(MailTest, N12WithoutCopyHandsOverUtf8FileAlone) {
     EXPECT_TRUE(m.ccRecipients.isEmpty());
     EXPECT_EQ(m.noteText, QString());
     EXPECT_EQ(m.subject, Q("您的行程表"));
-    EXPECT_EQ(m.attachmentName, Q("temp.htm"));
-    EXPECT_EQ(m.attachmentPath, workFile("temp.htm"));
+    // Without a record locator the copy handed over is named "itinerary".
+    EXPECT_EQ(m.attachmentName, Q("itinerary.htm"));
+    EXPECT_EQ(m.attachmentPath, workFile("Mail/itinerary.htm"));
+    EXPECT_EQ(ReadFile(m.attachmentPath), ReadFile(workFile("temp.htm")));
 
     const QByteArray expected =
         "\xEF\xBB\xBF<head>\r\n"
@@ -128,11 +130,24 @@ TEST_F(MailTest, N31AttachesThePdfMadeFromTheWorkFile) {
                                              "cp \"$input\" \"$0.input\"\n" +
                                              WritePdfTo("\"$out\""));
     WkhtmltopdfConverter converter(ws.programFolder());
+    ws.state().currentRecordLocator = Q("K7TQ2M");
+    // An attachment of an earlier day goes; one of today stays for its mail client.
+    WriteFile(workFile("Mail/OLD111.pdf"), "old");
+    WriteFile(workFile("Mail/NEW222.pdf"), "new");
+    QFile old(workFile("Mail/OLD111.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                QFileDevice::FileModificationTime));
+    old.close();
     SendItineraryMail(ws, MailVariant::AttachPdf, kBody, converter, client);
     ASSERT_EQ(client.sent.size(), 1);
-    EXPECT_EQ(client.sent[0].attachmentPath, workFile("temp.pdf"));
-    EXPECT_EQ(client.sent[0].attachmentName, Q("temp.pdf"));
+    // The attachment is named after the booking.
+    EXPECT_EQ(client.sent[0].attachmentName, Q("K7TQ2M.pdf"));
+    EXPECT_EQ(client.sent[0].attachmentPath, workFile("Mail/K7TQ2M.pdf"));
     EXPECT_TRUE(IsCompletePdf(ReadFile(workFile("temp.pdf"))));
+    EXPECT_EQ(ReadFile(workFile("Mail/K7TQ2M.pdf")), ReadFile(workFile("temp.pdf")));
+    EXPECT_FALSE(QFile::exists(workFile("Mail/OLD111.pdf")));
+    EXPECT_TRUE(QFile::exists(workFile("Mail/NEW222.pdf")));
     EXPECT_EQ(ReadFile(workFile("wkhtmltopdf.input")), ReadFile(workFile("temp.htm")));
     EXPECT_TRUE(ReadFile(workFile("temp.htm")).startsWith("\xEF\xBB\xBF<head>"));
 }
@@ -201,16 +216,33 @@ TEST_F(XdgEmailTest, FailuresAreClearErrors) {
         XdgEmailClient().send(m);
         FAIL() << "no error without xdg-email";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(Q("xdg-email not found"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), Q("The itinerary could not be handed to a mail program: no mail "
+                                 "program is set up (xdg-email not found; install xdg-utils)."));
     }
 
-    WriteScript(bin.filePath(Q("xdg-email")), "echo 'no mailer configured' >&2\nexit 3\n");
-    try {
-        XdgEmailClient().send(m);
-        FAIL() << "no error for a failing xdg-email";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(Q("exit code 3"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(Q("no mailer configured")));
+    // A failure is one sentence with the reason, not the helper's output line by line.
+    const struct {
+        const char* script;
+        const char* message;
+    } failures[] = {
+        {"for b in www-browser links2 lynx w3m; do echo \"$0: 786: $b: not found\" >&2; done\n"
+         "echo \"xdg-email: no method available for opening 'mailto:?subject=s'\" >&2\nexit 3\n",
+         "The itinerary could not be handed to a mail program: no mail program is set up: no "
+         "method available."},
+        {"echo 'first line' >&2\necho 'mailer crashed' >&2\nexit 4\n",
+         "The itinerary could not be handed to a mail program: the mail program failed "
+         "(xdg-email, exit code 4): mailer crashed."},
+        {"exit 3\n", "The itinerary could not be handed to a mail program: no mail program is set "
+                     "up."},
+    };
+    for (const auto& failure : failures) {
+        WriteScript(bin.filePath(Q("xdg-email")), failure.script);
+        try {
+            XdgEmailClient().send(m);
+            ADD_FAILURE() << "no error for " << failure.script;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), Q(failure.message));
+        }
     }
 
     m.attachmentPath = bin.filePath(Q("gone.pdf"));

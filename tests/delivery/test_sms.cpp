@@ -25,6 +25,7 @@ TEST(DecodeHtmlEntities, RunsInOrderOverEachResult) {
         {"&amp;amp;", "&amp;"}, // each replacement runs once
         {"&quot;&amp;quot;", "\"\""},
         {"no entities", "no entities"},
+        {"O&#39;HARE &amp; SONS", "O'HARE & SONS"}, // host text as HtmlEscaped writes it
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeHtmlEntities(Q(c.in)), Q(c.out)) << c.in;

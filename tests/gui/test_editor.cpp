@@ -261,3 +261,62 @@ TEST_F(EditorTest, ComposedBookingShowsPassengersAndFlights) {
             .toInt(),
         1);
 }
+
+TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
+    ASSERT_TRUE(workspace().connectHost(kFixtureHost));
+    editor().SelectTemplate(QStringLiteral("001"));
+    editor().ImportCurrentPnr(QString());
+    bool composed = false;
+    QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    // Whether the click composed the document (a refused one is given a second to show).
+    auto compose = [&](const std::function<void()>& click, int waitMs = 60000) {
+        composed = false;
+        click();
+        return WaitUntil([&] { return composed; }, waitMs);
+    };
+    auto questions = [this] {
+        int count = 0;
+        for (const auto& m : prompter.messages())
+            count += m.kind == Prompter::Kind::Question;
+        return count;
+    };
+    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+
+    // Unchanged, composing again asks nothing.
+    EXPECT_FALSE(editor().isDocumentEdited());
+    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+    EXPECT_EQ(questions(), 0);
+
+    // The agent types into the itinerary.
+    script(QStringLiteral("var d = document.querySelector('[contenteditable]');"
+                          "var r = document.createRange(); r.setStart(d, 0); r.collapse(true);"
+                          "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                          "document.execCommand('insertText', false, 'AGENT NOTE'); ''"));
+    EXPECT_TRUE(editor().isDocumentEdited());
+    auto hasNote = [this] {
+        return script(QStringLiteral("document.body.innerText"))
+            .contains(QStringLiteral("AGENT NOTE"));
+    };
+    ASSERT_TRUE(hasNote());
+
+    // "No" keeps editing: neither composing, a template choice nor the command box replaces it.
+    prompter.setAnswer(false);
+    EXPECT_FALSE(compose([&] { editor().BtnExportClick(); }, 1000));
+    editor().MenuItemClick(QStringLiteral("002-x"));
+    editor().commandBox()->setEditText(QStringLiteral("A20MAYTPE"));
+    QStringList ran;
+    editor().setCommandRunner([&](const QString& command) { ran.append(command); });
+    editor().BtnCmdClick();
+    EXPECT_EQ(questions(), 3);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(workspace().state().currentTemplate, QStringLiteral("001"));
+    EXPECT_TRUE(hasNote());
+    EXPECT_TRUE(editor().isDocumentEdited());
+
+    // "Yes" discards the edits: the itinerary is composed afresh and counts as unedited.
+    prompter.setAnswer(true);
+    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+    EXPECT_EQ(questions(), 4);
+    EXPECT_FALSE(hasNote());
+    EXPECT_FALSE(editor().isDocumentEdited());
+}

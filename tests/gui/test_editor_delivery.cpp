@@ -182,9 +182,16 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
     };
     editor().setDialogs(dialogs);
     auto bodyOnPage = [&] { return script(QStringLiteral("document.body.innerHTML")); };
+    QStringList notes; // the status bar's
+    QObject::connect(&editor(), &TFmHtmlEdit::statusMessage,
+                     [&](const QString& text) { notes.append(text); });
 
     chosen = out.filePath(QStringLiteral("QWE123.doc"));
     deliver([&] { editor().BtnSaveClick(); });
+    // The status bar says where the file went.
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].endsWith(QLatin1Char(' ') + QDir::toNativeSeparators(chosen)))
+        << notes[0].toStdString();
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0].fileName, QStringLiteral("QWE123"));
     EXPECT_EQ(offered[0].defaultSuffix, QStringLiteral("doc"));
@@ -210,6 +217,7 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
     EXPECT_FALSE(editor().isDelivering());
     chosen = out.filePath(QStringLiteral("missing/x.htm"));
     deliver([&] { editor().BtnSaveClick(); });
+    EXPECT_EQ(notes.size(), 2); // no note for a save that failed
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
     EXPECT_EQ(workspace().da().tbSysdb.fieldText(QStringLiteral("savemirpath")),
@@ -229,11 +237,14 @@ TEST_F(DeliveryTest, MailMenuHandsTheDocumentToTheMailClient) {
                                      QStringLiteral("附件(Big5)"), QStringLiteral("附件(UniCode)"),
                                      QStringLiteral("附件 PDF 檔")}));
 
+    workspace().state().currentRecordLocator = QStringLiteral("K7TQ2M");
     deliver([&] { editor().mailMenu()->actions()[1]->trigger(); }); // N12
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].subject, QStringLiteral("您的行程表"));
     EXPECT_EQ(sent[0].noteText, QString());
-    EXPECT_EQ(sent[0].attachmentPath, folder.file(QStringLiteral("temp.htm")));
+    // Handed over under the booking's name.
+    EXPECT_EQ(sent[0].attachmentName, QStringLiteral("K7TQ2M.htm"));
+    EXPECT_EQ(sent[0].attachmentPath, folder.file(QStringLiteral("Mail/K7TQ2M.htm")));
     const QString file = QString::fromUtf8(ReadBytes(sent[0].attachmentPath));
     EXPECT_TRUE(file.contains(QStringLiteral("charset=utf-8")));
     EXPECT_TRUE(file.contains(QStringLiteral("第二頁")));

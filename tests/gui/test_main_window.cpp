@@ -229,3 +229,30 @@ TEST_F(MainWindowTest, WithoutHostNothingIsImportedWithHostTheTimerImports) {
     EXPECT_FALSE(main->timer()->isActive());
     EXPECT_GT(main->editor()->tree()->topLevelItemCount(), 0);
 }
+
+TEST_F(MainWindowTest, ClosingAsksBeforeAnEditedItineraryIsLost) {
+    auto main = open(false, kFixtureHost);
+    main->show();
+    main->Timer1Timer();
+    TFmHtmlEdit* editor = main->editor();
+    bool composed = false;
+    QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    editor->BtnExportClick();
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    RunScript(editor->page(),
+              QStringLiteral("var d = document.querySelector('[contenteditable]');"
+                             "var r = document.createRange(); r.setStart(d, 0); r.collapse(true);"
+                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             "document.execCommand('insertText', false, 'NOTE'); ''"));
+
+    prompter.clear();
+    prompter.setAnswer(false); // keep editing
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
+
+    prompter.setAnswer(true); // discard
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(prompter.messages().size(), 2);
+}

@@ -220,6 +220,54 @@ TEST(StartupLogic, MenusFromTheSettingsFile) {
     EXPECT_EQ(SuffixOfFunctionAction(QStringLiteral("AtnTemplate")), QStringLiteral("Template"));
 }
 
+// The settings file the build and the installation deliver: copied only into a program
+// folder that has none, and its menus are those of a fresh workstation.
+TEST(StartupLogic, ShippedSettingsFillTheMenusAndNeverOverwriteAWorkstations) {
+    QTemporaryDir folder;
+    const QString shipped = QStringLiteral(TROV_SOURCE_DIR "/data/Trov.ini");
+    const QString target = folder.filePath(QStringLiteral("Trov.ini"));
+    auto deliver = [&] {
+        return QProcess::execute(QStringLiteral(TROV_CMAKE_COMMAND),
+                                 {QStringLiteral("-DSOURCE=") + shipped,
+                                  QStringLiteral("-DDEST=") + target, QStringLiteral("-P"),
+                                  QStringLiteral(TROV_SOURCE_DIR "/cmake/CopyIfMissing.cmake")});
+    };
+    ASSERT_EQ(deliver(), 0);
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile original(shipped);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    copy.close();
+
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+    for (const char* code : {"TW", "EN"})
+        QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/") + QLatin1String(code) +
+                        QStringLiteral(".mdb"),
+                    folder.filePath(QStringLiteral("Data/") + QLatin1String(code) +
+                                    QStringLiteral(".mdb")));
+    const IniFile settings(target);
+    QStringList languages, translations;
+    for (const MenuEntry& entry : LanguageMenuEntries(settings, QStringLiteral("CT")))
+        languages.append(entry.code);
+    for (const MenuEntry& entry :
+         TranslationMenuEntries(settings, folder.path() + QLatin1Char('/'), QStringLiteral("TW")))
+        translations.append(entry.code);
+    EXPECT_EQ(languages,
+              (QStringList{QStringLiteral("CT"), QStringLiteral("CS"), QStringLiteral("EN")}));
+    EXPECT_EQ(translations, (QStringList{QStringLiteral("TW"), QStringLiteral("EN")}));
+    EXPECT_EQ(settings.readString(QStringLiteral("System"), QStringLiteral("Language")),
+              QStringLiteral("CT"));
+
+    // The workstation's own settings stay as they are.
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("[System]\r\nLanguage=EN\r\n");
+    copy.close();
+    ASSERT_EQ(deliver(), 0);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("[System]\r\nLanguage=EN\r\n"));
+}
+
 namespace {
 
 // A running program of a given file name: a copy of sleep, so /proc names it that way.

@@ -217,3 +217,19 @@ TEST(TrovCliHost, ComposeWritesSavedFiles) {
         EXPECT_TRUE(saved.contains("K7TQ2M")) << name;
     }
 }
+
+TEST(TrovCliHost, ReadmeQueryExampleIsAnsweredByTheDemoHost) {
+    const QString source = QStringLiteral(TROV_SOURCE_DIR "/");
+    QFile readme(source + QStringLiteral("README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readme.readAll().contains("trov-cli query demo/request.xml --host demo/host"));
+
+    const CliRun run =
+        TrovCli({QStringLiteral("query"), source + QStringLiteral("demo/request.xml"),
+                 QStringLiteral("--host"), source + QStringLiteral("demo/host")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile reply(source + QStringLiteral("demo/host/flights/cx465-tpe-service.xml"));
+    ASSERT_TRUE(reply.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(run.out.contains("<FlightService_6_0>")) << run.out.toStdString();
+    EXPECT_EQ(run.out.trimmed(), reply.readAll().trimmed());
+}

@@ -52,6 +52,11 @@ TEST_F(PinbarTest, WindowWaitsWithoutSystemButtonsAndClosesAfterGo) {
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
 }
 
+struct PinbarRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
 TEST_F(PinbarTest, ProgramInstallsAndRemovesTheButton) {
     const QString program = QStringLiteral(TROV_PROGRAM_DIR "/pinbar");
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
@@ -66,14 +71,37 @@ TEST_F(PinbarTest, ProgramInstallsAndRemovesTheButton) {
         // Generous bound so a hung program fails the test instead of blocking it.
         EXPECT_TRUE(process.waitForFinished(120000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return PinbarRun{process.exitCode(),
+                         QString::fromLocal8Bit(process.readAllStandardOutput()),
+                         QString::fromLocal8Bit(process.readAllStandardError())};
     };
 
-    runPinbar({"-i", "C:\\fp\\Wayfolio\\Trov.exe", "1", "Wayfolio", "1"});
+    // Help goes to standard output; wrong arguments print the usage on standard error,
+    // fail, and leave the toolbar alone.
+    for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const PinbarRun run = runPinbar({help});
+        EXPECT_EQ(run.exitCode, 0) << help.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Usage: pinbar -i PROGRAM")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const QList<QStringList> wrong = {
+        {}, {"-i", "C:\\fp\\Wayfolio\\Trov.exe"}, {"-u"}, {"-U", "a", "b"}};
+    for (const QStringList& arguments : wrong) {
+        const PinbarRun run = runPinbar(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith("Usage: pinbar -i PROGRAM")) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_prefix.toolbarFile()));
+    }
+
+    PinbarRun run = runPinbar({"-i", "C:\\fp\\Wayfolio\\Trov.exe", "1", "Wayfolio", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Usage:")) << run.err.toStdString();
     QString expected = kEmptyToolbar;
     expected.insert(expected.indexOf("\t</Buttons>"), kTrovButton);
     EXPECT_EQ(ReadBytes(m_prefix.toolbarFile()), Utf16LEWithBom(expected));
 
-    runPinbar({"-u", "C:\\fp\\Wayfolio\\Trov.exe"});
+    run = runPinbar({"-u", "C:\\fp\\Wayfolio\\Trov.exe"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(ReadBytes(m_prefix.toolbarFile()), Utf16LEWithBom(kEmptyToolbar));
 }
