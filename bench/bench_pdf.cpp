@@ -8,6 +8,7 @@
 //
 //   bench_pdf [--host DIR] [benchmark flags]
 
+#include "base/webenginestart.h"
 #include "editor/pdfconverter.h"
 #include "editor/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -181,8 +183,10 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngineStart({.headless = true, .testing = true});
     QGuiApplication app(argc, argv);
+    // The converter's page and profile must go while the application still exists.
+    const auto releaseConverter = qScopeGuard([] { g_webEngine.reset(); });
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--host")
             g_host = QString::fromLocal8Bit(argv[i + 1]);
@@ -255,7 +259,6 @@ int main(int argc, char** argv) {
                             converter.benchmark + 3, it->second / base->second);
         }
     }
-    g_webEngine.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 //   bench_startup [--host DIR]
 #include "app/tfmmain.h"
 #include "base/prompter.h"
+#include "base/webenginestart.h"
 #include "editor/tfmhtmledit.h"
 
 #include <QApplication>
@@ -84,11 +85,9 @@ bool RunOnce(const QString& host, Steps& steps) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--no-sandbox"));
+    PrepareWebEngineStart({.headless = true, .testing = true});
     QElapsedTimer processClock;
     processClock.start();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const double applicationMs = double(processClock.nsecsElapsed()) / 1e6;
 
