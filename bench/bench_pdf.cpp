@@ -12,6 +12,7 @@
 #include "editor/pdfconverter.h"
 #include "editor/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,8 @@ using namespace trov;
 
 QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 QTemporaryDir* g_dir = nullptr;
+// The program folder trov-cli composes in: a copy, so the build's stays as it was built.
+trovtest::ProgramFolderCopy* g_program = nullptr;
 // Made once and kept alive between runs, so its conversions are warm; released before the
 // application ends.
 std::unique_ptr<WebEnginePdfConverter> g_webEngine;
@@ -74,7 +77,8 @@ bool Compose(const Itinerary& itinerary) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"),
-            QStringList{QStringLiteral("compose"), QStringLiteral("--host"), g_host} +
+            QStringList{QStringLiteral("compose"), QStringLiteral("--folder"), g_program->path(),
+                        QStringLiteral("--host"), g_host} +
                 itinerary.options + QStringList{QStringLiteral("--out"), HtmlPath(itinerary)});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         !QFileInfo(HtmlPath(itinerary)).isFile()) {
@@ -192,6 +196,8 @@ int main(int argc, char** argv) {
             g_host = QString::fromLocal8Bit(argv[i + 1]);
     QTemporaryDir dir;
     g_dir = &dir;
+    trovtest::ProgramFolderCopy program;
+    g_program = &program;
     for (const Itinerary& itinerary : Itineraries())
         if (!Compose(itinerary))
             return 1;

@@ -9,6 +9,7 @@
 #include "base/prompter.h"
 #include "base/webenginestart.h"
 #include "editor/tfmhtmledit.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,9 +39,11 @@ struct Steps {
 
 bool RunOnce(const QString& host, Steps& steps) {
     QTemporaryDir records;
+    // A copy of the program folder: settings and databases the window writes stay there.
+    const trovtest::ProgramFolderCopy program;
     RecordingPrompter prompter;
     MainOptions options;
-    options.programFolder = QStringLiteral(TROV_PROGRAM_DIR "/");
+    options.programFolder = program.path();
     options.hostFolder = host;
     options.recordFolder = records.path();
     options.startDetached = [](const QString&, const QStringList&) { return false; };

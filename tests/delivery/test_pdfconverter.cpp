@@ -163,6 +163,8 @@ TEST_F(RealWkhtmltopdfTest, ChineseTextIsSearchableInTraditionalChineseOnA4) {
 
     EXPECT_GT(PdfPageCount(pdf), 1);
     EXPECT_EQ(PdfPageSize(pdf), Q("595 x 842"));
+    // The document's title reaches the PDF's properties.
+    EXPECT_TRUE(RunTool(Q("pdfinfo"), {pdf}).contains(Q("Title:           您的行程表")));
     const QString text = PdfText(pdf);
     for (const char* word : {"旅客姓名", "中華航空", "臺北", "桃園國際機場", "ROW30LINE6"})
         EXPECT_TRUE(text.contains(Q(word))) << word;
