@@ -154,6 +154,31 @@ TEST_F(CliOutputTest, UnknownConverterSettingIsNamedAndOtherwiseSilent) {
     EXPECT_TRUE(lines[0].endsWith("using webengine") || lines[0].endsWith("using wkhtmltopdf"));
 }
 
+// A full disk, made in a mount namespace of the test's own (root only), names itself.
+TEST_F(CliOutputTest, FullDiskIsNamedForHtmlAndPdf) {
+    QProcess probe;
+    probe.start(Q("unshare"), {Q("-m"), Q("mount"), Q("-t"), Q("tmpfs"), Q("-o"), Q("size=16k"),
+                               Q("tmpfs"), out.path()});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "no private mounts here (root only)";
+
+    const QString cli = Q(TROV_PROGRAM_DIR "/trov-cli");
+    const QString compose = cli + Q(" compose --folder '") + program.path() + Q("' --host '") +
+                            kHost + Q("' --out '") + out.path();
+    QProcess run;
+    run.start(Q("unshare"),
+              {Q("-m"), Q("sh"), Q("-c"),
+               Q("mount -t tmpfs -o size=16k tmpfs '%1' && head -c 12000 /dev/zero > '%1/fill' "
+                 "&& { %2/x.htm'; echo \"htm=$?\"; %2/x.pdf'; echo \"pdf=$?\"; }")
+                   .arg(out.path(), compose)});
+    ASSERT_TRUE(run.waitForFinished(180000));
+    const QByteArray said = run.readAllStandardOutput();
+    const QByteArray err = run.readAllStandardError();
+    EXPECT_TRUE(said.contains("htm=2") && said.contains("pdf=1")) << said.toStdString();
+    EXPECT_EQ(err.count("No space left on device"), 2) << err.toStdString();
+}
+
 TEST(CliStandardOutput, FullDiskFailsEveryCommandThatWritesThere) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
