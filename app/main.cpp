@@ -2,6 +2,7 @@
 #include "app/tfmmain.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/webenginestart.h"
 #include "hostaccess/hostconfig.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -40,7 +42,10 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i)
+        verbose = verbose || std::strcmp(argv[i], "--verbose") == 0;
+    trov::PrepareWebEngineStart({.verbose = verbose});
     TrovApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trov"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(trov::TFmMain::kApplicationTitle));
@@ -59,8 +64,12 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("Folder of the simulated reservation host "
                                                  "(default: the environment variable TROV_HOST)"),
                                   QStringLiteral("folder"));
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("The web engine's start-up and graphics diagnostics on standard error"));
     parser.addOption(developer);
     parser.addOption(host);
+    parser.addOption(verboseOption);
     parser.process(app);
 
     trov::MainOptions options;

@@ -24,6 +24,7 @@
 // be equal there, otherwise the ctemplate benchmark reports an error.
 #include "app/workspace.h"
 #include "base/prompter.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -62,7 +63,9 @@ Workspace& TheWorkspace() {
     static RecordingPrompter prompter;
     static Workspace* workspace = nullptr;
     if (!workspace) {
-        workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+        // A copy of the program folder: nothing the run writes reaches the build's.
+        static trovtest::ProgramFolderCopy program;
+        workspace = new Workspace(program.path(), prompter);
         if (!workspace->connectHost(g_host)) {
             std::fprintf(stderr, "The host in %s cannot be used\n", qPrintable(g_host));
             std::exit(1);

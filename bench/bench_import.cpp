@@ -7,6 +7,7 @@
 #include "base/prompter.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,7 +96,9 @@ private:
 
 Workspace& SharedWorkspace() {
     static RecordingPrompter prompter;
-    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+    // A copy of the program folder: nothing the run writes reaches the build's.
+    static trovtest::ProgramFolderCopy program;
+    static Workspace* workspace = new Workspace(program.path(), prompter);
     return *workspace;
 }
 

@@ -8,15 +8,18 @@
 //
 //   bench_pdf [--host DIR] [benchmark flags]
 
+#include "base/webenginestart.h"
 #include "editor/pdfconverter.h"
 #include "editor/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -34,6 +37,8 @@ using namespace trov;
 
 QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 QTemporaryDir* g_dir = nullptr;
+// The program folder trov-cli composes in: a copy, so the build's stays as it was built.
+trovtest::ProgramFolderCopy* g_program = nullptr;
 // Made once and kept alive between runs, so its conversions are warm; released before the
 // application ends.
 std::unique_ptr<WebEnginePdfConverter> g_webEngine;
@@ -72,7 +77,8 @@ bool Compose(const Itinerary& itinerary) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"),
-            QStringList{QStringLiteral("compose"), QStringLiteral("--host"), g_host} +
+            QStringList{QStringLiteral("compose"), QStringLiteral("--folder"), g_program->path(),
+                        QStringLiteral("--host"), g_host} +
                 itinerary.options + QStringList{QStringLiteral("--out"), HtmlPath(itinerary)});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         !QFileInfo(HtmlPath(itinerary)).isFile()) {
@@ -181,13 +187,17 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngineStart({.headless = true, .testing = true});
     QGuiApplication app(argc, argv);
+    // The converter's page and profile must go while the application still exists.
+    const auto releaseConverter = qScopeGuard([] { g_webEngine.reset(); });
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--host")
             g_host = QString::fromLocal8Bit(argv[i + 1]);
     QTemporaryDir dir;
     g_dir = &dir;
+    trovtest::ProgramFolderCopy program;
+    g_program = &program;
     for (const Itinerary& itinerary : Itineraries())
         if (!Compose(itinerary))
             return 1;
@@ -255,7 +265,6 @@ int main(int argc, char** argv) {
                             converter.benchmark + 3, it->second / base->second);
         }
     }
-    g_webEngine.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,7 +7,9 @@
 //   bench_startup [--host DIR]
 #include "app/tfmmain.h"
 #include "base/prompter.h"
+#include "base/webenginestart.h"
 #include "editor/tfmhtmledit.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,9 +39,11 @@ struct Steps {
 
 bool RunOnce(const QString& host, Steps& steps) {
     QTemporaryDir records;
+    // A copy of the program folder: settings and databases the window writes stay there.
+    const trovtest::ProgramFolderCopy program;
     RecordingPrompter prompter;
     MainOptions options;
-    options.programFolder = QStringLiteral(TROV_PROGRAM_DIR "/");
+    options.programFolder = program.path();
     options.hostFolder = host;
     options.recordFolder = records.path();
     options.startDetached = [](const QString&, const QStringList&) { return false; };
@@ -84,11 +88,9 @@ bool RunOnce(const QString& host, Steps& steps) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--no-sandbox"));
+    PrepareWebEngineStart({.headless = true, .testing = true});
     QElapsedTimer processClock;
     processClock.start();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const double applicationMs = double(processClock.nsecsElapsed()) / 1e6;
 

@@ -168,18 +168,28 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
 }
 
 // The PDF converter the settings choose; without windows only the external one exists.
-std::unique_ptr<PdfConverter> MakePdfConverter(const QString& programFolder) {
+// A setting that names no converter is reported with the one used instead.
+std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace) {
+    const QString& folder = workspace.programFolder();
+    const IniFile settings = OpenSettingsFile(folder, QStringLiteral("Trov"));
 #ifdef TROV_CLI_WEBENGINE
-    return CreatePdfConverter(
-        ReadPdfConverterSetting(OpenSettingsFile(programFolder, QStringLiteral("Trov"))),
-        programFolder);
+    const PdfConverterKind kind = ReadPdfConverterSetting(settings);
 #else
-    return std::make_unique<WkhtmltopdfConverter>(programFolder);
+    const PdfConverterKind kind = PdfConverterKind::Wkhtmltopdf;
+#endif
+    const QString warning = UnknownPdfConverterWarning(settings, kind);
+    if (!warning.isEmpty())
+        workspace.prompter().warning(warning);
+#ifdef TROV_CLI_WEBENGINE
+    return CreatePdfConverter(kind, folder);
+#else
+    return std::make_unique<WkhtmltopdfConverter>(folder);
 #endif
 }
 
 // Writes the composed itinerary as the editor's save does: .htm, .html or .doc in the
-// saved-file layout, .pdf converted from it.
+// saved-file layout, .pdf converted from it. A batch run leaves the desktop's remembered
+// save folder alone.
 bool WriteComposedFile(Workspace& workspace, const ComposedDocument& document,
                        const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -187,13 +197,32 @@ bool WriteComposedFile(Workspace& workspace, const ComposedDocument& document,
         suffix != QStringLiteral("doc") && suffix != QStringLiteral("pdf"))
         throw Error(
             QStringLiteral("--out: %1 does not end in .htm, .html, .doc or .pdf").arg(path));
-    const std::unique_ptr<PdfConverter> converter = MakePdfConverter(workspace.programFolder());
+    // An HTML save never converts; the external converter costs nothing until it runs.
+    const std::unique_ptr<PdfConverter> converter =
+        suffix == QStringLiteral("pdf")
+            ? MakePdfConverter(workspace)
+            : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
     QString pdfError;
-    const SaveResult result = SaveItinerary(
-        workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter, &pdfError);
+    const SaveResult result =
+        SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter,
+                      &pdfError, SaveFolder::NotRemembered);
     if (result == SaveResult::PdfFailed && !pdfError.isEmpty())
         std::fprintf(stderr, "%s\n", pdfError.toUtf8().constData());
     return result == SaveResult::Saved;
+}
+
+// Throws unless the template store holds template sno, naming the ones there are.
+void RequireTemplate(Workspace& workspace, const QString& sno) {
+    const Dataset& templates = workspace.da().tbTemplate;
+    QStringList numbers;
+    for (int row = 0; row < templates.rowCount(); ++row) {
+        const QString number = templates.textAt(row, "sno");
+        if (number == sno)
+            return;
+        numbers.append(number);
+    }
+    throw Error(QStringLiteral("--template: there is no template %1; the templates are: %2")
+                    .arg(sno, numbers.isEmpty() ? QStringLiteral("none") : numbers.join(u", ")));
 }
 
 // Writes the composed document where --out says, after the messages and the log.
@@ -201,9 +230,7 @@ int Deliver(Workspace& workspace, const RecordingPrompter& prompter, const Booki
             const ComposedDocument& document) {
     int status = Ok;
     if (a.out == QStringLiteral("-")) {
-        const QByteArray body = document.bodyHtml.toUtf8();
-        std::fwrite(body.constData(), 1, size_t(body.size()), stdout);
-        std::fflush(stdout);
+        WriteStandardOutput(document.bodyHtml.toUtf8());
     } else if (!WriteComposedFile(workspace, document, a.out)) {
         status = Failed;
     }
@@ -257,11 +284,16 @@ int RunComposeCommand(const QStringList& arguments) {
     // then the import, then the composition.
     const QString sno = a.templateSno.isEmpty() ? workspace.defaultTemplate() : a.templateSno;
     RequireTemplates(workspace);
+    if (!a.templateSno.isEmpty())
+        RequireTemplate(workspace, sno);
     workspace.selectTemplate(sno);
     if (!ImportBooking(workspace, prompter, a))
         return Failed;
     for (const QString& prefix : a.uncheck)
-        workspace.tree().uncheckByPrefix(prefix);
+        if (workspace.tree().uncheckByPrefix(prefix) == 0)
+            throw Error(QStringLiteral("--uncheck %1: no passenger or ticket of the booking "
+                                       "begins with it")
+                            .arg(prefix));
     return Deliver(workspace, prompter, a, workspace.compose(a.split, a.debug));
 }
 
@@ -276,6 +308,8 @@ int RunCommandCommand(const QStringList& arguments) {
     const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
     Workspace& workspace = *opened;
     RequireTemplates(workspace);
+    if (!a.templateSno.isEmpty())
+        RequireTemplate(workspace, a.templateSno);
     workspace.selectTemplate(a.templateSno.isEmpty() ? workspace.defaultTemplate() : a.templateSno);
     const TerminalCommandMode::Result result =
         workspace.runCommand(a.entry.toUpper(), pages, a.split, a.debug);

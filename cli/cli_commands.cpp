@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace trov::cli {
 namespace {
@@ -43,6 +47,7 @@ const char* const kUsage =
     "                           a schedule itinerary from an availability entry\n"
     "  sms [import options]     the SMS text and mobile numbers of a booking (JSON)\n"
     "  --out FILE ending in .htm, .html, .doc or .pdf saves as the editor does.\n"
+    "  --verbose                the PDF engine's start-up diagnostics on standard error\n"
     "  --help                   this text\n"
     "  --version                the program version\n"
     "\n"
@@ -117,7 +122,56 @@ QString Shown(const QString& argument) {
     return argument.left(kLength) + QStringLiteral("... (%1 characters)").arg(argument.size());
 }
 
-int Run(const QStringList& arguments) {
+namespace {
+
+// The first error met writing standard output (0: none). The C library keeps only a flag
+// on the stream; its reason would be gone by the time the command ends.
+int g_standardOutputError = 0;
+
+ssize_t WriteThrough(void*, const char* data, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(STDOUT_FILENO, data + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (g_standardOutputError == 0)
+                g_standardOutputError = n < 0 ? errno : EIO;
+            return written > 0 ? ssize_t(written) : -1;
+        }
+        written += size_t(n);
+    }
+    return ssize_t(written);
+}
+
+} // namespace
+
+void GuardStandardOutput() {
+    cookie_io_functions_t functions{};
+    functions.write = WriteThrough;
+    if (FILE* guarded = fopencookie(nullptr, "w", functions)) {
+        std::fflush(stdout);
+        stdout = guarded;
+    }
+}
+
+void WriteStandardOutput(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool StandardOutputIntact(QString& reason) {
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout) && g_standardOutputError == 0)
+        return true;
+    reason = QString::fromLocal8Bit(
+        std::strerror(g_standardOutputError != 0 ? g_standardOutputError : EIO));
+    return false;
+}
+
+namespace {
+
+int RunCommand(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.first() == QStringLiteral("--help")) {
         std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? CannotRun : Ok;
@@ -150,6 +204,15 @@ int Run(const QStringList& arguments) {
         err() << "trov-cli: " << e.message() << "\n";
         return CannotRun;
     }
+}
+
+} // namespace
+
+int Run(const QStringList& arguments) {
+    const int status = RunCommand(arguments);
+    out().flush();
+    err().flush();
+    return status;
 }
 
 } // namespace trov::cli

@@ -4,17 +4,20 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #ifdef TROV_CLI_WEBENGINE
+#include "base/webenginestart.h"
+
 #include <QGuiApplication>
-#include <unistd.h>
+#endif
 
 namespace {
 
 // True when the command writes a PDF ("--out NAME.pdf"), which Qt WebEngine renders.
-bool WritesPdf(int argc, char* argv[]) {
+[[maybe_unused]] bool WritesPdf(int argc, char* argv[]) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--out") != 0)
             continue;
@@ -25,30 +28,40 @@ bool WritesPdf(int argc, char* argv[]) {
     return false;
 }
 
-// WebEngine needs a GUI application: without a display it draws offscreen, and as root
-// Chromium only runs without its sandbox.
-std::unique_ptr<QCoreApplication> MakeGuiApplication(int& argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--no-sandbox"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return std::make_unique<QGuiApplication>(argc, argv);
+bool IsVerbose(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
-#endif
 
 int main(int argc, char* argv[]) {
+    trov::cli::GuardStandardOutput();
     std::unique_ptr<QCoreApplication> app;
 #ifdef TROV_CLI_WEBENGINE
-    if (WritesPdf(argc, argv))
-        app = MakeGuiApplication(argc, argv);
+    // WebEngine needs a GUI application, drawing offscreen without a display.
+    if (WritesPdf(argc, argv)) {
+        trov::PrepareWebEngineStart({.headless = true, .verbose = IsVerbose(argc, argv)});
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
 #endif
     if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trov-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TROV_VERSION));
-    return trov::cli::Run(QCoreApplication::arguments().mid(1));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    arguments.removeAll(QStringLiteral("--verbose"));
+
+    const int status = trov::cli::Run(arguments);
+    // A full disk or a closed pipe behind standard output fails the command, whichever
+    // command wrote there.
+    QString reason;
+    if (!trov::cli::StandardOutputIntact(reason)) {
+        std::fprintf(stderr, "trov-cli: cannot write to standard output: %s\n",
+                     reason.toLocal8Bit().constData());
+        return status == trov::cli::Ok ? trov::cli::Failed : status;
+    }
+    return status;
 }

@@ -20,7 +20,7 @@ file(MAKE_DIRECTORY "${TROV_PROGRAM_DIR}/Data" "${TROV_PROGRAM_DIR}/Doc")
 
 # The main function of the test programs (sets the headless environment).
 add_library(trov_test_main STATIC "${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp")
-target_link_libraries(trov_test_main PUBLIC GTest::gtest Qt6::Core)
+target_link_libraries(trov_test_main PUBLIC GTest::gtest Qt6::Core trov_base)
 
 # trov_add_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(trov_add_test name)

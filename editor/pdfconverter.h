@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace trov {
 
@@ -18,6 +19,14 @@ public:
     virtual bool convert(const QString& htmlPath, const QString& outputPath, QString& error) = 0;
     // Gets ready ahead of the first conversion (starts an engine), without waiting.
     virtual void prepare() {}
+
+    // The local files a document may show besides itself (the agency's logo). Documents
+    // are converted with page scripts off and no other access to local files.
+    void setAllowedFiles(const QStringList& files) { m_allowedFiles = files; }
+    const QStringList& allowedFiles() const { return m_allowedFiles; }
+
+private:
+    QStringList m_allowedFiles;
 };
 
 // Page setup shared by the converters: A4 portrait with these margins on every side.
@@ -34,14 +43,28 @@ inline constexpr char kPdfConverterSection[] = "System";
 inline constexpr char kPdfConverterKey[] = "PdfConverter";
 PdfConverterKind ReadPdfConverterSetting(const IniFile& settings);
 QString PdfConverterKindName(PdfConverterKind kind);
+// For a value of the setting that names no converter: a warning naming it and the
+// converter used instead; empty otherwise.
+QString UnknownPdfConverterWarning(const IniFile& settings, PdfConverterKind used);
 
-// Makes pdfPath from htmlPath. A file already at pdfPath is deleted first, so a stale
-// PDF never passes for a new one. The converter writes into a temporary file beside
-// pdfPath that is renamed into place only when it holds a complete PDF document, so a
-// failed, crashed or abandoned conversion leaves no PDF behind. Returns whether pdfPath
+// What a failed conversion does to a file already at the target.
+enum class ExistingPdf {
+    RemovedFirst, // deleted before converting, so a stale PDF never passes for a new one
+    Kept,         // left as it was; replaced only by a complete new document
+};
+
+// Makes pdfPath from htmlPath, titled with the document's <title>. The converter writes into a
+// private temporary folder; the result is checked to be a complete PDF document and only then
+// written to pdfPath (whole, then renamed into place, with the user's usual file mode), so a
+// failed, crashed or abandoned conversion leaves no partial PDF behind. Returns whether pdfPath
 // holds the new PDF; on false the reason is in error (when given).
 bool ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
-                      QString* error = nullptr);
+                      QString* error = nullptr, ExistingPdf existing = ExistingPdf::RemovedFirst);
+
+// pdf with its document title set to title (an incremental update: the original bytes
+// stay as they are). A document whose structure is not the classic cross-reference table
+// is returned unchanged.
+QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title);
 
 // Whether data is a whole PDF document: the "%PDF-" header and an "%%EOF" mark in its
 // last kilobyte.

@@ -4,9 +4,11 @@
 
 #include "app/workspace.h"
 #include "base/atomicfile.h"
+#include "base/errors.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace trov {
 
@@ -26,12 +28,13 @@ QString ItineraryTitle(const QString& itineraryLanguage) {
 }
 
 QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLanguage,
-                           const QString& fileName) {
+                           const QString& fileName, const QString& title) {
     const bool doc = HasSuffix(fileName, ".doc");
     QString text = QStringLiteral("<head>") + kCrLf +
                    QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                                   "charset=utf-8\">") +
-                   kCrLf + QStringLiteral("<title>") + ItineraryTitle(itineraryLanguage) +
+                   kCrLf + QStringLiteral("<title>") +
+                   (title.isNull() ? ItineraryTitle(itineraryLanguage) : title.toHtmlEscaped()) +
                    QStringLiteral("</title>") + kCrLf + QStringLiteral("<style>") + kCrLf +
                    QStringLiteral("body,table,td,div {font-family:細明體,Courier New;}") + kCrLf;
     if (doc)
@@ -83,29 +86,87 @@ QString WorkFilePath(const QString& programFolder, const QString& name) {
     return QDir(programFolder).filePath(name);
 }
 
-SaveResult SaveItinerary(Workspace& workspace, const QString& bodyHtml, const QString& chosenPath,
-                         PdfConverter& converter, QString* pdfError) {
-    const QString text =
-        BuildSavedFileText(bodyHtml, workspace.state().itineraryLanguage, chosenPath);
-    const QByteArray data = EncodeUtf8WithBom(text);
-    WriteFileAtomically(chosenPath, data);
+QString PdfDocumentTitle(Workspace& workspace) {
+    const CompositionState& state = workspace.state();
+    QString templateName;
+    const Dataset& templates = workspace.da().tbTemplate;
+    for (int row = 0; row < templates.rowCount(); ++row)
+        if (templates.textAt(row, "sno") == state.currentTemplate)
+            templateName = templates.textAt(row, "name");
+    if (templateName.isEmpty())
+        templateName = state.currentTemplate;
+    QStringList parts;
+    for (const QString& part : {state.currentRecordLocator, templateName})
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    return parts.isEmpty() ? ItineraryTitle(state.itineraryLanguage)
+                           : parts.join(QStringLiteral(" - "));
+}
 
+QStringList ItineraryLocalFiles(Workspace& workspace) {
+    const Dataset& company = workspace.da().tbComp;
+    const QString logo = company.isOpen() ? company.fieldText("cmp_logo") : QString();
+    if (logo.isEmpty() || logo.startsWith(QStringLiteral("http")))
+        return {};
+    // A bare file name is taken from the program folder, as the composition does.
+    return {QDir(workspace.programFolder()).absoluteFilePath(logo)};
+}
+
+namespace {
+
+void RememberSaveFolder(Workspace& workspace, const QString& savedPath) {
     Dataset& sysdb = workspace.da().tbSysdb;
-    sysdb.edit();
-    sysdb.setFieldText(
-        QStringLiteral("savemirpath"),
-        QDir::toNativeSeparators(QFileInfo(chosenPath).absolutePath() + QLatin1Char('/')));
-    sysdb.post();
+    try {
+        if (!sysdb.isOpen())
+            throw Error(QStringLiteral("the system database %1 could not be opened")
+                            .arg(QDir::toNativeSeparators(workspace.da().systemDatabasePath())));
+        if (sysdb.isEmpty())
+            throw Error(QStringLiteral("table Sysdb has no row"));
+        sysdb.edit();
+        sysdb.setFieldText(
+            QStringLiteral("savemirpath"),
+            QDir::toNativeSeparators(QFileInfo(savedPath).absolutePath() + QLatin1Char('/')));
+        sysdb.post();
+    } catch (const Error& e) {
+        sysdb.cancel();
+        workspace.prompter().warning(
+            QStringLiteral(
+                "%1 was saved, but its folder cannot be remembered for the next save: %2")
+                .arg(QDir::toNativeSeparators(savedPath), e.message()));
+    }
+}
 
-    if (!HasSuffix(chosenPath, ".pdf"))
-        return SaveResult::Saved;
-    const QString workFile = WorkFilePath(workspace.programFolder(), QStringLiteral("temp.htm"));
-    WriteFileAtomically(workFile, data);
-    if (ConvertHtmlToPdf(converter, workFile, chosenPath, pdfError))
-        return SaveResult::Saved;
-    workspace.prompter().error(workspace.errorPrefix() + QStringLiteral("->") +
-                               workspace.language().message(QStringLiteral("SavePDFError")));
-    return SaveResult::PdfFailed;
+} // namespace
+
+SaveResult SaveItinerary(Workspace& workspace, const QString& bodyHtml, const QString& chosenPath,
+                         PdfConverter& converter, QString* pdfError, SaveFolder folder) {
+    const QString language = workspace.state().itineraryLanguage;
+    if (!HasSuffix(chosenPath, ".pdf")) {
+        WriteFileAtomically(chosenPath,
+                            EncodeUtf8WithBom(BuildSavedFileText(bodyHtml, language, chosenPath)));
+    } else {
+        // The text to convert goes to a folder of this conversion alone (never a shared
+        // work file another conversion could overwrite meanwhile), titled for the PDF's
+        // document properties.
+        const QTemporaryDir work;
+        if (!work.isValid())
+            throw Error(
+                QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
+        const QString html = work.filePath(QStringLiteral("itinerary.htm"));
+        WriteFileAtomically(html,
+                            EncodeUtf8WithBom(BuildSavedFileText(bodyHtml, language, chosenPath,
+                                                                 PdfDocumentTitle(workspace))));
+        converter.setAllowedFiles(ItineraryLocalFiles(workspace));
+        if (!ConvertHtmlToPdf(converter, html, chosenPath, pdfError, ExistingPdf::Kept)) {
+            workspace.prompter().error(
+                workspace.errorPrefix() + QStringLiteral("->") +
+                workspace.language().message(QStringLiteral("SavePDFError")));
+            return SaveResult::PdfFailed;
+        }
+    }
+    if (folder == SaveFolder::Remembered)
+        RememberSaveFolder(workspace, chosenPath);
+    return SaveResult::Saved;
 }
 
 } // namespace trov

@@ -15,8 +15,9 @@ QString ItineraryTitle(const QString& itineraryLanguage);
 
 // The text of a saved itinerary: head lines, style, the Word page-section lines when
 // fileName ends in ".doc" (any case), then the editor body unchanged. Lines end in CR LF.
+// The title is ItineraryTitle() unless one is given (plain text).
 QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLanguage,
-                           const QString& fileName);
+                           const QString& fileName, const QString& title = QString());
 
 // UTF-8 with a byte-order mark.
 QByteArray EncodeUtf8WithBom(const QString& text);
@@ -46,18 +47,31 @@ void ProposeSave(SaveDialogState& dialog, Workspace& workspace);
 // What a save did.
 enum class SaveResult {
     Saved,     // the file was written
-    PdfFailed, // the HTML was written but the PDF could not be made ("SavePDFError" shown)
+    PdfFailed, // the PDF could not be made ("SavePDFError" shown); a file there stays as it was
 };
 
-// Saves bodyHtml to chosenPath (the agent's choice in the dialog): writes the saved-file
-// text, remembers the folder in Sysdb.savemirpath, and for a ".pdf" name writes the text
-// to the program folder's "temp.htm" and converts it into chosenPath. A conversion that
-// fails shows "Error" + "->" + "SavePDFError" through the workspace's prompter and leaves
-// no file at chosenPath. Throws trov::Error when the file cannot be written
-// (savemirpath is then not changed). pdfError receives the converter's reason for a
-// failed conversion (for logs; the agent sees the message of the language file).
+// Whether a save remembers its folder for the next one (the desktop does; batch runs do
+// not move the agent's save folder).
+enum class SaveFolder { Remembered, NotRemembered };
+
+// Saves bodyHtml to chosenPath (the agent's choice in the dialog). An HTML or Word name
+// gets the saved-file text, written whole. For a ".pdf" name the text goes to a private
+// temporary folder and is converted; the PDF replaces chosenPath only when complete. A
+// conversion that fails shows "Error" + "->" + "SavePDFError" through the workspace's
+// prompter and leaves an older file at chosenPath untouched; pdfError receives the
+// converter's reason (for logs; the agent sees the message of the language file). Throws
+// trov::Error when the file cannot be written. After a complete save the folder is
+// stored in Sysdb.savemirpath; when that fails the save still counts and a warning gives
+// the database's error.
 SaveResult SaveItinerary(Workspace& workspace, const QString& bodyHtml, const QString& chosenPath,
-                         PdfConverter& converter, QString* pdfError = nullptr);
+                         PdfConverter& converter, QString* pdfError = nullptr,
+                         SaveFolder folder = SaveFolder::Remembered);
+
+// The title of a saved PDF: the record locator and the template's name.
+QString PdfDocumentTitle(Workspace& workspace);
+
+// The local files an itinerary may show besides itself: the agency's logo.
+QStringList ItineraryLocalFiles(Workspace& workspace);
 
 // The program folder's work file of the save and mail deliveries.
 QString WorkFilePath(const QString& programFolder, const QString& name);

@@ -1,20 +1,24 @@
 #include "webenginepdfconverter.h"
 
+#include "localonlyinterceptor.h"
 #include "printscripts.h"
+
+#include "base/atomicfile.h"
+#include "base/errors.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-
-#include <QPointer>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 #include <memory>
 
@@ -34,6 +38,23 @@ bool RunUntil(QEventLoop& loop, const bool& done, int limitMs) {
     return done;
 }
 
+// A document to print is only read: its own scripts never run and it opens nothing.
+// Local files stay reachable for pictures (the logo is a file address), but the
+// interceptor lets through no file but the page itself and the allowed ones.
+void LockDown(QWebEngineSettings* s) {
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+}
+
 } // namespace
 
 WebEnginePdfConverter::WebEnginePdfConverter(int limitMs, QObject* parent)
@@ -44,12 +65,10 @@ void WebEnginePdfConverter::startEngine() {
         return;
     // Off the record: nothing of the itinerary is cached on disk.
     m_profile = new QWebEngineProfile(this);
+    m_interceptor = new LocalOnlyInterceptor(this);
+    m_profile->setUrlRequestInterceptor(m_interceptor);
     m_page = new QWebEnginePage(m_profile, this);
-    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString& filePath, bool) {
-                if (m_abandoned.remove(filePath))
-                    QFile::remove(filePath);
-            });
+    LockDown(m_page->settings());
 }
 
 void WebEnginePdfConverter::prepare() {
@@ -75,6 +94,8 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
     m_busy = true;
     const std::shared_ptr<void> done(nullptr, [this](void*) { m_busy = false; });
     QEventLoop loop;
+    const QString shownPath = QDir::toNativeSeparators(htmlPath);
+    m_interceptor->setAllowedFiles(QStringList(allowedFiles()) << htmlPath);
 
     // 1. Load the file.
     bool loaded = false;
@@ -89,53 +110,56 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
     disconnect(loadConnection);
     if (!loadEnded || !loadOk) {
         m_page->triggerAction(QWebEnginePage::Stop);
-        error = loadEnded ? QStringLiteral("Cannot load %1").arg(QDir::toNativeSeparators(htmlPath))
+        error = loadEnded ? QStringLiteral("Cannot load %1").arg(shownPath)
                           : QStringLiteral("Loading %1 did not finish within %2 seconds")
-                                .arg(QDir::toNativeSeparators(htmlPath))
+                                .arg(shownPath)
                                 .arg(m_limitMs / 1000);
         return false;
     }
 
-    // 2. Language and print style. The answer may come after a time-out, so its flag
-    // outlives this call.
+    // 2. Language and print style, set from the application's own script world (the
+    // page's scripts are off). The answers below may come after a time-out, so what they
+    // write outlives this call.
     const auto prepared = std::make_shared<bool>(false);
     QPointer<QEventLoop> waiting(&loop);
-    m_page->runJavaScript(PdfPreparationScript(), [prepared, waiting](const QVariant&) {
-        *prepared = true;
-        if (waiting)
-            waiting->quit();
-    });
+    m_page->runJavaScript(PdfPreparationScript(), QWebEngineScript::ApplicationWorld,
+                          [prepared, waiting](const QVariant&) {
+                              *prepared = true;
+                              if (waiting)
+                                  waiting->quit();
+                          });
     if (!RunUntil(loop, *prepared, m_limitMs)) {
         error = QStringLiteral("The page did not answer while being prepared for printing");
         return false;
     }
 
-    // 3. Print.
-    bool printed = false;
-    bool printOk = false;
-    const auto printConnection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, &loop,
-                                         [&](const QString& filePath, bool ok) {
-                                             if (filePath != outputPath)
-                                                 return;
-                                             printed = true;
-                                             printOk = ok;
-                                             loop.quit();
-                                         });
+    // 3. Print into memory; the file is written here, so its errors are the system's.
+    const auto printed = std::make_shared<bool>(false);
+    const auto pdf = std::make_shared<QByteArray>();
     const QMarginsF margins(kPdfMarginMillimetres, kPdfMarginMillimetres, kPdfMarginMillimetres,
                             kPdfMarginMillimetres);
-    m_page->printToPdf(outputPath, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                               margins, QPageLayout::Millimeter));
-    const bool printEnded = RunUntil(loop, printed, m_limitMs);
-    disconnect(printConnection);
-    if (!printEnded) {
-        // Printing cannot be cancelled; its file is removed when it arrives.
-        m_abandoned.insert(outputPath);
+    m_page->printToPdf(
+        [printed, pdf, waiting](const QByteArray& data) {
+            *printed = true;
+            *pdf = data;
+            if (waiting)
+                waiting->quit();
+        },
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                    QPageLayout::Millimeter));
+    if (!RunUntil(loop, *printed, m_limitMs)) {
         error = QStringLiteral("Printing to PDF did not finish within %1 seconds")
                     .arg(m_limitMs / 1000);
         return false;
     }
-    if (!printOk) {
-        error = QStringLiteral("Printing to PDF failed");
+    if (pdf->isEmpty()) {
+        error = QStringLiteral("Printing %1 to PDF failed").arg(shownPath);
+        return false;
+    }
+    try {
+        WriteFileAtomically(outputPath, *pdf);
+    } catch (const Error& e) {
+        error = e.message();
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include "pdfconverter.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -12,10 +11,15 @@ class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace trov {
+class LocalOnlyInterceptor;
+}
+
+namespace trov {
 
 // The in-process converter: the itinerary is loaded into a Qt WebEngine page (the engine
 // the editor shows it with), marked as Traditional Chinese, given the print style sheet
-// and printed to PDF on A4. The page is kept between conversions, so later ones start
+// and printed to PDF on A4. The page runs none of its own scripts and loads no file but
+// itself and the allowed files. The page is kept between conversions, so later ones start
 // warm. Converting or preparing needs a QGuiApplication (or QApplication); runs on its
 // thread.
 class WebEnginePdfConverter : public QObject, public PdfConverter {
@@ -38,10 +42,10 @@ private:
     void startEngine();
 
     QWebEngineProfile* m_profile = nullptr;
+    LocalOnlyInterceptor* m_interceptor = nullptr;
     QWebEnginePage* m_page = nullptr;
     int m_limitMs;
     bool m_busy = false;
-    QSet<QString> m_abandoned; // files of conversions given up; removed when they arrive
 };
 
 } // namespace trov

@@ -70,17 +70,22 @@ QString WkhtmltopdfConverter::program() const {
 QStringList WkhtmltopdfConverter::arguments(const QString& htmlPath,
                                             const QString& outputPath) const {
     const QString margin = QString::number(kPdfMarginMillimetres) + QStringLiteral("mm");
-    QStringList args{QStringLiteral("--quiet"), QStringLiteral("--encoding"),
-                     QStringLiteral("utf-8"), QStringLiteral("--page-size"), QStringLiteral("A4"),
-                     QStringLiteral("--orientation"), QStringLiteral("Portrait"),
-                     QStringLiteral("--margin-top"), margin, QStringLiteral("--margin-bottom"),
-                     margin, QStringLiteral("--margin-left"), margin,
-                     QStringLiteral("--margin-right"), margin,
-                     // The agency logo and other pictures are local files.
-                     QStringLiteral("--enable-local-file-access")};
-    if (m_support)
-        args << QStringLiteral("--user-style-sheet")
-             << QDir(m_support->path()).filePath(QStringLiteral("print.css"));
+    QStringList args{
+        QStringLiteral("--quiet"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+        QStringLiteral("--page-size"), QStringLiteral("A4"), QStringLiteral("--orientation"),
+        QStringLiteral("Portrait"), QStringLiteral("--margin-top"), margin,
+        QStringLiteral("--margin-bottom"), margin, QStringLiteral("--margin-left"), margin,
+        QStringLiteral("--margin-right"), margin,
+        // The document is only read: no page scripts, and no local file but
+        // itself and the allowed ones (the agency logo).
+        QStringLiteral("--disable-javascript"), QStringLiteral("--disable-local-file-access")};
+    for (const QString& file : allowedFiles())
+        args << QStringLiteral("--allow") << QFileInfo(file).absoluteFilePath();
+    if (m_support) {
+        const QString styleSheet = QDir(m_support->path()).filePath(QStringLiteral("print.css"));
+        args << QStringLiteral("--allow") << styleSheet << QStringLiteral("--user-style-sheet")
+             << styleSheet;
+    }
     // Absolute paths, so no path can be read as an option.
     args << QFileInfo(htmlPath).absoluteFilePath() << QFileInfo(outputPath).absoluteFilePath();
     return args;

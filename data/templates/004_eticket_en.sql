@@ -21,7 +21,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf .pill{display:inline-block;margin-left:2.5mm;padding:0 1.8mm;border:.25mm solid #0f766e;border-radius:1mm;color:#0f766e;font-size:.78em;line-height:1.5;vertical-align:middle;}
 .wf .pill:empty{display:none;}
 .wf .amber{color:#b45309;}
-.wf-card{margin-top:3.2mm;page-break-inside:avoid;break-inside:avoid;}
+.wf-card{margin-top:3.2mm;}
+.wf-seg>tbody>tr{page-break-inside:auto;break-inside:auto;}
+.wf-seg tr.bar{page-break-after:avoid;break-after:avoid;}
+.wf-route{page-break-inside:avoid;break-inside:avoid;}
+.wf-cpn tr.th,.wf-amt tr.h,.wf-cond tr.h{page-break-after:avoid;break-after:avoid;}
 .wf-mast td{vertical-align:middle;padding-bottom:2.6mm;border-bottom:.7mm solid #0f766e;}
 .wf-mast td.logo{width:64mm;}
 .wf-mast td.logo img{display:block;height:19mm;width:auto;}

@@ -11,6 +11,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +23,13 @@ using namespace deliverytest;
 
 namespace {
 
+QList<PdfConverterKind> InstalledConverters() {
+    QList<PdfConverterKind> kinds{PdfConverterKind::WebEngine};
+    if (!QStandardPaths::findExecutable(Q("wkhtmltopdf")).isEmpty())
+        kinds.append(PdfConverterKind::Wkhtmltopdf);
+    return kinds;
+}
+
 // Both converters on the same itinerary of many rows.
 TEST(PdfConverters, ChineseSearchableA4AndNoRowSplitAcrossPages) {
     QTemporaryDir dir;
@@ -30,10 +38,7 @@ TEST(PdfConverters, ChineseSearchableA4AndNoRowSplitAcrossPages) {
     const QString html = dir.filePath(Q("temp.htm"));
     WriteFile(html, ItineraryHtml(rows));
 
-    QList<PdfConverterKind> kinds{PdfConverterKind::WebEngine};
-    if (!QStandardPaths::findExecutable(Q("wkhtmltopdf")).isEmpty())
-        kinds.append(PdfConverterKind::Wkhtmltopdf);
-    for (PdfConverterKind kind : kinds) {
+    for (PdfConverterKind kind : InstalledConverters()) {
         const std::string name = PdfConverterKindName(kind).toStdString();
         std::unique_ptr<PdfConverter> converter = CreatePdfConverter(kind, dir.path());
         const QString pdf = dir.filePath(PdfConverterKindName(kind) + Q(".pdf"));
@@ -54,6 +59,65 @@ TEST(PdfConverters, ChineseSearchableA4AndNoRowSplitAcrossPages) {
             EXPECT_EQ(SplitRows(pdf, rows), QStringList()) << name;
         }
     }
+}
+
+// Markup that came in with a booking: neither converter lets it read local files, run
+// scripts or stall the conversion; the agency logo still shows.
+TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
+    const QString secret = elsewhere.filePath(Q("secret.txt"));
+    WriteFile(secret, "SECRET-OF-ANOTHER-FOLDER\n");
+    WriteFile(dir.filePath(Q("beside.txt")), "SECRET-BESIDE-THE-PAGE\n");
+    const QString logo = elsewhere.filePath(Q("logo.png"));
+    ASSERT_TRUE(QFile::copy(Q(TROV_SOURCE_DIR "/demo/download/logo.png"), logo));
+    const QString html = dir.filePath(Q("itinerary.htm"));
+    WriteFile(html, (Q("<html><head><meta charset=\"utf-8\"><title>K7TQ2M - 行程表</title></head>"
+                       "<body><p>VISIBLE-TEXT</p>"
+                       "<iframe src=\"/etc/passwd\"></iframe>"
+                       "<iframe src=\"%1\"></iframe><iframe src=\"beside.txt\"></iframe>"
+                       "<object data=\"%1\"></object>"
+                       "<img src=x onerror=\"for(;;){}\">"
+                       "<script>document.body.appendChild("
+                       "document.createTextNode('SCRIPT-RAN'))</script>"
+                       "<img src=\"%2\"></body></html>")
+                         .arg(QUrl::fromLocalFile(secret).toString(),
+                              QUrl::fromLocalFile(logo).toString()))
+                        .toUtf8());
+
+    for (PdfConverterKind kind : InstalledConverters()) {
+        const std::string name = PdfConverterKindName(kind).toStdString();
+        std::unique_ptr<PdfConverter> converter = CreatePdfConverter(kind, dir.path());
+        converter->setAllowedFiles({logo});
+        const QString pdf = dir.filePath(PdfConverterKindName(kind) + Q(".pdf"));
+        QString error;
+        ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(Q("VISIBLE-TEXT"))) << name;
+        for (const char* leaked :
+             {"root:", "SECRET-OF-ANOTHER-FOLDER", "SECRET-BESIDE-THE-PAGE", "SCRIPT-RAN"})
+            EXPECT_FALSE(text.contains(Q(leaked))) << name << " " << leaked;
+        // The logo (480 x 160) is drawn.
+        EXPECT_TRUE(RunTool(Q("pdfimages"), {Q("-list"), pdf})
+                        .contains(QRegularExpression(Q("image +480 +160 "))))
+            << name;
+    }
+}
+
+// The PDF's properties: the document's title, and the file mode every saved file gets.
+TEST(WebEnginePdfConverter, TitleInTheDocumentPropertiesAndTheUsersFileMode) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString html = dir.filePath(Q("itinerary.htm"));
+    WriteFile(html, "<html><head><meta charset=\"utf-8\"><title>K7TQ2M - "
+                    "\xe8\xa1\x8c\xe7\xa8\x8b</title></head><body>x</body></html>");
+    WebEnginePdfConverter converter;
+    const QString pdf = dir.filePath(Q("K7TQ2M.pdf"));
+    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf));
+    EXPECT_TRUE(RunTool(Q("pdfinfo"), {pdf}).contains(Q("K7TQ2M - 行程")))
+        << RunTool(Q("pdfinfo"), {pdf}).toStdString();
+    EXPECT_EQ(QFileInfo(pdf).permissions(), QFileInfo(html).permissions());
 }
 
 TEST(WebEnginePdfConverter, StaysUsableAfterAFailure) {

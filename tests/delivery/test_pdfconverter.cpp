@@ -38,6 +38,8 @@ TEST_F(FakeConverterTest, PathsGoAsSeparateArgumentsAfterThePageOptions) {
             QByteArray(kLastTwoArguments) + WritePdfTo("\"$out\""));
     const QString pdf = out.filePath(Q("it's \"$(touch pwned)\"; x.pdf"));
     WkhtmltopdfConverter converter(program.path());
+    const QString logo = out.filePath(Q("logo.png"));
+    converter.setAllowedFiles({logo});
     QString error;
     ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
 
@@ -45,12 +47,16 @@ TEST_F(FakeConverterTest, PathsGoAsSeparateArgumentsAfterThePageOptions) {
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(args.size(), 4);
     EXPECT_EQ(args[args.size() - 2], html);
-    // The converter writes a temporary file beside the target, renamed afterwards.
+    // The converter writes into a private folder of its own, removed afterwards.
     const QString written = args.last();
-    EXPECT_EQ(QFileInfo(written).absolutePath(), out.path());
-    EXPECT_NE(written, pdf);
-    for (const char* option : {"--page-size", "A4", "--user-style-sheet"})
+    EXPECT_NE(QFileInfo(written).absolutePath(), out.path());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).absolutePath()));
+    for (const char* option : {"--page-size", "A4", "--user-style-sheet", "--disable-javascript",
+                               "--disable-local-file-access"})
         EXPECT_TRUE(args.contains(Q(option))) << option;
+    EXPECT_FALSE(args.contains(Q("--enable-local-file-access")));
+    // Only the logo is let through.
+    EXPECT_EQ(args.value(args.indexOf(Q("--allow")) + 1), logo);
     EXPECT_TRUE(IsCompletePdf(ReadFile(pdf)));
     EXPECT_EQ(outFiles(), (QStringList{Q("in put.htm"), QFileInfo(pdf).fileName()}));
     EXPECT_FALSE(QFileInfo::exists(program.filePath(Q("pwned"))));
@@ -65,7 +71,7 @@ TEST_F(FakeConverterTest, SlowConversionStillSucceeds) {
     EXPECT_TRUE(IsCompletePdf(ReadFile(out.filePath(Q("slow.pdf")))));
 }
 
-TEST_F(FakeConverterTest, FailuresLeaveNoPdfAndRemoveAStaleOne) {
+TEST_F(FakeConverterTest, FailuresLeaveNoPartialPdfAndTheOlderOneAsAsked) {
     struct Case {
         const char* what;
         QByteArray script;
@@ -79,15 +85,22 @@ TEST_F(FakeConverterTest, FailuresLeaveNoPdfAndRemoveAStaleOne) {
         {"claims success, writes garbage", last + "echo '<html>' > \"$out\"\n", 60000},
         {"outlasts the limit", last + "printf '%%PDF-1.4' > \"$out\"\nexec sleep 60\n", 1000},
     };
+    const QByteArray older = "%PDF-1.4 an older itinerary\n%%EOF\n";
     for (const Case& c : cases) {
         install(c.script);
         const QString pdf = out.filePath(Q("x.pdf"));
-        WriteFile(pdf, "%PDF-1.4 an older itinerary\n%%EOF\n");
-        WkhtmltopdfConverter converter(program.path(), c.limitMs);
-        QString error;
-        EXPECT_FALSE(ConvertHtmlToPdf(converter, html, pdf, &error)) << c.what;
-        EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")}) << c.what;
+        for (const ExistingPdf existing : {ExistingPdf::RemovedFirst, ExistingPdf::Kept}) {
+            WriteFile(pdf, older);
+            WkhtmltopdfConverter converter(program.path(), c.limitMs);
+            QString error;
+            EXPECT_FALSE(ConvertHtmlToPdf(converter, html, pdf, &error, existing)) << c.what;
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+            if (existing == ExistingPdf::Kept) {
+                EXPECT_EQ(ReadFile(pdf), older) << c.what;
+                QFile::remove(pdf);
+            }
+            EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")}) << c.what;
+        }
     }
 }
 
@@ -117,8 +130,16 @@ TEST(PdfConverterSetting, DefaultsToWebEngine) {
         {"[System]\nPdfConverter=webengine\n", PdfConverterKind::WebEngine},
         {"[System]\nPdfConverter=other\n", PdfConverterKind::WebEngine},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReadPdfConverterSetting(IniFile::fromText(Q(c.ini))), c.kind) << c.ini;
+    for (const auto& c : cases) {
+        const IniFile settings = IniFile::fromText(Q(c.ini));
+        EXPECT_EQ(ReadPdfConverterSetting(settings), c.kind) << c.ini;
+        const QString warning = UnknownPdfConverterWarning(settings, c.kind);
+        EXPECT_EQ(warning.isEmpty(), !QByteArray(c.ini).contains("other")) << c.ini;
+    }
+    EXPECT_EQ(UnknownPdfConverterWarning(IniFile::fromText(Q("[System]\nPdfConverter=other\n")),
+                                         PdfConverterKind::Wkhtmltopdf),
+              Q("[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
+                "using wkhtmltopdf"));
 }
 
 // The real wkhtmltopdf of the system.
@@ -142,6 +163,8 @@ TEST_F(RealWkhtmltopdfTest, ChineseTextIsSearchableInTraditionalChineseOnA4) {
 
     EXPECT_GT(PdfPageCount(pdf), 1);
     EXPECT_EQ(PdfPageSize(pdf), Q("595 x 842"));
+    // The document's title reaches the PDF's properties.
+    EXPECT_TRUE(RunTool(Q("pdfinfo"), {pdf}).contains(Q("Title:           您的行程表")));
     const QString text = PdfText(pdf);
     for (const char* word : {"旅客姓名", "中華航空", "臺北", "桃園國際機場", "ROW30LINE6"})
         EXPECT_TRUE(text.contains(Q(word))) << word;

@@ -6,6 +6,8 @@
 
 #include "base/errors.h"
 
+#include <sys/stat.h>
+
 using namespace trov;
 using namespace deliverytest;
 
@@ -132,9 +134,9 @@ TEST_F(SaveTest, HtmFileHasNoPageSectionLines) {
     EXPECT_TRUE(saved.endsWith(QByteArray("</style>\r\n" + kBody.toUtf8() + "\r\n")));
 }
 
-TEST_F(SaveTest, PdfLeavesHtmBesideUntouchedAndUsesTheWorkFile) {
+TEST_F(SaveTest, PdfIsConvertedFromAPrivateCopyWithTheUsersFileMode) {
     installConverter(QByteArray(kLastTwoArguments) + "cp \"$input\" \"$0.input\"\n" +
-                     WritePdfTo("\"$out\""));
+                     "printf '%s' \"$input\" > \"$0.path\"\n" + WritePdfTo("\"$out\""));
     WriteFile(outPath("x.htm"), "the agent's own file");
     WkhtmltopdfConverter converter(program.path());
 
@@ -143,26 +145,95 @@ TEST_F(SaveTest, PdfLeavesHtmBesideUntouchedAndUsesTheWorkFile) {
     EXPECT_TRUE(IsCompletePdf(ReadFile(outPath("x.pdf"))));
     EXPECT_EQ(ReadFile(outPath("x.htm")), QByteArray("the agent's own file"));
     EXPECT_EQ(outFiles(), (QStringList{Q("x.htm"), Q("x.pdf")}));
-    // The converter read the program folder's temp.htm, which holds the saved text.
-    const QByteArray work = ReadFile(program.filePath(QStringLiteral("temp.htm")));
-    EXPECT_EQ(work, EncodeUtf8WithBom(BuildSavedFileText(kBody, Q("c"), Q("x.pdf"))));
-    EXPECT_EQ(ReadFile(program.filePath(QStringLiteral("wkhtmltopdf.input"))), work);
+    // The converter read the saved text, titled with the record locator, from a file
+    // outside the program folder that is gone afterwards; no shared work file is written.
+    EXPECT_EQ(ReadFile(program.filePath(Q("wkhtmltopdf.input"))),
+              EncodeUtf8WithBom(BuildSavedFileText(kBody, Q("c"), Q("x.pdf"), Q("ABC123"))));
+    const QString input = QString::fromUtf8(ReadFile(program.filePath(Q("wkhtmltopdf.path"))));
+    EXPECT_FALSE(input.startsWith(program.path()));
+    EXPECT_FALSE(QFileInfo::exists(input));
+    EXPECT_FALSE(QFileInfo::exists(program.filePath(Q("temp.htm"))));
     EXPECT_TRUE(program.prompter.messages().isEmpty());
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(QFileInfo(outPath("x.pdf")).permissions(), QFileInfo(outPath("x.htm")).permissions());
+    EXPECT_EQ(QFile::permissions(outPath("x.pdf")).testFlag(QFileDevice::ReadOther),
+              !(mask & S_IROTH));
 }
 
-TEST_F(SaveTest, FailedConversionShowsSavePdfErrorAndLeavesNoPdf) {
+TEST_F(SaveTest, FailedConversionShowsSavePdfErrorAndKeepsAnOlderPdf) {
     installConverter(QByteArray(kLastTwoArguments) +
                      "printf '%%PDF-1.4 half' > \"$out\"\nexit 1\n");
+    const QByteArray older = "%PDF-1.4 yesterday's itinerary\n%%EOF\n";
+    for (const bool hadOlder : {false, true}) {
+        program.prompter.clear();
+        if (hadOlder)
+            WriteFile(outPath("x.pdf"), older);
+        WkhtmltopdfConverter converter(program.path());
+        QString reason;
+        EXPECT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter, &reason),
+                  SaveResult::PdfFailed);
+        EXPECT_EQ(outFiles(), hadOlder ? QStringList{Q("x.pdf")} : QStringList());
+        if (hadOlder) {
+            EXPECT_EQ(ReadFile(outPath("x.pdf")), older);
+        }
+        EXPECT_FALSE(reason.isEmpty());
+        ASSERT_EQ(program.prompter.messages().size(), 1);
+        EXPECT_EQ(program.prompter.messages()[0].kind, RecordingPrompter::Kind::Error);
+        EXPECT_EQ(program.prompter.messages()[0].text, Q("錯誤->PDF 無法產生"));
+    }
+    // A failed save is not remembered either.
+    SaveDialogState dialog;
+    ProposeSave(dialog, program.workspace());
+    EXPECT_EQ(dialog.folder, QString());
+}
+
+// The folder is remembered after the file is complete; a database that cannot take it
+// costs a warning with its own error, never the saved file.
+TEST_F(SaveTest, FolderThatCannotBeRememberedIsAWarningAfterACompleteSave) {
+    installConverter(QByteArray(kLastTwoArguments) + WritePdfTo("\"$out\""));
     WkhtmltopdfConverter converter(program.path());
-    QString reason;
-    EXPECT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter, &reason),
-              SaveResult::PdfFailed);
-    EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(reason.isEmpty());
+    Workspace& ws = program.workspace();
+
+    // Another program holds the database.
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(program.filePath(Q("Data/sys.mdb")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery lock(db);
+        ASSERT_TRUE(lock.exec(Q("BEGIN EXCLUSIVE")));
+        EXPECT_EQ(SaveItinerary(ws, kBody, outPath("x.pdf"), converter), SaveResult::Saved);
+        lock.exec(Q("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(IsCompletePdf(ReadFile(outPath("x.pdf"))));
     ASSERT_EQ(program.prompter.messages().size(), 1);
-    EXPECT_EQ(program.prompter.messages()[0].kind, RecordingPrompter::Kind::Error);
-    EXPECT_EQ(program.prompter.messages()[0].text, Q("錯誤->PDF 無法產生"));
-    EXPECT_TRUE(QFileInfo::exists(program.filePath(QStringLiteral("temp.htm"))));
+    EXPECT_EQ(program.prompter.messages()[0].kind, RecordingPrompter::Kind::Warning);
+    EXPECT_TRUE(program.prompter.messages()[0].text.contains(Q("database is locked")))
+        << program.prompter.messages()[0].text.toStdString();
+
+    // A system database that could not be opened at all.
+    ProgramFolder broken;
+    WriteFile(broken.filePath(Q("Data/sys.mdb")), "not a database");
+    Workspace& brokenWs = broken.workspace();
+    broken.prompter.clear();
+    EXPECT_EQ(SaveItinerary(brokenWs, kBody, outPath("y.htm"), converter), SaveResult::Saved);
+    EXPECT_TRUE(ReadFile(outPath("y.htm")).startsWith("\xEF\xBB\xBF<head>"));
+    ASSERT_EQ(broken.prompter.messages().size(), 1);
+    EXPECT_EQ(broken.prompter.messages()[0].kind, RecordingPrompter::Kind::Warning);
+    EXPECT_TRUE(broken.prompter.messages()[0].text.contains(Q("could not be opened")));
+}
+
+TEST_F(SaveTest, BatchSaveLeavesTheRememberedFolder) {
+    WkhtmltopdfConverter converter(program.path());
+    EXPECT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.htm"), converter, nullptr,
+                            SaveFolder::NotRemembered),
+              SaveResult::Saved);
+    EXPECT_TRUE(QFileInfo::exists(outPath("x.htm")));
+    Workspace again(program.path(), program.prompter);
+    EXPECT_EQ(again.da().tbSysdb.fieldText(QStringLiteral("savemirpath")), QString());
 }
 
 TEST_F(SaveTest, UnwritableFileRaisesAndKeepsSavemirpath) {

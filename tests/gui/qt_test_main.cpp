@@ -8,6 +8,8 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include "base/webenginestart.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -15,10 +17,7 @@ int main(int argc, char** argv) {
     // Windows are tested without a display, also when the build lists the tests.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine's sandbox refuses to start as root, as tests in containers run.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    trov::PrepareWebEngineStart({.headless = true, .testing = true, .verbose = true});
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,65 @@
+#include "webenginestart.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace trov {
+
+namespace {
+
+constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Adds a switch unless one of the same name is given already.
+void AddSwitch(QByteArray& flags, const QByteArray& name, const QByteArray& value = {}) {
+    for (const QByteArray& given : flags.split(' '))
+        if (given == name || given.startsWith(QByteArray(name + '=')))
+            return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += value.isEmpty() ? name : name + '=' + value;
+}
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+} // namespace
+
+void PrepareWebEngineStart(const WebEngineStart& start) {
+    if (start.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !HasDisplay())
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+
+    QByteArray flags = qgetenv(kFlagsVariable).simplified();
+    if (start.testing || geteuid() == 0)
+        AddSwitch(flags, QByteArrayLiteral("--no-sandbox"));
+    if (!start.verbose)
+        AddSwitch(flags, QByteArrayLiteral("--log-level"), QByteArrayLiteral("3"));
+    qputenv(kFlagsVariable, flags);
+    // Qt's start-up notes (the graphics set-up, the runtime folder) are diagnostics, not
+    // messages for the user; errors still come through.
+    if (!start.verbose)
+        g_defaultHandler = qInstallMessageHandler(QuietHandler);
+
+    // The editor's view and the converters' pages share one graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+} // namespace trov
