@@ -31,9 +31,11 @@ inline void RunSql(const QString& path, const QStringList& statements) {
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open()) << path.toStdString();
         QSqlQuery query(db);
+        ASSERT_TRUE(db.transaction()); // one write to disk for the whole fixture
         for (const QString& statement : statements)
             ASSERT_TRUE(query.exec(statement))
                 << statement.toStdString() << ": " << query.lastError().text().toStdString();
+        ASSERT_TRUE(db.commit());
     }
     QSqlDatabase::removeDatabase(name);
 }
@@ -73,11 +75,15 @@ inline void ExpectSameRows(const QList<QVariantList>& expected, const QList<QVar
     for (qsizetype r = 0; r < expected.size(); ++r) {
         ASSERT_EQ(expected[r].size(), actual[r].size()) << "row " << r;
         for (qsizetype c = 0; c < expected[r].size(); ++c) {
-            EXPECT_EQ(expected[r][c], actual[r][c]) << "row " << r << " column " << c;
-            EXPECT_EQ(expected[r][c].typeId(), actual[r][c].typeId())
-                << "row " << r << " column " << c;
-            EXPECT_EQ(expected[r][c].isNull(), actual[r][c].isNull())
-                << "row " << r << " column " << c;
+            const QVariant& want = expected[r][c];
+            const QVariant& got = actual[r][c];
+            EXPECT_EQ(want.isNull(), got.isNull()) << "row " << r << " column " << c;
+            if (want.isNull() || got.isNull())
+                continue;
+            EXPECT_EQ(want, got) << "row " << r << " column " << c << ": expected "
+                                 << want.toString().toStdString() << ", got "
+                                 << got.toString().toStdString();
+            EXPECT_EQ(want.typeId(), got.typeId()) << "row " << r << " column " << c;
         }
     }
 }
