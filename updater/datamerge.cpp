@@ -135,6 +135,13 @@ public:
         return QStringLiteral("SELECT ") + QuotedList(m_columns) + QStringLiteral(" FROM ") +
                QuoteName(m_table);
     }
+    const QStringList& columns() const { return m_columns; }
+    QStringList keyColumns() const {
+        QStringList keys;
+        for (int position : m_keyPositions)
+            keys.append(m_columns[position]);
+        return keys;
+    }
     QString keyOrder() const {
         QStringList keys;
         for (int position : m_keyPositions)
@@ -330,6 +337,78 @@ void CarrySiblingEdition(const UpdateRun& run) {
 
 } // namespace
 
+namespace {
+
+// Whether the installed table has a unique index on exactly the key fields and the
+// download has no row without a key, so that each downloaded row meets at most one
+// installed row and SQLite's own upsert finds the same row the key lookup would.
+bool KeysAreUnique(const QSqlDatabase& source, const QSqlDatabase& target, const QString& table,
+                   const QStringList& keys) {
+    QStringList nullTests;
+    for (const QString& key : keys)
+        nullTests.append(QuoteName(key) + QStringLiteral(" IS NULL"));
+    QSqlQuery nullKeys = RunQuery(
+        source, QStringLiteral("SELECT 1 FROM ") + QuoteName(table) + QStringLiteral(" WHERE ") +
+                    nullTests.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 1"));
+    if (nullKeys.next())
+        return false;
+    const QList<IndexColumnRow> rows = IndexRows(target, table);
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype end = first;
+        QStringList columns;
+        while (end < rows.size() && rows[end].indexName == rows[first].indexName)
+            columns.append(rows[end++].columnName.toLower());
+        if (rows[first].unique && columns.size() == keys.size()) {
+            bool all = true;
+            for (const QString& key : keys)
+                all = all && columns.contains(key.toLower());
+            if (all)
+                return true;
+        }
+        first = end;
+    }
+    return false;
+}
+
+// Merges the whole table in one statement inside SQLite, which gives the same rows as
+// the row-by-row upsert in a fraction of its time. Returns false, having changed
+// nothing, when a row cannot be written.
+bool MergeAtOnce(const QSqlDatabase& source, const QSqlDatabase& target, const QString& table,
+                 const RowUpserter& upserter) {
+    static const QString attached = QStringLiteral("trov_download");
+    QSqlQuery attach(target);
+    Prepare(attach, QStringLiteral("ATTACH DATABASE ? AS ") + attached);
+    attach.addBindValue(source.databaseName());
+    if (!attach.exec())
+        return false;
+    struct Detach {
+        QSqlDatabase db;
+        ~Detach() { QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE ") + attached); }
+    } detach{target};
+
+    QStringList assignments;
+    for (const QString& column : upserter.columns())
+        assignments.append(QuoteName(column) + QStringLiteral(" = excluded.") + QuoteName(column));
+    QStringList keys;
+    for (const QString& key : upserter.keyColumns())
+        keys.append(QuoteName(key));
+    const QString columns = QuotedList(upserter.columns());
+    Transaction transaction(target);
+    QSqlQuery merge(target);
+    if (!merge.exec(QStringLiteral("INSERT INTO main.") + QuoteName(table) + QStringLiteral(" (") +
+                    columns + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ") +
+                    attached + QLatin1Char('.') + QuoteName(table) +
+                    QStringLiteral(" WHERE true ORDER BY ") + upserter.keyOrder() +
+                    QStringLiteral(" ON CONFLICT (") + keys.join(QStringLiteral(", ")) +
+                    QStringLiteral(") DO UPDATE SET ") + assignments.join(QStringLiteral(", "))))
+        return false;
+    merge.finish();
+    transaction.commit();
+    return true;
+}
+
+} // namespace
+
 void MergeTableRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& table,
                     const QStringList& keyFields, StepProgress& progress) {
     RowUpserter upserter(source, target, table, keyFields);
@@ -338,7 +417,16 @@ void MergeTableRows(const QSqlDatabase& source, const QSqlDatabase& target, cons
     count.finish();
     progress.setMaximum(rows);
     progress.setValue(0);
+    if (rows == 0)
+        return;
 
+    if (KeysAreUnique(source, target, table, upserter.keyColumns()) &&
+        MergeAtOnce(source, target, table, upserter)) {
+        progress.setValue(rows);
+        return;
+    }
+    // Row by row: without a unique key, or to stop at the row that cannot be written
+    // with the rows before it kept.
     QSqlQuery sourceRows = RunQuery(source, upserter.sourceSelect() + QStringLiteral(" ORDER BY ") +
                                                 upserter.keyOrder());
     Transaction transaction(target);

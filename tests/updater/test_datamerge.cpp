@@ -144,6 +144,25 @@ TEST_F(DataMergeTest, DownloadedRowsReplaceOrJoinTheInstalledOnesByTheirKeys) {
                            QStringLiteral("CITPE:02-1:02-2")}));
 }
 
+TEST_F(DataMergeTest, WithoutAUniqueKeyTheFirstInstalledRowWithTheKeyIsReplaced) {
+    const QString noKey = QStringLiteral("CREATE TABLE Meal (code VARCHAR(5), ename VARCHAR(100), "
+                                         "cname VARCHAR(100))");
+    RunSql(data("TW.mdb"), {QStringLiteral("DROP TABLE Meal"), noKey,
+                            QStringLiteral("INSERT INTO Meal VALUES ('VGML', 'old', 'first'), "
+                                           "('VGML', 'old', 'second'), (NULL, 'no code', 'x')")});
+    RunSql(data("dn_TW.mdb"), {QStringLiteral("DROP TABLE Meal"), noKey,
+                               QStringLiteral("INSERT INTO Meal VALUES ('VGML', 'Vegetarian', "
+                                              "'素食'), ('KSML', 'Kosher', NULL), (NULL, "
+                                              "'still no code', 'y')")});
+    ASSERT_TRUE(merge()) << Joined(LogTexts(log));
+    ExpectSameRows(QueryRows(data("TW.mdb"),
+                             QStringLiteral("SELECT code, ename, cname FROM Meal ORDER BY rowid")),
+                   {{QStringLiteral("VGML"), QStringLiteral("Vegetarian"), QStringLiteral("素食")},
+                    {QStringLiteral("VGML"), QStringLiteral("old"), QStringLiteral("second")},
+                    {QVariant(), QStringLiteral("still no code"), QStringLiteral("y")},
+                    {QStringLiteral("KSML"), QStringLiteral("Kosher"), QVariant()}});
+}
+
 TEST_F(DataMergeTest, TemplatesFollowTheCheckBoxAndTheModeOrTheChoice) {
     struct Case {
         const char* name;
