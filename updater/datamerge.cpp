@@ -17,23 +17,31 @@ namespace trov {
 
 const QList<MergedTable>& MergedTables() {
     static const QList<MergedTable> tables = [] {
-        QList<MergedTable> t;
-        t.append({QStringLiteral("AirLinePhone"),
-                  {QStringLiteral("air_no"), QStringLiteral("citycode")},
-                  true});
-        const std::pair<const char*, const char*> language[] = {
-            {"Aircraft", "code"},     {"AirLines", "air_no"},   {"CarStatus", "status"},
-            {"CarType", "code"},      {"CarVendor", "code"},    {"CityCode", "code"},
-            {"Daydef", "code"},       {"HtlStatus", "status"},  {"Meal", "code"},
-            {"MealStatus", "status"}, {"Params", nullptr},      {"RoomType", "code"},
-            {"SeatDes", "status"},    {"SeatStatus", "status"}, {"Ssr", "code"}};
-        for (const auto& [name, key] : language) {
-            const QStringList keys =
-                key ? QStringList{QString::fromLatin1(key)}
-                    : QStringList{QStringLiteral("kind"), QStringLiteral("code")};
-            t.append({QString::fromLatin1(name), keys, false});
-        }
-        return t;
+        auto language = [](const char* name, QStringList keys) {
+            return MergedTable{QString::fromLatin1(name), std::move(keys), false};
+        };
+        const QString code = QStringLiteral("code");
+        const QString status = QStringLiteral("status");
+        return QList<MergedTable>{
+            {QStringLiteral("AirLinePhone"),
+             {QStringLiteral("air_no"), QStringLiteral("citycode")},
+             true},
+            language("Aircraft", {code}),
+            language("AirLines", {QStringLiteral("air_no")}),
+            language("CarStatus", {status}),
+            language("CarType", {code}),
+            language("CarVendor", {code}),
+            language("CityCode", {code}),
+            language("Daydef", {code}),
+            language("HtlStatus", {status}),
+            language("Meal", {code}),
+            language("MealStatus", {status}),
+            language("Params", {QStringLiteral("kind"), code}),
+            language("RoomType", {code}),
+            language("SeatDes", {status}),
+            language("SeatStatus", {status}),
+            language("Ssr", {code}),
+        };
     }();
     return tables;
 }

@@ -367,6 +367,19 @@ private:
 
 } // namespace
 
+bool SqliteSchemaEditor::keepRowIds(const QString& table, const QString& rebuilt,
+                                    const QStringList& quotedColumns) {
+    for (const QString& name :
+         {QStringLiteral("rowid"), QStringLiteral("oid"), QStringLiteral("_rowid_")})
+        if (quotedColumns.contains(QuoteName(name), Qt::CaseInsensitive))
+            return false;
+    QSqlQuery probe(m_db);
+    return probe.exec(QStringLiteral("SELECT rowid FROM ") + QuoteName(table) +
+                      QStringLiteral(" LIMIT 0")) &&
+           probe.exec(QStringLiteral("SELECT rowid FROM ") + QuoteName(rebuilt) +
+                      QStringLiteral(" LIMIT 0"));
+}
+
 void SqliteSchemaEditor::rebuildTable(const QString& table,
                                       const std::function<void(CreateTableText&)>& change) {
     QSqlQuery master(m_db);
@@ -411,9 +424,12 @@ void SqliteSchemaEditor::rebuildTable(const QString& table,
         throw Error(SqlErrorText(m_db.lastError()));
     try {
         exec(definition.statementFor(temporary));
-        exec(QStringLiteral("INSERT INTO ") + QuoteName(temporary) + QStringLiteral(" (") +
-             columnList + QStringLiteral(") SELECT ") + columnList + QStringLiteral(" FROM ") +
-             QuoteName(name));
+        // Row ids are kept too, so the rows keep their order and their first row.
+        const QString copied = keepRowIds(name, temporary, columns)
+                                   ? QStringLiteral("rowid, ") + columnList
+                                   : columnList;
+        exec(QStringLiteral("INSERT INTO ") + QuoteName(temporary) + QStringLiteral(" (") + copied +
+             QStringLiteral(") SELECT ") + copied + QStringLiteral(" FROM ") + QuoteName(name));
         exec(QStringLiteral("DROP TABLE ") + QuoteName(name));
         exec(QStringLiteral("ALTER TABLE ") + QuoteName(temporary) + QStringLiteral(" RENAME TO ") +
              QuoteName(name));

@@ -240,8 +240,12 @@ TEST_F(StructureSyncTest, PrimaryKeyChangesRebuildTheTableAndKeepItsRows) {
                                    "VARCHAR(50) PRIMARY KEY ON CONFLICT ABORT)"),
                     QStringLiteral("CREATE INDEX Params_sno ON Params (sno)"),
                     QStringLiteral("INSERT INTO Params VALUES ('001', 'system', 'YEAR'), "
-                                   "('002', 'param', '@PNR'), (NULL, 'x', 'Z')")});
-    const QString allRows = QStringLiteral("SELECT sno, kind, code FROM Params ORDER BY code");
+                                   "('009', 'gone', 'GONE'), ('002', 'param', '@PNR'), "
+                                   "(NULL, 'x', 'Z')"),
+                    QStringLiteral("DELETE FROM Params WHERE sno = '009'")});
+    // Row ids included: the rows keep their order and the gap stays.
+    const QString allRows =
+        QStringLiteral("SELECT rowid, sno, kind, code FROM Params ORDER BY rowid");
     const QList<QVariantList> before = QueryRows(target, allRows);
     const QStringList log = sync();
     EXPECT_EQ(log, (QStringList{
