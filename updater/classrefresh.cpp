@@ -19,6 +19,8 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kMoreFollows = QStringLiteral(")<SOM/>");
+// A host that keeps announcing more screens is not followed for ever.
+constexpr int kMaxPages = 1000;
 
 QString Wrapped(const QString& entry) {
     return QStringLiteral("<FORMAT>") + entry + QStringLiteral("</FORMAT>");
@@ -51,6 +53,7 @@ QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, Updater
                 QStringLiteral("Error> Operation aborted: Galileo Desktop is not signed in"));
             return {};
         }
+        int pages = 0;
         for (;;) {
             const int count = host->NumResponseLines();
             for (int i = 0; i < count; ++i) {
@@ -61,6 +64,10 @@ QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, Updater
             }
             if (count == 0 || host->ResponseLine(count - 1) != kMoreFollows)
                 break;
+            if (++pages == kMaxPages)
+                throw Error(QStringLiteral("The response runs over more than %1 screens; the "
+                                           "rest is not read")
+                                .arg(kMaxPages));
             host->MakeEntry(Wrapped(QStringLiteral("MD")));
             Pump(terminal);
             if (host->NumResponseLines() == 0)

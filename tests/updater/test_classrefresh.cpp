@@ -23,12 +23,15 @@ public:
         if (failOnEntry == entries.size())
             throw AutomationError(QStringLiteral("host not available"));
         m_shown = m_next < m_screens.size() ? m_screens[m_next++] : QStringList();
+        if (endless)
+            m_shown = {QStringLiteral("PAGE %1").arg(entries.size()), QStringLiteral(")<SOM/>")};
     }
     int NumResponseLines() override { return int(m_shown.size()); }
     QString ResponseLine(int index) override { return m_shown.value(index); }
 
     QStringList entries;
     qsizetype failOnEntry = -1;
+    bool endless = false; // every screen announces another
 
 private:
     QList<QStringList> m_screens;
@@ -194,6 +197,18 @@ TEST_F(ClassRefreshTest, AHostErrorKeepsTheLinesCollectedBeforeIt) {
     EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log),
               QStringLiteral("FIRST\r\n"));
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error> host not available")});
+}
+
+TEST_F(ClassRefreshTest, AHostThatNeverStopsPagingIsNotFollowedForEver) {
+    auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{});
+    screens->endless = true;
+    OneTerminalFactory f(screens);
+    UpdaterTerminal channel{&f, &prompter, {}};
+    const QString text = UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log);
+    EXPECT_EQ(screens->entries.size(), 1000);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1000);
+    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error> The response runs over more than "
+                                                        "1000 screens; the rest is not read")});
 }
 
 TEST_F(ClassRefreshTest, DemoHostGivesClassNamesForItsAirlines) {
