@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,6 @@ QList<ColumnInfo> TableColumns(const QSqlDatabase& db, const QString& table);
 QList<IndexColumnRow> IndexRows(const QSqlDatabase& db, const QString& table);
 
 // Runs statement and returns the query positioned before its first row; throws on error.
-class QSqlQuery RunQuery(const QSqlDatabase& db, const QString& statement);
+QSqlQuery RunQuery(const QSqlDatabase& db, const QString& statement);
 
 } // namespace trov

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace trov {
@@ -28,7 +29,7 @@ private:
 
 // The database's own text of the last error of a query or connection, without Qt's
 // additions; falls back to the whole text.
-QString SqlErrorText(const class QSqlError& error);
+QString SqlErrorText(const QSqlError& error);
 
 // A name quoted for SQLite ("a""b").
 QString QuoteName(const QString& name);
