@@ -228,6 +228,8 @@ void SendItineraryMail(Workspace& workspace, MailVariant variant, const QString&
     inputs.recordLocator = workspace.state().currentRecordLocator;
     inputs.copyToCompany = company.fieldBool(QStringLiteral("cmp_cc"));
     inputs.companyEmail = company.fieldText(QStringLiteral("cmp_email"));
+    // The converter may read the page and the company logo, nothing else.
+    converter.setAllowedFiles(ItineraryLocalFiles(workspace));
     client.send(PrepareMail(variant, inputs, converter));
 }
 

@@ -576,15 +576,16 @@ bool TFmHtmlEdit::confirmDiscardEdits() {
     return m_workspace.prompter().askYesNo(question);
 }
 
-void TFmHtmlEdit::ImportCurrentPnr(const QString& recordLocator) {
+bool TFmHtmlEdit::ImportCurrentPnr(const QString& recordLocator) {
     {
         const QSignalBlocker treeBlocker(m_tree);
         const QSignalBlocker boxBlocker(m_selectAll);
         m_tree->clear();
         m_selectAll->setChecked(false);
     }
-    m_workspace.importBooking(recordLocator);
+    const bool read = m_workspace.importBooking(recordLocator).bookingRead;
     refreshTree();
+    return read;
 }
 
 void TFmHtmlEdit::refreshTree() {
@@ -670,8 +671,10 @@ void TFmHtmlEdit::BtnPnoClick() {
     dialog.setRecordLocator(m_workspace.state().currentRecordLocator);
     if (dialog.exec() != QDialog::Accepted || !confirmDiscardEdits())
         return;
-    ImportCurrentPnr(dialog.chosenRecordLocator());
-    ComposeItinerary();
+    // A booking that could not be read has been reported; composing would only show an
+    // empty itinerary as if it were the booking's.
+    if (ImportCurrentPnr(dialog.chosenRecordLocator()))
+        ComposeItinerary();
 }
 
 void TFmHtmlEdit::BtnCmdClick() {
@@ -876,11 +879,14 @@ void TFmHtmlEdit::BtnSmsClick() {
 }
 
 PdfConverter& TFmHtmlEdit::pdfConverter() {
-    const PdfConverterKind kind =
-        ReadPdfConverterSetting(OpenSettingsFile(m_workspace.programFolder(), kSettingsBaseName));
+    const IniFile settings = OpenSettingsFile(m_workspace.programFolder(), kSettingsBaseName);
+    const PdfConverterKind kind = ReadPdfConverterSetting(settings);
     if (!m_converter || kind != m_converterKind) {
         m_converter = CreatePdfConverter(kind, m_workspace.programFolder());
         m_converterKind = kind;
+        const QString warning = UnknownPdfConverterWarning(settings, kind);
+        if (!warning.isEmpty())
+            m_workspace.prompter().warning(warning);
     }
     return *m_converter;
 }

@@ -89,8 +89,8 @@ public:
     // Composes the itinerary from the working tables and shows it.
     void ComposeItinerary();
     // Imports a booking (empty locator: the one open in the terminal) and rebuilds the
-    // tree from it.
-    void ImportCurrentPnr(const QString& recordLocator);
+    // tree from it. Returns whether a booking was read (a failure has been reported).
+    bool ImportCurrentPnr(const QString& recordLocator);
     // Rebuilds the tree from the workspace's page tree.
     void refreshTree();
 
