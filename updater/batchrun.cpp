@@ -1,5 +1,7 @@
 #include "batchrun.h"
 
+#include "platform/dataprotection.h"
+#include "sharesource.h"
 #include "stepprogress.h"
 #include "updatejob.h"
 #include "updatelog.h"
@@ -44,6 +46,16 @@ DownloadOptions StandardDownloadOptions() {
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         loop.exec();
     };
+    options.connectShare = [](const ShareLocation& share, StepProgress& progress,
+                              QString& error) -> std::unique_ptr<DownloadSource> {
+        int code = 0;
+        auto source = ShareSource::ConnectShare(share.folder, share.root, share.user,
+                                                share.password, progress, code);
+        if (!source)
+            error = ShareErrorText(code);
+        return source;
+    };
+    options.revealPassword = [](const QString& stored) { return UnprotectText(stored); };
     return options;
 }
 

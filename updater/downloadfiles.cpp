@@ -189,6 +189,8 @@ void UpdateProgramFile(RunContext& c, const ProgramFile& file) {
         FetchAndInstall(c.source, file.name, local, c.key, remoteTime, file.executable);
         if (QFileInfo(local).fileName().toLower() == ExecutableName(QStringLiteral("textvane")))
             RegisterSmsProgram(local, c.options, c.progress);
+    } catch (const SignatureError& e) {
+        LogError(c.log, file.name, e.message());
     } catch (const Error& e) {
         if (!c.source.quietProgramFileErrors())
             LogError(c.log, file.name, e.message());
@@ -271,13 +273,14 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
     try {
         signature = source.fetchSmall(name + QStringLiteral(".sig"), kSignatureSize);
     } catch (const Error& e) {
-        throw Error(QStringLiteral("No signature for %1: %2").arg(remote, e.message()));
+        throw SignatureError(QStringLiteral("No signature for %1: %2").arg(remote, e.message()));
     }
     if (signature.size() != kSignatureSize)
-        throw Error(QStringLiteral("The signature of %1 has %2 bytes; an Ed25519 signature has %3.")
-                        .arg(remote)
-                        .arg(signature.size())
-                        .arg(kSignatureSize));
+        throw SignatureError(
+            QStringLiteral("The signature of %1 has %2 bytes; an Ed25519 signature has %3.")
+                .arg(remote)
+                .arg(signature.size())
+                .arg(kSignatureSize));
 
     const QFileInfo target(destination);
     QTemporaryFile fetched(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -303,9 +306,9 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
     if (mapped)
         fetched.unmap(mapped);
     if (!signedByKey)
-        throw Error(QStringLiteral("%1 does not match its signature %1.sig: it is not the "
-                                   "agency's file.")
-                        .arg(remote));
+        throw SignatureError(QStringLiteral("%1 does not match its signature %1.sig: it is not the "
+                                            "agency's file.")
+                                 .arg(remote));
 
     QFileDevice::Permissions permissions =
         target.exists() ? QFile::permissions(destination)
@@ -365,17 +368,23 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
             share.folder = company.folder;
             share.root = ShareRoot(company.folder);
             share.user = company.user;
-            share.password = options.revealPassword ? options.revealPassword(company.password)
-                                                    : company.password;
             QString error;
+            try {
+                share.password = options.revealPassword ? options.revealPassword(company.password)
+                                                        : company.password;
+            } catch (const Error& e) {
+                error = e.message();
+            }
             if (share.root.isEmpty()) {
                 log.append(QStringLiteral("Error: the download folder \"%1\" of the company data "
                                           "is not a network path \\\\server\\share\\folder.")
                                .arg(company.folder));
                 return false;
             }
-            if (options.connectShare)
-                source = options.connectShare(share, error);
+            if (error.isEmpty() && options.connectShare)
+                source = options.connectShare(share, progress, error);
+            else if (error.isEmpty())
+                error = QStringLiteral("This build has no network-share client.");
             if (!source) {
                 log.append(QStringLiteral("Connect to ") + share.root + QStringLiteral(" Error!"));
                 if (!error.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "downloadsource.h"
 
 #include <QByteArray>
@@ -39,7 +40,8 @@ struct DownloadOptions {
     std::function<void(int milliseconds)> pause;
     // Connects the share; returns null and sets error (a system error number as text)
     // when it cannot. Empty: shares are not supported.
-    std::function<std::unique_ptr<DownloadSource>(const ShareLocation& share, QString& error)>
+    std::function<std::unique_ptr<DownloadSource>(const ShareLocation& share,
+                                                  StepProgress& progress, QString& error)>
         connectShare;
     // Turns the stored share password into clear text. Empty: stored as it is.
     std::function<QString(const QString& stored)> revealPassword;
@@ -68,6 +70,13 @@ QString ShareRoot(const QString& folder);
 // Throws trov::Error when the installed system database cannot be read.
 bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
                    const DownloadOptions& options);
+
+// A fetched file that is not signed by the agency's key: always the file's error, on a
+// share too.
+class SignatureError : public Error {
+public:
+    using Error::Error;
+};
 
 // Fetches name from source into a file beside destination, checks its length and its
 // signature (name + ".sig", by publicKey), gives it modified as its modification time

@@ -291,7 +291,7 @@ TEST_F(DownloadFilesTest, ACompanyWithoutADownloadAddressRequestsNothing) {
 TEST_F(DownloadFilesTest, AnUnreachableShareEndsTheRun) {
     RunSql(systemDb(), {QStringLiteral("update Company set cmp_upd_kind = '1', "
                                        "cmp_updfolder = '\\\\nohost\\soft\\wayfolio'")});
-    options.connectShare = [](const ShareLocation& share, QString& error) {
+    options.connectShare = [](const ShareLocation& share, StepProgress&, QString& error) {
         EXPECT_EQ(share.root, QStringLiteral("\\\\nohost\\soft"));
         error = QStringLiteral("error 113");
         return std::unique_ptr<DownloadSource>();
