@@ -7,6 +7,7 @@
 #include "downloadsource.h"
 #include "httpsource.h"
 #include "installlayout.h"
+#include "signedfile.h"
 #include "stepprogress.h"
 #include "updatelog.h"
 #include "updaterun.h"
@@ -293,19 +294,8 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
         throw Error(QStringLiteral("Cannot write beside %1: %2")
                         .arg(Native(destination), fetched.errorString()));
 
-    // The whole file is checked through a mapping, so a large program is not read into
-    // memory a second time.
-    const qint64 size = fetched.size();
-    uchar* mapped = size > 0 ? fetched.map(0, size) : nullptr;
-    if (size > 0 && !mapped)
-        throw Error(QStringLiteral("Cannot read back %1: %2").arg(remote, fetched.errorString()));
-    const bool signedByKey =
-        IsSignedBy(size > 0 ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size)
-                            : QByteArray(),
-                   signature, publicKey);
-    if (mapped)
-        fetched.unmap(mapped);
-    if (!signedByKey)
+    // Checked piece by piece as it lies on disk, so a large program is never held in memory.
+    if (!fetched.seek(0) || !FileIsSignedBy(fetched, signature, publicKey))
         throw SignatureError(QStringLiteral("%1 does not match its signature %1.sig: it is not the "
                                             "agency's file.")
                                  .arg(remote));
