@@ -158,6 +158,28 @@ void RegisterSmsProgram(const QString& program, const DownloadOptions& options,
     }
 }
 
+// Writes to a file and hands the same bytes to the signature check.
+class CheckedWriter : public QIODevice {
+public:
+    CheckedWriter(QIODevice& file, SignatureCheck& check) : m_file(file), m_check(check) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        const qint64 written = m_file.write(data, size);
+        if (written != size) {
+            setErrorString(m_file.errorString());
+            return -1;
+        }
+        m_check.update(data, size);
+        return written;
+    }
+
+private:
+    QIODevice& m_file;
+    SignatureCheck& m_check;
+};
+
 struct RunContext {
     UpdateRun& run;
     UpdateLog& log;
@@ -289,13 +311,16 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
     if (!fetched.open())
         throw Error(QStringLiteral("Cannot write beside %1: %2")
                         .arg(Native(destination), fetched.errorString()));
-    source.fetchTo(name, fetched);
+    // The signature is checked on the bytes as they are written, so a large program is
+    // neither held in memory nor read a second time.
+    SignatureCheck check(signature, publicKey);
+    CheckedWriter writer(fetched, check);
+    writer.open(QIODevice::WriteOnly);
+    source.fetchTo(name, writer);
     if (!fetched.flush())
         throw Error(QStringLiteral("Cannot write beside %1: %2")
                         .arg(Native(destination), fetched.errorString()));
-
-    // Checked piece by piece as it lies on disk, so a large program is never held in memory.
-    if (!fetched.seek(0) || !FileIsSignedBy(fetched, signature, publicKey))
+    if (!check.signedByKey())
         throw SignatureError(QStringLiteral("%1 does not match its signature %1.sig: it is not the "
                                             "agency's file.")
                                  .arg(remote));

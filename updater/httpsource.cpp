@@ -13,6 +13,8 @@
 namespace trov {
 namespace {
 
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+
 // Progress bars count in int: large files are shown in KiB.
 int ProgressUnits(qint64 bytes, qint64 total) {
     return int(total > INT_MAX ? bytes / 1024 : bytes);
@@ -72,18 +74,23 @@ QNetworkReply* HttpSource::get(const QString& name) {
 void HttpSource::fetchTo(const QString& name, QIODevice& out) {
     const QString remote = remoteName(name);
     std::unique_ptr<QNetworkReply> reply(get(name));
+    // The network waits while this much is unread, so memory stays the same for any size.
+    reply->setReadBufferSize(kReadBufferSize);
     qint64 written = 0;
     QString writeError;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized); // one buffer for the whole transfer
     auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || !writeError.isEmpty())
-            return;
-        if (out.write(chunk) != chunk.size()) {
-            writeError = out.errorString();
-            reply->abort();
-            return;
+        while (writeError.isEmpty() && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(buffer.data(), buffer.size());
+            if (n <= 0)
+                return;
+            if (out.write(buffer.constData(), n) != n) {
+                writeError = out.errorString();
+                reply->abort();
+                return;
+            }
+            written += n;
         }
-        written += chunk.size();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
