@@ -27,6 +27,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     QList<QByteArray> requests; // "HEAD /x", "GET /x"
+    QList<QByteArray> headers;  // each request's line and header lines, as received
 
 protected:
     void incomingConnection(qintptr handle) override {
@@ -41,6 +42,7 @@ protected:
             const QByteArray verb = line.value(0);
             const QByteArray path = line.value(1);
             requests.append(verb + ' ' + path);
+            headers.append(data.left(data.indexOf("\r\n\r\n")));
             QByteArray reply;
             const auto it = m_files.constFind(path);
             if (it == m_files.constEnd()) {

@@ -299,3 +299,43 @@ TEST_F(DownloadFilesTest, AnUnreachableShareEndsTheRun) {
     EXPECT_FALSE(downloadFiles());
     EXPECT_TRUE(lines.contains(QStringLiteral("Connect to \\\\nohost\\soft Error!")));
 }
+
+TEST_F(DownloadFilesTest, RequestsIdentifyTheClientAsTheUpdaterDoes) {
+    publish(QStringLiteral("en.ini"), "en", At(3));
+    ASSERT_TRUE(downloadFiles());
+    ASSERT_FALSE(server.headers.isEmpty());
+    for (const QByteArray& request : server.headers) {
+        EXPECT_TRUE(
+            request.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n") ||
+            request.endsWith("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)"))
+            << request.toStdString();
+        EXPECT_TRUE(request.contains("\r\nAccept: text/html, */*")) << request.toStdString();
+    }
+}
+
+TEST_F(DownloadFilesTest, AServerThatDoesNotAnswerTimesOut) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection,
+                     [&] { held.append(silent.nextPendingConnection()); });
+    RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = 'http://127.0.0.1:%1/'")
+                            .arg(silent.serverPort())});
+    options.timeoutMs = 200;
+    ASSERT_TRUE(downloadFiles());
+    const qsizetype at = lines.indexOf(QStringLiteral("Error->") + kTrov);
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(lines[at + 1].startsWith(QStringLiteral("       ")));
+    EXPECT_EQ(lines.count(QStringLiteral("Error->") + kTrov), 1);
+}
+
+TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenLeavesTheRestGoing) {
+    QDir(installed(QStringLiteral("Images"))).removeRecursively();
+    WriteFile(installed(QStringLiteral("Images")), "a file where the folder should be");
+    publish(QStringLiteral("images/Trov.bmp"), "picture", At(3));
+    publish(QStringLiteral("en.ini"), "en", At(3));
+    ASSERT_TRUE(downloadFiles());
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("Images"))), "a file where the folder should be");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Error->images/Trov.bmp")));
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "en");
+}
