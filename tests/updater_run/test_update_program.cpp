@@ -31,7 +31,7 @@ protected:
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        process.start(QStringLiteral(TROV_PROGRAM_DIR "/update"), arguments);
+        process.start(program(), arguments);
         if (!process.waitForStarted())
             return {};
         loop.exec();
@@ -47,6 +47,16 @@ protected:
     QStringList batch() {
         return {QStringLiteral("--batch"), QStringLiteral("-a"), QStringLiteral("--install-folder"),
                 run.installFolder};
+    }
+
+    // A copy of the program in the fixture's updater folder, under a name of its own:
+    // other tests look for running programs named "update" and would see it.
+    QString program() {
+        const QString copy = run.updaterFolder + QStringLiteral("update-under-test");
+        if (!QFile::exists(copy)) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/update"), copy));
+        }
+        return copy;
     }
 
     QTemporaryDir runtime;
