@@ -49,11 +49,12 @@ DownloadOptions StandardDownloadOptions() {
     options.connectShare = [](const ShareLocation& share, StepProgress& progress,
                               QString& error) -> std::unique_ptr<DownloadSource> {
         int code = 0;
-        auto source = ShareSource::ConnectShare(share.folder, share.root, share.user,
-                                                share.password, progress, code);
-        if (!source)
+        auto connection = NetworkShare::Connect(share.root, share.user, share.password, code);
+        if (!connection) {
             error = ShareErrorText(code);
-        return source;
+            return nullptr;
+        }
+        return std::make_unique<ShareSource>(std::move(connection), share.folder, progress);
     };
     options.revealPassword = [](const QString& stored) { return UnprotectText(stored); };
     return options;

@@ -1,3 +1,5 @@
+#include "app/sharetest.h"
+#include "base/prompter.h"
 #include "platform/dataprotection.h"
 #include "updater/batchrun.h"
 #include "updater/sharesource.h"
@@ -189,14 +191,33 @@ TEST_F(ShareSourceTest, TheAccountsProtectedPasswordOpensThePrivateShare) {
         EXPECT_FALSE(line.contains(QString::fromLatin1(LocalSmbServer::kPassword)));
 }
 
+TEST_F(ShareSourceTest, TheDevelopersShareTestConnectsAsksAndDisconnects) {
+    RecordingPrompter prompter(true);
+    RunShareTest({smb->root("soft"), QStringLiteral("guest"), QString()}, prompter);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Information);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("OK"));
+    EXPECT_EQ(prompter.messages()[1].kind, Prompter::Kind::Question);
+    EXPECT_EQ(prompter.messages()[1].text, QStringLiteral("Are you sure to disconnect Drive ?"));
+}
+
+TEST(ShareConnectionTest, TheDevelopersShareTestReportsTheErrorNumber) {
+    RecordingPrompter prompter(false);
+    RunShareTest({QStringLiteral("\\\\127.0.0.1:%1\\soft").arg(FreePort()), QString(), QString()},
+                 prompter);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_TRUE(prompter.messages()[0].text.startsWith(QStringLiteral("失敗:")));
+    EXPECT_GT(prompter.messages()[0].text.mid(3).toInt(), 0);
+    EXPECT_EQ(prompter.messages()[1].kind, Prompter::Kind::Question);
+}
+
 TEST(ShareConnectionTest, AShareNobodyServesCannotBeConnected) {
-    StepProgress progress;
     int code = 0;
-    const auto source =
-        ShareSource::ConnectShare(QStringLiteral("\\\\127.0.0.1:%1\\soft\\x").arg(FreePort()),
-                                  QStringLiteral("\\\\127.0.0.1:%1\\soft").arg(FreePort()),
-                                  QString(), QString(), progress, code);
-    EXPECT_FALSE(source);
+    EXPECT_FALSE(NetworkShare::Connect(QStringLiteral("\\\\127.0.0.1:%1\\soft").arg(FreePort()),
+                                       QString(), QString(), code));
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(NetworkShare::Connect(QStringLiteral("c:\\soft"), QString(), QString(), code));
     EXPECT_NE(code, 0);
 }
 
