@@ -408,7 +408,7 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
             }
         } else {
             if (newSystemDatabase) {
-                company.url = options.defaultDownloadBase;
+                company.url = run.defaultDownloadBase;
                 WriteSeedCompany(system, systemPath, company.url, company.logo);
             }
             base = company.url;

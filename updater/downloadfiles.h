@@ -32,8 +32,6 @@ struct DownloadOptions {
     // run began; every fetched file must carry a signature by it.
     QString publicKey;
     int timeoutMs = 30000;
-    // The web address written into a system database made from the seed.
-    QString defaultDownloadBase = QStringLiteral("http://127.0.0.1:8765/download/");
     // Starts a program without waiting; false when it cannot be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // Waits, letting the window work; empty: a plain sleep.
@@ -61,6 +59,10 @@ bool ShouldFetch(bool installed, const QDateTime& installedTime, const QDateTime
 // The share root of a download folder: the text before its fourth backslash
 // ("\\server\share"). Empty when the folder has no server and share name.
 QString ShareRoot(const QString& folder);
+
+// The web address a system database made from the updater's seed gets (the demo's
+// download location on this machine); run.defaultDownloadBase carries it.
+inline constexpr char kDefaultDownloadBase[] = "http://127.0.0.1:8765/download/";
 
 // Brings the program files of the install folder up to the download location and
 // fetches the two databases when their day changed. Logs every step through log.

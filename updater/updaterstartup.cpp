@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "base/paths.h"
+#include "downloadfiles.h"
 #include "installlayout.h"
 #include "platform/wineprefix.h"
 #include "updatejob.h"
@@ -71,6 +72,7 @@ UpdateRun PrepareUpdateRun(const UpdaterArguments& arguments, const QString& upd
     UpdateRun run;
     run.mode = arguments.mode;
     run.updaterFolder = WithTrailingSlash(updaterFolder);
+    run.defaultDownloadBase = QString::fromLatin1(kDefaultDownloadBase);
     run.installFolder = arguments.installFolder.isEmpty()
                             ? InstallFolderFromWinIni(prefix)
                             : WithTrailingSlash(QDir(arguments.installFolder).absolutePath());

@@ -269,12 +269,12 @@ TEST_F(DownloadFilesTest, AFirstInstallationStartsFromTheUpdatersSystemDatabase)
     RunSql(run.updaterFolder + QStringLiteral("Data/sys.mdb"),
            {QStringLiteral("update Company set cmp_upd_kind = '', cmp_updurl = '', "
                            "cmp_logo = 'c:\\fp\\brevanta\\logo.bmp'")});
-    options.defaultDownloadBase = server.url(QStringLiteral("/seeded"));
+    run.defaultDownloadBase = server.url(QStringLiteral("/seeded"));
     server.setFile("/seeded/en.ini", "seeded en", At(3));
     server.setFile("/seeded/en.ini.sig", key.sign("seeded en"), At(3));
     ASSERT_TRUE(downloadFiles());
     EXPECT_EQ(QueryText(systemDb(), QStringLiteral("select cmp_updurl from Company")),
-              options.defaultDownloadBase);
+              run.defaultDownloadBase);
     EXPECT_EQ(QueryText(systemDb(), QStringLiteral("select cmp_logo from Company")),
               QStringLiteral("c:\\fp\\Wayfolio\\logo.bmp"));
     EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "seeded en");

@@ -97,6 +97,7 @@ TEST_F(InstallLayoutTest, StartUpReadsTheInstalledSettings) {
     EXPECT_EQ(run.translationCode, QStringLiteral("en"));
     EXPECT_TRUE(run.mergeTemplates);
     EXPECT_EQ(run.mode, UpdaterMode::Automatic);
+    EXPECT_EQ(run.defaultDownloadBase, QStringLiteral("http://127.0.0.1:8765/download/"));
 
     WriteFile(run.installFolder + QStringLiteral("Trov.ini"),
               "[Update]\r\nisTemp=0\r\n[System]\r\nTranslation=TW\r\n");
