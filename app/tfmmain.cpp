@@ -2,6 +2,7 @@
 
 #include "app/languagefile.h"
 #include "app/settings.h"
+#include "app/sharetest.h"
 #include "app/startuplogic.h"
 #include "app/updatesignature.h"
 #include "base/clock.h"
@@ -147,11 +148,15 @@ void TFmMain::buildToolPanel() {
     connect(ini, &QPushButton::clicked, this, &TFmMain::BtnIniClick);
     m_debug = new QCheckBox(QStringLiteral("Debug Mode"), m_toolPanel);
     m_debug->setObjectName(QStringLiteral("IsDebug"));
+    auto* test = new QPushButton(QStringLiteral("Test"), m_toolPanel);
+    test->setObjectName(QStringLiteral("BtnTest"));
+    connect(test, &QPushButton::clicked, this, &TFmMain::BtnTestClick);
     auto* layout = new QHBoxLayout(m_toolPanel);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(view);
     layout->addWidget(ini);
     layout->addWidget(m_debug);
+    layout->addWidget(test);
     menuBar()->setCornerWidget(m_toolPanel, Qt::TopRightCorner);
 }
 
@@ -330,6 +335,10 @@ void TFmMain::BtnIniClick() {
         ApplyLanguage(&dialog, languageFile());
         saveLanguageSection(&dialog);
     }
+}
+
+void TFmMain::BtnTestClick() {
+    RunShareTest(DeveloperShare::fromEnvironment(), m_prompter);
 }
 
 void TFmMain::BitDataClick() {

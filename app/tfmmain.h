@@ -59,6 +59,7 @@ public:
     void ApplyLanguageToAll();
     void BtnIniClick();
     void BitDataClick();
+    void BtnTestClick();
     void AtnLangExecute(QAction* action);
     void AtnTranExecute(QAction* action);
     void AtnFunExecute(QAction* action);

@@ -27,6 +27,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     QList<QByteArray> requests; // "HEAD /x", "GET /x"
+    QList<QByteArray> headers;  // each request's line and header lines, as received
 
 protected:
     void incomingConnection(qintptr handle) override {
@@ -41,17 +42,25 @@ protected:
             const QByteArray verb = line.value(0);
             const QByteArray path = line.value(1);
             requests.append(verb + ' ' + path);
+            headers.append(data.left(data.indexOf("\r\n\r\n")));
             QByteArray reply;
             const auto it = m_files.constFind(path);
             if (it == m_files.constEnd()) {
                 reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             } else {
-                const QString date =
-                    QLocale::c().toString(it->lastModified.toTimeZone(QTimeZone::utc()),
-                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+                // A file without a time is served without Last-Modified.
+                const QByteArray lastModified =
+                    it->lastModified.isValid()
+                        ? "Last-Modified: " +
+                              QLocale::c()
+                                  .toString(it->lastModified.toTimeZone(QTimeZone::utc()),
+                                            QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                  .toLatin1() +
+                              "\r\n"
+                        : QByteArray();
                 reply =
                     "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(it->body.size()) +
-                    "\r\nLast-Modified: " + date.toLatin1() + "\r\nConnection: close\r\n\r\n";
+                    "\r\n" + lastModified + "Connection: close\r\n\r\n";
                 if (verb == "GET")
                     reply += it->truncateGet ? it->body.left(it->body.size() / 2) : it->body;
             }

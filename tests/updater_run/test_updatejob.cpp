@@ -1,0 +1,126 @@
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/prompter.h"
+#include "updater/datasteps.h"
+#include "updater/updatejob.h"
+#include "updaterunfixture.h"
+
+using namespace trov;
+using namespace trov::test;
+
+namespace {
+
+// Records which data steps ran, with the flags they saw; one step may fail or act.
+class RecordingSteps : public DataSteps {
+public:
+    void registerButtonBar(const UpdateRun&, UpdateLog&, StepProgress&) override {
+        calls.append(QStringLiteral("RegisterButtonBar"));
+    }
+    void syncStructure(const UpdateRun&, UpdateLog& log, StepProgress&) override {
+        calls.append(QStringLiteral("SyncStructure"));
+        if (duringSync)
+            duringSync();
+    }
+    void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
+        calls.append(QStringLiteral("MergeData"));
+    }
+    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
+        calls.append(QStringLiteral("RefreshClasses"));
+    }
+    QStringList calls;
+    std::function<void()> duringSync;
+};
+
+class UpdateJobTest : public UpdaterFixture {
+protected:
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
+    }
+    void TearDown() override { Clock::reset(); }
+    UpdateJob::Result runJob() {
+        return UpdateJob(run, log, progress, prompter, steps, options).run();
+    }
+    QString lastUpdate() const {
+        return settings().readString(QStringLiteral("Update"), QStringLiteral("LastUpdate"));
+    }
+    QStringList savedLog() const {
+        return QString::fromUtf8(ReadFile(installed(QStringLiteral("update.log"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    RecordingPrompter prompter;
+    RecordingSteps steps;
+};
+
+} // namespace
+
+TEST_F(UpdateJobTest, ASuccessfulRunRecordsItsDateAndLog) {
+    publish(QStringLiteral("data/en.mdb"), "language data", At(3));
+    publish(QStringLiteral("en.ini"), "en", At(3));
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_TRUE(result.lastUpdateWritten);
+    EXPECT_EQ(lastUpdate(), QStringLiteral("2026/04/02"));
+    // Files were missing, so the toolbar is registered; language data came, so it is merged.
+    EXPECT_EQ(steps.calls,
+              (QStringList{QStringLiteral("RegisterButtonBar"), QStringLiteral("SyncStructure"),
+                           QStringLiteral("MergeData"), QStringLiteral("RefreshClasses")}));
+    EXPECT_EQ(lines.first(), QStringLiteral("begin update......"));
+    EXPECT_EQ(lines.last(), QStringLiteral("finish ......"));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Information);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("update finish!"));
+    const QStringList saved = savedLog();
+    ASSERT_EQ(saved.size(), lines.size());
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(saved[i].mid(9), lines[i]);
+}
+
+TEST_F(UpdateJobTest, AFailedRunShowsItsErrorAndSavesItsLogOnly) {
+    writeSettings(QStringLiteral("[Update]\r\nLastUpdate=2026/01/01\r\n")); // no key
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Failed);
+    EXPECT_EQ(lastUpdate(), QStringLiteral("2026/01/01"));
+    EXPECT_TRUE(steps.calls.isEmpty());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("update Error!"));
+    EXPECT_EQ(savedLog().size(), lines.size());
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(UpdateJobTest, TrayModeShowsNoMessageAndRefreshesNoClasses) {
+    run.mode = UpdaterMode::Tray;
+    for (const ProgramFile& file : ProgramFiles())
+        WriteFile(installed(file.name), "installed", At(5));
+    writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(key.publicBase64()), At(5));
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(steps.calls, QStringList{QStringLiteral("SyncStructure")});
+
+    writeSettings(QStringLiteral("[Update]\r\n"));
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Failed);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(UpdateJobTest, ADateThatCannotBeWrittenIsLogged) {
+    steps.duringSync = [this] {
+        QFile::remove(installed(QStringLiteral("Trov.ini")));
+        QDir().mkdir(installed(QStringLiteral("Trov.ini"))); // the file cannot be read now
+    };
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_FALSE(result.lastUpdateWritten);
+    ASSERT_TRUE(lines.last().startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(savedLog().last().mid(9), lines.last());
+}
+
+TEST_F(UpdateJobTest, AStepThatFailsStopsTheRunWithoutDateOrLog) {
+    steps.duringSync = [] { throw Error(QStringLiteral("the structure step broke")); };
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Stopped);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"));
+    EXPECT_TRUE(lastUpdate().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("update.log"))));
+}

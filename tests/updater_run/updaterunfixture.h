@@ -1,0 +1,162 @@
+#pragma once
+
+#include "../gui/localhttpserver.h"
+#include "base/inifile.h"
+#include "updater/downloadfiles.h"
+#include "updater/stepprogress.h"
+#include "updater/updatelog.h"
+#include "updater/updaterun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace trov::test {
+
+// An Ed25519 key pair as the agency keeps it.
+struct SigningKey {
+    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+
+    SigningKey() {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+    }
+    QString publicBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
+    QByteArray sign(const QByteArray& data) const {
+        QByteArray signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(data.constData()),
+                             static_cast<unsigned long long>(data.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+        return signature;
+    }
+};
+
+inline void RunSql(const QString& path, const QStringList& statements) {
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+inline QString QueryText(const QString& path, const QString& statement) {
+    QString value;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement));
+        if (query.next())
+            value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& data, const QDateTime& time = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+    file.flush();
+    if (time.isValid())
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// A fixed moment on the server's clock, whole seconds as HTTP carries them.
+inline QDateTime At(int day, int hour = 9, int second = 0) {
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 0, second), QTimeZone::utc());
+}
+
+// An install folder, the updater's own folder with the build's system database as its
+// seed, and a signed download location on a local web server.
+class UpdaterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        run.updaterFolder = temp.path() + QStringLiteral("/program/");
+        run.installFolder = temp.path() + QStringLiteral("/install/");
+        for (const char* sub : {"Data", "Images", "Temp"})
+            QDir().mkpath(run.installFolder + QLatin1String(sub));
+        QDir().mkpath(run.updaterFolder + QStringLiteral("Data"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/sys.mdb"),
+                                run.updaterFolder + QStringLiteral("Data/sys.mdb")));
+        QFile::setPermissions(run.updaterFolder + QStringLiteral("Data/sys.mdb"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(QFile::copy(run.updaterFolder + QStringLiteral("Data/sys.mdb"), systemDb()));
+        RunSql(systemDb(),
+               {QStringLiteral("update Company set cmp_upd_kind = '', cmp_updurl = '%1'")
+                    .arg(server.url(QStringLiteral("/download")))});
+        writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(key.publicBase64()));
+        run.translationCode = QStringLiteral("en");
+        options.publicKey = key.publicBase64();
+        options.timeoutMs = 5000;
+        options.startProgram = [this](const QString& program, const QStringList& arguments) {
+            started.append(QFileInfo(program).fileName() + QLatin1Char(' ') +
+                           arguments.join(QLatin1Char(' ')));
+            return true;
+        };
+        options.pause = [](int) {};
+    }
+
+    QString systemDb() const { return run.installFolder + QStringLiteral("Data/sys.mdb"); }
+    QString installed(const QString& name) const { return run.installFolder + name; }
+    void writeSettings(const QString& text, const QDateTime& time = At(1)) {
+        WriteFile(installed(QStringLiteral("Trov.ini")), text.toUtf8(), time);
+    }
+    IniFile settings() const { return IniFile(installed(QStringLiteral("Trov.ini"))); }
+
+    // Publishes name with its signature by signer (the fixture's key by default).
+    void publish(const QString& name, const QByteArray& body, const QDateTime& time,
+                 const SigningKey* signer = nullptr, bool truncate = false) {
+        const QByteArray path = "/download/" + name.toUtf8();
+        server.setFile(path, body, time, truncate);
+        server.setFile(path + ".sig", (signer ? signer : &key)->sign(body), time);
+    }
+    int gets(const QString& name) const {
+        return int(server.requests.count("GET /download/" + name.toUtf8()));
+    }
+    bool downloadFiles() { return DownloadFiles(run, log, progress, options); }
+
+    QTemporaryDir temp;
+    LocalHttpServer server;
+    SigningKey key;
+    UpdateRun run;
+    QStringList lines;
+    UpdateLog log{[this](const QString& line) { lines.append(line.mid(9)); }};
+    StepProgress progress;
+    DownloadOptions options;
+    QStringList started;
+};
+
+} // namespace trov::test

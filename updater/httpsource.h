@@ -1,0 +1,45 @@
+#pragma once
+
+#include "downloadsource.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace trov {
+
+class StepProgress;
+
+// A download location on a web server, read with HEAD (for the Last-Modified time) and
+// GET, streamed to the destination as it arrives. The caller's thread waits in a local
+// event loop, so the window keeps painting; progress goes to the step's progress bar.
+class HttpSource : public DownloadSource {
+public:
+    static constexpr int kDefaultTimeoutMs = 30000;
+
+    // base: the download base address, ending in '/'. timeoutMs: how long connecting or
+    // a stalled transfer may take before the request fails.
+    HttpSource(const QString& base, StepProgress& progress, int timeoutMs = kDefaultTimeoutMs);
+
+    QString remoteName(const QString& name) const override;
+    QDateTime remoteTime(const QString& name) override;
+    void fetchTo(const QString& name, QIODevice& out) override;
+    QByteArray fetchSmall(const QString& name, qint64 maxSize) override;
+
+    // The request headers every request carries.
+    static QNetworkRequest Request(const QUrl& url, int timeoutMs);
+
+private:
+    QNetworkReply* get(const QString& name);
+    void waitFor(QNetworkReply* reply);
+    static void checkReply(QNetworkReply* reply, const QString& remote);
+
+    QString m_base;
+    StepProgress& m_progress;
+    int m_timeoutMs;
+    QNetworkAccessManager m_network;
+};
+
+} // namespace trov

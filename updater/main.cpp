@@ -1,0 +1,92 @@
+// The updater: brings the main program's files, databases and templates up to the
+// agency's download location. "update --batch" runs without a window.
+#include "app/messageboxprompter.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "platform/wineprefix.h"
+#include "updater/batchrun.h"
+#include "updater/datasteps.h"
+#include "updater/ui/tfmupdate.h"
+#include "updater/updaterstartup.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <memory>
+
+using namespace trov;
+
+namespace {
+
+int RunWindow(UpdateRun run, Prompter& prompter, DataSteps& steps) {
+    TFmUpdate::Services services;
+    services.prompter = &prompter;
+    services.steps = &steps;
+    services.download = StandardDownloadOptions();
+    const QString updaterFolder = run.updaterFolder;
+    services.mainProgramRunning = [updaterFolder] { return MainProgramRunning(updaterFolder); };
+    services.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    TFmUpdate window(std::move(run), std::move(services));
+    QObject::connect(&window, &TFmUpdate::ended, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (window.run().mode == UpdaterMode::Tray) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        window.startInTray();
+    } else {
+        window.show();
+    }
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    UpdaterArguments options;
+    try {
+        options = ParseUpdaterArguments(arguments);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "update: %s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (options.batch)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf8(kUpdaterTitle));
+
+    RemoveAutostartEntry();
+    const std::unique_ptr<QLockFile> instance = AcquireSingleInstance();
+    if (!instance) {
+        if (options.batch)
+            std::fprintf(stderr, "update: another updater is running; this one ends.\n");
+        return options.batch ? 1 : 0;
+    }
+
+    ConsolePrompter console;
+    MessageBoxPrompter boxes;
+    Prompter& prompter = options.batch ? static_cast<Prompter&>(console) : boxes;
+    UpdateRun run;
+    try {
+        run = PrepareUpdateRun(options, ExecutableFolder(), WinePrefix::fromEnvironment());
+    } catch (const Error& e) {
+        prompter.error(e.message());
+        return 1;
+    }
+
+    NoDataSteps steps;
+    if (!options.batch)
+        return RunWindow(std::move(run), prompter, steps);
+    if (run.mode == UpdaterMode::Tray) {
+        const DownloadOptions wait = StandardDownloadOptions();
+        WaitUntilEnded([&] { return MainProgramRunning(run.updaterFolder); }, wait.pause);
+    }
+    return RunBatch(run, steps, StandardDownloadOptions());
+}

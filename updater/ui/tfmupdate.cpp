@@ -1,0 +1,201 @@
+#include "tfmupdate.h"
+
+#include "base/errors.h"
+#include "base/prompter.h"
+#include "updater/datasteps.h"
+#include "updater/updatejob.h"
+#include "updater/updaterstartup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace trov {
+
+TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
+    : QDialog(parent), m_run(std::move(run)), m_services(std::move(services)),
+      m_log([this](const QString& line) { m_mmLog->appendPlainText(line); }) {
+    setObjectName(QStringLiteral("FmUpdate"));
+    setWindowTitle(QStringLiteral("更新相關資料"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+
+    m_msg = new QLabel(this);
+    m_msg->setObjectName(QStringLiteral("Msg"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setValue(0);
+    m_mmLog = new QPlainTextEdit(this);
+    m_mmLog->setObjectName(QStringLiteral("MmLog"));
+    m_mmLog->setReadOnly(true);
+    m_btnGo = new QPushButton(QStringLiteral("開  始"), this);
+    m_btnGo->setObjectName(QStringLiteral("BtnGo"));
+    m_checkBox = new QCheckBox(QStringLiteral("更新行程表樣板"), this);
+    m_checkBox->setObjectName(QStringLiteral("CheckBox1"));
+    m_checkBox->setChecked(m_run.mergeTemplates);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("檔案:"), this), 0, 0);
+    grid->addWidget(m_msg, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("進度:"), this), 1, 0);
+    grid->addWidget(m_progressBar, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("狀況:"), this, Qt::Widget), 2, 0, Qt::AlignTop);
+    grid->addWidget(m_mmLog, 2, 1, 1, 2);
+    grid->addWidget(m_checkBox, 3, 1);
+    grid->addWidget(m_btnGo, 3, 2, Qt::AlignRight);
+    resize(560, 380);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
+    connect(m_btnGo, &QPushButton::clicked, this, &TFmUpdate::BtnGoClick);
+    connect(m_checkBox, &QCheckBox::clicked, this, &TFmUpdate::templateBoxClicked);
+
+    if (trayMode()) {
+        m_trayMenu = new QMenu(this);
+        QAction* open = m_trayMenu->addAction(QStringLiteral("&Open"));
+        open->setObjectName(QStringLiteral("N1"));
+        QAction* close = m_trayMenu->addAction(QStringLiteral("&Close"));
+        close->setObjectName(QStringLiteral("N2"));
+        connect(open, &QAction::triggered, this, &TFmUpdate::openFromTray);
+        connect(close, &QAction::triggered, this, &TFmUpdate::closeFromTray);
+        m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+        m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        m_trayIcon->setToolTip(windowTitle());
+        m_trayIcon->setContextMenu(m_trayMenu);
+        connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::DoubleClick)
+                        openFromTray();
+                });
+    }
+}
+
+void TFmUpdate::startInTray() {
+    if (m_services.trayAvailable && m_trayIcon) {
+        m_trayIcon->show();
+        m_shownOnce = true; // the window is not shown: the wait starts now
+        m_timer->start();
+    } else {
+        showMinimized();
+    }
+}
+
+void TFmUpdate::showStep(const QString& text) {
+    m_msg->setText(text);
+}
+
+void TFmUpdate::setMaximum(int maximum) {
+    m_progressBar->setMaximum(maximum);
+}
+
+void TFmUpdate::setValue(int value) {
+    m_progressBar->setValue(value);
+}
+
+void TFmUpdate::processEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TFmUpdate::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+        if (m_run.automatic())
+            m_timer->start();
+    }
+}
+
+void TFmUpdate::checkToStart() {
+    if (trayMode()) {
+        m_timer->setInterval(60000);
+        if (m_services.mainProgramRunning && m_services.mainProgramRunning())
+            return;
+    }
+    m_timer->stop();
+    BtnGoClick();
+}
+
+void TFmUpdate::BtnGoClick() {
+    m_timer->stop();
+    m_btnGo->setEnabled(false);
+    NoDataSteps noSteps;
+    DataSteps& steps = m_services.steps ? *m_services.steps : noSteps;
+    const UpdateJob::Result result =
+        UpdateJob(m_run, m_log, *this, *m_services.prompter, steps, m_services.download).run();
+    if (!result.logError.isEmpty())
+        m_log.append(QStringLiteral("Error: ") + result.logError);
+    Q_EMIT runFinished();
+    switch (result.outcome) {
+    case UpdateJob::Outcome::Succeeded:
+        if (result.lastUpdateWritten)
+            closeForGood();
+        else
+            m_btnGo->setEnabled(true);
+        break;
+    case UpdateJob::Outcome::Failed:
+        if (trayMode())
+            closeForGood();
+        break;
+    case UpdateJob::Outcome::Stopped:
+        break;
+    }
+}
+
+void TFmUpdate::openFromTray() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFmUpdate::closeFromTray() {
+    if (m_services.prompter->askYesNo(QStringLiteral("You sure you want to close it.")))
+        closeForGood();
+}
+
+void TFmUpdate::closeForGood() {
+    m_closing = true;
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    close();
+    Q_EMIT ended();
+}
+
+void TFmUpdate::closeEvent(QCloseEvent* event) {
+    if (trayMode() && !m_closing) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFmUpdate::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Minimised in tray mode, the window lives in the notification area.
+    if (event->type() == QEvent::WindowStateChange && trayMode() && isMinimized() &&
+        m_services.trayAvailable)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void TFmUpdate::templateBoxClicked(bool checked) {
+    m_run.mergeTemplates = checked;
+    try {
+        WriteTemplateChoice(m_run.installFolder, checked);
+    } catch (const Error& e) {
+        m_services.prompter->error(e.message());
+    }
+}
+
+} // namespace trov

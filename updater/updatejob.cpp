@@ -1,0 +1,91 @@
+#include "updatejob.h"
+
+#include "app/updatesignature.h"
+#include "base/atomicfile.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "base/prompter.h"
+#include "datasteps.h"
+#include "stepprogress.h"
+#include "updatelog.h"
+#include "updaterun.h"
+
+namespace trov {
+
+QString SettingsFileIn(const QString& folder) {
+    return FindFileIgnoringCase(folder, QStringLiteral("Trov.ini"));
+}
+
+UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Prompter& prompter,
+                     DataSteps& steps, DownloadOptions options)
+    : m_run(run), m_log(log), m_progress(progress), m_prompter(prompter), m_steps(steps),
+      m_options(std::move(options)) {}
+
+bool UpdateJob::runSteps() {
+    if (!DownloadFiles(m_run, m_log, m_progress, m_options))
+        return false;
+    if (m_run.flags.filesMissing)
+        m_steps.registerButtonBar(m_run, m_log, m_progress);
+    m_steps.syncStructure(m_run, m_log, m_progress);
+    if (m_run.flags.languageDataDownloaded)
+        m_steps.mergeData(m_run, m_log, m_progress);
+    if (m_run.mode != UpdaterMode::Tray)
+        m_steps.refreshClasses(m_run, m_log, m_progress);
+    m_progress.showStep(QStringLiteral("finish ......"));
+    m_log.append(QStringLiteral("finish ......"));
+    return true;
+}
+
+UpdateJob::Result UpdateJob::run() {
+    Result result;
+    m_progress.showStep(QStringLiteral("begin update......"));
+    m_log.append(QStringLiteral("begin update......"));
+    m_run.flags.systemDataDownloaded = false;
+    m_run.flags.languageDataDownloaded = false;
+
+    bool ok = false;
+    try {
+        // Every file of this run is checked with the key installed now; a settings file
+        // with a new key takes effect at the next run.
+        m_options.publicKey = ReadUpdatePublicKey(IniFile(SettingsFileIn(m_run.installFolder)));
+        ok = runSteps();
+    } catch (const Error& e) {
+        m_prompter.error(e.message());
+        return result;
+    } catch (const std::exception& e) {
+        m_prompter.error(QString::fromLocal8Bit(e.what()));
+        return result;
+    }
+    m_progress.processEvents();
+    result.outcome = ok ? Outcome::Succeeded : Outcome::Failed;
+
+    const bool tray = m_run.mode == UpdaterMode::Tray;
+    if (!tray) {
+        if (ok)
+            m_prompter.information(QStringLiteral("update finish!"));
+        else
+            m_prompter.error(QStringLiteral("update Error!"));
+    }
+    if (ok) {
+        try {
+            IniFile settings(SettingsFileIn(m_run.installFolder));
+            settings.writeString(QStringLiteral("Update"), QStringLiteral("LastUpdate"),
+                                 Clock::today().toString(QStringLiteral("yyyy/MM/dd")));
+            settings.save();
+            result.lastUpdateWritten = true;
+        } catch (const Error& e) {
+            m_log.append(QStringLiteral("Error: ") + e.message());
+        }
+    }
+    try {
+        WriteFileAtomically(FindFileIgnoringCase(m_run.installFolder, QStringLiteral("update.log")),
+                            (m_log.lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    } catch (const Error& e) {
+        result.logError = e.message();
+    }
+    return result;
+}
+
+} // namespace trov

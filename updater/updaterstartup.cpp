@@ -1,0 +1,114 @@
+#include "updaterstartup.h"
+
+#include "app/processlist.h"
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "downloadfiles.h"
+#include "installlayout.h"
+#include "platform/wineprefix.h"
+#include "updatejob.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace trov {
+
+UpdaterArguments ParseUpdaterArguments(const QStringList& arguments) {
+    UpdaterArguments result;
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        auto value = [&] {
+            if (i + 1 >= arguments.size())
+                throw Error(QStringLiteral("The option %1 needs a folder.").arg(argument));
+            return arguments[++i];
+        };
+        if (argument == QStringLiteral("--batch"))
+            result.batch = true;
+        else if (argument == QStringLiteral("--install-folder"))
+            result.installFolder = value();
+        else if (argument == QStringLiteral("--host"))
+            result.hostFolder = value();
+        else
+            rest.append(argument);
+    }
+    const QString first = rest.value(0);
+    if (first == QStringLiteral("-a"))
+        result.mode = UpdaterMode::Automatic;
+    else if (first == QStringLiteral("-aa"))
+        result.mode = UpdaterMode::Tray;
+    return result;
+}
+
+bool RemoveAutostartEntry(const QString& configFolder) {
+    const QString folder =
+        configFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            : configFolder;
+    const QString entry = folder + QStringLiteral("/autostart/update.desktop");
+    return QFile::exists(entry) && QFile::remove(entry);
+}
+
+std::unique_ptr<QLockFile> AcquireSingleInstance(const QString& folder) {
+    QString lockFolder = folder;
+    if (lockFolder.isEmpty())
+        lockFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (lockFolder.isEmpty())
+        lockFolder = QDir::tempPath();
+    QDir().mkpath(lockFolder);
+    auto lock = std::make_unique<QLockFile>(
+        lockFolder + QLatin1Char('/') + QString::fromUtf8(kUpdaterTitle) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // only a lock whose process has ended is stale
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+UpdateRun PrepareUpdateRun(const UpdaterArguments& arguments, const QString& updaterFolder,
+                           const WinePrefix& prefix) {
+    UpdateRun run;
+    run.mode = arguments.mode;
+    run.updaterFolder = WithTrailingSlash(updaterFolder);
+    run.defaultDownloadBase = QString::fromLatin1(kDefaultDownloadBase);
+    run.installFolder = arguments.installFolder.isEmpty()
+                            ? InstallFolderFromWinIni(prefix)
+                            : WithTrailingSlash(QDir(arguments.installFolder).absolutePath());
+    PrepareInstallFolders(run.installFolder);
+    run.translationCode = QStringLiteral("en");
+    const QString settingsPath = SettingsFileIn(run.installFolder);
+    if (QFile::exists(settingsPath)) {
+        const IniFile settings(settingsPath);
+        run.mergeTemplates = settings.readString(QStringLiteral("Update"), QStringLiteral("isTemp"),
+                                                 QStringLiteral("1")) == QStringLiteral("1");
+        run.translationCode = settings
+                                  .readString(QStringLiteral("System"),
+                                              QStringLiteral("Translation"), QStringLiteral("EN"))
+                                  .trimmed()
+                                  .toLower();
+    }
+    return run;
+}
+
+void WriteTemplateChoice(const QString& installFolder, bool updateTemplates) {
+    IniFile settings(SettingsFileIn(installFolder));
+    settings.writeString(QStringLiteral("Update"), QStringLiteral("isTemp"),
+                         updateTemplates ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.save();
+}
+
+bool MainProgramRunning(const QString& updaterFolder) {
+    return ProcessList().IsProgramRunning(WithTrailingSlash(updaterFolder) +
+                                          ExecutableName(QStringLiteral("Trov")));
+}
+
+void WaitUntilEnded(const std::function<bool()>& running, const std::function<void(int)>& sleep,
+                    int intervalMs) {
+    sleep(1000);
+    while (running())
+        sleep(intervalMs);
+}
+
+} // namespace trov
