@@ -218,7 +218,8 @@ void WebServiceHost::endSession() {
 }
 
 xmlselect::Answer WebServiceHost::onSession(const QString& method,
-                                            QList<xmlselect::Parameter> parameters) {
+                                            QList<xmlselect::Parameter> parameters,
+                                            bool repeatOnNewSession) {
     parameters.prepend({QStringLiteral("Token"), QString()});
     auto send = [&] {
         if (m_token.isEmpty())
@@ -229,6 +230,12 @@ xmlselect::Answer WebServiceHost::onSession(const QString& method,
     xmlselect::Answer answer = send();
     if (xmlselect::IsSessionFault(answer)) {
         m_token.clear();
+        if (!repeatOnNewSession) {
+            log(QStringLiteral("Host session lost (%1)").arg(answer.faultText));
+            throw AutomationError(QStringLiteral("The host session ended before the rest of the "
+                                                 "response was read: ") +
+                                  answer.faultText);
+        }
         log(QStringLiteral("Host session lost (%1); beginning a new one").arg(answer.faultText));
         answer = send();
     }
@@ -239,10 +246,13 @@ xmlselect::Answer WebServiceHost::onSession(const QString& method,
 
 void WebServiceHost::MakeEntry(const QString& entry) {
     m_screen.clear();
-    const xmlselect::Answer answer =
-        onSession(QStringLiteral("SubmitTerminalTransaction"),
-                  {{QStringLiteral("Request"), UnwrapTerminalEntry(entry)},
-                   {QStringLiteral("IntermediateResponse"), QString()}});
+    const QString text = UnwrapTerminalEntry(entry);
+    // The next screen lives in the session that showed the first: a new session has none.
+    const bool paging = text == QLatin1String("MD");
+    const xmlselect::Answer answer = onSession(
+        QStringLiteral("SubmitTerminalTransaction"),
+        {{QStringLiteral("Request"), text}, {QStringLiteral("IntermediateResponse"), QString()}},
+        !paging);
     xmlselect::Screen screen = xmlselect::ParseScreen(answer.resultText);
     m_screen = std::move(screen.lines);
     if (screen.moreFollows)

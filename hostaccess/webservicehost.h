@@ -39,9 +39,10 @@ QString ShownUrl(const QUrl& url);
 // sent on the session.
 //
 // A session token the host no longer knows (expired, unknown) gets one new session and
-// the call is repeated once. A call that timed out or was cancelled gives up its session
-// (the host may still be working on it), so the next call begins a new one. Every other
-// fault and HTTP error is an AutomationError with the host's text.
+// the call is repeated once; not so the paging entry "MD", whose screens stayed with the
+// lost session: it fails rather than end the response silently. A call that timed out or was
+// cancelled gives up its session (the host may still be working on it), so the next call begins a
+// new one. Every other fault and HTTP error is an AutomationError with the host's text.
 class WebServiceHost : public TerminalEmulation, public StructuredQuery {
 public:
     using LogLine = std::function<void(const QString&)>;
@@ -80,9 +81,11 @@ public:
 private:
     xmlselect::Answer call(const QString& method, const QList<xmlselect::Parameter>& parameters,
                            int timeoutMs);
-    // A call on the session, beginning one first when there is none and once more when
-    // the host no longer knows the token. A fault is thrown.
-    xmlselect::Answer onSession(const QString& method, QList<xmlselect::Parameter> parameters);
+    // A call on the session, beginning one first when there is none and, when the host no
+    // longer knows the token and repeatOnNewSession is set, once more on a new session.
+    // A fault is thrown.
+    xmlselect::Answer onSession(const QString& method, QList<xmlselect::Parameter> parameters,
+                                bool repeatOnNewSession = true);
     void giveUpSession(const QString& why);
     void log(const QString& line) const;
 

@@ -121,11 +121,24 @@ TEST(WebServiceHost, AnExpiredTokenGetsOneNewSessionAndTheCallIsRepeated) {
 
     // A host that keeps refusing tokens gets one new session per call, not a loop.
     standIn.control(QStringLiteral("/control/fault?method=SubmitTerminalTransaction&text=Invalid%20"
-                                   "or%20expired%20session%20token&times=5"));
+                                   "or%20expired%20session%20token&times=2"));
     EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("+J")); }),
               QStringLiteral("Invalid or expired session token"));
     EXPECT_EQ(host.NumResponseLines(), 0);
     EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 3);
+
+    // The rest of a response stayed with the lost session: "MD" fails instead of reading
+    // an empty screen of a new one.
+    host.MakeEntry(QStringLiteral("<FORMAT>*HTD</FORMAT>"));
+    EXPECT_EQ(host.ResponseLine(host.NumResponseLines() - 1), QStringLiteral(")<SOM/>"));
+    standIn.control(QStringLiteral("/control/expire"));
+    EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>")); }),
+              QStringLiteral("The host session ended before the rest of the response was read: "
+                             "Invalid or expired session token"));
+    EXPECT_FALSE(host.hasSession());
+    host.MakeEntry(QStringLiteral("<FORMAT>+J</FORMAT>"));
+    EXPECT_EQ(host.NumResponseLines(), 2);
+    EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 4);
 }
 
 TEST(WebServiceHost, FaultsAndHttpErrorsBecomeTheChannelsError) {
