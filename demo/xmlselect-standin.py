@@ -26,6 +26,7 @@ import json
 import os
 import re
 import secrets
+import socket
 import ssl
 import sys
 import threading
@@ -82,6 +83,7 @@ class Host:
         self.sessions = {}  # token -> work area
         self.faults = []  # faults on demand
         self.stalls = {}  # method -> milliseconds, once
+        self.replies = {}  # reply file -> the element as sent
         self.stats = {"connections": 0, "soapConnections": 0, "calls": {}, "sessionsBegun": 0,
                       "sessionsEnded": 0, "gzipReplies": 0, "authFailures": 0,
                       "expiredTokens": 0, "concurrentCalls": 0, "rowScreens": 0,
@@ -159,19 +161,30 @@ class Host:
                 continue
             if "error" in rule:
                 raise HostError(rule["error"])
-            reply = read_text(self.folder, rule["reply"]).strip()
-            reply = re.sub(r"^<\?xml[^>]*\?>\s*", "", reply)
-            try:
-                root = ET.fromstring(reply)
-            except ET.ParseError as e:
-                raise HostError(f"Reply file {rule['reply']} is not well-formed XML: {e}")
+            reply = self.reply_element(rule["reply"])
             if "setCurrent" in rule:
                 work["current"] = rule["setCurrent"]
-            # As the host does, the reply element leaves the service's namespace.
-            if not root.tag.startswith("{") and not re.match(r"<[^>]*\sxmlns=", reply):
-                reply = re.sub(r"^<([^\s/>]+)", r'<\1 xmlns=""', reply, count=1)
             return reply
         raise HostError("no reply for request")
+
+    def reply_element(self, relative):
+        """A reply file as the element the service returns; files are read once."""
+        with self.lock:
+            cached = self.replies.get(relative)
+        if cached is not None:
+            return cached
+        reply = read_text(self.folder, relative).strip()
+        reply = re.sub(r"^<\?xml[^>]*\?>\s*", "", reply)
+        try:
+            root = ET.fromstring(reply)
+        except ET.ParseError as e:
+            raise HostError(f"Reply file {relative} is not well-formed XML: {e}")
+        # As the host does, the reply element leaves the service's namespace.
+        if not root.tag.startswith("{") and not re.match(r"<[^>]*\sxmlns=", reply):
+            reply = re.sub(r"^<([^\s/>]+)", r'<\1 xmlns=""', reply, count=1)
+        with self.lock:
+            self.replies[relative] = reply
+        return reply
 
     # Terminal entries
 
@@ -241,6 +254,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        # Headers and body leave in two writes: without this each answer would wait for
+        # the client's delayed acknowledgement.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.carried_soap = False
         self.host.count("connections")
 
@@ -253,7 +269,7 @@ class Handler(BaseHTTPRequestHandler):
         use_gzip = (len(data) > self.host.options.gzip_above
                     and "gzip" in self.headers.get("Accept-Encoding", ""))
         if use_gzip:
-            data = gzip.compress(data)
+            data = gzip.compress(data, compresslevel=1)
             self.host.count("gzipReplies")
         try:
             self.send_response(status)
@@ -311,16 +327,21 @@ class Handler(BaseHTTPRequestHandler):
             self.send(401, "Unauthorized", "text/plain",
                       [("WWW-Authenticate", 'Basic realm="XMLSelect"')])
             return
-        if self.host.options.latency_ms:
-            time.sleep(self.host.options.latency_ms / 1000.0)
+        # The answer leaves latency_ms after the request arrived, the stand-in's own work
+        # included: what is measured beyond that is the client's.
+        due = time.monotonic() + self.host.options.latency_ms / 1000.0
         try:
             method, inner = self.answer(raw.decode("utf-8"))
-            self.send(200, envelope(f'<{method}Response xmlns="{SERVICE_NS}">{inner}'
-                                    f"</{method}Response>"))
+            status, body = 200, envelope(f'<{method}Response xmlns="{SERVICE_NS}">{inner}'
+                                         f"</{method}Response>")
         except HostError as e:
-            self.send(500, envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
-                                    f"<faultstring>{escape(str(e))}</faultstring>"
-                                    "<detail /></soap:Fault>"))
+            status, body = 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
+                                         f"<faultstring>{escape(str(e))}</faultstring>"
+                                         "<detail /></soap:Fault>")
+        wait = due - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        self.send(status, body)
 
     def answer(self, body):
         if not self.headers.get("Content-Type", "").startswith("text/xml"):
@@ -380,7 +401,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: any free)")
     parser.add_argument("--user", default="DEMO", help="expected user name")
     parser.add_argument("--profile", default="", help="expected host access profile (any if empty)")
-    parser.add_argument("--latency-ms", type=int, default=0, help="delay added to every call")
+    parser.add_argument("--latency-ms", type=int, default=0,
+                        help="every answer leaves this many ms after its request arrived")
     parser.add_argument("--token-calls", type=int, default=0,
                         help="a session token expires after this many calls (0: never)")
     parser.add_argument("--rows", action="append", default=None,
