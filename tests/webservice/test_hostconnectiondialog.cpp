@@ -3,12 +3,20 @@
 #include "standin.h"
 
 #include "app/tfmhostconnection.h"
+#include "app/tfmmain.h"
+#include "base/prompter.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace trov;
 
@@ -69,4 +77,56 @@ TEST(HostConnectionDialog, TestBeginsAndEndsASessionAndShowsTheResult) {
     dialog.urlEdit()->setText(QStringLiteral("http://xmlselect.example/XMLSelect"));
     dialog.testButton()->click();
     EXPECT_TRUE(dialog.resultLabel()->text().contains(QStringLiteral("uses http://")));
+}
+
+// "Host connection…" of the main window stores the entries (the password protected) and
+// connects the host at once.
+TEST(HostConnectionDialog, TheMainWindowStoresTheHostAndConnectsIt) {
+    StandIn standIn;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    for (const char* name : {"sys.mdb", "TW.mdb", "EN.mdb"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/") + QLatin1String(name),
+                                folder + QStringLiteral("/Data/") + QLatin1String(name)));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+
+    MainOptions options;
+    options.programFolder = folder;
+    options.developerMode = true; // touches no other running instance
+    options.executablePath = folder + QStringLiteral("/Trov");
+    options.recordFolder = dir.filePath(QStringLiteral("records"));
+    RecordingPrompter prompter;
+    TFmMain main(options, prompter);
+    EXPECT_FALSE(main.workspace().host().hasTerminal());
+
+    QTimer fill;
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFmHostConnection*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        fill.stop();
+        dialog->kindBox()->setCurrentIndex(
+            dialog->kindBox()->findData(QStringLiteral("webservice")));
+        dialog->urlEdit()->setText(standIn.url());
+        dialog->profileEdit()->setText(QStringLiteral("DEMOPROFILE"));
+        dialog->userEdit()->setText(QStringLiteral("DEMO"));
+        dialog->passwordEdit()->setText(kStandInPassword);
+        dialog->accept();
+    });
+    fill.start(20);
+    main.findChild<QAction*>(QStringLiteral("AtnHostConnection"))->trigger();
+
+    QFile settings(folder + QStringLiteral("/Trov.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("Kind=webservice")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Password=sbx1:"));
+    EXPECT_FALSE(text.contains(kStandInPassword.toUtf8()));
+    ASSERT_TRUE(main.workspace().host().hasTerminal());
+    EXPECT_EQ(main.workspace().host().SendTerminalEntry(QStringLiteral("C*")).count(u'\n'), 3);
+    EXPECT_TRUE(main.workspace().host().log().lines().contains(
+        QStringLiteral("Host session begun: profile DEMOPROFILE at ") + standIn.url()));
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
