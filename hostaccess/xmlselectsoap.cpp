@@ -162,7 +162,9 @@ private:
     // carrying the declarations of the namespaces it inherited from the envelope.
     void readResult() {
         int depth = 0;
-        qsizetype elementStart = -1;
+        constexpr qsizetype kNotYet = -1;
+        constexpr qsizetype kDone = -2; // the first element only
+        qsizetype elementStart = kNotYet;
         QString rootName;
         QHash<QString, QString> rootDeclared; // prefix -> namespace
         QSet<QString> usedPrefixes;
@@ -173,7 +175,7 @@ private:
                     m_answer.resultText += m_reader.text();
                 break;
             case QXmlStreamReader::StartElement:
-                if (depth == 0 && m_answer.resultElement.isEmpty() && elementStart < 0) {
+                if (depth == 0 && elementStart == kNotYet) {
                     rootName = m_reader.qualifiedName().toString();
                     // "<" cannot occur inside a start tag, so the last "<name" before the
                     // reader's position begins this element.
@@ -198,7 +200,7 @@ private:
                     m_answer.resultElement =
                         standalone(m_text.mid(elementStart, end - elementStart), rootName,
                                    rootDeclared, usedPrefixes);
-                    elementStart = -2; // the first element only
+                    elementStart = kDone;
                 }
                 break;
             case QXmlStreamReader::Invalid:
