@@ -10,10 +10,13 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "editor/tfmhtmledit.h"
+#include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "languageui.h"
+#include "platform/protectedtext.h"
 #include "tfmdownloadfile.h"
 #include "tfmetisetup.h"
+#include "tfmhostconnection.h"
 #include "tfmlog.h"
 #include "tfmpno.h"
 #include "tfmtransdata.h"
@@ -127,6 +130,10 @@ void TFmMain::buildMenus() {
         m_functionActions.append(action);
     }
     m_functionActions.last()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    auto* hostConnection = new QAction(QStringLiteral("Host connection…"), this);
+    hostConnection->setObjectName(QStringLiteral("AtnHostConnection"));
+    connect(hostConnection, &QAction::triggered, this, &TFmMain::AtnHostConnectionExecute);
+    m_appMenu->addAction(hostConnection);
     m_appMenu->addSeparator();
     auto* close = new QAction(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("AtnClose"));
@@ -179,13 +186,46 @@ void TFmMain::FormCreate() {
     } catch (const std::exception& e) {
         host.AddLogLine(QStringLiteral("Error:") + QString::fromUtf8(e.what()));
     }
-    if (!m_options.hostFolder.isEmpty())
-        m_workspace.connectHost(m_options.hostFolder);
-
     const IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
+    connectHost(settings);
     startAutomaticUpdate(settings);
     fillLanguageMenu(settings);
     fillTranslationMenu(settings);
+}
+
+void TFmMain::connectHost(const IniFile& settings) {
+    HostSession& host = m_workspace.host();
+    host.ReleaseChannels();
+    try {
+        HostConfig::createChannels(
+            host, HostConfig::choose(m_options.hostFolder, {}, settings, ProtectedText()));
+    } catch (const Error& e) {
+        host.AddLogLine(QStringLiteral("Error:") + e.message());
+    }
+}
+
+void TFmMain::AtnHostConnectionExecute() {
+    IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
+    const ProtectedText protector;
+    HostSettings stored;
+    try {
+        stored = HostSettings::read(settings, protector, true);
+    } catch (const Error& e) {
+        // A password that cannot be opened is entered again.
+        m_prompter.warning(e.message());
+        stored = HostSettings::read(settings, protector, false);
+    }
+    TFmHostConnection dialog(stored, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        dialog.entered().write(settings, protector);
+        settings.save();
+    } catch (const Error& e) {
+        m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + e.message());
+        return;
+    }
+    connectHost(settings);
 }
 
 void TFmMain::startAutomaticUpdate(const IniFile& settings) {

@@ -64,6 +64,8 @@ public:
     void AtnTranExecute(QAction* action);
     void AtnFunExecute(QAction* action);
     void AtnUpdate();
+    // "Host connection...": edits [Host] of the settings file and reconnects the host.
+    void AtnHostConnectionExecute();
     void Timer1Timer();
 
     Workspace& workspace() { return m_workspace; }
@@ -100,6 +102,9 @@ private:
     void fillTranslationMenu(const IniFile& settings);
     void startAutomaticUpdate(const IniFile& settings);
     void developerSignOn();
+    // Connects the host that --host, TROV_HOST or [Host] of settings chooses; a choice
+    // that cannot be used leaves no host and its reason in the log.
+    void connectHost(const IniFile& settings);
     void updateFunctionActions();
     void saveLanguageSection(QWidget* form, const QList<QPair<QString, QString>>& extra = {});
 

@@ -10,6 +10,7 @@
 #include "editor/smsdelivery.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "hostaccess/hostconfig.h"
+#include "platform/protectedtext.h"
 #ifdef TROV_CLI_WEBENGINE
 #include "editor/pdfconverterfactory.h"
 #endif
@@ -30,6 +31,7 @@ namespace {
 struct BookingArguments {
     QString folder;
     QString host;
+    QString hostUrl;
     QString pnr;
     QString now;
     QString logFile;
@@ -54,11 +56,10 @@ BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) 
             throw Error(QStringLiteral("command needs the availability entry, e.g. A12MARTPELON"));
         a.entry = args.takeFirst();
     }
-    QHash<QString, QString*> options = {{QStringLiteral("--folder"), &a.folder},
-                                        {QStringLiteral("--host"), &a.host},
-                                        {QStringLiteral("--pnr"), &a.pnr},
-                                        {QStringLiteral("--now"), &a.now},
-                                        {QStringLiteral("--log"), &a.logFile}};
+    QHash<QString, QString*> options = {
+        {QStringLiteral("--folder"), &a.folder},    {QStringLiteral("--host"), &a.host},
+        {QStringLiteral("--host-url"), &a.hostUrl}, {QStringLiteral("--pnr"), &a.pnr},
+        {QStringLiteral("--now"), &a.now},          {QStringLiteral("--log"), &a.logFile}};
     if (composing) {
         options.insert(QStringLiteral("--template"), &a.templateSno);
         options.insert(QStringLiteral("--out"), &a.out);
@@ -95,7 +96,7 @@ BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) 
 // command cannot run.
 struct Prepared {
     QString folder;
-    QString hostFolder;
+    HostChoice host;
 };
 
 Prepared Prepare(const BookingArguments& a) {
@@ -111,10 +112,12 @@ Prepared Prepare(const BookingArguments& a) {
                 QStringLiteral("--now: '%1' is not an ISO-8601 date and time").arg(Shown(a.now)));
         Clock::setFixed(now);
     }
-    const QString hostFolder = HostConfig::resolve(a.host);
-    if (hostFolder.isEmpty())
-        throw Error(QStringLiteral("No host is configured: give --host DIR or set TROV_HOST"));
-    return {WithTrailingSlash(folder), hostFolder};
+    const HostChoice host = HostConfig::choose(
+        a.host, a.hostUrl, OpenSettingsFile(folder, QStringLiteral("Trov")), ProtectedText());
+    if (host.kind == HostKind::None)
+        throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
+                                   "set TROV_HOST, or choose one in section [Host] of Trov.ini"));
+    return {WithTrailingSlash(folder), host};
 }
 
 // The workspace of the program folder, connected to the host; throws when either
@@ -122,15 +125,22 @@ Prepared Prepare(const BookingArguments& a) {
 std::unique_ptr<Workspace> OpenWorkspace(const BookingArguments& a, RecordingPrompter& prompter) {
     const Prepared p = Prepare(a);
     auto workspace = std::make_unique<Workspace>(p.folder, prompter);
-    if (!workspace->connectHost(p.hostFolder)) {
+    if (!HostConfig::createChannels(workspace->host(), p.host)) {
         const QStringList log = workspace->host().log().lines();
-        throw Error(QStringLiteral("The host in %1 cannot be used: %2")
-                        .arg(p.hostFolder, log.isEmpty() ? QString() : log.last()));
+        throw Error(QStringLiteral("The host %1 cannot be used: %2")
+                        .arg(p.host.where(), log.isEmpty() ? QString() : log.last()));
     }
     return workspace;
 }
 
 void PrintToStderr(const RecordingPrompter& prompter);
+
+// Writes the log of host exchanges after the host is let go, so that it also holds the
+// line of an ending web-service session.
+void SaveHostLog(Workspace& workspace, const QString& file) {
+    workspace.host().ReleaseChannels();
+    workspace.host().log().saveTo(file);
+}
 
 // Imports the booking of the arguments. Each request the import absorbed gets a warning
 // line on standard error. When no booking was read the messages, the reason and the log
@@ -147,7 +157,7 @@ bool ImportBooking(Workspace& workspace, const RecordingPrompter& prompter,
     std::fprintf(stderr, "trov-cli: no booking was read: %s\n",
                  outcome.failure.toUtf8().constData());
     if (!a.logFile.isEmpty())
-        workspace.host().log().saveTo(a.logFile);
+        SaveHostLog(workspace, a.logFile);
     return false;
 }
 
@@ -236,7 +246,7 @@ int Deliver(Workspace& workspace, const RecordingPrompter& prompter, const Booki
     }
     PrintToStderr(prompter);
     if (!a.logFile.isEmpty())
-        workspace.host().log().saveTo(a.logFile);
+        SaveHostLog(workspace, a.logFile);
     return status;
 }
 
@@ -271,7 +281,7 @@ int RunImportCommand(const QStringList& arguments) {
     std::fflush(stdout);
     PrintToStderr(prompter);
     if (!a.logFile.isEmpty())
-        workspace.host().log().saveTo(a.logFile);
+        SaveHostLog(workspace, a.logFile);
     return Ok;
 }
 
@@ -338,7 +348,7 @@ int RunSmsCommand(const QStringList& arguments) {
     std::fflush(stdout);
     PrintToStderr(prompter);
     if (!a.logFile.isEmpty())
-        workspace.host().log().saveTo(a.logFile);
+        SaveHostLog(workspace, a.logFile);
     return Ok;
 }
 

@@ -34,12 +34,12 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  refdata [--folder DIR]   summary of the reference databases of a program folder\n"
-    "  entry TEXT|- [--host DIR] [--log FILE]\n"
+    "  entry TEXT|- [HOST] [--log FILE]\n"
     "                           send a terminal entry (- = one line of standard input)\n"
     "                           to the host, print the response\n"
-    "  query FILE|- [--host DIR] [--log FILE]\n"
+    "  query FILE|- [HOST] [--log FILE]\n"
     "                           send an XML Select request (- = standard input), print the reply\n"
-    "  import [--folder DIR] [--host DIR] [--pnr LOCATOR] [--now ISO-8601] [--log FILE]\n"
+    "  import [--folder DIR] [HOST] [--pnr LOCATOR] [--now ISO-8601] [--log FILE]\n"
     "                           import a booking and print the working tables as JSON\n"
     "  compose [import options] [--template SNO] [--split] [--debug] [--uncheck NODE]...\n"
     "          --out FILE|-     compose the itinerary; - writes the document to stdout\n"
@@ -51,7 +51,12 @@ const char* const kUsage =
     "  --help                   this text\n"
     "  --version                the program version\n"
     "\n"
-    "--folder defaults to the folder of trov-cli itself (the program folder).\n";
+    "--folder defaults to the folder of trov-cli itself (the program folder).\n"
+    "HOST is --host DIR (a simulated host folder) or --host-url URL (the whole endpoint of\n"
+    "the host's XML Select web service, https:// only); without either, TROV_HOST names a\n"
+    "folder, else section [Host] of Trov.ini chooses. The web service's profile, user and\n"
+    "password come from TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each\n"
+    "else from [Host]. A host error that stops the command ends it with status 1.\n";
 
 // Options of the form --name VALUE; the rest stay positional.
 struct Options {

@@ -1,14 +1,17 @@
 #include "host_commands.h"
 
+#include "app/settings.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/prompter.h"
 #include "cli_commands.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
-#include "hostaccess/simulatedhost.h"
+#include "platform/protectedtext.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -20,20 +23,25 @@ namespace {
 struct HostArguments {
     QString subject; // the entry text or the request file
     QString host;
+    QString hostUrl;
     QString logFile;
 };
 
-// Reads "SUBJECT [--host DIR] [--log FILE]". Throws trov::Error on a usage fault.
+// Reads "SUBJECT [--host DIR | --host-url URL] [--log FILE]". Throws trov::Error on a
+// usage fault.
 HostArguments ParseHostArguments(const QStringList& args, const QString& command,
                                  const QString& subjectName) {
     HostArguments parsed;
     bool haveSubject = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QStringLiteral("--host") || arg == QStringLiteral("--log")) {
+        const QHash<QString, QString*> options = {{QStringLiteral("--host"), &parsed.host},
+                                                  {QStringLiteral("--host-url"), &parsed.hostUrl},
+                                                  {QStringLiteral("--log"), &parsed.logFile}};
+        if (QString* value = options.value(arg)) {
             if (i + 1 >= args.size())
                 throw Error(QStringLiteral("Option %1 needs a value").arg(arg));
-            (arg == QStringLiteral("--host") ? parsed.host : parsed.logFile) = args[++i];
+            *value = args[++i];
         } else if (arg.startsWith(QStringLiteral("--"))) {
             throw Error(QStringLiteral("Unknown option %1 for %2").arg(Shown(arg), command));
         } else if (haveSubject) {
@@ -89,19 +97,27 @@ QString TerminalEntry(const QString& subject) {
     return entry;
 }
 
-// Loads the configured host, runs one exchange on a fresh session and prints its result.
+// Connects to the configured host, runs one exchange on a fresh session and prints its
+// result.
 int RunExchange(const HostArguments& arguments,
                 const std::function<QString(HostSession&)>& exchange) {
-    const QString folder = HostConfig::resolve(arguments.host);
-    if (folder.isEmpty())
-        throw Error(QStringLiteral("No host is configured: give --host DIR or set %1")
+    const HostChoice choice = HostConfig::choose(
+        arguments.host, arguments.hostUrl,
+        OpenSettingsFile(ExecutableFolder(), QStringLiteral("Trov")), ProtectedText());
+    if (choice.kind == HostKind::None)
+        throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
+                                   "set %1, or choose one in section [Host] of Trov.ini")
                         .arg(QString::fromLatin1(HostConfig::kEnvironmentVariable)));
-    const std::shared_ptr<SimulatedHost> host = SimulatedHost::load(folder);
-
     RecordingPrompter prompter;
     HostSession session(prompter);
-    session.SetChannels(host, host);
+    if (!HostConfig::createChannels(session, choice)) {
+        const QStringList log = session.log().lines();
+        throw Error(QStringLiteral("The host %1 cannot be used: %2")
+                        .arg(choice.where(), log.isEmpty() ? QString() : log.constLast()));
+    }
     WriteRaw(stdout, exchange(session));
+    // Ending a web-service session writes its line into the log before the log is saved.
+    session.ReleaseChannels();
     for (const auto& m : prompter.messages())
         WriteRaw(stderr, RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
                              QLatin1Char('\n'));

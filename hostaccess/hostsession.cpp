@@ -78,7 +78,10 @@ const QString HostSession::kSignInMessage = QStringLiteral("Please sign in Galil
 
 HostSession::HostSession(Prompter& prompter) : m_prompter(prompter) {}
 
-HostSession::~HostSession() = default;
+HostSession::~HostSession() {
+    // The channels go first, while the log still takes the line of an ending session.
+    ReleaseChannels();
+}
 
 void HostSession::CreateChannels(ChannelFactory& factory) {
     try {

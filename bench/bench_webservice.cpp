@@ -1,0 +1,164 @@
+// The import over the host's web service: the whole import of the largest demo booking
+// through the local stand-in, which adds 50 ms to every call, against the calls times
+// 50 ms, in the same run; and how many connections and sessions one import takes.
+//
+//   bench_webservice [--pnr LOCATOR] [--latency-ms N] [benchmark flags]
+#include "app/workspace.h"
+#include "base/prompter.h"
+#include "hostaccess/hostconfig.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace trov;
+
+QString g_pnr = QStringLiteral("G4RPX9"); // 8 passengers, 12 segments: the largest
+int g_latencyMs = 50;
+const QString kPassword = QStringLiteral("bench-password");
+
+// The stand-in of the web service over the demo host.
+class StandIn {
+public:
+    StandIn() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("STANDIN_PASSWORD"), kPassword);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TROV_PYTHON),
+                        {QStringLiteral(TROV_SOURCE_DIR "/demo/xmlselect-standin.py"),
+                         QStringLiteral("--host"), QStringLiteral(TROV_SOURCE_DIR "/demo/host"),
+                         QStringLiteral("--latency-ms"), QString::number(g_latencyMs)});
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        m_url = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~StandIn() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString url() const { return m_url; }
+    QJsonObject stats() const {
+        QNetworkAccessManager network;
+        QUrl url(m_url);
+        url.setPath(QStringLiteral("/control/stats"));
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonObject stats = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        return stats;
+    }
+
+private:
+    QProcess m_process;
+    QString m_url;
+};
+
+int TotalCalls(const QJsonObject& stats) {
+    int total = 0;
+    const QJsonObject calls = stats[QStringLiteral("calls")].toObject();
+    for (auto it = calls.begin(); it != calls.end(); ++it)
+        total += it.value().toInt();
+    return total;
+}
+
+Workspace& SharedWorkspace() {
+    static RecordingPrompter prompter;
+    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+    return *workspace;
+}
+
+void BM_ImportOverWebService(benchmark::State& state) {
+    StandIn standIn;
+    if (!standIn.url().startsWith(QStringLiteral("http://"))) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    HostChoice choice;
+    choice.kind = HostKind::WebService;
+    choice.account = {QUrl(standIn.url()), QStringLiteral("BENCH"), QStringLiteral("DEMO"),
+                      kPassword, 60000};
+    Workspace& workspace = SharedWorkspace();
+    QJsonObject before = standIn.stats();
+    int imports = 0;
+    for (auto _ : state) {
+        // One import as trov-cli does it: connect, import, let the host go.
+        HostConfig::createChannels(workspace.host(), choice);
+        workspace.host().log().clear();
+        const ImportOutcome outcome = workspace.importBooking(g_pnr);
+        workspace.host().ReleaseChannels();
+        if (!outcome.bookingRead || !outcome.absorbed.isEmpty()) {
+            state.SkipWithError("the import did not read the whole booking");
+            break;
+        }
+        ++imports;
+    }
+    const QJsonObject after = standIn.stats();
+    auto delta = [&](const char* key) {
+        return double(after[QLatin1String(key)].toInt() - before[QLatin1String(key)].toInt());
+    };
+    const double n = imports > 0 ? imports : 1;
+    state.counters["calls"] = (TotalCalls(after) - TotalCalls(before)) / n;
+    state.counters["connections"] = delta("soapConnections") / n;
+    state.counters["sessions"] = delta("sessionsBegun") / n;
+    state.counters["gzip"] = delta("gzipReplies") / n;
+}
+
+BENCHMARK(BM_ImportOverWebService)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::vector<Run> runs;
+    void ReportRuns(const std::vector<Run>& report) override {
+        for (const Run& run : report)
+            if (run.run_type == Run::RT_Iteration)
+                runs.push_back(run);
+        ConsoleReporter::ReportRuns(report);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--pnr") && i + 1 < argc)
+            g_pnr = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QStringLiteral("--latency-ms") && i + 1 < argc)
+            g_latencyMs = QString::fromLocal8Bit(argv[++i]).toInt();
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& run : reporter.runs) {
+        if (run.error_occurred || run.counters.count("calls") == 0)
+            continue;
+        const double ms = run.GetAdjustedRealTime();
+        const double calls = run.counters.at("calls");
+        const double floor = calls * g_latencyMs;
+        std::printf("import of %s over the web service at %d ms a call: %.0f ms for %.0f calls "
+                    "(%.0f ms of latency): %.2f %% above (goal <= 3 %%); %.0f connection(s) and "
+                    "%.0f session(s) per import\n",
+                    qPrintable(g_pnr), g_latencyMs, ms, calls, floor, (ms - floor) / floor * 100.0,
+                    run.counters.at("connections").value, run.counters.at("sessions").value);
+    }
+    return 0;
+}

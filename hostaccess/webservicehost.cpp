@@ -1,0 +1,299 @@
+#include "webservicehost.h"
+
+#include "simulatedhost.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QTimer>
+
+#include <memory>
+
+namespace trov {
+namespace {
+
+const QString kMoreFollows = QStringLiteral(")<SOM/>");
+// Ending a session is housekeeping: it waits no longer than this.
+constexpr int kEndSessionLimitMs = 5000;
+
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+QString Seconds(int ms) {
+    return QString::number(ms / 1000.0, 'g', 3);
+}
+
+} // namespace
+
+QString ShownUrl(const QUrl& url) {
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+void CheckEndpointUrl(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty())
+        throw Error(QStringLiteral("The host URL '%1' is not a valid URL; give the whole "
+                                   "endpoint, such as https://host.example/XMLSelect")
+                        .arg(ShownUrl(url)));
+    if (!url.userInfo().isEmpty())
+        throw Error(QStringLiteral("The host URL %1 must not hold a user name or password; "
+                                   "they belong in the settings or the environment")
+                        .arg(ShownUrl(url)));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return;
+    if (scheme == QLatin1String("http")) {
+        if (QHostAddress(url.host()).isLoopback())
+            return;
+        throw Error(QStringLiteral("The host URL %1 uses http://, which would send the password "
+                                   "in clear text; use https:// (http:// is only for a stand-in "
+                                   "on 127.0.0.1)")
+                        .arg(ShownUrl(url)));
+    }
+    throw Error(QStringLiteral("The host URL %1 must begin with https://").arg(ShownUrl(url)));
+}
+
+WebServiceHost::WebServiceHost(WebServiceAccount account, LogLine log)
+    : m_account(std::move(account)), m_log(std::move(log)) {
+    CheckEndpointUrl(m_account.url);
+    if (m_account.profile.isEmpty())
+        throw Error(QStringLiteral("The web-service host needs a host access profile"));
+    if (m_account.user.isEmpty())
+        throw Error(QStringLiteral("The web-service host needs a user name"));
+    if (m_account.user.contains(QLatin1Char(':')))
+        throw Error(QStringLiteral("The user name of the web-service host must not contain ':'"));
+    if (m_account.password.isEmpty())
+        throw Error(QStringLiteral("The web-service host needs a password"));
+    if (m_account.timeoutMs <= 0)
+        throw Error(QStringLiteral("The time limit of host calls must be above zero"));
+    m_authorization =
+        "Basic " + (m_account.user + QLatin1Char(':') + m_account.password).toUtf8().toBase64();
+}
+
+WebServiceHost::~WebServiceHost() {
+    if (m_running)
+        m_running->abort();
+    if (m_token.isEmpty() || m_busy)
+        return;
+    try {
+        endSession();
+    } catch (const Error& e) {
+        log(QStringLiteral("Host session could not be ended: ") + e.message());
+    }
+}
+
+void WebServiceHost::log(const QString& line) const {
+    if (m_log)
+        m_log(line);
+}
+
+void WebServiceHost::cancel() {
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    m_running->abort();
+}
+
+void WebServiceHost::giveUpSession(const QString& why) {
+    if (m_token.isEmpty())
+        return;
+    // Ending it now would collide with the call the host may still be working on.
+    m_token.clear();
+    log(QStringLiteral("Host session given up: ") + why);
+}
+
+xmlselect::Answer WebServiceHost::call(const QString& method,
+                                       const QList<xmlselect::Parameter>& parameters,
+                                       int timeoutMs) {
+    if (m_busy)
+        throw AutomationError(QStringLiteral("%1 was not sent: the host is still answering an "
+                                             "earlier call, and a session takes one at a time")
+                                  .arg(method));
+    const BusyScope busy(m_busy);
+    const QByteArray envelope = xmlselect::Envelope(method, parameters);
+
+    QNetworkRequest request(m_account.url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setRawHeader(QByteArrayLiteral("SOAPAction"), xmlselect::SoapAction(method));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), m_authorization);
+    // A redirect could lead the password elsewhere: it is an error, not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+
+    const std::unique_ptr<QNetworkReply> owner(m_network.post(request, envelope));
+    QNetworkReply* reply = owner.get();
+    QStringList certificateErrors;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            certificateErrors.append(e.errorString());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    m_cancelled = false;
+    m_running = reply;
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_running = nullptr;
+
+    if (timedOut || m_cancelled) {
+        const QString why = timedOut ? QStringLiteral("%1 got no answer within %2 seconds")
+                                           .arg(method, Seconds(timeoutMs))
+                                     : QStringLiteral("%1 was cancelled").arg(method);
+        giveUpSession(why);
+        throw AutomationError(QStringLiteral("The host call ") + why);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) {
+        if (!certificateErrors.isEmpty())
+            throw AutomationError(QStringLiteral("The certificate of %1 is not trusted: %2")
+                                      .arg(m_account.url.host(), certificateErrors.join(u"; ")));
+        throw AutomationError(QStringLiteral("The host at %1 cannot be reached: %2")
+                                  .arg(ShownUrl(m_account.url), reply->errorString()));
+    }
+    const QString reason =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    if (status == 401 || status == 403)
+        throw AutomationError(
+            QStringLiteral("The host refused the user name or password (HTTP %1 %2)")
+                .arg(status)
+                .arg(reason));
+    const QByteArray body = reply->readAll();
+    // A SOAP fault comes with status 500; anything else but 200 is no SOAP answer.
+    if (status == 200 || status == 500) {
+        try {
+            return xmlselect::ParseAnswer(body, method);
+        } catch (const AutomationError&) {
+            if (status == 200)
+                throw;
+        }
+    }
+    throw AutomationError(
+        QStringLiteral("The host answered %1 with HTTP %2 %3").arg(method).arg(status).arg(reason));
+}
+
+void WebServiceHost::beginSession() {
+    const xmlselect::Answer answer =
+        call(QStringLiteral("BeginSession"), {{QStringLiteral("Profile"), m_account.profile}},
+             m_account.timeoutMs);
+    if (answer.isFault)
+        throw AutomationError(QStringLiteral("The host began no session: ") + answer.faultText);
+    const QString token = answer.resultText.trimmed();
+    if (token.isEmpty())
+        throw AutomationError(QStringLiteral("The host began no session: its answer holds no "
+                                             "session token"));
+    m_token = token;
+    log(QStringLiteral("Host session begun: profile %1 at %2")
+            .arg(m_account.profile, ShownUrl(m_account.url)));
+}
+
+void WebServiceHost::endSession() {
+    if (m_token.isEmpty())
+        return;
+    const QString token = std::exchange(m_token, QString());
+    const xmlselect::Answer answer =
+        call(QStringLiteral("EndSession"), {{QStringLiteral("Token"), token}},
+             std::min(m_account.timeoutMs, kEndSessionLimitMs));
+    if (answer.isFault && !xmlselect::IsSessionFault(answer))
+        throw AutomationError(QStringLiteral("The host did not end the session: ") +
+                              answer.faultText);
+    log(QStringLiteral("Host session ended"));
+}
+
+xmlselect::Answer WebServiceHost::onSession(const QString& method,
+                                            QList<xmlselect::Parameter> parameters,
+                                            bool repeatOnNewSession) {
+    parameters.prepend({QStringLiteral("Token"), QString()});
+    auto send = [&] {
+        if (m_token.isEmpty())
+            beginSession();
+        parameters.first().content = m_token;
+        return call(method, parameters, m_account.timeoutMs);
+    };
+    xmlselect::Answer answer = send();
+    if (xmlselect::IsSessionFault(answer)) {
+        m_token.clear();
+        if (!repeatOnNewSession) {
+            log(QStringLiteral("Host session lost (%1)").arg(answer.faultText));
+            throw AutomationError(QStringLiteral("The host session ended before the rest of the "
+                                                 "response was read: ") +
+                                  answer.faultText);
+        }
+        log(QStringLiteral("Host session lost (%1); beginning a new one").arg(answer.faultText));
+        answer = send();
+    }
+    if (answer.isFault)
+        throw AutomationError(answer.faultText);
+    return answer;
+}
+
+void WebServiceHost::MakeEntry(const QString& entry) {
+    m_screen.clear();
+    const QString text = UnwrapTerminalEntry(entry);
+    // The next screen lives in the session that showed the first: a new session has none.
+    const bool paging = text == QLatin1String("MD");
+    const xmlselect::Answer answer = onSession(
+        QStringLiteral("SubmitTerminalTransaction"),
+        {{QStringLiteral("Request"), text}, {QStringLiteral("IntermediateResponse"), QString()}},
+        !paging);
+    xmlselect::Screen screen = xmlselect::ParseScreen(answer.resultText);
+    m_screen = std::move(screen.lines);
+    if (screen.moreFollows)
+        m_screen.append(kMoreFollows);
+}
+
+int WebServiceHost::NumResponseLines() {
+    return int(m_screen.size());
+}
+
+QString WebServiceHost::ResponseLine(int index) {
+    if (index < 0 || index >= m_screen.size())
+        throw AutomationError(
+            QStringLiteral("Response line %1 does not exist; the screen has %2 lines")
+                .arg(index)
+                .arg(m_screen.size()));
+    return m_screen[index];
+}
+
+QString WebServiceHost::ExecuteXMLQuery(const QString& request, const QString& application) {
+    Q_UNUSED(application)
+    const xmlselect::Answer answer =
+        onSession(QStringLiteral("SubmitXmlOnSession"),
+                  {{QStringLiteral("Request"), xmlselect::BareRequestElement(request), true},
+                   {QStringLiteral("Filter"), QLatin1String(xmlselect::kEmptyFilter), true}});
+    if (!answer.resultElement.isEmpty())
+        return answer.resultElement;
+    // A service may also return the reply as escaped text.
+    const QString text = answer.resultText.trimmed();
+    if (text.startsWith(QLatin1Char('<')))
+        return text;
+    throw AutomationError(
+        QStringLiteral("The host answered the structured request without a reply element"));
+}
+
+QString TestWebServiceConnection(const WebServiceAccount& account) {
+    WebServiceHost host(account);
+    host.beginSession();
+    host.endSession();
+    return QStringLiteral("The host at %1 began and ended a session for profile %2.")
+        .arg(ShownUrl(account.url), account.profile);
+}
+
+} // namespace trov

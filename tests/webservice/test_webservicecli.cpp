@@ -1,0 +1,347 @@
+// trov-cli end to end over the local stand-in of the web service: the demo bookings as
+// from the folder, host errors and their exit status, time limits, and the password
+// kept out of logs, settings and the process list.
+#include "standin.h"
+
+#include "base/inifile.h"
+#include "hostaccess/hostconfig.h"
+#include "platform/protectedtext.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace trov;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of the built program folder's data and settings, and a configuration folder of
+// its own for the password key; no run touches the build's files or the user's.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        const QDir program(QStringLiteral(TROV_PROGRAM_DIR));
+        QDirIterator it(program.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString relative = program.relativeFilePath(source);
+            if (!relative.startsWith(QStringLiteral("Data/")) &&
+                !relative.startsWith(QStringLiteral("Doc/")) &&
+                !relative.endsWith(QStringLiteral(".ini")))
+                continue;
+            QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+            EXPECT_TRUE(QFile::copy(source, path(relative))) << relative.toStdString();
+        }
+    }
+    QString path(const QString& relative = {}) const {
+        return relative.isEmpty() ? m_dir.path() + QStringLiteral("/pf")
+                                  : m_dir.filePath(QStringLiteral("pf/") + relative);
+    }
+    QString configFolder() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString keyFile() const { return configFolder() + QStringLiteral("/wayfolio/secret.key"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    qint64 ms = 0;
+};
+
+// Runs trov-cli with the host variables of the test only. while runs once the program
+// has started and is still running.
+CliResult TrovCli(const QStringList& args, const ProgramFolder& program,
+                  const QList<std::pair<QString, QString>>& environment = {},
+                  const QByteArray& input = {},
+                  const std::function<void(qint64 pid)>& whileRunning = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"TROV_HOST", "TROV_HOST_PROFILE", "TROV_HOST_USER", "TROV_HOST_PASSWORD"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), program.configFolder());
+    for (const auto& [name, value] : environment)
+        env.insert(name, value);
+    process.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (whileRunning)
+        whileRunning(process.processId());
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError(), timer.elapsed()};
+}
+
+QList<std::pair<QString, QString>> Account(const QString& password = kStandInPassword) {
+    return {{QStringLiteral("TROV_HOST_PROFILE"), QStringLiteral("DEMOPROFILE")},
+            {QStringLiteral("TROV_HOST_USER"), QStringLiteral("DEMO")},
+            {QStringLiteral("TROV_HOST_PASSWORD"), password}};
+}
+
+QStringList ImportArgs(const ProgramFolder& program, const QString& locator) {
+    QStringList args{QStringLiteral("import"), QStringLiteral("--folder"), program.path(),
+                     QStringLiteral("--now"), QStringLiteral("2027-01-15T10:00:00")};
+    if (!locator.isEmpty())
+        args << QStringLiteral("--pnr") << locator;
+    return args;
+}
+
+// The log's lines without the session lines and blank lines (a reply file's final line
+// break shows as a blank line from the folder only).
+QList<QByteArray> Exchanges(const QByteArray& log) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : log.split('\n'))
+        if (!line.trimmed().isEmpty() && !line.startsWith("Host session "))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+// Every demo booking, and the booking open at the start, gives the same JSON, the same
+// warnings and the same log over the web service as from the folder; each import takes
+// one session on one connection.
+TEST(TrovCliWebService, EveryDemoBookingImportsAsFromTheFolder) {
+    const ProgramFolder program;
+    StandIn standIn;
+    int imports = 0;
+    for (const char* locator : {"", "K7TQ2M", "G4RPX9", "N8WD3L", "B2HJ5V"}) {
+        const QStringList args = ImportArgs(program, QLatin1String(locator));
+        const QString folderLog = program.path(QStringLiteral("folder.log"));
+        const QString webLog = program.path(QStringLiteral("web.log"));
+        const CliResult folder = TrovCli(args + QStringList{QStringLiteral("--host"), kDemoHost,
+                                                            QStringLiteral("--log"), folderLog},
+                                         program);
+        const CliResult web =
+            TrovCli(args + QStringList{QStringLiteral("--host-url"), standIn.url(),
+                                       QStringLiteral("--log"), webLog},
+                    program, Account());
+        ++imports;
+        ASSERT_EQ(folder.exitCode, 0) << locator << folder.err.toStdString();
+        EXPECT_EQ(web.exitCode, 0) << locator << web.err.toStdString();
+        EXPECT_GT(folder.out.size(), 5000) << locator;
+        EXPECT_EQ(web.out, folder.out) << locator;
+        EXPECT_EQ(web.err, folder.err) << locator;
+        const QByteArray log = ReadAll(webLog);
+        EXPECT_EQ(Exchanges(log), Exchanges(ReadAll(folderLog))) << locator;
+        const QByteArray begun =
+            "\nHost session begun: profile DEMOPROFILE at " + standIn.url().toUtf8() + '\n';
+        EXPECT_TRUE(log.contains(begun)) << locator;
+        EXPECT_TRUE(log.endsWith("\nHost session ended\n")) << locator;
+        const QJsonObject stats = standIn.stats();
+        EXPECT_EQ(stats[QStringLiteral("sessionsBegun")].toInt(), imports) << locator;
+        EXPECT_EQ(stats[QStringLiteral("sessionsEnded")].toInt(), imports) << locator;
+        EXPECT_EQ(stats[QStringLiteral("soapConnections")].toInt(), imports) << locator;
+    }
+    const QJsonObject stats = standIn.stats();
+    EXPECT_GT(stats[QStringLiteral("gzipReplies")].toInt(), 0);
+    EXPECT_GT(stats[QStringLiteral("rowScreens")].toInt(), 0);
+    EXPECT_EQ(stats[QStringLiteral("concurrentCalls")].toInt(), 0);
+}
+
+// Tokens that expire every few calls do not change the import: each expired call gets a
+// new session and is repeated. (A new session starts from the stand-in's open booking,
+// so the booking open at the start is the one imported here.)
+TEST(TrovCliWebService, TokensExpiringDuringTheImportChangeNothing) {
+    const ProgramFolder program;
+    StandIn standIn({QStringLiteral("--token-calls"), QStringLiteral("7")});
+    const QStringList args = ImportArgs(program, {});
+    const CliResult folder =
+        TrovCli(args + QStringList{QStringLiteral("--host"), kDemoHost}, program);
+    const CliResult web = TrovCli(args + QStringList{QStringLiteral("--host-url"), standIn.url()},
+                                  program, Account());
+    ASSERT_EQ(web.exitCode, 0) << web.err.toStdString();
+    EXPECT_EQ(web.out, folder.out);
+    const QJsonObject stats = standIn.stats();
+    EXPECT_GE(stats[QStringLiteral("expiredTokens")].toInt(), 3);
+    EXPECT_EQ(stats[QStringLiteral("sessionsBegun")].toInt(),
+              stats[QStringLiteral("expiredTokens")].toInt() + 1);
+}
+
+// A host error that stops the command ends trov-cli with status 1 and the host's text on
+// standard error, from the folder as over the web service; an error the import absorbs
+// (a hotel description of N8WD3L) keeps status 0.
+TEST(TrovCliWebService, HostErrorsThatStopTheCommandFailIt) {
+    const ProgramFolder program;
+    QTemporaryDir hostCopy;
+    for (QDirIterator it(kDemoHost, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString source = it.next();
+        const QString target = hostCopy.filePath(QDir(kDemoHost).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(source, target));
+    }
+    QFile rules(hostCopy.filePath(QStringLiteral("host.json")));
+    QJsonObject json = QJsonDocument::fromJson(ReadAll(rules.fileName())).object();
+    QJsonArray structured = json[QStringLiteral("structured")].toArray();
+    structured.prepend(
+        QJsonObject{{QStringLiteral("when"), QJsonArray{QStringLiteral("<TicketInfoDisplay_3>"),
+                                                        QStringLiteral("<RecLoc>B2HJ5V</RecLoc>")}},
+                    {QStringLiteral("error"), QStringLiteral("SYSTEM ERROR 0042")}});
+    json[QStringLiteral("structured")] = structured;
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rules.write(QJsonDocument(json).toJson());
+    rules.close();
+
+    StandIn standIn({}, hostCopy.path());
+    const QStringList urlArgs{QStringLiteral("--host-url"), standIn.url()};
+    const QStringList folderArgs{QStringLiteral("--host"), hostCopy.path()};
+    for (const QStringList& hostArgs : {folderArgs, urlArgs}) {
+        const CliResult stopped =
+            TrovCli(ImportArgs(program, QStringLiteral("B2HJ5V")) + hostArgs, program, Account());
+        EXPECT_EQ(stopped.exitCode, 1) << stopped.err.toStdString();
+        EXPECT_EQ(stopped.out, QByteArray());
+        EXPECT_TRUE(stopped.err.contains("trov-cli: no booking was read: SYSTEM ERROR 0042\n"))
+            << stopped.err.toStdString();
+
+        const CliResult absorbed =
+            TrovCli(ImportArgs(program, QStringLiteral("N8WD3L")) + hostArgs, program, Account());
+        EXPECT_EQ(absorbed.exitCode, 0) << absorbed.err.toStdString();
+        EXPECT_TRUE(absorbed.err.contains("failed: HOTEL DESCRIPTION NOT AVAILABLE - HNL8812"));
+    }
+    // A fault of the service itself, in the middle of a session.
+    standIn.control(QStringLiteral("/control/fault?method=SubmitXmlOnSession&contains=K7TQ2M&"
+                                   "text=UNABLE%20TO%20PROCESS%20-%20SYSTEM%20BUSY"));
+    const CliResult busy =
+        TrovCli(ImportArgs(program, QStringLiteral("K7TQ2M")) + urlArgs, program, Account());
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_EQ(busy.out, QByteArray());
+    EXPECT_TRUE(busy.err.contains("no booking was read: UNABLE TO PROCESS - SYSTEM BUSY"))
+        << busy.err.toStdString();
+    // A terminal entry and a query the host refuses.
+    standIn.control(QStringLiteral("/control/fault?method=SubmitTerminalTransaction&"
+                                   "text=RESTRICTED%20ENTRY"));
+    CliResult entry = TrovCli(
+        QStringList{QStringLiteral("entry"), QStringLiteral("*HTD")} + urlArgs, program, Account());
+    EXPECT_EQ(entry.exitCode, 1);
+    EXPECT_EQ(entry.err, QByteArray("trov-cli: RESTRICTED ENTRY\n"));
+    const CliResult query =
+        TrovCli(QStringList{QStringLiteral("query"), QStringLiteral("-")} + urlArgs, program,
+                Account(), "<Unknown_1_0/>");
+    EXPECT_EQ(query.exitCode, 1);
+    EXPECT_EQ(query.err, QByteArray("trov-cli: no reply for request\n"));
+    // What succeeds prints as from the folder.
+    entry = TrovCli(QStringList{QStringLiteral("entry"), QStringLiteral("*HTD")} + urlArgs, program,
+                    Account());
+    EXPECT_EQ(entry.exitCode, 0);
+    EXPECT_EQ(entry.out, TrovCli({QStringLiteral("entry"), QStringLiteral("*HTD"),
+                                  QStringLiteral("--host"), kDemoHost},
+                                 program)
+                             .out);
+}
+
+TEST(TrovCliWebService, WrongPasswordSilentHostAndBadSettingsFail) {
+    const ProgramFolder program;
+    StandIn standIn;
+    const CliResult refused =
+        TrovCli(ImportArgs(program, {}) + QStringList{QStringLiteral("--host-url"), standIn.url()},
+                program, Account(QStringLiteral("Wr0ng-Pa55")));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("no booking was read: The host refused the user name or "
+                                     "password (HTTP 401"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains("Wr0ng-Pa55"));
+
+    // The time limit comes from the settings file.
+    IniFile settings(program.path(QStringLiteral("Trov.ini")));
+    settings.writeString(QStringLiteral("Host"), QStringLiteral("TimeoutSeconds"),
+                         QStringLiteral("1"));
+    settings.save();
+    StandIn silent({QStringLiteral("--silent")});
+    const CliResult timedOut =
+        TrovCli(ImportArgs(program, {}) + QStringList{QStringLiteral("--host-url"), silent.url()},
+                program, Account());
+    EXPECT_EQ(timedOut.exitCode, 1);
+    EXPECT_TRUE(timedOut.err.contains("The host call BeginSession got no answer within 1 seconds"))
+        << timedOut.err.toStdString();
+    EXPECT_LT(timedOut.ms, 15000);
+
+    struct Case {
+        QStringList args;
+        QList<std::pair<QString, QString>> environment;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--host"), kDemoHost, QStringLiteral("--host-url"), standIn.url()},
+         Account(),
+         "Give either --host DIR or --host-url URL, not both"},
+        {{QStringLiteral("--host-url"), QStringLiteral("http://xmlselect.example/XMLSelect")},
+         Account(),
+         "uses http://, which would send the password in clear text"},
+        {{QStringLiteral("--host-url"), standIn.url()},
+         {{QStringLiteral("TROV_HOST_USER"), QStringLiteral("DEMO")}},
+         "needs a host access profile: set TROV_HOST_PROFILE"},
+        {{}, {}, "No host is configured"},
+    };
+    for (const Case& c : cases) {
+        const CliResult run = TrovCli(ImportArgs(program, {}) + c.args, program, c.environment);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+}
+
+// The host chosen in the settings with its password stored there: the password is found
+// neither in the settings file, nor in the log (a sign-on entry's password masked as
+// from the folder), nor on the running program's command line or environment.
+TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
+    const ProgramFolder program;
+    StandIn standIn;
+    HostSettings host;
+    host.kind = QStringLiteral("webservice");
+    host.url = standIn.url();
+    host.profile = QStringLiteral("DEMOPROFILE");
+    host.user = QStringLiteral("DEMO");
+    host.password = kStandInPassword;
+    IniFile settings(program.path(QStringLiteral("Trov.ini")));
+    host.write(settings, ProtectedText(program.keyFile()));
+    settings.save();
+    EXPECT_FALSE(
+        ReadAll(program.path(QStringLiteral("Trov.ini"))).contains(kStandInPassword.toUtf8()));
+
+    const QString log = program.path(QStringLiteral("import.log"));
+    QByteArray commandLine;
+    QByteArray environment;
+    standIn.control(QStringLiteral("/control/stall?method=BeginSession&ms=1500"));
+    const CliResult run =
+        TrovCli(ImportArgs(program, {}) + QStringList{QStringLiteral("--log"), log}, program, {},
+                {}, [&](qint64 pid) {
+                    QThread::msleep(500);
+                    commandLine = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                    environment = ReadAll(QStringLiteral("/proc/%1/environ").arg(pid));
+                });
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(commandLine.contains("import")) << "the process list was not read";
+    EXPECT_FALSE(commandLine.contains(kStandInPassword.toUtf8()));
+    EXPECT_FALSE(environment.contains(kStandInPassword.toUtf8()));
+    const QByteArray logText = ReadAll(log);
+    EXPECT_TRUE(logText.contains("Host session begun: profile DEMOPROFILE"));
+    EXPECT_FALSE(logText.contains(kStandInPassword.toUtf8()));
+
+    const QString entryLog = program.path(QStringLiteral("entry.log"));
+    const CliResult entry =
+        TrovCli({QStringLiteral("entry"), QStringLiteral("-"), QStringLiteral("--host-url"),
+                 standIn.url(), QStringLiteral("--log"), entryLog},
+                program, Account(), "PASSWORD? S3CRET7\n");
+    EXPECT_EQ(entry.exitCode, 0) << entry.err.toStdString();
+    const QByteArray entryText = ReadAll(entryLog);
+    EXPECT_TRUE(entryText.contains(">PASSWORD? ********")) << entryText.toStdString();
+    EXPECT_FALSE(entryText.contains("S3CRET7"));
+    EXPECT_FALSE(entryText.contains(kStandInPassword.toUtf8()));
+}
