@@ -57,6 +57,8 @@ namespace trov {
 namespace {
 
 const char* const kTemplateEntry = "trovTemplateEntry";
+// How long printing may take before it counts as failed (milliseconds).
+constexpr int kPrintTimeLimit = 120'000;
 const QString kSettingsBaseName = QStringLiteral("Trov");
 const QStringList kFontSizes = {QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"),
                                 QStringLiteral("14"), QStringLiteral("18"), QStringLiteral("24"),
@@ -810,12 +812,19 @@ bool TFmHtmlEdit::renderInto(QPrinter* printer) {
             success = ok;
             loop.quit();
         });
+    // An engine that never reports back must not hold the window: after the limit the
+    // print counts as failed.
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_view->print(printer);
     // The engine lays the pages out in the background; the agent's input waits.
-    if (!finished)
+    if (!finished) {
+        limit.start(kPrintTimeLimit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     disconnect(connection);
-    return success;
+    return finished && success;
 }
 
 void TFmHtmlEdit::BtnSaveClick() {
