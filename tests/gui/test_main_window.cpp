@@ -57,10 +57,12 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
     auto main = open();
     main->BtnIniClick();
     const IniFile ini(folder.file(QStringLiteral("ct.ini")));
-    EXPECT_EQ(ini.sections(),
-              (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
-                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
-                           QStringLiteral("FmPno"), QStringLiteral("FmDownLoadFile")}));
+    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
+                                           QStringLiteral("FmComp"), QStringLiteral("FmClient"),
+                                           QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
+                                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
+                                           QStringLiteral("FmPno"), QStringLiteral("FmBand"),
+                                           QStringLiteral("FmDownLoadFile")}));
     struct Expect {
         const char *section, *key, *value;
     };
@@ -77,6 +79,16 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
              {"FmEtiSetup", "chkORT", "Orginal Ticket"},
              {"FmEtiSetup", "BtnOK", "確定"},
              {"FmPno", "RadioButton1", "目前作業中的電腦代號"},
+             {"FmMain", "BtnParams", "更新變數"},
+             {"FmTable", "TabCarComp", "租車公司"},
+             {"FmTable", "GridCity",
+              "代碼#13#10機場英文城市名稱#13#10機場中文城市名稱#13#10城市英文名稱"
+              "#13#10城市中文名稱"},
+             {"FmComp", "rbFile", "網路芳鄰"},
+             {"FmClient", "LbFileExt", "行程表存檔類型:"},
+             {"FmTemplate", "Tab_Ticket_Header", "機票-表頭"},
+             {"FmTemplate", "BtnDefault", "設為預設值"},
+             {"FmBand", "cbTicket", "機票行程"},
          })
         EXPECT_EQ(ini.readString(QString::fromLatin1(e.section), QString::fromLatin1(e.key)),
                   QString::fromUtf8(e.value))
@@ -155,29 +167,31 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
 TEST_F(MainWindowTest, FunctionActionsShowTheirPageOrTheLog) {
     auto main = open();
     QTabWidget* pages = main->pageControl();
-    // Without the template window its action cannot be chosen.
-    EXPECT_FALSE(action(*main, "AtnTemplate")->isEnabled());
-
-    QWidget templates;
-    templates.setObjectName(QStringLiteral("FmTemplate"));
-    templates.setWindowTitle(QStringLiteral("樣板"));
-    main->addResidentWindow(&templates, true);
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 5); // the editor and the four maintenance windows
     EXPECT_TRUE(pages->isTabVisible(0));
-    EXPECT_FALSE(pages->isTabVisible(1));
+    for (int i = 1; i < pages->count(); ++i)
+        EXPECT_FALSE(pages->isTabVisible(i)) << i;
+    for (const char* name : {"AtnTemplate", "AtnTable", "AtnComp", "AtnClient"})
+        EXPECT_TRUE(action(*main, name)->isEnabled()) << name;
 
     action(*main, "AtnTemplate")->trigger();
-    EXPECT_EQ(pages->currentWidget(), &templates);
+    QWidget* templates = pages->currentWidget();
+    EXPECT_EQ(templates->objectName(), QStringLiteral("FmTemplate"));
     EXPECT_FALSE(pages->isTabVisible(0));
-    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(templates)));
 
     action(*main, "AtnLog")->trigger();
     EXPECT_TRUE(main->logWindow()->isVisible());
-    EXPECT_EQ(pages->currentWidget(), &templates);
-    EXPECT_FALSE(pages->isTabVisible(0));
+    EXPECT_EQ(pages->currentWidget(), templates);
     main->logWindow()->close();
-    pages->removeTab(1);
-    templates.setParent(nullptr);
+
+    // "關閉" of a maintenance window returns to the editor.
+    action(*main, "AtnClient")->trigger();
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("FmClient"));
+    pages->currentWidget()->findChild<QPushButton*>(QStringLiteral("BtnClose"))->click();
+    EXPECT_EQ(pages->currentWidget(), main->editor());
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(templates)));
 }
 
 TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
