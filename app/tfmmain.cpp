@@ -157,7 +157,10 @@ void TFmMain::showEditorPage() {
     m_pages->setCurrentIndex(editor);
 }
 
-TFmMain::~TFmMain() = default;
+TFmMain::~TFmMain() {
+    // The maintenance windows hold connections of the workspace's databases: they go first.
+    qDeleteAll(m_maintenancePages);
+}
 
 void TFmMain::buildMenus() {
     m_appMenu = menuBar()->addMenu(QStringLiteral("功能表"));

@@ -1,7 +1,5 @@
 #include "bandsourceeditor.h"
 
-#include <Qsci/qscilexerhtml.h>
-
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QShortcut>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
+#include "qscintillaheaders.h"
 
 namespace trov {
 

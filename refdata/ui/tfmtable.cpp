@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -40,7 +41,12 @@ public:
     int columnOf(const QString& field) const {
         auto* table = static_cast<RecordTable*>(sourceModel());
         const int source = table ? table->fieldColumn(field) : -1;
-        return source < 0 ? -1 : mapFromSource(table->index(0, source)).column();
+        if (source < 0 || !filterAcceptsColumn(source, {}))
+            return -1;
+        int column = 0;
+        for (int c = 0; c < source; ++c)
+            column += filterAcceptsColumn(c, {}) ? 1 : 0;
+        return column;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
@@ -234,10 +240,16 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
 
     loadModels();
     m_tabs->setCurrentIndex(0); // the airline tab first
-    da.addLanguageDatabaseListener({[this] { releaseModels(); },
-                                    [this] {
-                                        loadModels();
-                                        setTranslationCode(m_da.translationCode());
+    const QPointer<TFmTable> self(this);
+    da.addLanguageDatabaseListener({[self] {
+                                        if (self)
+                                            self->releaseModels();
+                                    },
+                                    [self] {
+                                        if (!self)
+                                            return;
+                                        self->loadModels();
+                                        self->setTranslationCode(self->m_da.translationCode());
                                     }});
     applyColumnVisibility();
 }
@@ -352,7 +364,9 @@ QWidget* TFmTable::buildAirlineExtras(Tab& tab) {
             edit->setObjectName(QString(QLatin1Char(letter)) + QLatin1Char(kind));
             edit->setFixedHeight(kClassRowHeight - 2);
             // What is typed goes into the airline row shown.
-            connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+            connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+                if (m_showingClasses)
+                    return;
                 RecordTable* airlines = m_tabList.front()->model.get();
                 const int row = currentRow(kAirlineTab);
                 if (airlines && row >= 0 && airlines->text(row, edit->objectName()) != text)
@@ -504,10 +518,12 @@ void TFmTable::airlineChanged() {
     RecordTable* airlines = m_tabList.front()->model.get();
     if (!airlines)
         return;
+    m_showingClasses = true;
     for (QLineEdit* edit : std::as_const(m_classEdits)) {
         edit->setText(airlines->text(row, edit->objectName()));
         edit->setEnabled(row >= 0);
     }
+    m_showingClasses = false;
     if (!m_phones)
         return;
     m_phones->setFilter(QStringLiteral("air_no = ") +

@@ -72,6 +72,7 @@ private:
     QList<QLineEdit*> m_classEdits;
     QString m_translationCode;
     bool m_movingBack = false;
+    bool m_showingClasses = false; // the class edits are being filled from the row
 };
 
 } // namespace trov

@@ -146,15 +146,25 @@ TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLan
     fillParams(itineraryLanguage);
     loadModel();
     m_currentBand = m_bands.front().get();
-    da.addLanguageDatabaseListener({[this] { m_table.reset(); },
-                                    [this] {
-                                        loadModel();
-                                        showRow(0);
+    const QPointer<TFmTemplate> self(this);
+    da.addLanguageDatabaseListener({[self] {
+                                        if (self)
+                                            self->m_table.reset();
+                                    },
+                                    [self] {
+                                        if (!self)
+                                            return;
+                                        self->loadModel();
+                                        self->showRow(0);
                                     }});
     showRow(0);
 }
 
-TFmTemplate::~TFmTemplate() = default;
+TFmTemplate::~TFmTemplate() {
+    // The pages go before the profile they use.
+    for (const auto& band : m_bands)
+        delete band->view;
+}
 
 void TFmTemplate::buildTopPanel(QWidget* panel) {
     auto* grid = new QGridLayout(panel);
@@ -482,8 +492,10 @@ void TFmTemplate::insertRow() {
     m_table->insertRow(row);
     m_row = row;
     setField(QStringLiteral("ext"), QStringLiteral("HTML"));
+    // "OK" stores the bands chosen, an empty list too; "cancel" stores nothing.
     if (const std::optional<QString> bands = m_chooseBands())
-        setField(QStringLiteral("bands"), *bands);
+        m_table->setText(row, QStringLiteral("bands"),
+                         bands->isEmpty() ? QStringLiteral("") : *bands); // empty, not NULL
     showFields();
     LoadBands();
 }
