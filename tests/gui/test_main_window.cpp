@@ -3,8 +3,11 @@
 #include "base/prompter.h"
 #include "editor/tfmhtmledit.h"
 #include "guifixture.h"
+#include "refdata/recordtable.h"
+#include "refdata/ui/tfmtable.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -192,6 +195,37 @@ TEST_F(MainWindowTest, FunctionActionsShowTheirPageOrTheLog) {
     EXPECT_EQ(pages->currentWidget(), main->editor());
     EXPECT_TRUE(pages->isTabVisible(0));
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(templates)));
+}
+
+TEST_F(MainWindowTest, ParamsButtonRefreshesThePlaceholderListOrLeavesItWhole) {
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Doc")));
+    auto main = open();
+    Da& da = main->workspace().da();
+    const int before = da.tbParams.rowCount();
+    auto* button = main->findChild<QPushButton*>(QStringLiteral("BtnParams"));
+    ASSERT_NE(button, nullptr);
+
+    // A line that cannot be stored (no code) changes nothing and says where it is.
+    folder.write(QStringLiteral("Doc/Params.txt"),
+                 QStringLiteral("system,YEAR\r\nparam,,描述\r\n"));
+    button->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("line 2")));
+    EXPECT_EQ(da.tbParams.rowCount(), before);
+
+    // A list of two keeps their descriptions, renumbers them and drops the rest.
+    prompter.clear();
+    folder.write(QStringLiteral("Doc/Params.txt"),
+                 QStringLiteral("header,@COMPANY_E,新,New\r\nsystem,YEAR\r\n"));
+    button->click();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(da.tbParams.rowCount(), 2);
+    ASSERT_TRUE(da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
+                                   {QStringLiteral("header"), QStringLiteral("@COMPANY_E")}));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("ename")),
+              QStringLiteral("Company name (English)"));
+    EXPECT_EQ(main->tableWindow()->table(QStringLiteral("TabParams"))->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {

@@ -4,8 +4,10 @@
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/bandsourceeditor.h"
+#include "refdata/ui/tfmband.h"
 #include "refdata/ui/tfmtemplate.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -249,4 +251,13 @@ TEST_F(TemplateWindowTest, FirstFormattingCommandActsOnTheHeaderBand) {
     EXPECT_EQ(body(QStringLiteral("header")), QStringLiteral("<b>plain words</b>"));
     EXPECT_EQ(body(QStringLiteral("detail")), detail);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST(BandDialog, ChecksBecomeTheBandListInPrintOrder) {
+    TFmBand dialog;
+    EXPECT_EQ(dialog.bands(), QString());
+    dialog.box(QStringLiteral("cbFooter"))->setChecked(true);
+    dialog.box(QStringLiteral("cbTicket"))->setChecked(true);
+    dialog.box(QStringLiteral("cbHeader"))->setChecked(true);
+    EXPECT_EQ(dialog.bands(), QStringLiteral("header,ticket,footer"));
 }
