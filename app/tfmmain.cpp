@@ -135,6 +135,7 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
 
 void TFmMain::addMaintenancePage(MaintenancePage* page) {
     m_maintenancePages.append(page);
+    page->setMessageSource([this](const QString& key) { return message(key); });
     MarkAsLanguageWindow(page);
     m_residents.insert(page->objectName(), page);
     DockWindow(page);

@@ -5,14 +5,21 @@
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 
+#include <QHash>
+
 namespace trov {
 
 MaintenancePage::MaintenancePage(Da& da, Prompter& prompter, QWidget* parent)
     : QWidget(parent), m_da(da), m_prompter(prompter) {}
 
-QString MaintenancePage::UnsavedEditsQuestion() {
-    return QStringLiteral("資料尚未存檔，要存檔嗎？（否：放棄修改）\r\n"
-                          "The changes are not saved. Save them? (No discards them.)");
+QString MaintenancePage::message(const QString& key) const {
+    static const QHash<QString, QString> builtIn = {
+        {QStringLiteral("UnsavedEdits"),
+         QStringLiteral("資料尚未存檔，要存檔嗎？（否：放棄修改）")},
+        {QStringLiteral("DeleteRow"), QStringLiteral("刪除這筆資料？")},
+    };
+    const QString text = m_messages ? m_messages(key) : QString();
+    return text.isEmpty() ? builtIn.value(key, key) : text;
 }
 
 bool MaintenancePage::hasUnsavedEdits() const {
@@ -26,7 +33,7 @@ bool MaintenancePage::confirmLeave() {
     commitControls();
     if (!hasUnsavedEdits())
         return true;
-    if (!m_prompter.askYesNo(UnsavedEditsQuestion())) {
+    if (!m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
         for (const Bound& bound : boundTables())
             if (bound.table)
                 bound.table->discard();

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 namespace trov {
 
 class Da;
@@ -24,8 +26,12 @@ public:
     bool confirmLeave();
     bool hasUnsavedEdits() const;
 
-    // The question asked before unsaved edits are saved or discarded.
-    static QString UnsavedEditsQuestion();
+    // Where the page's messages come from by key (section "Const" of the interface
+    // language file); a key without text there falls back to the built-in text.
+    void setMessageSource(std::function<QString(const QString& key)> source) {
+        m_messages = std::move(source);
+    }
+    QString message(const QString& key) const;
 
 Q_SIGNALS:
     // "關閉": the main window returns to the itinerary editor.
@@ -49,6 +55,9 @@ protected:
 
     Da& m_da;
     Prompter& m_prompter;
+
+private:
+    std::function<QString(const QString& key)> m_messages;
 };
 
 } // namespace trov

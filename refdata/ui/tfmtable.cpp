@@ -217,10 +217,11 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
                             (left.name() == kAirlineTab && m_phones && m_phones->hasUnsavedEdits());
         bool stay = false;
         if (edited) {
-            QList<Bound> bound{{left.model.get(), &(m_da.*left.spec.mirror)}};
+            QList<Bound> bound;
             if (left.name() == kAirlineTab)
                 bound.append({m_phones.get(), &m_da.tbAirLinePhone});
-            if (m_prompter.askYesNo(UnsavedEditsQuestion())) {
+            bound.append({left.model.get(), &(m_da.*left.spec.mirror)});
+            if (m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
                 for (const Bound& b : bound)
                     stay = stay || (b.table && !saveTable(b.table, b.mirror));
             } else {
@@ -480,18 +481,18 @@ void TFmTable::bindTab(Tab& tab) {
                 if (tab.name() == kAirlineTab)
                     airlineChanged();
             });
-    // Saving reads the table again: the grid stays on its row.
+    // Saving reads the table again: the grid stays on its row (the grid has already
+    // taken the reset, as it was connected first).
     connect(tab.model.get(), &QAbstractItemModel::modelReset, this, [this, &tab] {
-        QTimer::singleShot(0, this, [this, &tab] {
-            if (!tab.columns || tab.columns->rowCount() == 0)
-                return;
-            m_movingBack = true;
-            tab.grid->setCurrentIndex(
-                tab.columns->index(qMin(tab.lastRow, tab.columns->rowCount() - 1), 0));
-            m_movingBack = false;
-            if (tab.name() == kAirlineTab)
-                airlineChanged();
-        });
+        if (!tab.columns || tab.columns->rowCount() == 0)
+            return;
+        const bool wasMovingBack = m_movingBack;
+        m_movingBack = true;
+        tab.grid->setCurrentIndex(
+            tab.columns->index(qMin(tab.lastRow, tab.columns->rowCount() - 1), 0));
+        m_movingBack = wasMovingBack;
+        if (tab.name() == kAirlineTab)
+            airlineChanged();
     });
     if (tab.model->rowCount() > 0)
         tab.grid->setCurrentIndex(tab.columns->index(0, 0));
@@ -499,9 +500,10 @@ void TFmTable::bindTab(Tab& tab) {
 
 bool TFmTable::postRowChange(Tab& tab, const QModelIndex& previous) {
     // Moving to another row posts the row left; a rejected row is shown again.
-    bool ok = saveTable(tab.model.get(), &(m_da.*tab.spec.mirror));
-    if (ok && tab.name() == kAirlineTab && m_phones)
-        ok = saveTable(m_phones.get(), &m_da.tbAirLinePhone);
+    // The telephones first: writing the airline reloads them for the airline shown.
+    bool ok =
+        tab.name() != kAirlineTab || !m_phones || saveTable(m_phones.get(), &m_da.tbAirLinePhone);
+    ok = ok && saveTable(tab.model.get(), &(m_da.*tab.spec.mirror));
     if (ok)
         return true;
     const int row = previous.row();
@@ -526,6 +528,9 @@ void TFmTable::airlineChanged() {
     m_showingClasses = false;
     if (!m_phones)
         return;
+    // Telephone rows not yet written are never dropped by showing another airline.
+    if (m_phones->hasUnsavedEdits() && !saveTable(m_phones.get(), &m_da.tbAirLinePhone))
+        return;
     m_phones->setFilter(QStringLiteral("air_no = ") +
                         QuotedSql(airlines->text(row, QStringLiteral("air_no"))));
     try {
@@ -542,9 +547,9 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
     RecordTable* mirrorTable = tab.model.get();
     Dataset* mirror = &(m_da.*tab.spec.mirror);
     if (action == QStringLiteral("post")) {
+        if (tab.name() == kAirlineTab && !saveTable(m_phones.get(), &m_da.tbAirLinePhone))
+            return;
         saveTable(mirrorTable, mirror);
-        if (tab.name() == kAirlineTab)
-            saveTable(m_phones.get(), &m_da.tbAirLinePhone);
     } else if (action == QStringLiteral("cancel")) {
         tab.model->discard();
         if (tab.name() == kAirlineTab) {
@@ -559,7 +564,7 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
         m_movingBack = false;
         tab.grid->edit(tab.grid->currentIndex());
     } else if (action == QStringLiteral("delete")) {
-        if (row < 0 || !m_prompter.askYesNo(QStringLiteral("刪除這筆資料？ Delete this row?")))
+        if (row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
             return;
         tab.model->removeRow(row);
         saveTable(mirrorTable, mirror);
@@ -574,10 +579,9 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
 }
 
 QList<MaintenancePage::Bound> TFmTable::boundTables() const {
-    QList<Bound> bound;
+    QList<Bound> bound{{m_phones.get(), &m_da.tbAirLinePhone}};
     for (const auto& tab : m_tabList)
         bound.append({tab->model.get(), &(m_da.*tab->spec.mirror)});
-    bound.append({m_phones.get(), &m_da.tbAirLinePhone});
     return bound;
 }
 

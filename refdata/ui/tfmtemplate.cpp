@@ -180,8 +180,7 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
             if (action == QStringLiteral("insert")) {
                 insertRow();
             } else if (action == QStringLiteral("delete")) {
-                if (m_row < 0 ||
-                    !m_prompter.askYesNo(QStringLiteral("刪除這個樣板？ Delete this template?")))
+                if (m_row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
                     return;
                 m_table->removeRow(m_row);
                 if (saveTable(m_table.get(), &m_da.tbTemplate))
@@ -636,28 +635,33 @@ void TFmTemplate::runInBand(const QString& band, const QString& script,
                 script, QWebEngineScript::ApplicationWorld, done ? done : [](const QVariant&) {});
 }
 
-void TFmTemplate::execCommand(const QString& name, const QString& value) {
+void TFmTemplate::execCommand(const QString& name, const QString& value, bool selectInserted) {
     if (!m_currentBand || !isVisualMode())
         return;
-    // Without a selection the command acts at the end of the band.
+    // Without a selection the command acts at the end of the band; inserted text can be
+    // left selected.
     const QString script = ScriptCall(
-        QStringLiteral("function (name, value) {"
+        QStringLiteral("function (name, value, select) {"
                        "  var s = document.getSelection();"
                        "  if (!s.rangeCount || !document.body.contains(s.anchorNode)) {"
                        "    var r = document.createRange();"
                        "    r.selectNodeContents(document.body); r.collapse(false);"
                        "    s.removeAllRanges(); s.addRange(r);"
                        "  }"
-                       "  return document.execCommand(name, false, value);"
+                       "  var done = document.execCommand(name, false, value);"
+                       "  if (done && select)"
+                       "    for (var i = 0; i < value.length; ++i)"
+                       "      s.modify('extend', 'backward', 'character');"
+                       "  return done;"
                        "}"),
-        QJsonArray{name, value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value)});
+        QJsonArray{name, value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value),
+                   selectInserted});
     QPointer<TFmTemplate> self(this);
     m_currentBand->page->runJavaScript(
         script, QWebEngineScript::ApplicationWorld, [self, name](const QVariant& accepted) {
             if (self && !accepted.toBool() && name != QStringLiteral("Undo"))
-                self->m_prompter.error(QStringLiteral("The band refused the editing "
-                                                      "command \"%1\".")
-                                           .arg(name));
+                self->m_prompter.error(
+                    QStringLiteral("The band refused the editing command \"%1\".").arg(name));
         });
     m_currentBand->view->setFocus();
 }
@@ -694,7 +698,7 @@ void TFmTemplate::cbParamsChange(int index) {
         return; // a group heading
     const QString code = item.section(QLatin1Char('='), 0, 0);
     if (isVisualMode()) {
-        execCommand(QStringLiteral("insertHTML"), code.toHtmlEscaped());
+        execCommand(QStringLiteral("insertHTML"), code.toHtmlEscaped(), true);
         return;
     }
     for (const auto& band : m_bands) {

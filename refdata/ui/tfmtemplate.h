@@ -109,7 +109,7 @@ private:
     void loadModel();
     void showFields();
     void setField(const QString& field, const QString& value);
-    void execCommand(const QString& name, const QString& value = {});
+    void execCommand(const QString& name, const QString& value = {}, bool selectInserted = false);
     void bandPageLoaded(Band& band);
     int tabOf(const Band& band) const;
 

@@ -150,6 +150,17 @@ TEST_F(MaintenanceTest, AirlineTabShowsThePhonesAndClassNamesOfTheAirlineShown) 
               QStringLiteral("Promotion Q"))
         << "the data module reads the change at once";
     EXPECT_FALSE(window.hasUnsavedEdits());
+
+    // A telephone row added now belongs to the airline shown.
+    const int added = phones->rowCount();
+    ASSERT_TRUE(phones->insertRow(added));
+    phones->setText(added, QStringLiteral("citycode"), QStringLiteral("ZZZ"));
+    phones->setText(added, QStringLiteral("tel1"), QStringLiteral("+65-555-0100"));
+    prompter.setAnswer(true);
+    EXPECT_TRUE(window.confirmLeave());
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"),
+                     QStringLiteral("SELECT air_no FROM AirLinePhone WHERE citycode = 'ZZZ'")),
+              QStringLiteral("CI"));
 }
 
 TEST_F(MaintenanceTest, RejectedRowKeepsTheInputAndUnsavedEditsAreNeverDroppedSilently) {

@@ -234,6 +234,17 @@ TEST_F(TemplateWindowTest, PlaceholderListAndInsertionIntoTheSourceView) {
     EXPECT_EQ(memo->markedPlaceholders().size(), 1);
     settle();
     EXPECT_EQ(body(QStringLiteral("header")), page) << "the page is not touched";
+
+    // In visual view the code goes into the page and stays selected.
+    window->BtnSourceClick();
+    settle();
+    window->cbParamsChange(placeholder);
+    settle();
+    EXPECT_EQ(body(QStringLiteral("header")).count(code), 2);
+    EXPECT_EQ(RunScript(window->visual(QStringLiteral("header"))->page(),
+                        QStringLiteral("document.getSelection().toString()"))
+                  .toString(),
+              code);
 }
 
 TEST_F(TemplateWindowTest, FirstFormattingCommandActsOnTheHeaderBand) {
