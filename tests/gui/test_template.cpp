@@ -272,3 +272,26 @@ TEST(BandDialog, ChecksBecomeTheBandListInPrintOrder) {
     dialog.box(QStringLiteral("cbHeader"))->setChecked(true);
     EXPECT_EQ(dialog.bands(), QStringLiteral("header,ticket,footer"));
 }
+
+TEST_F(TemplateWindowTest, ColoursComeFromTheDialogAndACancelChangesNothing) {
+    show(QStringLiteral("002"));
+    window->runInBand(QStringLiteral("header"),
+                      QStringLiteral("document.body.innerHTML = 'red words';"
+                                     "var r = document.createRange();"
+                                     "r.selectNodeContents(document.body);"
+                                     "document.getSelection().removeAllRanges();"
+                                     "document.getSelection().addRange(r);"));
+    settle();
+    window->setColourChooser([] { return QString(); });
+    window->BtnForeColorClick();
+    settle();
+    EXPECT_EQ(body(QStringLiteral("header")), QStringLiteral("red words"));
+    window->setColourChooser([] { return QStringLiteral("#FF0000"); });
+    window->BtnForeColorClick();
+    settle();
+    const QString coloured = body(QStringLiteral("header"));
+    EXPECT_TRUE(coloured.contains(QStringLiteral("#ff0000"), Qt::CaseInsensitive) ||
+                coloured.contains(QStringLiteral("rgb(255, 0, 0)")))
+        << coloured.toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
