@@ -74,7 +74,7 @@ struct Column {
     const char* title;
 };
 
-struct TabSpec {
+struct TabDesign {
     const char* name;
     const char* caption;
     const char* table;
@@ -90,7 +90,7 @@ const QList<Column> kStatusDes = {{"status", "代碼"}, {"edes", "英文描述"}
 const QList<Column> kCodeDes = {{"code", "代碼"}, {"edes", "英文描述"}, {"cdes", "中文描述"}};
 const QList<Column> kCodeText = {{"code", "代碼"}, {"ename", "英文描述"}, {"cname", "中文描述"}};
 
-QList<TabSpec> TabSpecs() {
+QList<TabDesign> TabDesigns() {
     const QStringList cname{QStringLiteral("cname")};
     const QStringList cdes{QStringLiteral("cdes")};
     return {
@@ -174,7 +174,7 @@ QString QuotedSql(const QString& value) {
 } // namespace
 
 struct TFmTable::Tab {
-    TabSpec spec;
+    TabDesign design;
     QWidget* page = nullptr;
     QComboBox* list = nullptr;
     QLineEdit* edit = nullptr;
@@ -182,7 +182,7 @@ struct TFmTable::Tab {
     std::unique_ptr<RecordTable> model;
     GridColumns* columns = nullptr;
     int lastRow = 0; // the row shown as current, kept over a reload after saving
-    QString name() const { return QString::fromLatin1(spec.name); }
+    QString name() const { return QString::fromLatin1(design.name); }
 };
 
 TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
@@ -191,9 +191,9 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
     setWindowTitle(QStringLiteral("資料編輯"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
-    for (const TabSpec& spec : TabSpecs()) {
+    for (const TabDesign& design : TabDesigns()) {
         auto tab = std::make_unique<Tab>();
-        tab->spec = spec;
+        tab->design = design;
         buildTab(*tab);
         m_tabList.push_back(std::move(tab));
     }
@@ -220,7 +220,7 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
             QList<Bound> bound;
             if (left.name() == kAirlineTab)
                 bound.append({m_phones.get(), &m_da.tbAirLinePhone});
-            bound.append({left.model.get(), &(m_da.*left.spec.mirror)});
+            bound.append({left.model.get(), &(m_da.*left.design.mirror)});
             if (m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
                 for (const Bound& b : bound)
                     stay = stay || (b.table && !saveTable(b.table, b.mirror));
@@ -260,20 +260,20 @@ TFmTable::~TFmTable() = default;
 void TFmTable::buildTab(Tab& tab) {
     tab.page = new QWidget;
     tab.page->setObjectName(tab.name());
-    m_tabs->addTab(tab.page, QString::fromUtf8(tab.spec.caption));
+    m_tabs->addTab(tab.page, QString::fromUtf8(tab.design.caption));
 
     auto* queryLabel = new QLabel(QStringLiteral("查詢:"), tab.page);
     queryLabel->setObjectName(QStringLiteral("LbQuery") + tab.name().mid(3));
     tab.list = new QComboBox(tab.page);
-    tab.list->setObjectName(QString::fromLatin1(tab.spec.list));
+    tab.list->setObjectName(QString::fromLatin1(tab.design.list));
     // The column titles as they are now, before the interface language is applied.
-    for (const Column& c : tab.spec.columns)
+    for (const Column& c : tab.design.columns)
         tab.list->addItem(QString::fromUtf8(c.title));
     tab.list->setCurrentIndex(-1);
     auto* valueLabel = new QLabel(QStringLiteral("值:"), tab.page);
     valueLabel->setObjectName(QStringLiteral("LbValue") + tab.name().mid(3));
     tab.edit = new QLineEdit(tab.page);
-    tab.edit->setObjectName(QString::fromLatin1(tab.spec.edit));
+    tab.edit->setObjectName(QString::fromLatin1(tab.design.edit));
     const int index = int(m_tabList.size());
     connect(tab.edit, &QLineEdit::textChanged, this, [this, index] { searchChanged(index); });
 
@@ -411,10 +411,10 @@ void TFmTable::loadModels() {
         return; // the data module has reported the missing database at its opening
     }
     for (auto& tab : m_tabList) {
-        tab->model = std::make_unique<RecordTable>(QString::fromLatin1(tab->spec.table), language,
-                                                   tab->spec.columns.first().field);
+        tab->model = std::make_unique<RecordTable>(QString::fromLatin1(tab->design.table), language,
+                                                   tab->design.columns.first().field);
         QHash<QString, QString> labels;
-        for (const Column& c : tab->spec.columns)
+        for (const Column& c : tab->design.columns)
             labels.insert(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
         tab->model->setFieldLabels(labels);
         try {
@@ -451,7 +451,7 @@ void TFmTable::loadModels() {
 
 void TFmTable::bindTab(Tab& tab) {
     QStringList fields;
-    for (const Column& c : tab.spec.columns)
+    for (const Column& c : tab.design.columns)
         fields.append(QString::fromLatin1(c.field));
     // The placeholder codes are named by the templates: they are not edited here.
     const QStringList readOnly = tab.name() == QStringLiteral("TabParams")
@@ -459,14 +459,14 @@ void TFmTable::bindTab(Tab& tab) {
                                      : QStringList{};
     tab.columns = new GridColumns(fields, readOnly, this);
     tab.columns->setSourceModel(tab.model.get());
-    for (const Column& c : tab.spec.columns)
+    for (const Column& c : tab.design.columns)
         tab.model->setHeaderData(tab.model->fieldColumn(QString::fromLatin1(c.field)),
                                  Qt::Horizontal, QString::fromUtf8(c.title));
     tab.grid->setModel(tab.columns);
     // The grid shows the columns in its own order.
     QHeaderView* header = tab.grid->horizontalHeader();
-    for (int i = 0; i < tab.spec.columns.size(); ++i) {
-        const int logical = tab.columns->columnOf(QString::fromLatin1(tab.spec.columns[i].field));
+    for (int i = 0; i < tab.design.columns.size(); ++i) {
+        const int logical = tab.columns->columnOf(QString::fromLatin1(tab.design.columns[i].field));
         if (logical >= 0)
             header->moveSection(header->visualIndex(logical), i);
     }
@@ -503,7 +503,7 @@ bool TFmTable::postRowChange(Tab& tab, const QModelIndex& previous) {
     // The telephones first: writing the airline reloads them for the airline shown.
     bool ok =
         tab.name() != kAirlineTab || !m_phones || saveTable(m_phones.get(), &m_da.tbAirLinePhone);
-    ok = ok && saveTable(tab.model.get(), &(m_da.*tab.spec.mirror));
+    ok = ok && saveTable(tab.model.get(), &(m_da.*tab.design.mirror));
     if (ok)
         return true;
     const int row = previous.row();
@@ -545,7 +545,7 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
         return;
     const int row = tab.grid->currentIndex().row();
     RecordTable* mirrorTable = tab.model.get();
-    Dataset* mirror = &(m_da.*tab.spec.mirror);
+    Dataset* mirror = &(m_da.*tab.design.mirror);
     if (action == QStringLiteral("post")) {
         if (tab.name() == kAirlineTab && !saveTable(m_phones.get(), &m_da.tbAirLinePhone))
             return;
@@ -581,7 +581,7 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
 QList<MaintenancePage::Bound> TFmTable::boundTables() const {
     QList<Bound> bound{{m_phones.get(), &m_da.tbAirLinePhone}};
     for (const auto& tab : m_tabList)
-        bound.append({tab->model.get(), &(m_da.*tab->spec.mirror)});
+        bound.append({tab->model.get(), &(m_da.*tab->design.mirror)});
     return bound;
 }
 
@@ -590,7 +590,8 @@ void TFmTable::searchChanged(int index) {
     const int chosen = tab.list->currentIndex();
     if (chosen < 0 || !tab.model)
         return;
-    const int column = tab.model->fieldColumn(QString::fromLatin1(tab.spec.columns[chosen].field));
+    const int column =
+        tab.model->fieldColumn(QString::fromLatin1(tab.design.columns[chosen].field));
     const int row = tab.model->findPrefix(column, tab.edit->text());
     if (row < 0)
         return;
@@ -621,7 +622,7 @@ void TFmTable::applyColumnVisibility() {
     for (const auto& tab : m_tabList) {
         if (!tab->columns)
             continue;
-        for (const QString& field : tab->spec.chinese)
+        for (const QString& field : tab->design.chinese)
             if (const int column = tab->columns->columnOf(field); column >= 0)
                 tab->grid->setColumnHidden(column, hide);
     }

@@ -358,13 +358,13 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
 }
 
 void TFmTemplate::buildBands() {
-    struct Spec {
+    struct BandDesign {
         const char* tab;
         const char* caption;
         const char* memo;
         const char* visual;
     };
-    static const Spec specs[] = {
+    static const BandDesign designs[] = {
         {"Tab_Header", "頁首", "MmHeader", "HtmlHeader"},
         {"Tab_Detail", "航班", "MmDetail", "HtmlFlight"},
         {"Tab_Ticket_Header", "機票-表頭", "MmTicket_Header", "HtmlTicketHeader"},
@@ -379,11 +379,11 @@ void TFmTemplate::buildBands() {
         auto band = std::make_unique<Band>();
         band->field = BandNames()[i];
         band->tab = new QWidget;
-        band->tab->setObjectName(QString::fromLatin1(specs[i].tab));
+        band->tab->setObjectName(QString::fromLatin1(designs[i].tab));
         band->memo = new BandSourceEditor(band->tab);
-        band->memo->setObjectName(QString::fromLatin1(specs[i].memo));
+        band->memo->setObjectName(QString::fromLatin1(designs[i].memo));
         band->view = new QWebEngineView(band->tab);
-        band->view->setObjectName(QString::fromLatin1(specs[i].visual));
+        band->view->setObjectName(QString::fromLatin1(designs[i].visual));
         band->view->setContextMenuPolicy(Qt::NoContextMenu);
         band->page = new BandPage(m_profile, band->view);
         band->view->setPage(band->page);
@@ -392,7 +392,7 @@ void TFmTemplate::buildBands() {
         layout->setSpacing(0);
         layout->addWidget(band->memo, 1);
         layout->addWidget(band->view, 1);
-        m_tabs->addTab(band->tab, QString::fromUtf8(specs[i].caption));
+        m_tabs->addTab(band->tab, QString::fromUtf8(designs[i].caption));
         Band* raw = band.get();
         connect(band->page, &QWebEnginePage::loadFinished, this,
                 [this, raw](bool) { bandPageLoaded(*raw); });
