@@ -14,6 +14,12 @@
 #include "hostaccess/hostsession.h"
 #include "languageui.h"
 #include "platform/protectedtext.h"
+#include "refdata/paramsrefresh.h"
+#include "refdata/ui/tfmband.h"
+#include "refdata/ui/tfmclient.h"
+#include "refdata/ui/tfmcomp.h"
+#include "refdata/ui/tfmtable.h"
+#include "refdata/ui/tfmtemplate.h"
 #include "tfmdownloadfile.h"
 #include "tfmetisetup.h"
 #include "tfmhostconnection.h"
@@ -107,11 +113,59 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     m_residents.insert(m_log->objectName(), m_log);
     m_residents.insert(QStringLiteral("FmEtiSetup"), m_editor->printFieldDialog());
     DockWindow(m_editor);
+    Da& da = m_workspace.da();
+    // The template window fills its placeholder list now, before the first import.
+    m_templateWindow = new TFmTemplate(da, prompter, m_workspace.state().itineraryLanguage, this);
+    m_tableWindow = new TFmTable(da, prompter, this);
+    m_companyWindow = new TFmComp(da, prompter, ProtectedValue(), this);
+    m_clientWindow = new TFmClient(da, prompter, this);
+    for (MaintenancePage* page : std::initializer_list<MaintenancePage*>{
+             m_templateWindow, m_tableWindow, m_companyWindow, m_clientWindow})
+        addMaintenancePage(page);
+    m_templateWindow->setDialogLanguage(
+        [this](QWidget* dialog) { ApplyLanguage(dialog, languageFile()); });
+    addLanguageDialog([this]() -> std::unique_ptr<QWidget> {
+        auto dialog = std::make_unique<TFmBand>(this);
+        ApplyLanguage(dialog.get(), languageFile());
+        return dialog;
+    });
+    connect(this, &TFmMain::translationChanged, this, [this](const QString& code) {
+        m_tableWindow->setTranslationCode(code);
+        m_companyWindow->setTranslationCode(code);
+    });
     updateFunctionActions();
     ApplyLanguageToAll();
 }
 
-TFmMain::~TFmMain() = default;
+void TFmMain::addMaintenancePage(MaintenancePage* page) {
+    m_maintenancePages.append(page);
+    page->setMessageSource([this](const QString& key) { return message(key); });
+    MarkAsLanguageWindow(page);
+    m_residents.insert(page->objectName(), page);
+    DockWindow(page);
+    connect(page, &MaintenancePage::closeRequested, this, &TFmMain::showEditorPage);
+    connect(page, &MaintenancePage::tableSaved, this, [this](const QString& table) {
+        if (table.compare(QStringLiteral("Template"), Qt::CaseInsensitive) == 0)
+            m_editor->FillTemplateMenu();
+    });
+}
+
+bool TFmMain::leaveCurrentPage() {
+    auto* page = qobject_cast<MaintenancePage*>(m_pages->currentWidget());
+    return !page || page->confirmLeave();
+}
+
+void TFmMain::showEditorPage() {
+    const int editor = m_pages->indexOf(m_editor);
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->setTabVisible(i, i == editor);
+    m_pages->setCurrentIndex(editor);
+}
+
+TFmMain::~TFmMain() {
+    // The maintenance windows hold connections of the workspace's databases: they go first.
+    qDeleteAll(m_maintenancePages);
+}
 
 void TFmMain::buildMenus() {
     m_appMenu = menuBar()->addMenu(QStringLiteral("功能表"));
@@ -153,6 +207,9 @@ void TFmMain::buildToolPanel() {
     auto* ini = new QPushButton(QStringLiteral("製作Ini"), m_toolPanel);
     ini->setObjectName(QStringLiteral("BtnIni"));
     connect(ini, &QPushButton::clicked, this, &TFmMain::BtnIniClick);
+    auto* params = new QPushButton(QStringLiteral("更新變數"), m_toolPanel);
+    params->setObjectName(QStringLiteral("BtnParams"));
+    connect(params, &QPushButton::clicked, this, &TFmMain::BtnParamsClick);
     m_debug = new QCheckBox(QStringLiteral("Debug Mode"), m_toolPanel);
     m_debug->setObjectName(QStringLiteral("IsDebug"));
     auto* test = new QPushButton(QStringLiteral("Test"), m_toolPanel);
@@ -162,6 +219,7 @@ void TFmMain::buildToolPanel() {
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(view);
     layout->addWidget(ini);
+    layout->addWidget(params);
     layout->addWidget(m_debug);
     layout->addWidget(test);
     menuBar()->setCornerWidget(m_toolPanel, Qt::TopRightCorner);
@@ -387,6 +445,20 @@ void TFmMain::BitDataClick() {
     m_viewer->raise();
 }
 
+void TFmMain::BtnParamsClick() {
+    Da& da = m_workspace.da();
+    const QString file =
+        FindFileIgnoringCase(WithTrailingSlash(m_options.programFolder) + QStringLiteral("Doc"),
+                             QStringLiteral("Params.txt"));
+    try {
+        RefreshParamsFromFile(da.database(Da::Connection::Language), file);
+        da.reload(da.tbParams);
+        m_tableWindow->reloadTable(QStringLiteral("TabParams"));
+    } catch (const Error& e) {
+        m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + e.message());
+    }
+}
+
 void TFmMain::AtnLangExecute(QAction* action) {
     m_languageCode = CodeOfMenuAction(action->objectName());
     m_workspace.setLanguageCode(m_languageCode);
@@ -440,6 +512,9 @@ void TFmMain::AtnFunExecute(QAction* action) {
         return;
     }
     const QString form = QStringLiteral("Fm") + suffix;
+    if (m_pages->currentWidget() && m_pages->currentWidget()->objectName() != form &&
+        !leaveCurrentPage())
+        return;
     int found = -1;
     for (int i = 0; i < m_pages->count() && found < 0; ++i)
         if (m_pages->widget(i)->objectName() == form)
@@ -541,6 +616,12 @@ void TFmMain::developerSignOn() {
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {
+    for (MaintenancePage* page : std::as_const(m_maintenancePages)) {
+        if (!page->confirmLeave()) {
+            event->ignore(); // a rejected row stays for the agent to correct
+            return;
+        }
+    }
     if (!m_editor->confirmDiscardEdits()) {
         event->ignore(); // the agent keeps editing
         return;

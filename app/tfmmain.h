@@ -22,7 +22,12 @@ namespace trov {
 
 class Prompter;
 class TFmHtmlEdit;
+class MaintenancePage;
+class TFmClient;
+class TFmComp;
 class TFmLog;
+class TFmTable;
+class TFmTemplate;
 class TFmTransData;
 
 // What the program was started with.
@@ -60,6 +65,10 @@ public:
     void BtnIniClick();
     void BitDataClick();
     void BtnTestClick();
+    // "更新變數": the placeholder list of the language database from Doc/Params.txt.
+    void BtnParamsClick();
+    // Back to the itinerary editor, the only page whose tab shows.
+    void showEditorPage();
     void AtnLangExecute(QAction* action);
     void AtnTranExecute(QAction* action);
     void AtnFunExecute(QAction* action);
@@ -76,6 +85,10 @@ public:
     TFmHtmlEdit* editor() const { return m_editor; }
     TFmLog* logWindow() const { return m_log; }
     TFmTransData* viewer() const { return m_viewer; }
+    TFmTemplate* templateWindow() const { return m_templateWindow; }
+    TFmTable* tableWindow() const { return m_tableWindow; }
+    TFmComp* companyWindow() const { return m_companyWindow; }
+    TFmClient* clientWindow() const { return m_clientWindow; }
     QMenu* applicationMenu() const { return m_appMenu; }
     QMenu* languageMenu() const { return m_languageMenu; }
     QMenu* translationMenu() const { return m_translationMenu; }
@@ -106,6 +119,9 @@ private:
     // that cannot be used leaves no host and its reason in the log.
     void connectHost(const IniFile& settings);
     void updateFunctionActions();
+    void addMaintenancePage(MaintenancePage* page);
+    // The maintenance page shown leaves only when its unsaved edits are settled.
+    bool leaveCurrentPage();
     void saveLanguageSection(QWidget* form, const QList<QPair<QString, QString>>& extra = {});
 
     MainOptions m_options;
@@ -127,6 +143,11 @@ private:
     TFmHtmlEdit* m_editor = nullptr;
     TFmLog* m_log = nullptr;
     TFmTransData* m_viewer = nullptr;
+    TFmTemplate* m_templateWindow = nullptr;
+    TFmTable* m_tableWindow = nullptr;
+    TFmComp* m_companyWindow = nullptr;
+    TFmClient* m_clientWindow = nullptr;
+    QList<MaintenancePage*> m_maintenancePages;
     QHash<QString, QWidget*> m_residents; // by component name
     QList<std::function<std::unique_ptr<QWidget>()>> m_languageDialogs;
     bool m_shown = false;

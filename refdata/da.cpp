@@ -137,6 +137,9 @@ void Da::closeAll() {
 }
 
 void Da::reopenLanguageDatabase(const QString& translationCode) {
+    for (const LanguageDatabaseListener& listener : m_languageListeners)
+        if (listener.closing)
+            listener.closing();
     for (Dataset* ds : datasets())
         if (connectionOf(*ds) == Connection::Language)
             ds->close();
@@ -145,6 +148,27 @@ void Da::reopenLanguageDatabase(const QString& translationCode) {
     openDatasetsOn(Connection::Language, true);
     tbAirLinePhone.setDetailFilter(QStringLiteral("air_no"),
                                    tbAirNo.fieldText(QStringLiteral("air_no")));
+    for (const LanguageDatabaseListener& listener : m_languageListeners)
+        if (listener.reopened)
+            listener.reopened();
+}
+
+QSqlDatabase Da::database(Connection which) {
+    return connect(which);
+}
+
+void Da::reload(Dataset& dataset) {
+    const QSqlDatabase db = connect(connectionOf(dataset));
+    // The key of the current row, to come back to it.
+    const QStringList keyFields = dataset.fieldNames().mid(0, 1);
+    const QString key = keyFields.isEmpty() ? QString() : dataset.fieldText(keyFields.first());
+    dataset.close();
+    dataset.open(db);
+    if (!keyFields.isEmpty() && !key.isEmpty())
+        dataset.locate(keyFields.first(), key);
+    if (&dataset == &tbAirNo || &dataset == &tbAirLinePhone)
+        tbAirLinePhone.setDetailFilter(QStringLiteral("air_no"),
+                                       tbAirNo.fieldText(QStringLiteral("air_no")));
 }
 
 QSqlQuery Da::query() const {

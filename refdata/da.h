@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,23 @@ public:
 
     // The free query on the language database, for statements over Params.
     QSqlQuery query() const;
+
+    // The open connection to a database, for the maintenance windows' own models.
+    // Throws trov::Error naming the file when it cannot be opened.
+    QSqlDatabase database(Connection which);
+    // Reads a dataset again from its table, after a maintenance window changed it; the
+    // current row stays on the same key where it still exists.
+    void reload(Dataset& dataset);
+
+    // Told before the language database closes (anything holding its connection lets
+    // go) and after it has reopened, in the order they were added.
+    struct LanguageDatabaseListener {
+        std::function<void()> closing;
+        std::function<void()> reopened;
+    };
+    void addLanguageDatabaseListener(LanguageDatabaseListener listener) {
+        m_languageListeners.push_back(std::move(listener));
+    }
 
     // Looks a code up in a one-key table and returns field of the row, or an empty text.
     QString lookup(Dataset& table, const QString& keyField, const QString& key,
@@ -96,6 +114,7 @@ private:
     QString m_translationCode;
     Prompter& m_prompter;
     QString m_connectionPrefix;
+    std::vector<LanguageDatabaseListener> m_languageListeners;
 };
 
 } // namespace trov

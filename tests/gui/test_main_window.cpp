@@ -3,8 +3,11 @@
 #include "base/prompter.h"
 #include "editor/tfmhtmledit.h"
 #include "guifixture.h"
+#include "refdata/recordtable.h"
+#include "refdata/ui/tfmtable.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -57,10 +60,12 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
     auto main = open();
     main->BtnIniClick();
     const IniFile ini(folder.file(QStringLiteral("ct.ini")));
-    EXPECT_EQ(ini.sections(),
-              (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
-                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
-                           QStringLiteral("FmPno"), QStringLiteral("FmDownLoadFile")}));
+    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
+                                           QStringLiteral("FmComp"), QStringLiteral("FmClient"),
+                                           QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
+                                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
+                                           QStringLiteral("FmPno"), QStringLiteral("FmBand"),
+                                           QStringLiteral("FmDownLoadFile")}));
     struct Expect {
         const char *section, *key, *value;
     };
@@ -77,6 +82,16 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
              {"FmEtiSetup", "chkORT", "Orginal Ticket"},
              {"FmEtiSetup", "BtnOK", "確定"},
              {"FmPno", "RadioButton1", "目前作業中的電腦代號"},
+             {"FmMain", "BtnParams", "更新變數"},
+             {"FmTable", "TabCarComp", "租車公司"},
+             {"FmTable", "GridCity",
+              "代碼#13#10機場英文城市名稱#13#10機場中文城市名稱#13#10城市英文名稱"
+              "#13#10城市中文名稱"},
+             {"FmComp", "rbFile", "網路芳鄰"},
+             {"FmClient", "LbFileExt", "行程表存檔類型:"},
+             {"FmTemplate", "Tab_Ticket_Header", "機票-表頭"},
+             {"FmTemplate", "BtnDefault", "設為預設值"},
+             {"FmBand", "cbTicket", "機票行程"},
          })
         EXPECT_EQ(ini.readString(QString::fromLatin1(e.section), QString::fromLatin1(e.key)),
                   QString::fromUtf8(e.value))
@@ -155,29 +170,62 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
 TEST_F(MainWindowTest, FunctionActionsShowTheirPageOrTheLog) {
     auto main = open();
     QTabWidget* pages = main->pageControl();
-    // Without the template window its action cannot be chosen.
-    EXPECT_FALSE(action(*main, "AtnTemplate")->isEnabled());
-
-    QWidget templates;
-    templates.setObjectName(QStringLiteral("FmTemplate"));
-    templates.setWindowTitle(QStringLiteral("樣板"));
-    main->addResidentWindow(&templates, true);
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 5); // the editor and the four maintenance windows
     EXPECT_TRUE(pages->isTabVisible(0));
-    EXPECT_FALSE(pages->isTabVisible(1));
+    for (int i = 1; i < pages->count(); ++i)
+        EXPECT_FALSE(pages->isTabVisible(i)) << i;
+    for (const char* name : {"AtnTemplate", "AtnTable", "AtnComp", "AtnClient"})
+        EXPECT_TRUE(action(*main, name)->isEnabled()) << name;
 
     action(*main, "AtnTemplate")->trigger();
-    EXPECT_EQ(pages->currentWidget(), &templates);
+    QWidget* templates = pages->currentWidget();
+    EXPECT_EQ(templates->objectName(), QStringLiteral("FmTemplate"));
     EXPECT_FALSE(pages->isTabVisible(0));
-    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(templates)));
 
     action(*main, "AtnLog")->trigger();
     EXPECT_TRUE(main->logWindow()->isVisible());
-    EXPECT_EQ(pages->currentWidget(), &templates);
-    EXPECT_FALSE(pages->isTabVisible(0));
+    EXPECT_EQ(pages->currentWidget(), templates);
     main->logWindow()->close();
-    pages->removeTab(1);
-    templates.setParent(nullptr);
+
+    // "關閉" of a maintenance window returns to the editor.
+    action(*main, "AtnClient")->trigger();
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("FmClient"));
+    pages->currentWidget()->findChild<QPushButton*>(QStringLiteral("BtnClose"))->click();
+    EXPECT_EQ(pages->currentWidget(), main->editor());
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(templates)));
+}
+
+TEST_F(MainWindowTest, ParamsButtonRefreshesThePlaceholderListOrLeavesItWhole) {
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Doc")));
+    auto main = open();
+    Da& da = main->workspace().da();
+    const int before = da.tbParams.rowCount();
+    auto* button = main->findChild<QPushButton*>(QStringLiteral("BtnParams"));
+    ASSERT_NE(button, nullptr);
+
+    // A line that cannot be stored (no code) changes nothing and says where it is.
+    folder.write(QStringLiteral("Doc/Params.txt"),
+                 QStringLiteral("system,YEAR\r\nparam,,描述\r\n"));
+    button->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("line 2")));
+    EXPECT_EQ(da.tbParams.rowCount(), before);
+
+    // A list of two keeps their descriptions, renumbers them and drops the rest.
+    prompter.clear();
+    folder.write(QStringLiteral("Doc/Params.txt"),
+                 QStringLiteral("header,@COMPANY_E,新,New\r\nsystem,YEAR\r\n"));
+    button->click();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(da.tbParams.rowCount(), 2);
+    ASSERT_TRUE(da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
+                                   {QStringLiteral("header"), QStringLiteral("@COMPANY_E")}));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("ename")),
+              QStringLiteral("Company name (English)"));
+    EXPECT_EQ(main->tableWindow()->table(QStringLiteral("TabParams"))->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlTableModel>
+#include <QString>
+#include <QStringList>
+
+namespace trov {
+
+// One table of a reference database as the maintenance windows edit it: a model of its
+// own (it never moves the current row of the data module's datasets), every row loaded,
+// edits held until save(). Before anything is written each edited row is checked
+// against the table's declared rules (key fields filled and unique, texts within their
+// declared widths, whole numbers where the column is INTEGER); a rejected row keeps the
+// user's input and the message names the field.
+class RecordTable : public QSqlTableModel {
+    Q_OBJECT
+public:
+    // orderBy: the field the rows are shown in (empty: the table's own order).
+    RecordTable(const QString& table, const QSqlDatabase& db, const QString& orderBy = {},
+                QObject* parent = nullptr);
+
+    // Loads every row. Throws trov::Error naming the table when it cannot be read.
+    void load();
+
+    // Labels shown in messages instead of the bare field names ("編號").
+    void setFieldLabels(const QHash<QString, QString>& labels) { m_labels = labels; }
+    QString fieldLabel(const QString& field) const;
+
+    int fieldColumn(const QString& field) const { return fieldIndex(field); }
+    QString text(int row, const QString& field) const;
+    bool setText(int row, const QString& field, const QString& value);
+
+    // First row whose value in column begins with text, ignoring letter case; -1 when
+    // none does.
+    int findPrefix(int column, const QString& text) const;
+
+    bool hasUnsavedEdits() const { return isDirty(); }
+    // What is wrong with row, or an empty text.
+    QString problemOfRow(int row) const;
+    // Writes every edited row. Returns an empty text when all was written; otherwise
+    // the reason, and the edits stay in the model.
+    QString save();
+    // Drops every edit not yet written.
+    void discard() { revertAll(); }
+
+private:
+    struct Column {
+        int width = 0; // declared VARCHAR width; 0: none
+        bool integer = false;
+        bool required = false; // part of the key or NOT NULL
+        bool key = false;
+    };
+    void readDeclaredColumns();
+    QString describe(const QString& field) const;
+    QString explainDatabaseError(const QString& text) const;
+
+    QString m_orderBy;
+    QHash<QString, Column> m_columns; // by lower-case field name
+    QStringList m_keyFields;
+    QHash<QString, QString> m_labels;
+};
+
+} // namespace trov

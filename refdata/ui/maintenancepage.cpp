@@ -1,0 +1,72 @@
+#include "maintenancepage.h"
+
+#include "base/errors.h"
+#include "base/prompter.h"
+#include "refdata/da.h"
+#include "refdata/recordtable.h"
+
+#include <QHash>
+
+namespace trov {
+
+MaintenancePage::MaintenancePage(Da& da, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), m_da(da), m_prompter(prompter) {}
+
+QString MaintenancePage::message(const QString& key) const {
+    static const QHash<QString, QString> builtIn = {
+        {QStringLiteral("UnsavedEdits"),
+         QStringLiteral("資料尚未存檔，要存檔嗎？（否：放棄修改）")},
+        {QStringLiteral("DeleteRow"), QStringLiteral("刪除這筆資料？")},
+    };
+    const QString text = m_messages ? m_messages(key) : QString();
+    return text.isEmpty() ? builtIn.value(key, key) : text;
+}
+
+bool MaintenancePage::hasUnsavedEdits() const {
+    for (const Bound& bound : boundTables())
+        if (bound.table && bound.table->hasUnsavedEdits())
+            return true;
+    return false;
+}
+
+bool MaintenancePage::confirmLeave() {
+    commitControls();
+    if (!hasUnsavedEdits())
+        return true;
+    if (!m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
+        for (const Bound& bound : boundTables())
+            if (bound.table)
+                bound.table->discard();
+        return true;
+    }
+    for (const Bound& bound : boundTables())
+        if (bound.table && !saveTable(bound.table, bound.mirror))
+            return false;
+    return true;
+}
+
+bool MaintenancePage::saveTable(RecordTable* table, Dataset* mirror) {
+    if (!table->hasUnsavedEdits())
+        return true;
+    const QString problem = table->save();
+    if (!problem.isEmpty()) {
+        m_prompter.error(problem);
+        return false;
+    }
+    if (mirror) {
+        try {
+            m_da.reload(*mirror);
+        } catch (const Error& e) {
+            m_prompter.error(e.message());
+        }
+    }
+    Q_EMIT tableSaved(table->tableName());
+    return true;
+}
+
+void MaintenancePage::BtnCloseClick() {
+    if (confirmLeave())
+        Q_EMIT closeRequested();
+}
+
+} // namespace trov

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+namespace trov {
+
+class Da;
+class Dataset;
+class Prompter;
+class RecordTable;
+
+// A maintenance window docked as a page of the main window. Its tables are models of
+// its own; what it writes is read again into the data module's datasets, so lookups and
+// composition see it at once. Edits are never lost silently: before the page is left,
+// unsaved edits are saved or discarded as the user answers.
+class MaintenancePage : public QWidget {
+    Q_OBJECT
+public:
+    MaintenancePage(Da& da, Prompter& prompter, QWidget* parent = nullptr);
+
+    // Asks about unsaved edits: Yes saves them, No discards them. False when they could
+    // not be saved (the message is shown and the page should stay).
+    bool confirmLeave();
+    bool hasUnsavedEdits() const;
+
+    // Where the page's messages come from by key (section "Const" of the interface
+    // language file); a key without text there falls back to the built-in text.
+    void setMessageSource(std::function<QString(const QString& key)> source) {
+        m_messages = std::move(source);
+    }
+    QString message(const QString& key) const;
+
+Q_SIGNALS:
+    // "關閉": the main window returns to the itinerary editor.
+    void closeRequested();
+    // A table was written (the template list follows).
+    void tableSaved(const QString& table);
+
+protected:
+    // Writes table's edits and reads mirror again; a rejected row is shown in a message
+    // box and stays edited. True when all was written.
+    bool saveTable(RecordTable* table, Dataset* mirror);
+    // The tables of the page with their mirrors in the data module.
+    struct Bound {
+        RecordTable* table;
+        Dataset* mirror;
+    };
+    virtual QList<Bound> boundTables() const = 0;
+    // Edits held by controls that are not yet in a model go there.
+    virtual void commitControls() {}
+    void BtnCloseClick();
+
+    Da& m_da;
+    Prompter& m_prompter;
+
+private:
+    std::function<QString(const QString& key)> m_messages;
+};
+
+} // namespace trov

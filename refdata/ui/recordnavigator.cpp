@@ -1,0 +1,36 @@
+#include "recordnavigator.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace trov {
+
+RecordNavigator::RecordNavigator(std::function<void(const QString& action)> action, QWidget* parent)
+    : QWidget(parent) {
+    struct Button {
+        const char* action;
+        const char* symbol;
+        const char* tip;
+    };
+    static const Button buttons[] = {
+        {"first", "|◀", "第一筆 First"}, {"prior", "◀", "上一筆 Previous"},
+        {"next", "▶", "下一筆 Next"},    {"last", "▶|", "最後一筆 Last"},
+        {"insert", "+", "新增 Insert"},  {"delete", "−", "刪除 Delete"},
+        {"post", "✓", "存檔 Post"},      {"cancel", "✗", "取消修改 Cancel"},
+    };
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromUtf8(b.symbol));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setProperty("navigatorAction", QString::fromLatin1(b.action));
+        const QString name = QString::fromLatin1(b.action);
+        connect(button, &QToolButton::clicked, this, [action, name] { action(name); });
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+}
+
+} // namespace trov

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace trov {
+
+// The record navigator of a grid or a form: first, previous, next, last, insert, delete,
+// post and cancel. Its buttons show symbols with tool tips and take no part in the
+// language files.
+class RecordNavigator : public QWidget {
+    Q_OBJECT
+public:
+    // action gets "first", "prior", "next", "last", "insert", "delete", "post" or
+    // "cancel".
+    RecordNavigator(std::function<void(const QString& action)> action, QWidget* parent = nullptr);
+};
+
+} // namespace trov

@@ -1,0 +1,335 @@
+#include "tfmcomp.h"
+
+#include "base/errors.h"
+#include "base/prompter.h"
+#include "refdata/da.h"
+#include "refdata/recordtable.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace trov {
+namespace {
+
+const QString kUpdateKind = QStringLiteral("cmp_upd_kind");
+const QString kPassword = QStringLiteral("cmp_upd_pwd");
+const QString kLogo = QStringLiteral("cmp_logo");
+
+// Field, label object name, caption.
+struct Labelled {
+    const char* field;
+    const char* label;
+    const char* caption;
+};
+
+} // namespace
+
+TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget* parent)
+    : MaintenancePage(da, prompter, parent), m_protection(std::move(protection)),
+      m_translationCode(da.translationCode()) {
+    setObjectName(QStringLiteral("FmComp"));
+    setWindowTitle(QStringLiteral("公司基本資料設定"));
+    m_chooseLogo = [this](const QString& filters) {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), filters);
+    };
+
+    auto addRows = [this](QWidget* page, QFormLayout* form, const QList<Labelled>& rows) {
+        for (const Labelled& r : rows) {
+            auto* label = new QLabel(QString::fromUtf8(r.caption), page);
+            label->setObjectName(QString::fromLatin1(r.label));
+            auto* edit = new QLineEdit(page);
+            edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(r.field));
+            m_edits.insert(QString::fromLatin1(r.field), edit);
+            bindEdit(QString::fromLatin1(r.field), edit);
+            form->addRow(label, edit);
+        }
+    };
+
+    // Names, addresses and contacts in English and Chinese.
+    m_nameTabs = new QTabWidget(this);
+    m_nameTabs->setObjectName(QStringLiteral("PcName"));
+    auto* english = new QWidget;
+    english->setObjectName(QStringLiteral("TabNameE"));
+    auto* englishForm = new QFormLayout(english);
+    addRows(english, englishForm,
+            {{"cmp_ename", "LbEName", "公司名稱(英文):"},
+             {"cmp_eads", "LbEAds", "英文地址:"},
+             {"cmp_eads1", "LbEAds1", "英文地址(分3行): 1"},
+             {"cmp_eads2", "LbEAds2", "2"},
+             {"cmp_eads3", "LbEAds3", "3"},
+             {"cmp_eman", "LbEMan", "聯絡人(英文):"}});
+    auto* chinese = new QWidget;
+    chinese->setObjectName(QStringLiteral("TabNameC"));
+    auto* chineseForm = new QFormLayout(chinese);
+    addRows(chinese, chineseForm,
+            {{"cmp_cname", "LbCName", "公司名稱(中文):"},
+             {"cmp_cads", "LbCAds", "中文地址:"},
+             {"cmp_cman", "LbCMan", "聯絡人(中文):"}});
+    m_nameTabs->addTab(english, QStringLiteral("英文"));
+    m_nameTabs->addTab(chinese, QStringLiteral("中文"));
+
+    auto* common = new QWidget(this);
+    auto* commonForm = new QFormLayout(common);
+    addRows(common, commonForm,
+            {{"cmp_tel1", "LbTel1", "電話:"},
+             {"cmp_tel2", "LbTel2", "手機:"},
+             {"cmp_fax", "LbFax", "傳真:"},
+             {"cmp_email", "LbEmail", "EMail:"}});
+    // The logo path with its picture dialog.
+    auto* logoLabel = new QLabel(QStringLiteral("公司logo:"), common);
+    logoLabel->setObjectName(QStringLiteral("LbLogo"));
+    auto* logo = new QLineEdit(common);
+    logo->setObjectName(QStringLiteral("ed_cmp_logo"));
+    m_edits.insert(kLogo, logo);
+    bindEdit(kLogo, logo);
+    auto* logoButton = new QPushButton(QStringLiteral("..."), common);
+    logoButton->setObjectName(QStringLiteral("BtnFile"));
+    connect(logoButton, &QPushButton::clicked, this, &TFmComp::BtnFileClick);
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addWidget(logo, 1);
+    logoRow->addWidget(logoButton);
+    commonForm->addRow(logoLabel, logoRow);
+    // The service fee: fare [amount] X [rate] % + [standard].
+    auto* feeLabel = new QLabel(QStringLiteral("服務費:"), common);
+    feeLabel->setObjectName(QStringLiteral("LbServiceFee"));
+    auto* feeRow = new QHBoxLayout;
+    const Labelled feeParts[] = {{"service_fee_amt", "LbFare", "票價"},
+                                 {"service_fee_rate", "LbTimes", "X"},
+                                 {"service_fee_std", "LbPercentPlus", "％ ＋"}};
+    for (const Labelled& part : feeParts) {
+        auto* caption = new QLabel(QString::fromUtf8(part.caption), common);
+        caption->setObjectName(QString::fromLatin1(part.label));
+        auto* edit = new QLineEdit(common);
+        edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(part.field));
+        m_edits.insert(QString::fromLatin1(part.field), edit);
+        bindEdit(QString::fromLatin1(part.field), edit);
+        feeRow->addWidget(caption);
+        feeRow->addWidget(edit);
+    }
+    commonForm->addRow(feeLabel, feeRow);
+
+    // The footer remarks of the itinerary.
+    auto* remarkLabel = new QLabel(QStringLiteral("行程表頁尾備註:"), this);
+    remarkLabel->setObjectName(QStringLiteral("LbRemark"));
+    m_remarkTabs = new QTabWidget(this);
+    m_remarkTabs->setObjectName(QStringLiteral("PcRemark"));
+    for (const auto& [field, tabName, caption] : {std::tuple{"cmp_ermk", "TabRemarkE", "英文"},
+                                                  std::tuple{"cmp_crmk", "TabRemarkC", "中文"}}) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(tabName));
+        auto* text = new QPlainTextEdit(page);
+        text->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(field));
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->addWidget(text);
+        m_remarks.insert(QString::fromLatin1(field), text);
+        const QString remarkField = QString::fromLatin1(field);
+        connect(text, &QPlainTextEdit::textChanged, this, [this, text, remarkField] {
+            if (!m_showing)
+                setField(remarkField, text->toPlainText());
+        });
+        m_remarkTabs->addTab(page, QString::fromUtf8(caption));
+    }
+
+    // Where updates come from.
+    auto* update = new QGroupBox(QStringLiteral("更新方式:"), this);
+    update->setObjectName(QStringLiteral("GbUpdate"));
+    m_http = new QRadioButton(QStringLiteral("網站下載"), update);
+    m_http->setObjectName(QStringLiteral("rbHttp"));
+    m_file = new QRadioButton(QStringLiteral("網路芳鄰"), update);
+    m_file->setObjectName(QStringLiteral("rbFile"));
+    connect(m_http, &QRadioButton::clicked, this, &TFmComp::rbHttpClick);
+    connect(m_file, &QRadioButton::clicked, this, &TFmComp::rbFileClick);
+    auto* updateForm = new QFormLayout(update);
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(m_http);
+    kinds->addWidget(m_file);
+    kinds->addStretch();
+    updateForm->addRow(kinds);
+    addRows(update, updateForm,
+            {{"cmp_updurl", "LbUpdUrl", "網址:"},
+             {"cmp_updfolder", "LbUpdFolder", "資料夾:"},
+             {"cmp_upd_usr", "LbUpdUser", "帳號:"}});
+    auto* passwordLabel = new QLabel(QStringLiteral("密碼:"), update);
+    passwordLabel->setObjectName(QStringLiteral("LbUpdPassword"));
+    m_password = new QLineEdit(update);
+    m_password->setObjectName(QStringLiteral("ed_cmp_upd_pwd"));
+    m_password->setEchoMode(QLineEdit::Password);
+    updateForm->addRow(passwordLabel, m_password);
+
+    auto* save = new QPushButton(QStringLiteral("存檔"), this);
+    save->setObjectName(QStringLiteral("BtnSave"));
+    connect(save, &QPushButton::clicked, this, &TFmComp::BtnSaveClick);
+    auto* close = new QPushButton(QStringLiteral("關閉"), this);
+    close->setObjectName(QStringLiteral("BtnClose"));
+    connect(close, &QPushButton::clicked, this, &TFmComp::BtnCloseClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_nameTabs);
+    left->addWidget(common);
+    auto* right = new QVBoxLayout;
+    right->addWidget(remarkLabel);
+    right->addWidget(m_remarkTabs, 1);
+    right->addWidget(update);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(buttons);
+
+    loadModel();
+}
+
+TFmComp::~TFmComp() = default;
+
+QString TFmComp::LogoFilters() {
+    return QStringLiteral("All (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.pcx) (*.bmp *.jpg *.jpeg *.gif "
+                          "*.png *.pcx);;Bitmaps (*.bmp) (*.bmp);;JPEG Image File (*.jpg) "
+                          "(*.jpg);;JPEG Image File (*.jpg) (*.jpeg);;GIF Image (*.gif) "
+                          "(*.gif);;Portable Network Graphics (*.png) (*.png);;PCX Image (*.pcx) "
+                          "(*.pcx)");
+}
+
+void TFmComp::bindEdit(const QString& field, QLineEdit* edit) {
+    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+        if (!m_showing)
+            setField(field, text);
+    });
+}
+
+void TFmComp::releaseModel() {
+    m_table.reset();
+}
+
+void TFmComp::showRow() {
+    m_showing = true;
+    for (auto it = m_edits.begin(); it != m_edits.end(); ++it)
+        it.value()->setText(m_table ? m_table->text(0, it.key()) : QString());
+    for (auto it = m_remarks.begin(); it != m_remarks.end(); ++it)
+        it.value()->setPlainText(m_table ? m_table->text(0, it.key()) : QString());
+    m_showing = false;
+    showPassword();
+}
+
+void TFmComp::loadModel() {
+    releaseModel();
+    QSqlDatabase db;
+    try {
+        db = m_da.database(Da::Connection::System);
+    } catch (const Error&) {
+        return; // reported by the data module when it opened
+    }
+    m_table = std::make_unique<RecordTable>(QStringLiteral("Company"), db);
+    QHash<QString, QString> labels;
+    for (auto it = m_edits.begin(); it != m_edits.end(); ++it)
+        labels.insert(it.key(), it.key());
+    labels.insert(QStringLiteral("service_fee_rate"), QStringLiteral("服務費 %"));
+    labels.insert(QStringLiteral("service_fee_std"), QStringLiteral("服務費 ＋"));
+    labels.insert(QStringLiteral("cmp_ename"), QStringLiteral("公司名稱(英文)"));
+    labels.insert(QStringLiteral("cmp_cname"), QStringLiteral("公司名稱(中文)"));
+    m_table->setFieldLabels(labels);
+    try {
+        m_table->load();
+    } catch (const Error& e) {
+        m_prompter.error(e.message());
+        return;
+    }
+    // The program always uses the first row.
+    if (m_table->rowCount() == 0)
+        m_table->insertRow(0);
+    showRow();
+    // Saving reads the row again: the controls follow it.
+    connect(m_table.get(), &QAbstractItemModel::modelReset, this, &TFmComp::showRow);
+}
+
+void TFmComp::showPassword() {
+    m_shownPassword.clear();
+    if (m_table && m_table->rowCount() > 0) {
+        try {
+            m_shownPassword = m_protection.open(m_table->text(0, kPassword));
+        } catch (const Error& e) {
+            m_prompter.error(QStringLiteral("密碼: ") + e.message());
+        }
+    }
+    m_password->setText(m_shownPassword);
+}
+
+void TFmComp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TFmComp::FormShow() {
+    const bool english = m_translationCode.toUpper() == QStringLiteral("EN");
+    m_nameTabs->setTabVisible(1, !english);
+    m_remarkTabs->setTabVisible(1, !english);
+    const bool share = m_table && m_table->text(0, kUpdateKind) == QStringLiteral("1");
+    m_http->setChecked(!share);
+    m_file->setChecked(share);
+}
+
+void TFmComp::setField(const QString& field, const QString& value) {
+    if (m_table && m_table->rowCount() > 0 && m_table->text(0, field) != value)
+        m_table->setText(0, field, value);
+}
+
+void TFmComp::rbHttpClick() {
+    setField(kUpdateKind, QString());
+}
+
+void TFmComp::rbFileClick() {
+    setField(kUpdateKind, QStringLiteral("1"));
+}
+
+void TFmComp::BtnFileClick() {
+    const QString path = m_chooseLogo(LogoFilters());
+    if (path.isEmpty())
+        return;
+    m_edits.value(kLogo)->setText(path); // stored through the edit
+}
+
+void TFmComp::commitControls() {
+    if (!m_table || m_table->rowCount() == 0)
+        return;
+    if (m_password->text() != m_shownPassword)
+        sealPassword();
+}
+
+void TFmComp::sealPassword() {
+    try {
+        setField(kPassword, m_protection.seal(m_password->text()));
+        m_shownPassword = m_password->text();
+    } catch (const Error& e) {
+        m_prompter.error(QStringLiteral("密碼: ") + e.message());
+    }
+}
+
+void TFmComp::BtnSaveClick() {
+    commitControls();
+    // A password an earlier installation stored in clear text is sealed as well.
+    if (m_table && m_table->rowCount() > 0) {
+        const QString stored = m_table->text(0, kPassword);
+        if (!stored.isEmpty() && !ProtectedValue::IsSealed(stored))
+            sealPassword();
+    }
+    saveTable(m_table.get(), &m_da.tbComp);
+}
+
+QList<MaintenancePage::Bound> TFmComp::boundTables() const {
+    return {{m_table.get(), &m_da.tbComp}};
+}
+
+} // namespace trov

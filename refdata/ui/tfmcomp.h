@@ -1,0 +1,81 @@
+#pragma once
+
+#include "maintenancepage.h"
+#include "platform/protectedvalue.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
+
+namespace trov {
+
+// "公司基本資料設定": the agency's row of table Company (names, addresses, contacts,
+// logo, service fee, itinerary footer remarks) and where program updates come from. The
+// share password is shown masked and stored sealed (ProtectedValue).
+class TFmComp : public MaintenancePage {
+    Q_OBJECT
+public:
+    TFmComp(Da& da, Prompter& prompter, ProtectedValue protection = ProtectedValue(),
+            QWidget* parent = nullptr);
+    ~TFmComp() override;
+
+    // The picture dialog of the logo button; returns the chosen path or an empty text.
+    // By default Qt's file dialog with the picture filters.
+    using LogoChooser = std::function<QString(const QString& filters)>;
+    void setLogoChooser(LogoChooser chooser) { m_chooseLogo = std::move(chooser); }
+    static QString LogoFilters();
+
+    void setTranslationCode(const QString& code) { m_translationCode = code; }
+
+    void FormShow();
+    void rbHttpClick();
+    void rbFileClick();
+    void BtnFileClick();
+    void BtnSaveClick();
+
+    QLineEdit* edit(const QString& field) const { return m_edits.value(field); }
+    QPlainTextEdit* remark(const QString& field) const { return m_remarks.value(field); }
+    QLineEdit* passwordEdit() const { return m_password; }
+    QTabWidget* nameTabs() const { return m_nameTabs; }
+    QTabWidget* remarkTabs() const { return m_remarkTabs; }
+    QRadioButton* httpButton() const { return m_http; }
+    QRadioButton* fileButton() const { return m_file; }
+    RecordTable* table() const { return m_table.get(); }
+
+protected:
+    QList<Bound> boundTables() const override;
+    void commitControls() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void loadModel();
+    void releaseModel();
+    void setField(const QString& field, const QString& value);
+    void showPassword();
+    void showRow();
+    // What is typed into edit goes into field of the row.
+    void bindEdit(const QString& field, QLineEdit* edit);
+    void sealPassword();
+
+    ProtectedValue m_protection;
+    std::unique_ptr<RecordTable> m_table;
+    bool m_showing = false; // controls are being filled from the row
+    QHash<QString, QLineEdit*> m_edits;
+    QHash<QString, QPlainTextEdit*> m_remarks;
+    QLineEdit* m_password = nullptr;
+    QString m_shownPassword; // the clear value shown, to notice a change
+    QTabWidget* m_nameTabs = nullptr;
+    QTabWidget* m_remarkTabs = nullptr;
+    QRadioButton* m_http = nullptr;
+    QRadioButton* m_file = nullptr;
+    QString m_translationCode;
+    LogoChooser m_chooseLogo;
+};
+
+} // namespace trov

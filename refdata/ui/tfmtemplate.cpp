@@ -1,0 +1,800 @@
+#include "tfmtemplate.h"
+
+#include "bandsourceeditor.h"
+#include "base/errors.h"
+#include "base/prompter.h"
+#include "recordnavigator.h"
+#include "refdata/da.h"
+#include "refdata/recordtable.h"
+#include "tfmband.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace trov {
+namespace {
+
+const QString kDefaultBands = QStringLiteral("header,detail,hotel,car,footer");
+const QString kText = QStringLiteral("TEXT");
+
+// The visual editors load their page from the program's resources and nothing else.
+class ResourcesOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString scheme = info.requestUrl().scheme().toLower();
+        if (scheme != QStringLiteral("qrc") && scheme != QStringLiteral("data"))
+            info.block(true);
+    }
+};
+
+// A band page: its own scripts never run, links do not navigate and no window opens.
+class BandPage : public QWebEnginePage {
+public:
+    BandPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+        QWebEngineSettings* s = settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl&, NavigationType type, bool) override {
+        return type != NavigationTypeLinkClicked && type != NavigationTypeFormSubmitted;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+QString ScriptCall(const QString& function, const QJsonArray& arguments) {
+    return QStringLiteral("(") + function + QStringLiteral(").apply(null, ") +
+           QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)) +
+           QStringLiteral(")");
+}
+
+QString TemplatePageHtml() {
+    QFile resource(QStringLiteral(":/refdata/template.htm"));
+    return resource.open(QIODevice::ReadOnly) ? QString::fromUtf8(resource.readAll()) : QString();
+}
+
+struct Choice {
+    const char* caption;
+    const char* value;
+};
+const Choice kKinds[] = {{"行程", "1"}, {"機票", "2"}, {"簡訊", "3"}};
+const Choice kLanguages[] = {{"英文", "e"}, {"中文", "c"}};
+
+} // namespace
+
+struct TFmTemplate::Band {
+    QString field;
+    QWidget* tab = nullptr;
+    BandSourceEditor* memo = nullptr;
+    QWebEngineView* view = nullptr;
+    QWebEnginePage* page = nullptr;
+    bool loaded = false;
+    bool showPending = false;
+    QString shownHtml; // the body as the page made it of the memo's text
+};
+
+const QStringList& TFmTemplate::BandNames() {
+    static const QStringList names = {QStringLiteral("header"),        QStringLiteral("detail"),
+                                      QStringLiteral("ticket_header"), QStringLiteral("ticket"),
+                                      QStringLiteral("ticket_footer"), QStringLiteral("hotel"),
+                                      QStringLiteral("car"),           QStringLiteral("footer")};
+    return names;
+}
+
+TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLanguage,
+                         QWidget* parent)
+    : MaintenancePage(da, prompter, parent) {
+    setObjectName(QStringLiteral("FmTemplate"));
+    setWindowTitle(QStringLiteral("行程表樣板編輯"));
+    m_chooseBands = [this]() -> std::optional<QString> {
+        TFmBand dialog(this);
+        if (m_dialogLanguage)
+            m_dialogLanguage(&dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.bands();
+    };
+    m_chooseColour = [this] {
+        const QColor colour = QColorDialog::getColor(Qt::black, window());
+        return colour.isValid() ? colour.name(QColor::HexRgb).toUpper() : QString();
+    };
+    m_profile = new QWebEngineProfile(this); // off the record
+    m_profile->setUrlRequestInterceptor(new ResourcesOnly(m_profile));
+
+    auto* top = new QWidget(this);
+    buildTopPanel(top);
+    auto* bar = new QWidget(this);
+    buildToolBar(bar);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageControl1"));
+    buildBands();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TFmTemplate::PageControlChange);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(top);
+    layout->addWidget(bar);
+    layout->addWidget(m_tabs, 1);
+
+    fillParams(itineraryLanguage);
+    loadModel();
+    m_currentBand = m_bands.front().get();
+    const QPointer<TFmTemplate> self(this);
+    da.addLanguageDatabaseListener({[self] {
+                                        if (self)
+                                            self->m_table.reset();
+                                    },
+                                    [self] {
+                                        if (!self)
+                                            return;
+                                        self->loadModel();
+                                        self->showRow(0);
+                                    }});
+    showRow(0);
+}
+
+TFmTemplate::~TFmTemplate() {
+    // The pages go before the profile they use.
+    for (const auto& band : m_bands)
+        delete band->view;
+}
+
+void TFmTemplate::buildTopPanel(QWidget* panel) {
+    auto* grid = new QGridLayout(panel);
+    auto label = [panel](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), panel);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto* navigator = new RecordNavigator(
+        [this](const QString& action) {
+            if (!m_table)
+                return;
+            if (action == QStringLiteral("insert")) {
+                insertRow();
+            } else if (action == QStringLiteral("delete")) {
+                if (m_row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
+                    return;
+                m_table->removeRow(m_row);
+                if (saveTable(m_table.get(), &m_da.tbTemplate))
+                    showRow(qMin(m_row, m_table->rowCount() - 1));
+            } else if (action == QStringLiteral("post")) {
+                BtnSaveClick();
+            } else if (action == QStringLiteral("cancel")) {
+                m_table->discard();
+                showRow(qMin(m_row, m_table->rowCount() - 1));
+            } else if (m_table->rowCount() > 0) {
+                const int last = m_table->rowCount() - 1;
+                const int to = action == QStringLiteral("first")   ? 0
+                               : action == QStringLiteral("last")  ? last
+                               : action == QStringLiteral("prior") ? qMax(0, m_row - 1)
+                                                                   : qMin(last, m_row + 1);
+                if (to == m_row)
+                    return;
+                // Moving to another row posts this one first.
+                commitControls();
+                if (!hasUnsavedEdits() || saveTable(m_table.get(), &m_da.tbTemplate))
+                    showRow(to);
+            }
+        },
+        panel);
+    m_sno = new QLineEdit(panel);
+    m_sno->setObjectName(QStringLiteral("DBEdit1"));
+    m_sno->setMaxLength(3);
+    connect(m_sno, &QLineEdit::textEdited, this,
+            [this](const QString& text) { setField(QStringLiteral("sno"), text); });
+    m_name = new QLineEdit(panel);
+    m_name->setObjectName(QStringLiteral("DBEdit2"));
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { setField(QStringLiteral("name"), text); });
+    m_kind = new QComboBox(panel);
+    m_kind->setObjectName(QStringLiteral("cbKind"));
+    for (const Choice& c : kKinds)
+        m_kind->addItem(QString::fromUtf8(c.caption), QString::fromLatin1(c.value));
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showing && index >= 0)
+            setField(QStringLiteral("kind"), m_kind->itemData(index).toString());
+    });
+    m_type = new QComboBox(panel);
+    m_type->setObjectName(QStringLiteral("cbType"));
+    m_type->addItems({QStringLiteral("HTML"), kText});
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_showing)
+            cbTypeChange();
+    });
+    m_lang = new QComboBox(panel);
+    m_lang->setObjectName(QStringLiteral("cbLang"));
+    for (const Choice& c : kLanguages)
+        m_lang->addItem(QString::fromUtf8(c.caption), QString::fromLatin1(c.value));
+    connect(m_lang, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showing && index >= 0)
+            setField(QStringLiteral("lang"), m_lang->itemData(index).toString());
+    });
+    m_hide = new QCheckBox(QStringLiteral("隱藏不顯示"), panel);
+    m_hide->setObjectName(QStringLiteral("chkHide"));
+    connect(m_hide, &QCheckBox::toggled, this, [this](bool checked) {
+        if (!m_showing)
+            setField(QStringLiteral("nolist"), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    m_font = new QComboBox(panel);
+    m_font->setObjectName(QStringLiteral("cbFont"));
+    m_font->setEditable(true);
+    for (const char* size : {"9", "10", "11", "12", "13", "14", "15", "16", "18", "20", "22", "24",
+                             "26", "30", "32", "36"})
+        m_font->addItem(QString::fromLatin1(size));
+    connect(m_font, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (m_showing)
+            return;
+        setField(QStringLiteral("font_size"), text);
+        cbTypeChange();
+    });
+    auto button = [this, panel](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), panel);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    QPushButton* save = button("BtnSave", "存檔");
+    connect(save, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    QPushButton* makeDefault = button("BtnDefault", "設為預設值");
+    connect(makeDefault, &QPushButton::clicked, this, &TFmTemplate::BtnDefaultClick);
+    QPushButton* close = button("BtnClose", "關閉");
+    connect(close, &QPushButton::clicked, this, &TFmTemplate::BtnCloseClick);
+
+    grid->addWidget(navigator, 0, 0, 1, 4);
+    grid->addWidget(label("Label1", "編號:"), 1, 0);
+    grid->addWidget(m_sno, 1, 1);
+    grid->addWidget(label("Label2", "名稱:"), 1, 2);
+    grid->addWidget(m_name, 1, 3, 1, 3);
+    grid->addWidget(label("Label3", "類別:"), 2, 0);
+    grid->addWidget(m_kind, 2, 1);
+    grid->addWidget(label("Label4", "類型:"), 2, 2);
+    grid->addWidget(m_type, 2, 3);
+    grid->addWidget(label("Label5", "語言:"), 2, 4);
+    grid->addWidget(m_lang, 2, 5);
+    grid->addWidget(label("Label6", "字型大小:"), 3, 0);
+    grid->addWidget(m_font, 3, 1);
+    grid->addWidget(m_hide, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addWidget(makeDefault);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 3, 4, 1, 2);
+}
+
+void TFmTemplate::buildToolBar(QWidget* bar) {
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_source = new QToolButton(bar);
+    m_source->setObjectName(QStringLiteral("BtnSource"));
+    m_source->setText(QStringLiteral("原始檔"));
+    m_source->setCheckable(true);
+    connect(m_source, &QToolButton::clicked, this, &TFmTemplate::BtnSourceClick);
+    layout->addWidget(m_source);
+
+    m_fontName = new QComboBox(bar);
+    m_fontName->setObjectName(QStringLiteral("cbFontName"));
+    m_fontName->addItems(QFontDatabase::families());
+    m_fontName->setCurrentIndex(m_fontName->count() - 1);
+    connect(m_fontName, &QComboBox::activated, this, &TFmTemplate::cbFontNameChange);
+    m_fontSize = new QComboBox(bar);
+    m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
+    m_fontSize->addItems({QStringLiteral("1 (8 pt)"), QStringLiteral("2 (10 pt)"),
+                          QStringLiteral("3 (12 pt)"), QStringLiteral("4 (14 pt)"),
+                          QStringLiteral("5 (18 pt)"), QStringLiteral("6 (24 pt)"),
+                          QStringLiteral("7 (36 pt)")});
+    m_fontSize->setCurrentIndex(2);
+    connect(m_fontSize, &QComboBox::activated, this, &TFmTemplate::cbFontSizeChange);
+    layout->addWidget(m_fontName);
+    layout->addWidget(m_fontSize);
+    m_formatting = {m_fontName, m_fontSize};
+
+    struct Action {
+        const char* name;
+        const char* caption;
+    };
+    static const Action actions[] = {
+        {"BtnUndo", "復原"},
+        {"BtnBold", "粗體"},
+        {"BtnItalic", "斜體"},
+        {"BtnUnderline", "底線"},
+        {"BtnStrikethrough", "刪除線"},
+        {"BtnJustifyLeft", "靠左對齊"},
+        {"BtnJustifyCenter", "置中對齊"},
+        {"BtnJustifyRight", "靠右對齊"},
+        {"BtnForeColor", "文字顏色"},
+        {"BtnBackColor", "背景顏色"},
+        {"BtnInsertHorizontalRule", "插入水平線"},
+        {"BtnBR", "換行"},
+    };
+    for (const Action& a : actions) {
+        auto* b = new QToolButton(bar);
+        const QString name = QString::fromLatin1(a.name);
+        b->setObjectName(name);
+        b->setText(QString::fromUtf8(a.caption));
+        b->setToolTip(b->text());
+        if (name == QStringLiteral("BtnForeColor"))
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnForeColorClick);
+        else if (name == QStringLiteral("BtnBackColor"))
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnBackColorClick);
+        else if (name == QStringLiteral("BtnBR"))
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnBRClick);
+        else // the command is the button's name without "Btn"
+            connect(b, &QToolButton::clicked, this, [this, name] { BtnAction(name.mid(3)); });
+        layout->addWidget(b);
+        m_formatting.append(b);
+    }
+    m_params = new QComboBox(bar);
+    m_params->setObjectName(QStringLiteral("cbParams"));
+    m_params->setMinimumContentsLength(24);
+    connect(m_params, &QComboBox::activated, this, &TFmTemplate::cbParamsChange);
+    layout->addWidget(m_params, 1);
+}
+
+void TFmTemplate::buildBands() {
+    struct BandDesign {
+        const char* tab;
+        const char* caption;
+        const char* memo;
+        const char* visual;
+    };
+    static const BandDesign designs[] = {
+        {"Tab_Header", "頁首", "MmHeader", "HtmlHeader"},
+        {"Tab_Detail", "航班", "MmDetail", "HtmlFlight"},
+        {"Tab_Ticket_Header", "機票-表頭", "MmTicket_Header", "HtmlTicketHeader"},
+        {"Tab_Ticket", "機票", "MmTicket", "htmlTicket"},
+        {"Tab_Ticket_Footer", "機票-表尾", "MmTicket_Footer", "HtmlTicketFooter"},
+        {"Tab_Hotel", "飯店", "MmHotel", "HtmlHotel"},
+        {"Tab_Car", "租車", "MmCar", "HtmlCar"},
+        {"Tab_Footer", "頁尾", "MmFooter", "HtmlFooter"},
+    };
+    const QString pageHtml = TemplatePageHtml();
+    for (int i = 0; i < BandNames().size(); ++i) {
+        auto band = std::make_unique<Band>();
+        band->field = BandNames()[i];
+        band->tab = new QWidget;
+        band->tab->setObjectName(QString::fromLatin1(designs[i].tab));
+        band->memo = new BandSourceEditor(band->tab);
+        band->memo->setObjectName(QString::fromLatin1(designs[i].memo));
+        band->view = new QWebEngineView(band->tab);
+        band->view->setObjectName(QString::fromLatin1(designs[i].visual));
+        band->view->setContextMenuPolicy(Qt::NoContextMenu);
+        band->page = new BandPage(m_profile, band->view);
+        band->view->setPage(band->page);
+        auto* layout = new QVBoxLayout(band->tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(band->memo, 1);
+        layout->addWidget(band->view, 1);
+        m_tabs->addTab(band->tab, QString::fromUtf8(designs[i].caption));
+        Band* raw = band.get();
+        connect(band->page, &QWebEnginePage::loadFinished, this,
+                [this, raw](bool) { bandPageLoaded(*raw); });
+        band->page->setHtml(pageHtml, QUrl(QStringLiteral("qrc:/refdata/template.htm")));
+        m_bands.push_back(std::move(band));
+    }
+}
+
+void TFmTemplate::fillParams(const QString& itineraryLanguage) {
+    // Fixed at creation: a later switch of database or language does not change it.
+    m_params->clear();
+    try {
+        QSqlQuery query = m_da.query();
+        if (!query.exec(QStringLiteral("select * from params where kind<>'system' order by sno")))
+            throw Error(QStringLiteral("The placeholder list cannot be read: ") +
+                        query.lastError().text());
+        const QString nameField = itineraryLanguage + QStringLiteral("name");
+        while (query.next())
+            m_params->addItem(query.value(QStringLiteral("code")).toString() + QLatin1Char('=') +
+                              query.value(nameField).toString());
+    } catch (const Error&) {
+        // Without a language database the list stays empty (reported at opening).
+    }
+    m_params->setCurrentIndex(-1);
+}
+
+void TFmTemplate::loadModel() {
+    m_table.reset();
+    try {
+        m_table = std::make_unique<RecordTable>(QStringLiteral("Template"),
+                                                m_da.database(Da::Connection::Language),
+                                                QStringLiteral("sno"));
+        m_table->setFieldLabels({{QStringLiteral("sno"), QStringLiteral("編號")},
+                                 {QStringLiteral("name"), QStringLiteral("名稱")},
+                                 {QStringLiteral("font_size"), QStringLiteral("字型大小")}});
+        m_table->load();
+    } catch (const Error&) {
+        m_table.reset();
+        return;
+    }
+    // Saving reads the table again: the row shown stays the same template.
+    connect(m_table.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_table->setProperty("shownSno", m_table->text(m_row, QStringLiteral("sno")));
+    });
+    connect(m_table.get(), &QAbstractItemModel::modelReset, this, [this] {
+        const QString sno = m_table->property("shownSno").toString();
+        for (int row = 0; row < m_table->rowCount(); ++row)
+            if (m_table->text(row, QStringLiteral("sno")) == sno)
+                m_row = row;
+        m_row = qMin(m_row, m_table->rowCount() - 1);
+        showFields();
+    });
+}
+
+void TFmTemplate::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!hasUnsavedEdits())
+        LoadBands();
+}
+
+void TFmTemplate::showRow(int row) {
+    m_row = m_table && row < m_table->rowCount() ? row : -1;
+    showFields();
+    LoadBands();
+}
+
+void TFmTemplate::showFields() {
+    m_showing = true;
+    auto text = [this](const char* field) {
+        return m_table ? m_table->text(m_row, QString::fromLatin1(field)) : QString();
+    };
+    m_sno->setText(text("sno"));
+    m_name->setText(text("name"));
+    m_kind->setCurrentIndex(m_kind->findData(text("kind")));
+    m_type->setCurrentIndex(text("ext") == kText ? 1 : 0);
+    m_lang->setCurrentIndex(m_lang->findData(text("lang")));
+    m_hide->setChecked(m_table && m_row >= 0 &&
+                       ReadYesNo(m_table->data(
+                           m_table->index(m_row, m_table->fieldColumn(QStringLiteral("nolist"))))));
+    m_font->setEditText(text("font_size"));
+    m_showing = false;
+}
+
+void TFmTemplate::setField(const QString& field, const QString& value) {
+    if (m_table && m_row >= 0 && m_table->text(m_row, field) != value)
+        m_table->setText(m_row, field, value);
+}
+
+void TFmTemplate::insertRow() {
+    if (!m_table)
+        return;
+    commitControls();
+    if (hasUnsavedEdits() && !saveTable(m_table.get(), &m_da.tbTemplate))
+        return;
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    m_row = row;
+    setField(QStringLiteral("ext"), QStringLiteral("HTML"));
+    // "OK" stores the bands chosen, an empty list too; "cancel" stores nothing.
+    if (const std::optional<QString> bands = m_chooseBands())
+        m_table->setText(row, QStringLiteral("bands"),
+                         bands->isEmpty() ? QStringLiteral("") : *bands); // empty, not NULL
+    showFields();
+    LoadBands();
+}
+
+void TFmTemplate::LoadBands() {
+    for (const auto& band : m_bands) {
+        band->memo->setText(m_table ? m_table->text(m_row, band->field) : QString());
+        band->memo->setModified(false);
+    }
+    ShowBandsVisually();
+    ArrangeBandTabs();
+}
+
+void TFmTemplate::ShowBandsVisually() {
+    for (const auto& band : m_bands) {
+        if (!band->loaded) {
+            band->showPending = true;
+            continue;
+        }
+        Band* raw = band.get();
+        QPointer<TFmTemplate> self(this);
+        runInBand(band->field,
+                  ScriptCall(QStringLiteral("function (html) { document.body.innerHTML = html; "
+                                            "return document.body.innerHTML; }"),
+                             QJsonArray{band->memo->text()}),
+                  [self, raw](const QVariant& shown) {
+                      if (self)
+                          raw->shownHtml = shown.toString();
+                  });
+    }
+}
+
+void TFmTemplate::bandPageLoaded(Band& band) {
+    if (band.loaded)
+        return;
+    band.loaded = true;
+    if (band.showPending) {
+        band.showPending = false;
+        ShowBandsVisually();
+    }
+    if (isReady())
+        Q_EMIT ready();
+}
+
+bool TFmTemplate::isReady() const {
+    for (const auto& band : m_bands)
+        if (!band->loaded)
+            return false;
+    return true;
+}
+
+void TFmTemplate::TakeBandsFromVisual(std::function<void()> done) {
+    auto remaining = std::make_shared<int>(int(m_bands.size()));
+    auto finish = [remaining, done] {
+        if (--*remaining == 0 && done)
+            done();
+    };
+    QPointer<TFmTemplate> self(this);
+    for (const auto& band : m_bands) {
+        if (!band->loaded) {
+            finish();
+            continue;
+        }
+        Band* raw = band.get();
+        runInBand(band->field, QStringLiteral("document.body.innerHTML"),
+                  [self, raw, finish](const QVariant& html) {
+                      // A band the agent has not touched keeps its text exactly as stored.
+                      if (self && html.toString() != raw->shownHtml) {
+                          raw->memo->setText(html.toString());
+                          raw->shownHtml = html.toString();
+                      }
+                      finish();
+                  });
+    }
+}
+
+bool TFmTemplate::isVisualMode() const {
+    const QString ext = m_table ? m_table->text(m_row, QStringLiteral("ext")) : QString();
+    return ext != kText && m_viewFlag == 0;
+}
+
+void TFmTemplate::ArrangeBandTabs() {
+    const bool visual = isVisualMode();
+    for (QWidget* control : std::as_const(m_formatting))
+        control->setEnabled(visual);
+    QString bands = m_table ? m_table->text(m_row, QStringLiteral("bands")) : QString();
+    if (bands.isEmpty())
+        bands = kDefaultBands;
+    const QString listed = QLatin1Char(',') + bands + QLatin1Char(',');
+    const bool html = !m_table || m_table->text(m_row, QStringLiteral("ext")) != kText;
+    for (const auto& band : m_bands) {
+        const QString group = band->field.section(QLatin1Char('_'), 0, 0);
+        m_tabs->setTabVisible(tabOf(*band),
+                              listed.contains(QLatin1Char(',') + group + QLatin1Char(',')));
+        band->memo->setVisible(!visual);
+        band->memo->setHtmlLexer(html);
+        // In source view the page stays alive as a thin strip.
+        band->view->setMaximumHeight(visual ? QWIDGETSIZE_MAX : 1);
+    }
+    m_source->setChecked(m_viewFlag == 1);
+}
+
+int TFmTemplate::tabOf(const Band& band) const {
+    return m_tabs->indexOf(band.tab);
+}
+
+void TFmTemplate::BtnSourceClick() {
+    if (m_viewFlag == 0) {
+        TakeBandsFromVisual();
+        m_viewFlag = 1;
+    } else {
+        ShowBandsVisually();
+        m_viewFlag = 0;
+    }
+    ArrangeBandTabs();
+}
+
+void TFmTemplate::cbTypeChange() {
+    setField(QStringLiteral("ext"), m_type->currentText());
+    ArrangeBandTabs();
+}
+
+void TFmTemplate::PageControlChange(int index) {
+    for (const auto& band : m_bands)
+        if (tabOf(*band) == index)
+            m_currentBand = band.get();
+}
+
+QWebEnginePage* TFmTemplate::currentBandDocument() const {
+    return m_currentBand ? m_currentBand->page : nullptr;
+}
+
+void TFmTemplate::runInBand(const QString& band, const QString& script,
+                            std::function<void(const QVariant&)> done) {
+    for (const auto& b : m_bands)
+        if (b->field == band)
+            b->page->runJavaScript(
+                script, QWebEngineScript::ApplicationWorld, done ? done : [](const QVariant&) {});
+}
+
+void TFmTemplate::execCommand(const QString& name, const QString& value, bool selectInserted) {
+    if (!m_currentBand || !isVisualMode())
+        return;
+    // Without a selection the command acts at the end of the band; inserted text can be
+    // left selected.
+    const QString script = ScriptCall(
+        QStringLiteral("function (name, value, select) {"
+                       "  var s = document.getSelection();"
+                       "  if (!s.rangeCount || !document.body.contains(s.anchorNode)) {"
+                       "    var r = document.createRange();"
+                       "    r.selectNodeContents(document.body); r.collapse(false);"
+                       "    s.removeAllRanges(); s.addRange(r);"
+                       "  }"
+                       "  var done = document.execCommand(name, false, value);"
+                       "  if (done && select)"
+                       "    for (var i = 0; i < value.length; ++i)"
+                       "      s.modify('extend', 'backward', 'character');"
+                       "  return done;"
+                       "}"),
+        QJsonArray{name, value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value),
+                   selectInserted});
+    QPointer<TFmTemplate> self(this);
+    m_currentBand->page->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld, [self, name](const QVariant& accepted) {
+            if (self && !accepted.toBool() && name != QStringLiteral("Undo"))
+                self->m_prompter.error(
+                    QStringLiteral("The band refused the editing command \"%1\".").arg(name));
+        });
+    m_currentBand->view->setFocus();
+}
+
+void TFmTemplate::cbFontNameChange(int index) {
+    execCommand(QStringLiteral("FontName"), m_fontName->itemText(index));
+}
+
+void TFmTemplate::cbFontSizeChange(int index) {
+    execCommand(QStringLiteral("FontSize"), QString::number(index + 1));
+}
+
+void TFmTemplate::BtnAction(const QString& command) {
+    execCommand(command);
+}
+
+void TFmTemplate::BtnForeColorClick() {
+    if (const QString colour = m_chooseColour(); !colour.isEmpty())
+        execCommand(QStringLiteral("ForeColor"), colour);
+}
+
+void TFmTemplate::BtnBackColorClick() {
+    if (const QString colour = m_chooseColour(); !colour.isEmpty())
+        execCommand(QStringLiteral("BackColor"), colour);
+}
+
+void TFmTemplate::BtnBRClick() {
+    execCommand(QStringLiteral("insertHTML"), QStringLiteral("<br>"));
+}
+
+void TFmTemplate::cbParamsChange(int index) {
+    const QString item = m_params->itemText(index);
+    if (item.isEmpty() || item.startsWith(QLatin1Char('-')))
+        return; // a group heading
+    const QString code = item.section(QLatin1Char('='), 0, 0);
+    if (isVisualMode()) {
+        execCommand(QStringLiteral("insertHTML"), code.toHtmlEscaped(), true);
+        return;
+    }
+    for (const auto& band : m_bands) {
+        if (band->tab == m_tabs->currentWidget()) {
+            band->memo->replaceSelectedText(code);
+            band->memo->setFocus();
+        }
+    }
+}
+
+void TFmTemplate::commitControls() {
+    if (!m_table || m_row < 0)
+        return;
+    if (isVisualMode()) {
+        // The pages answer asynchronously; the question about unsaved edits waits.
+        QEventLoop loop;
+        bool done = false;
+        TakeBandsFromVisual([&] {
+            done = true;
+            loop.quit();
+        });
+        if (!done) {
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    for (const auto& band : m_bands)
+        setField(band->field, band->memo->text());
+}
+
+void TFmTemplate::BtnSaveClick(std::function<void(bool saved)> done) {
+    if (!m_table || m_row < 0) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto store = [this, done] {
+        for (const auto& band : m_bands)
+            setField(band->field, band->memo->text());
+        const bool saved = saveTable(m_table.get(), &m_da.tbTemplate);
+        if (saved)
+            for (const auto& band : m_bands)
+                band->memo->setModified(false);
+        if (done)
+            done(saved);
+    };
+    if (isVisualMode()) {
+        QPointer<TFmTemplate> self(this);
+        TakeBandsFromVisual([self, store] {
+            if (self)
+                store();
+        });
+    } else {
+        store();
+    }
+}
+
+void TFmTemplate::BtnDefaultClick() {
+    const QString sno = m_table ? m_table->text(m_row, QStringLiteral("sno")) : QString();
+    if (sno.isEmpty())
+        return;
+    try {
+        QSqlQuery query(m_da.database(Da::Connection::System));
+        query.prepare(QStringLiteral("UPDATE Sysdb SET ctmpdef = ?"));
+        query.addBindValue(sno);
+        bool ok = query.exec();
+        if (ok && query.numRowsAffected() == 0) { // the workstation row does not exist yet
+            query.prepare(QStringLiteral("INSERT INTO Sysdb (Sno, ctmpdef) VALUES ('1', ?)"));
+            query.addBindValue(sno);
+            ok = query.exec();
+        }
+        if (!ok)
+            throw Error(QStringLiteral("The default template could not be stored: ") +
+                        query.lastError().text());
+        m_da.reload(m_da.tbSysdb);
+    } catch (const Error& e) {
+        m_prompter.error(e.message());
+    }
+}
+
+QList<MaintenancePage::Bound> TFmTemplate::boundTables() const {
+    return {{m_table.get(), &m_da.tbTemplate}};
+}
+
+BandSourceEditor* TFmTemplate::memo(const QString& band) const {
+    for (const auto& b : m_bands)
+        if (b->field == band)
+            return b->memo;
+    return nullptr;
+}
+
+QWebEngineView* TFmTemplate::visual(const QString& band) const {
+    for (const auto& b : m_bands)
+        if (b->field == band)
+            return b->view;
+    return nullptr;
+}
+
+} // namespace trov

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "maintenancepage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace trov {
+
+class BandSourceEditor;
+
+// "行程表樣板編輯": the templates of the language database. The top panel edits the
+// template row; one tab per band holds its source (a code editor) and its visual editor
+// (an editable page whose own scripts never run and which loads nothing from outside;
+// the program edits it through scripts in its isolated world).
+class TFmTemplate : public MaintenancePage {
+    Q_OBJECT
+public:
+    // itineraryLanguage: "e" or "c", the language of the placeholder descriptions.
+    TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLanguage,
+                QWidget* parent = nullptr);
+    ~TFmTemplate() override;
+
+    // The band dialog of a new row: the bands chosen, or nothing when cancelled. By
+    // default the modal TFmBand.
+    using BandChooser = std::function<std::optional<QString>()>;
+    void setBandChooser(BandChooser chooser) { m_chooseBands = std::move(chooser); }
+    // The colour dialog: "#RRGGBB" or empty when cancelled.
+    void setColourChooser(std::function<QString()> chooser) { m_chooseColour = std::move(chooser); }
+
+    // Gives a dialog the window creates (the band dialog) its interface texts.
+    void setDialogLanguage(std::function<void(QWidget*)> apply) {
+        m_dialogLanguage = std::move(apply);
+    }
+
+    static const QStringList& BandNames();
+
+    // Moves to a row of table Template and loads its bands.
+    void showRow(int row);
+    int currentRow() const { return m_row; }
+    void insertRow();
+
+    void LoadBands();
+    void ShowBandsVisually();
+    // Copies every visual editor's body into its memo, then calls done.
+    void TakeBandsFromVisual(std::function<void()> done = {});
+    void ArrangeBandTabs();
+    bool isVisualMode() const;
+
+    void PageControlChange(int index);
+    void cbFontNameChange(int index);
+    void cbFontSizeChange(int index);
+    void BtnAction(const QString& command);
+    void BtnForeColorClick();
+    void BtnBackColorClick();
+    void BtnBRClick();
+    void cbParamsChange(int index);
+    void cbTypeChange();
+    void BtnSourceClick();
+    // Stores the bands and posts the row; done runs when that has happened (in visual
+    // view the bands are read from the pages first).
+    void BtnSaveClick(std::function<void(bool saved)> done = {});
+    void BtnDefaultClick();
+
+    RecordTable* table() const { return m_table.get(); }
+    QTabWidget* bandTabs() const { return m_tabs; }
+    BandSourceEditor* memo(const QString& band) const;
+    QWebEngineView* visual(const QString& band) const;
+    QWebEnginePage* currentBandDocument() const;
+    QComboBox* paramsList() const { return m_params; }
+    QComboBox* typeList() const { return m_type; }
+    QToolButton* sourceButton() const { return m_source; }
+    QList<QWidget*> formattingControls() const { return m_formatting; }
+    // Whether every visual editor has loaded its page.
+    bool isReady() const;
+    // Runs script in the visual editor of band (isolated world); done gets its result.
+    void runInBand(const QString& band, const QString& script,
+                   std::function<void(const QVariant&)> done = {});
+
+Q_SIGNALS:
+    void ready();
+
+protected:
+    QList<Bound> boundTables() const override;
+    // The bands go into the row (from the pages first in visual view).
+    void commitControls() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Band;
+    void buildTopPanel(QWidget* panel);
+    void buildToolBar(QWidget* bar);
+    void buildBands();
+    void fillParams(const QString& itineraryLanguage);
+    void loadModel();
+    void showFields();
+    void setField(const QString& field, const QString& value);
+    void execCommand(const QString& name, const QString& value = {}, bool selectInserted = false);
+    void bandPageLoaded(Band& band);
+    int tabOf(const Band& band) const;
+
+    std::unique_ptr<RecordTable> m_table;
+    int m_row = -1;
+    int m_viewFlag = 0; // 0 visual, 1 source
+    bool m_showing = false;
+    std::vector<std::unique_ptr<Band>> m_bands;
+    Band* m_currentBand = nullptr;
+    QWebEngineProfile* m_profile = nullptr;
+
+    QLineEdit* m_sno = nullptr;
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_kind = nullptr;
+    QComboBox* m_type = nullptr;
+    QComboBox* m_lang = nullptr;
+    QCheckBox* m_hide = nullptr;
+    QComboBox* m_font = nullptr;
+    QToolButton* m_source = nullptr;
+    QComboBox* m_fontName = nullptr;
+    QComboBox* m_fontSize = nullptr;
+    QComboBox* m_params = nullptr;
+    QList<QWidget*> m_formatting;
+    QTabWidget* m_tabs = nullptr;
+
+    BandChooser m_chooseBands;
+    std::function<void(QWidget*)> m_dialogLanguage;
+    std::function<QString()> m_chooseColour;
+};
+
+} // namespace trov

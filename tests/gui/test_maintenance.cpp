@@ -1,0 +1,291 @@
+#include "base/prompter.h"
+#include "guifixture.h"
+#include "platform/protectedvalue.h"
+#include "refdata/da.h"
+#include "refdata/recordtable.h"
+#include "refdata/ui/tfmclient.h"
+#include "refdata/ui/tfmcomp.h"
+#include "refdata/ui/tfmtable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace trov;
+
+namespace {
+
+// The maintenance windows on copies of the built databases.
+class MaintenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        da = std::make_unique<Da>(folder.path(), QStringLiteral("TW"), prompter);
+        da->openAll();
+        ASSERT_TRUE(prompter.messages().isEmpty());
+    }
+    QString scalar(const QString& database, const QString& sql) {
+        const QString name = QUuid::createUuid().toString();
+        QString value = QStringLiteral("<none>");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(folder.file(QStringLiteral("Data/") + database));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            if (q.next())
+                value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+
+    ProgramFolder folder;
+    RecordingPrompter prompter;
+    std::unique_ptr<Da> da;
+};
+
+QString CurrentText(TFmTable& window, const QString& tab, const QString& field) {
+    return window.table(tab)->text(window.currentRow(tab), field);
+}
+
+bool IsColumnHidden(TFmTable& window, const QString& tab, const QString& title) {
+    QTableView* grid = window.grid(tab);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return grid->isColumnHidden(c);
+    ADD_FAILURE() << "no column " << title.toStdString() << " in " << tab.toStdString();
+    return false;
+}
+
+} // namespace
+
+TEST_F(MaintenanceTest, TableSearchNeedsAColumnAndFindsTheFirstRowIgnoringCase) {
+    TFmTable window(*da, prompter);
+    const QString city = QStringLiteral("TabCity");
+    EXPECT_EQ(window.pages()->currentWidget()->objectName(), QStringLiteral("TabAirNo"));
+    const QString first = CurrentText(window, city, QStringLiteral("code"));
+    // Typing before a column is chosen does nothing.
+    window.searchEdit(city)->setText(QStringLiteral("c"));
+    EXPECT_EQ(CurrentText(window, city, QStringLiteral("code")), first);
+
+    window.searchList(city)->setCurrentIndex(0); // "代碼"
+    EXPECT_EQ(window.searchList(city)->currentText(), QStringLiteral("代碼"));
+    window.searchEdit(city)->setText(QString());
+    window.searchEdit(city)->setText(QStringLiteral("c"));
+    const QString expected = scalar(QStringLiteral("TW.mdb"),
+                                    QStringLiteral("SELECT code FROM CityCode WHERE code LIKE 'c%' "
+                                                   "ORDER BY code LIMIT 1"));
+    EXPECT_EQ(CurrentText(window, city, QStringLiteral("code")), expected);
+    // A text that matches nothing leaves the row where it was.
+    window.searchEdit(city)->setText(QStringLiteral("c#"));
+    EXPECT_EQ(CurrentText(window, city, QStringLiteral("code")), expected);
+
+    // The car company tab searches its own table with its own list and edit.
+    const QString cars = QStringLiteral("TabCarComp");
+    EXPECT_EQ(window.searchList(cars)->objectName(), QStringLiteral("cbCarComp"));
+    EXPECT_EQ(window.table(cars)->tableName(), QStringLiteral("CarVendor"));
+    window.searchList(cars)->setCurrentIndex(1); // "英文名稱"
+    window.searchEdit(cars)->setText(QStringLiteral("euro"));
+    EXPECT_EQ(CurrentText(window, cars, QStringLiteral("code")), QStringLiteral("EP"));
+    EXPECT_EQ(CurrentText(window, city, QStringLiteral("code")), expected);
+}
+
+TEST_F(MaintenanceTest, ChineseColumnsFollowTheTranslationCode) {
+    TFmTable window(*da, prompter);
+    struct Column {
+        const char* tab;
+        const char* title;
+        bool hiddenForEnglish;
+    };
+    const Column columns[] = {
+        {"TabAirNo", "中文名稱", true},        {"TabCity", "城市中文名稱", true},
+        {"TabCity", "機場中文城市名稱", true}, {"TabSeat", "中文描述", true},
+        {"TabParams", "中文描述", true},       {"TabRoomType", "中文描述", false},
+        {"TabMealStatus", "中文描述", false},  {"TabSsr", "中文描述", false},
+        {"TabCity", "城市英文名稱", false},
+    };
+    auto check = [&](bool english, const char* when) {
+        for (const Column& c : columns)
+            EXPECT_EQ(
+                IsColumnHidden(window, QString::fromLatin1(c.tab), QString::fromUtf8(c.title)),
+                english && c.hiddenForEnglish)
+                << when << ": " << c.tab << " " << c.title;
+    };
+    check(false, "TW");
+    // The translation switch reopens the language database and the grids with it.
+    da->reopenLanguageDatabase(QStringLiteral("EN"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    check(true, "en");
+    EXPECT_GT(window.table(QStringLiteral("TabCity"))->rowCount(), 0);
+    da->reopenLanguageDatabase(QStringLiteral("TW"));
+    check(false, "back to TW");
+}
+
+TEST_F(MaintenanceTest, AirlineTabShowsThePhonesAndClassNamesOfTheAirlineShown) {
+    TFmTable window(*da, prompter);
+    window.searchList(QStringLiteral("TabAirNo"))->setCurrentIndex(0);
+    window.searchEdit(QStringLiteral("TabAirNo"))->setText(QStringLiteral("BR"));
+    ASSERT_EQ(CurrentText(window, QStringLiteral("TabAirNo"), QStringLiteral("air_no")),
+              QStringLiteral("BR"));
+    RecordTable* phones = window.phoneTable();
+    ASSERT_EQ(phones->rowCount(), 4);
+    for (int row = 0; row < phones->rowCount(); ++row)
+        EXPECT_EQ(phones->text(row, QStringLiteral("air_no")), QStringLiteral("BR"));
+    EXPECT_EQ(window.classEdit(QStringLiteral("YE"))->text(),
+              CurrentText(window, QStringLiteral("TabAirNo"), QStringLiteral("YE")));
+    ASSERT_NE(window.classEdit(QStringLiteral("ZC")), nullptr);
+
+    // A class name typed for the airline is written when the row is left.
+    window.classEdit(QStringLiteral("QE"))->setText(QStringLiteral("Promotion Q"));
+    window.searchEdit(QStringLiteral("TabAirNo"))->setText(QStringLiteral("CI"));
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
+                     QStringLiteral("SELECT QE FROM AirLines WHERE air_no = 'BR'")),
+              QStringLiteral("Promotion Q"));
+    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
+                         QStringLiteral("QE")),
+              QStringLiteral("Promotion Q"))
+        << "the data module reads the change at once";
+    EXPECT_FALSE(window.hasUnsavedEdits());
+
+    // A telephone row added now belongs to the airline shown.
+    const int added = phones->rowCount();
+    ASSERT_TRUE(phones->insertRow(added));
+    phones->setText(added, QStringLiteral("citycode"), QStringLiteral("ZZZ"));
+    phones->setText(added, QStringLiteral("tel1"), QStringLiteral("+65-555-0100"));
+    prompter.setAnswer(true);
+    EXPECT_TRUE(window.confirmLeave());
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"),
+                     QStringLiteral("SELECT air_no FROM AirLinePhone WHERE citycode = 'ZZZ'")),
+              QStringLiteral("CI"));
+}
+
+TEST_F(MaintenanceTest, RejectedRowKeepsTheInputAndUnsavedEditsAreNeverDroppedSilently) {
+    TFmTable window(*da, prompter);
+    RecordTable* cities = window.table(QStringLiteral("TabCity"));
+    const int row = cities->findPrefix(0, QStringLiteral("TPE"));
+    ASSERT_GE(row, 0);
+    cities->setText(row, QStringLiteral("ename"), QStringLiteral("Taoyuan"));
+    cities->setText(row, QStringLiteral("code"), QStringLiteral("HKG")); // a duplicate
+    // Leaving with "save": the database rule is shown naming the field; nothing is lost.
+    prompter.setAnswer(true);
+    EXPECT_FALSE(window.confirmLeave());
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
+    EXPECT_TRUE(prompter.messages()[1].text.contains(QStringLiteral("\"代碼\" (code)")))
+        << prompter.messages()[1].text.toStdString();
+    EXPECT_EQ(cities->text(row, QStringLiteral("ename")), QStringLiteral("Taoyuan"));
+    EXPECT_TRUE(window.hasUnsavedEdits());
+
+    // Switching tabs asks too; "discard" drops the edits, the database is as it was.
+    window.pages()->setCurrentIndex(1);
+    prompter.clear();
+    prompter.setAnswer(false);
+    window.pages()->setCurrentIndex(2);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_FALSE(window.hasUnsavedEdits());
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
+                     QStringLiteral("SELECT count(*) FROM CityCode WHERE code = 'TPE'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTranslation) {
+    QTemporaryDir keys;
+    const ProtectedValue protection(keys.filePath(QStringLiteral("protection.key")));
+    const QString secret = QStringLiteral("Share-Pa55");
+    {
+        TFmComp window(*da, prompter, protection);
+        window.setTranslationCode(QStringLiteral("en"));
+        window.FormShow();
+        EXPECT_FALSE(window.nameTabs()->isTabVisible(1));
+        EXPECT_FALSE(window.remarkTabs()->isTabVisible(1));
+        EXPECT_TRUE(window.httpButton()->isChecked());
+        EXPECT_EQ(window.passwordEdit()->echoMode(), QLineEdit::Password);
+
+        QString filters;
+        window.setLogoChooser([&](const QString& f) {
+            filters = f;
+            return QStringLiteral("/srv/agency/logo.pcx");
+        });
+        window.BtnFileClick();
+        EXPECT_TRUE(filters.contains(QStringLiteral("PCX Image (*.pcx)")));
+        EXPECT_TRUE(
+            filters.startsWith(QStringLiteral("All (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.pcx)")));
+        window.fileButton()->click();
+        window.passwordEdit()->setText(secret);
+        window.BtnSaveClick();
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_FALSE(window.hasUnsavedEdits());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_logo FROM Company")),
+              QStringLiteral("/srv/agency/logo.pcx"));
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_upd_kind FROM Company")),
+              QStringLiteral("1"));
+    const QString stored =
+        scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_upd_pwd FROM Company"));
+    EXPECT_TRUE(ProtectedValue::IsSealed(stored));
+    da.reset(); // the file as it rests on disk
+    QFile file(folder.file(QStringLiteral("Data/sys.mdb")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(secret.toUtf8()));
+    file.close();
+
+    // Shown again in clear (masked); a clear-text value of an earlier installation is
+    // still read and is sealed at the next save.
+    SetUp();
+    {
+        TFmComp window(*da, prompter, protection);
+        EXPECT_EQ(window.passwordEdit()->text(), secret);
+        window.FormShow();
+        EXPECT_TRUE(window.fileButton()->isChecked());
+    }
+    folder.sql(QStringLiteral("sys.mdb"),
+               {QStringLiteral("UPDATE Company SET cmp_upd_pwd = 'old-clear'")});
+    da->reload(da->tbComp);
+    TFmComp window(*da, prompter, protection);
+    EXPECT_EQ(window.passwordEdit()->text(), QStringLiteral("old-clear"));
+    window.BtnSaveClick();
+    EXPECT_TRUE(ProtectedValue::IsSealed(
+        scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_upd_pwd FROM Company"))));
+}
+
+TEST_F(MaintenanceTest, CompanyFieldErrorsNameTheFieldAndKeepTheInput) {
+    TFmComp window(*da, prompter);
+    window.edit(QStringLiteral("service_fee_rate"))->setText(QStringLiteral("ten"));
+    window.BtnSaveClick();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("服務費 %")));
+    EXPECT_EQ(window.edit(QStringLiteral("service_fee_rate"))->text(), QStringLiteral("ten"));
+    EXPECT_TRUE(window.hasUnsavedEdits());
+}
+
+TEST_F(MaintenanceTest, ClientWindowCreatesTheSysdbRowOnlyWhenSaved) {
+    folder.sql(QStringLiteral("sys.mdb"), {QStringLiteral("DELETE FROM Sysdb")});
+    da->reload(da->tbSysdb);
+    TFmClient window(*da, prompter);
+    window.setPrinterSource([] {
+        return QStringList{QStringLiteral("Front desk"), QStringLiteral("Fax")};
+    });
+    window.FormShow();
+    EXPECT_EQ(window.localPrinter()->count(), 2);
+    EXPECT_EQ(window.table()->text(0, QStringLiteral("Sno")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT count(*) FROM Sysdb")),
+              QStringLiteral("0"))
+        << "the new row is not written before it is saved";
+
+    window.localPrinter()->setCurrentIndex(0);
+    window.faxPrinter()->setCurrentIndex(1);
+    window.previewButton()->setChecked(true);
+    window.fileTypeList()->setCurrentIndex(1);
+    window.pastBox()->setChecked(true);
+    window.BtnSaveClick();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"),
+                     QStringLiteral("SELECT Sno || LocalPrinter || '|' || FaxPrinter || '|' || "
+                                    "isViewL || defext || isPast FROM Sysdb")),
+              QStringLiteral("1Front desk|Fax|1Doc1"));
+    EXPECT_TRUE(da->tbSysdb.fieldBool(QStringLiteral("isPast")));
+}
