@@ -13,7 +13,7 @@
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "languageui.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 #include "refdata/paramsrefresh.h"
 #include "refdata/ui/tfmband.h"
 #include "refdata/ui/tfmclient.h"
@@ -256,7 +256,7 @@ void TFmMain::connectHost(const IniFile& settings) {
     host.ReleaseChannels();
     try {
         HostConfig::createChannels(
-            host, HostConfig::choose(m_options.hostFolder, {}, settings, ProtectedText()));
+            host, HostConfig::choose(m_options.hostFolder, {}, settings, ProtectedValue()));
     } catch (const Error& e) {
         host.AddLogLine(QStringLiteral("Error:") + e.message());
     }
@@ -264,7 +264,7 @@ void TFmMain::connectHost(const IniFile& settings) {
 
 void TFmMain::AtnHostConnectionExecute() {
     IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
-    const ProtectedText protector;
+    const ProtectedValue protector;
     HostSettings stored;
     try {
         stored = HostSettings::read(settings, protector, true);

@@ -10,7 +10,7 @@
 #include "editor/smsdelivery.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "hostaccess/hostconfig.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 #ifdef TROV_CLI_WEBENGINE
 #include "editor/pdfconverterfactory.h"
 #endif
@@ -113,7 +113,7 @@ Prepared Prepare(const BookingArguments& a) {
         Clock::setFixed(now);
     }
     const HostChoice host = HostConfig::choose(
-        a.host, a.hostUrl, OpenSettingsFile(folder, QStringLiteral("Trov")), ProtectedText());
+        a.host, a.hostUrl, OpenSettingsFile(folder, QStringLiteral("Trov")), ProtectedValue());
     if (host.kind == HostKind::None)
         throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
                                    "set TROV_HOST, or choose one in section [Host] of Trov.ini"));

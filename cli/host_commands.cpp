@@ -7,7 +7,7 @@
 #include "cli_commands.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +103,7 @@ int RunExchange(const HostArguments& arguments,
                 const std::function<QString(HostSession&)>& exchange) {
     const HostChoice choice = HostConfig::choose(
         arguments.host, arguments.hostUrl,
-        OpenSettingsFile(ExecutableFolder(), QStringLiteral("Trov")), ProtectedText());
+        OpenSettingsFile(ExecutableFolder(), QStringLiteral("Trov")), ProtectedValue());
     if (choice.kind == HostKind::None)
         throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
                                    "set %1, or choose one in section [Host] of Trov.ini")

@@ -1,7 +1,7 @@
 #include "hostconfig.h"
 
 #include "base/inifile.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -73,7 +73,7 @@ std::shared_ptr<StructuredQuery> WebServiceFactory::createStructuredQuery() {
     return host();
 }
 
-HostSettings HostSettings::read(const IniFile& ini, const ProtectedText& protector,
+HostSettings HostSettings::read(const IniFile& ini, const ProtectedValue& protector,
                                 bool withPassword) {
     HostSettings s;
     s.kind = ini.readString(kSection, QStringLiteral("Kind")).trimmed().toLower();
@@ -91,11 +91,11 @@ HostSettings HostSettings::read(const IniFile& ini, const ProtectedText& protect
                             .arg(timeout, kSection, SettingsName(ini)));
     }
     if (withPassword)
-        s.password = protector.unprotect(ini.readString(kSection, QStringLiteral("Password")));
+        s.password = protector.open(ini.readString(kSection, QStringLiteral("Password")));
     return s;
 }
 
-void HostSettings::write(IniFile& ini, const ProtectedText& protector) const {
+void HostSettings::write(IniFile& ini, const ProtectedValue& protector) const {
     ini.writeString(kSection, QStringLiteral("Kind"), kind);
     ini.writeString(kSection, QStringLiteral("Folder"), folder);
     ini.writeString(kSection, QStringLiteral("Url"), url);
@@ -105,7 +105,7 @@ void HostSettings::write(IniFile& ini, const ProtectedText& protector) const {
     if (password.isEmpty())
         ini.deleteKey(kSection, QStringLiteral("Password"));
     else
-        ini.writeString(kSection, QStringLiteral("Password"), protector.protect(password));
+        ini.writeString(kSection, QStringLiteral("Password"), protector.seal(password));
 }
 
 QString HostChoice::where() const {
@@ -127,7 +127,7 @@ QString HostConfig::resolve(const QString& optionValue) {
 }
 
 HostChoice HostConfig::choose(const QString& folderOption, const QString& urlOption,
-                              const IniFile& settings, const ProtectedText& protector) {
+                              const IniFile& settings, const ProtectedValue& protector) {
     if (!folderOption.isEmpty() && !urlOption.isEmpty())
         throw Error(QStringLiteral("Give either --host DIR or --host-url URL, not both"));
     HostChoice choice;

@@ -11,7 +11,7 @@
 namespace trov {
 
 class IniFile;
-class ProtectedText;
+class ProtectedValue;
 
 // Channels served by the simulated host in a folder. The host is loaded once, when the
 // terminal channel is created; the structured-query channel shares it.
@@ -58,9 +58,10 @@ struct HostSettings {
 
     // Reads the section. The stored password is opened only when withPassword is set
     // (a damaged one throws trov::Error); a bad TimeoutSeconds throws too.
-    static HostSettings read(const IniFile& ini, const ProtectedText& protector, bool withPassword);
+    static HostSettings read(const IniFile& ini, const ProtectedValue& protector,
+                             bool withPassword);
     // Writes the section, the password protected (an empty one removes the key).
-    void write(IniFile& ini, const ProtectedText& protector) const;
+    void write(IniFile& ini, const ProtectedValue& protector) const;
 };
 
 enum class HostKind { None, Simulated, WebService };
@@ -93,7 +94,7 @@ public:
     // each else from [Host]. Throws trov::Error naming the option, variable or key that
     // is missing or wrong.
     static HostChoice choose(const QString& folderOption, const QString& urlOption,
-                             const IniFile& settings, const ProtectedText& protector);
+                             const IniFile& settings, const ProtectedValue& protector);
     // Whether the reservation desktop counts as running: a host folder is configured
     // and its host loads.
     static bool isDesktopRunning(const QString& folder);

@@ -1,6 +1,6 @@
 #include "batchrun.h"
 
-#include "platform/dataprotection.h"
+#include "platform/protectedvalue.h"
 #include "sharesource.h"
 #include "stepprogress.h"
 #include "updatejob.h"
@@ -56,7 +56,7 @@ DownloadOptions StandardDownloadOptions() {
         }
         return std::make_unique<ShareSource>(std::move(connection), share.folder, progress);
     };
-    options.revealPassword = [](const QString& stored) { return UnprotectText(stored); };
+    options.revealPassword = [](const QString& stored) { return ProtectedValue().open(stored); };
     return options;
 }
 

@@ -1,6 +1,6 @@
 #include "app/sharetest.h"
 #include "base/prompter.h"
-#include "platform/dataprotection.h"
+#include "platform/protectedvalue.h"
 #include "updater/batchrun.h"
 #include "updater/sharesource.h"
 #include "updaterunfixture.h"
@@ -127,7 +127,7 @@ protected:
         const DownloadOptions standard = StandardDownloadOptions();
         options.connectShare = standard.connectShare;
         options.revealPassword = [this](const QString& stored) {
-            return UnprotectText(stored, keyFile());
+            return ProtectedValue(keyFile()).open(stored);
         };
     }
     QString keyFile() const { return temp.path() + QStringLiteral("/config/protection.key"); }
@@ -177,14 +177,14 @@ TEST_F(ShareSourceTest, TheAccountsProtectedPasswordOpensThePrivateShare) {
         GTEST_SKIP() << "pdbedit could not add an account for " << smb->user().toStdString();
     publishOnShare(QStringLiteral("en.ini"), "private en", At(3));
 
-    useShare("private", smb->user(), ProtectText(QStringLiteral("wrong"), keyFile()));
+    useShare("private", smb->user(), ProtectedValue(keyFile()).seal(QStringLiteral("wrong")));
     EXPECT_FALSE(downloadFiles());
     EXPECT_TRUE(lines.contains(QStringLiteral("Connect to ") + smb->root("private") +
                                QStringLiteral(" Error!")));
 
     lines.clear();
     useShare("private", smb->user(),
-             ProtectText(QString::fromLatin1(LocalSmbServer::kPassword), keyFile()));
+             ProtectedValue(keyFile()).seal(QString::fromLatin1(LocalSmbServer::kPassword)));
     ASSERT_TRUE(downloadFiles());
     EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "private en");
     for (const QString& line : lines)
@@ -229,26 +229,4 @@ TEST(ShareUrlTest, NetworkPathsInTheClientsForm) {
     EXPECT_EQ(ShareUrl(QStringLiteral("\\\\srv\\soft\\100%")),
               QStringLiteral("smb://srv/soft/100%25"));
     EXPECT_EQ(ShareUrl(QStringLiteral("c:\\soft")), QString());
-}
-
-TEST(DataProtectionTest, ValuesAreSealedForThisUser) {
-    QTemporaryDir dir;
-    const QString keyFile = dir.path() + QStringLiteral("/cfg/protection.key");
-    const QString stored = ProtectText(QStringLiteral("共享密碼 secret"), keyFile);
-    EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
-    EXPECT_NE(stored, ProtectText(QStringLiteral("共享密碼 secret"), keyFile)); // fresh nonce
-    EXPECT_EQ(UnprotectText(stored, keyFile), QStringLiteral("共享密碼 secret"));
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFile::permissions(keyFile) & others, QFileDevice::Permissions());
-    EXPECT_TRUE(QFile::permissions(keyFile) & QFileDevice::ReadOwner);
-    // A clear-text value of an earlier installation is still read.
-    EXPECT_EQ(UnprotectText(QStringLiteral("plain"), keyFile), QStringLiteral("plain"));
-
-    const QString otherKey = dir.path() + QStringLiteral("/other.key");
-    ProtectText(QStringLiteral("x"), otherKey);
-    EXPECT_THROW(UnprotectText(stored, otherKey), Error);
-    EXPECT_THROW(UnprotectText(QStringLiteral("protected:!!"), keyFile), Error);
-    QFile::remove(keyFile);
-    EXPECT_THROW(UnprotectText(stored, keyFile), Error);
 }

@@ -122,7 +122,7 @@ TEST(HostConnectionDialog, TheMainWindowStoresTheHostAndConnectsIt) {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("Kind=webservice")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Password=sbx1:"));
+    EXPECT_TRUE(text.contains("Password=sbox1:"));
     EXPECT_FALSE(text.contains(kStandInPassword.toUtf8()));
     ASSERT_TRUE(main.workspace().host().hasTerminal());
     EXPECT_EQ(main.workspace().host().SendTerminalEntry(QStringLiteral("C*")).count(u'\n'), 3);

@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "hostaccess/hostconfig.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,7 +55,7 @@ QString Message(const std::function<void()>& call) {
 
 TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     QTemporaryDir dir;
-    const ProtectedText protector(dir.filePath(QStringLiteral("config/wayfolio/secret.key")));
+    const ProtectedValue protector(dir.filePath(QStringLiteral("config/Wayfolio/protection.key")));
     HostSettings written;
     written.kind = QStringLiteral("webservice");
     written.url = QStringLiteral("https://xmlselect.example/XMLSelect");
@@ -72,7 +72,7 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_FALSE(text.contains("S3cret")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Password=sbx1:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Password=sbox1:")) << text.toStdString();
     const QFileDevice::Permissions keyPermissions = QFile::permissions(protector.keyFile());
     EXPECT_TRUE(keyPermissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_FALSE(keyPermissions &
@@ -90,18 +90,18 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     EXPECT_EQ(HostSettings::read(back, protector, false).password, QString());
 
     // Another user's key cannot open it, and says so without the value.
-    const ProtectedText stranger(dir.filePath(QStringLiteral("other/secret.key")));
-    stranger.protect(QStringLiteral("x")); // makes that key
+    const ProtectedValue stranger(dir.filePath(QStringLiteral("other/secret.key")));
+    stranger.seal(QStringLiteral("x")); // makes that key
     const QString refused = Message([&] { HostSettings::read(back, stranger, true); });
     EXPECT_TRUE(refused.contains(QStringLiteral("enter it again"))) << refused.toStdString();
-    EXPECT_FALSE(refused.contains(QStringLiteral("sbx1:")));
+    EXPECT_FALSE(refused.contains(QStringLiteral("sbox1:")));
 
-    // A key others could read is refused rather than used.
+    // A key others could read is made the owner's alone again before it is used.
     const QString stored = back.readString(QStringLiteral("Host"), QStringLiteral("Password"));
     QFile::setPermissions(protector.keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ReadOther);
-    EXPECT_TRUE(
-        Message([&] { protector.unprotect(stored); }).contains(QStringLiteral("chmod 600")));
+    EXPECT_EQ(protector.open(stored), written.password);
+    EXPECT_FALSE(QFile::permissions(protector.keyFile()) & QFileDevice::ReadOther);
 
     // Clear text from a hand-edited file is still read; an empty password removes the key.
     IniFile plain = IniFile::fromText(QStringLiteral("[Host]\r\nPassword=typed\r\n"));
@@ -113,12 +113,12 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
 
 TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
     QTemporaryDir dir;
-    const ProtectedText protector(dir.filePath(QStringLiteral("secret.key")));
+    const ProtectedValue protector(dir.filePath(QStringLiteral("secret.key")));
     IniFile webService = IniFile::fromText(
         QStringLiteral("[Host]\r\nKind=webservice\r\nUrl=https://xmlselect.example/XMLSelect\r\n"
                        "Profile=AGENCYHAP\r\nUser=agent7\r\nTimeoutSeconds=20\r\n"));
     webService.writeString(QStringLiteral("Host"), QStringLiteral("Password"),
-                           protector.protect(QStringLiteral("stored-pw")));
+                           protector.seal(QStringLiteral("stored-pw")));
     const IniFile empty;
     const IniFile simulated =
         IniFile::fromText(QStringLiteral("[Host]\r\nKind=simulated\r\nFolder=/srv/host\r\n"));
@@ -159,7 +159,7 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
         EXPECT_EQ(c.account.password, QStringLiteral("env-pw"));
         // With the password from the environment the stored one is not opened: a key
         // that cannot open it does not matter.
-        const ProtectedText stranger(dir.filePath(QStringLiteral("other.key")));
+        const ProtectedValue stranger(dir.filePath(QStringLiteral("other.key")));
         EXPECT_EQ(HostConfig::choose({}, {}, webService, stranger).account.password,
                   QStringLiteral("env-pw"));
     }

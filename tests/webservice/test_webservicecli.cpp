@@ -5,7 +5,7 @@
 
 #include "base/inifile.h"
 #include "hostaccess/hostconfig.h"
-#include "platform/protectedtext.h"
+#include "platform/protectedvalue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,7 +48,7 @@ public:
                                   : m_dir.filePath(QStringLiteral("pf/") + relative);
     }
     QString configFolder() const { return m_dir.filePath(QStringLiteral("config")); }
-    QString keyFile() const { return configFolder() + QStringLiteral("/wayfolio/secret.key"); }
+    QString keyFile() const { return configFolder() + QStringLiteral("/Wayfolio/protection.key"); }
 
 private:
     QTemporaryDir m_dir;
@@ -310,7 +310,7 @@ TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
     host.user = QStringLiteral("DEMO");
     host.password = kStandInPassword;
     IniFile settings(program.path(QStringLiteral("Trov.ini")));
-    host.write(settings, ProtectedText(program.keyFile()));
+    host.write(settings, ProtectedValue(program.keyFile()));
     settings.save();
     EXPECT_FALSE(
         ReadAll(program.path(QStringLiteral("Trov.ini"))).contains(kStandInPassword.toUtf8()));
