@@ -90,8 +90,15 @@ HostSettings HostSettings::read(const IniFile& ini, const ProtectedValue& protec
                                        "of seconds from 1 to 600")
                             .arg(timeout, kSection, SettingsName(ini)));
     }
-    if (withPassword)
-        s.password = protector.open(ini.readString(kSection, QStringLiteral("Password")));
+    if (withPassword) {
+        try {
+            s.password = protector.open(ini.readString(kSection, QStringLiteral("Password")));
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("The host password in section [%1] of %2 cannot be read: "
+                                       "%3; enter it again under \"Host connection...\"")
+                            .arg(kSection, SettingsName(ini), e.message()));
+        }
+    }
     return s;
 }
 
