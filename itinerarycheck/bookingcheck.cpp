@@ -1,0 +1,100 @@
+#include "bookingcheck.h"
+
+#include "app/settings.h"
+#include "app/workspace.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "refdata/da.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace trov {
+namespace {
+
+int ReadMinutes(const IniFile& settings, const QString& key, int fallback) {
+    const QString section = QStringLiteral("TripCheck");
+    if (!settings.valueExists(section, key))
+        return fallback;
+    const QString text = settings.readString(section, key, {}).trimmed();
+    bool ok = false;
+    const int minutes = text.toInt(&ok);
+    if (!ok || minutes < 0 || minutes > 24 * 60)
+        throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of minutes from 0 to 1440")
+                        .arg(settings.fileName(), section, key, text));
+    return minutes;
+}
+
+QString CompanyField(Da& da, const char* field) {
+    return da.tbComp.isOpen() && !da.tbComp.isEmpty()
+               ? da.tbComp.fieldText(QLatin1StringView(field)).trimmed()
+               : QString();
+}
+
+} // namespace
+
+AirportLookup CityCodeLookup(Da& da) {
+    auto cache = std::make_shared<QHash<QString, AirportPlace>>();
+    return [&da, cache](const QString& code) {
+        if (auto it = cache->constFind(code); it != cache->cend())
+            return it.value();
+        AirportPlace place;
+        Dataset& table = da.tbCitycode;
+        if (table.isOpen() && table.hasField(QStringLiteral("TimeZone")) &&
+            table.locate(QStringLiteral("code"), code)) {
+            place.country = table.fieldText(QStringLiteral("Country")).trimmed();
+            place.city = table.fieldText(QStringLiteral("City")).trimmed();
+            place.timeZone = table.fieldText(QStringLiteral("TimeZone")).trimmed();
+        }
+        cache->insert(code, place);
+        return place;
+    };
+}
+
+TripCheckSettings ReadTripCheckSettings(const IniFile& settings) {
+    TripCheckSettings s;
+    s.minConnectMinutes =
+        ReadMinutes(settings, QStringLiteral("MinConnectMinutes"), s.minConnectMinutes);
+    s.minConnectMinutesCrossBorder = ReadMinutes(
+        settings, QStringLiteral("MinConnectMinutesCrossBorder"), s.minConnectMinutesCrossBorder);
+    return s;
+}
+
+Trip CurrentTrip(Workspace& workspace) {
+    const CompositionState& s = workspace.state();
+    return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
+}
+
+QList<Finding> CheckCurrentBooking(Workspace& workspace, bool smsPending,
+                                   const QString& mobileNumbers) {
+    TripCheckContext context;
+    context.today = Clock::today();
+    context.airports = CityCodeLookup(workspace.da());
+    context.pastStaysShown = workspace.state().ShowPast;
+    context.smsPending = smsPending;
+    context.mobileNumbers = mobileNumbers;
+    context.settings =
+        ReadTripCheckSettings(OpenSettingsFile(workspace.programFolder(), QStringLiteral("Trov")));
+    const LanguageFile& language = workspace.language();
+    return RunTripCheck(CurrentTrip(workspace), context,
+                        [&language](const QString& key) { return language.message(key); });
+}
+
+QByteArray CurrentBookingCalendar(Workspace& workspace) {
+    Da& da = workspace.da();
+    CalendarContext context;
+    context.airports = CityCodeLookup(da);
+    context.airlineName = [&da](const QString& code) {
+        return da.lookup(da.tbAirNo, QStringLiteral("air_no"), code, QStringLiteral("ename"))
+            .trimmed();
+    };
+    context.organizerName = CompanyField(da, "cmp_ename");
+    context.organizerEmail = CompanyField(da, "cmp_email");
+    context.vendorLocators = workspace.state().VendorLocators;
+    context.stamp = Clock::now();
+    return WriteCalendar(CurrentTrip(workspace), context);
+}
+
+} // namespace trov
