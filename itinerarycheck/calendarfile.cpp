@@ -45,35 +45,50 @@ icaltimetype IcalDateTime(const QDate& d, const QTime& time) {
 // The calendar's time zones: each one used gets its VTIMEZONE once.
 class Zones {
 public:
-    explicit Zones(icalcomponent* calendar) : m_calendar(calendar) {}
+    // from: the first day of the calendar; the zone definitions start there.
+    Zones(icalcomponent* calendar, const QDate& from) : m_calendar(calendar) {
+        if (from.isValid())
+            m_from = icaltime_from_timet_with_zone(
+                time_t(QDateTime(from.addDays(-1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()), 0,
+                icaltimezone_get_utc_timezone());
+    }
 
-    // The zone of an IANA name, or null when libical does not know it.
-    icaltimezone* zone(const QString& name) {
+    // The TZID of an IANA zone name (the name itself, as calendar programs expect it),
+    // its VTIMEZONE added on first use; empty when the zone is unknown.
+    QString tzid(const QString& name) {
         if (name.isEmpty() || !QTimeZone(name.toLatin1()).isValid())
-            return nullptr;
-        if (auto it = m_used.constFind(name); it != m_used.cend())
-            return it.value();
+            return {};
+        if (auto it = m_known.constFind(name); it != m_known.cend())
+            return it.value() ? name : QString();
         icaltimezone* zone = icaltimezone_get_builtin_timezone(Utf8(name).constData());
-        if (zone)
-            icalcomponent_add_component(m_calendar,
-                                        icalcomponent_new_clone(icaltimezone_get_component(zone)));
-        m_used.insert(name, zone);
-        return zone;
+        m_known.insert(name, zone != nullptr);
+        if (!zone)
+            return {};
+        // The zone's rules from the trip on, not its history since the 1800s.
+        icalcomponent* definition = icalcomponent_new_clone(icaltimezone_get_component(zone));
+        if (!icaltime_is_null_time(m_from))
+            icaltimezone_truncate_vtimezone(definition, m_from, icaltime_null_time(), 0);
+        icalproperty* id = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY);
+        if (id)
+            icalproperty_set_tzid(id, Utf8(name).constData());
+        icalcomponent_add_component(m_calendar, definition);
+        return name;
     }
 
 private:
     icalcomponent* m_calendar;
-    QHash<QString, icaltimezone*> m_used;
+    icaltimetype m_from = icaltime_null_time();
+    QHash<QString, bool> m_known;
 };
 
 // DTSTART or DTEND at a local time of a zone (with its TZID), or floating.
 icalproperty* TimeProperty(icalproperty_kind kind, const QDate& date, const QTime& time,
-                           icaltimezone* zone) {
+                           const QString& tzid) {
     icaltimetype t = IcalDateTime(date, time);
     icalproperty* p =
         kind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(t) : icalproperty_new_dtend(t);
-    if (zone)
-        icalproperty_add_parameter(p, icalparameter_new_tzid(icaltimezone_get_tzid(zone)));
+    if (!tzid.isEmpty())
+        icalproperty_add_parameter(p, icalparameter_new_tzid(Utf8(tzid).constData()));
     return p;
 }
 
@@ -92,6 +107,19 @@ QString VendorLocator(const QStringList& lines, const QString& carrier) {
     return {};
 }
 
+QDate FirstDay(const Trip& trip) {
+    QDate first;
+    auto consider = [&first](const QDate& d) {
+        if (d.isValid() && (!first.isValid() || d < first))
+            first = d;
+    };
+    for (const TripFlight& f : trip.flights)
+        consider(f.departDate);
+    for (const TripStay& s : trip.stays)
+        consider(s.startDate);
+    return first;
+}
+
 QString StayUid(const QString& recordLocator, const TripStay& s) {
     const QString kind =
         s.kind == TripStay::Kind::Hotel ? QStringLiteral("HTL") : QStringLiteral("CAR");
@@ -107,7 +135,7 @@ public:
           m_calendar(icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
                                          icalproperty_new_prodid("-//Wayfolio//Itinerary//EN"),
                                          icalproperty_new_method(ICAL_METHOD_PUBLISH), nullptr)),
-          m_zones(m_calendar.get()) {}
+          m_zones(m_calendar.get(), FirstDay(trip)) {}
 
     QByteArray write() {
         for (const TripFlight& f : m_trip.flights)
@@ -149,8 +177,8 @@ private:
         const QString summary = f.carrier + QLatin1Char(' ') + f.flightNumber + QLatin1Char(' ') +
                                 f.from + QLatin1Char('-') + f.to;
         icalcomponent* e = newEvent(FlightEventUid(m_trip.recordLocator, f), summary);
-        icaltimezone* fromZone = m_zones.zone(place(f.from).timeZone);
-        icaltimezone* toZone = m_zones.zone(place(f.to).timeZone);
+        const QString fromZone = m_zones.tzid(place(f.from).timeZone);
+        const QString toZone = m_zones.tzid(place(f.to).timeZone);
         icalcomponent_add_property(
             e, TimeProperty(ICAL_DTSTART_PROPERTY, f.departDate, f.departTime, fromZone));
         icalcomponent_add_property(
@@ -186,7 +214,7 @@ private:
         icalcomponent* e = newEvent(StayUid(m_trip.recordLocator, s), summary);
         const bool timed = !hotel && s.startTime.isValid() && s.endTime.isValid();
         if (timed) {
-            icaltimezone* zone = m_zones.zone(place(s.city).timeZone);
+            const QString zone = m_zones.tzid(place(s.city).timeZone);
             icalcomponent_add_property(
                 e, TimeProperty(ICAL_DTSTART_PROPERTY, s.startDate, s.startTime, zone));
             icalcomponent_add_property(

@@ -168,7 +168,7 @@ TEST(Calendar, EventTextsZonesAndLineEnds) {
     EXPECT_TRUE(ics.contains("ORGANIZER;CN=SUNMOON TRAVEL SERVICE:mailto:desk@example.com"));
     for (const char* zone : {"Asia/Taipei", "Pacific/Guam", "Pacific/Honolulu", "Asia/Tokyo",
                              "Europe/London", "America/New_York"})
-        EXPECT_EQ(ics.count(QByteArray("BEGIN:VTIMEZONE\r\nTZID:") + zone), 1) << zone;
+        EXPECT_EQ(ics.count(QByteArray("BEGIN:VTIMEZONE\r\nTZID:").append(zone)), 1) << zone;
     // Every line ends in CR LF, and only there.
     EXPECT_TRUE(ics.endsWith("\r\n"));
     EXPECT_EQ(ics.count('\n'), ics.count("\r\n"));
