@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/inifile.h"
+#include "compose/pagetree.h"
 #include "refdata/da.h"
 
 #include <QHash>
@@ -67,19 +68,55 @@ Trip CurrentTrip(Workspace& workspace) {
     return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
 }
 
-QList<Finding> CheckCurrentBooking(Workspace& workspace, bool smsPending,
-                                   const QString& mobileNumbers) {
+QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request) {
     TripCheckContext context;
     context.today = Clock::today();
     context.airports = CityCodeLookup(workspace.da());
     context.pastStaysShown = workspace.state().ShowPast;
-    context.smsPending = smsPending;
-    context.mobileNumbers = mobileNumbers;
+    context.scheduleOnly = request.scheduleOnly;
+    context.smsPending = request.smsPending;
+    context.mobileNumbers = request.mobileNumbers;
     context.settings =
         ReadTripCheckSettings(OpenSettingsFile(workspace.programFolder(), QStringLiteral("Trov")));
     const LanguageFile& language = workspace.language();
     return RunTripCheck(CurrentTrip(workspace), context,
                         [&language](const QString& key) { return language.message(key); });
+}
+
+TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding) {
+    const QList<PageTree::Node>& nodes = tree.nodes();
+    // The tree lists the passengers in booking order, each with its ticket numbers.
+    auto passengerRow = [&](const QString& index) {
+        for (int p = 0; p < trip.passengers.size() && p < nodes.size(); ++p)
+            if (SamePassenger(trip.passengers[p].index, index))
+                return p;
+        return -1;
+    };
+    TreePlace place;
+    if (!finding.passenger.isEmpty())
+        place.passenger = passengerRow(finding.passenger);
+    if (finding.segment.isEmpty())
+        return place;
+    const TripFlight* flight = nullptr;
+    for (const TripFlight& f : trip.flights)
+        if (f.segNum.trimmed() == finding.segment.trimmed())
+            flight = &f;
+    if (!flight)
+        return place;
+    for (int p = 0; p < nodes.size(); ++p) {
+        if (place.passenger >= 0 && p != place.passenger)
+            continue;
+        for (int t = 0; t < nodes[p].children.size(); ++t) {
+            for (const TripCoupon& c : trip.coupons) {
+                if (c.ticketNumber == nodes[p].children[t].text && c.carrier == flight->carrier &&
+                    SameFlightNumber(c.flightNumber, flight->flightNumber) &&
+                    c.date == flight->departDate) {
+                    return {p, t};
+                }
+            }
+        }
+    }
+    return place;
 }
 
 QByteArray CurrentBookingCalendar(Workspace& workspace) {

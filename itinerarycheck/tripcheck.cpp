@@ -414,11 +414,19 @@ QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
                             const MessageText& messages) {
     using namespace checkrules;
     QList<Finding> all;
-    for (QList<Finding> part :
-         {SegmentStatus(trip), PastSegments(trip, context), StayDates(trip, context),
-          Connections(trip, context), Tickets(trip, context), NameMismatch(trip), NoMobile(context),
-          UnknownTimeZones(trip, context)})
-        all += part;
+    // A schedule from an availability display has no statuses, passengers or tickets to
+    // check, only its times and places.
+    if (!context.scheduleOnly)
+        all += SegmentStatus(trip);
+    all += PastSegments(trip, context);
+    all += StayDates(trip, context);
+    all += Connections(trip, context);
+    if (!context.scheduleOnly) {
+        all += Tickets(trip, context);
+        all += NameMismatch(trip);
+    }
+    all += NoMobile(context);
+    all += UnknownTimeZones(trip, context);
     for (Finding& f : all) {
         const QString message = f.message.isEmpty() ? f.rule : f.message;
         QString text = messages ? messages(QStringLiteral("TripCheck_") + message) : QString();
@@ -434,6 +442,21 @@ bool HasStop(const QList<Finding>& findings) {
         if (f.severity == Severity::Stop)
             return true;
     return false;
+}
+
+void FindingList::setFindings(const QString& recordLocator, QList<Finding> findings) {
+    if (recordLocator != m_recordLocator || recordLocator.isEmpty())
+        m_dismissed.clear();
+    m_recordLocator = recordLocator;
+    m_findings = std::move(findings);
+}
+
+QList<Finding> FindingList::open() const {
+    QList<Finding> out;
+    for (const Finding& f : m_findings)
+        if (!isDismissed(f))
+            out.append(f);
+    return out;
 }
 
 QJsonObject FindingsToJson(const QString& recordLocator, const QList<Finding>& findings) {

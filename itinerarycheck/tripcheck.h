@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,7 @@ struct TripCheckContext {
     QDate today;
     AirportLookup airports;      // CityCode; a missing lookup knows no airport
     bool pastStaysShown = false; // hotels and cars that have ended are shown (isPast)
+    bool scheduleOnly = false;   // a schedule from command mode: no booking, no tickets
     bool smsPending = false;     // an SMS is about to be sent
     QString mobileNumbers;       // the booking's mobile numbers, for smsPending
     TripCheckSettings settings;
@@ -73,6 +75,24 @@ QString DefaultFindingText(const QString& message);
 QString FillArguments(const QString& text, const QStringList& arguments);
 
 bool HasStop(const QList<Finding>& findings);
+
+// The findings of the booking on screen and those the agent dismissed for it. A check of
+// another booking forgets the dismissals; a new check of the same booking keeps them.
+class FindingList {
+public:
+    void setFindings(const QString& recordLocator, QList<Finding> findings);
+    const QList<Finding>& all() const { return m_findings; }
+    // The findings not dismissed, in check order.
+    QList<Finding> open() const;
+    bool hasOpenStop() const { return HasStop(open()); }
+    void dismiss(const Finding& finding) { m_dismissed.insert(finding.key()); }
+    bool isDismissed(const Finding& finding) const { return m_dismissed.contains(finding.key()); }
+
+private:
+    QString m_recordLocator;
+    QList<Finding> m_findings;
+    QSet<QString> m_dismissed;
+};
 
 // {"recordLocator": ..., "findings": [{"rule", "severity", "passenger", "segment", "text"}]}
 // with passenger and segment null where empty.
