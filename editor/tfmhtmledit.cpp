@@ -303,7 +303,7 @@ void TFmHtmlEdit::buildDeliveryButtons() {
 
     // The number of open trip-check findings; shows or hides their panel.
     m_checkCount = new QToolButton(m_toolBar);
-    m_checkCount->setObjectName(QStringLiteral("BtnTripCheck"));
+    // Unnamed: its text is the count, which no language file may replace.
     m_checkCount->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     m_checkCount->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_checkCount->setAutoRaise(true);

@@ -26,7 +26,7 @@ QIcon SeverityIcon(const QStyle* style, Severity severity) {
 
 TripCheckPanel::TripCheckPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnTripCheck"));
-    auto* caption = new QLabel(QStringLiteral("Trip check"), this);
+    auto* caption = new QLabel(QStringLiteral("行程檢查"), this);
     caption->setObjectName(QStringLiteral("lbTripCheck"));
     m_view = new QTreeWidget(this);
     m_view->setObjectName(QStringLiteral("tvFindings"));
@@ -36,7 +36,7 @@ TripCheckPanel::TripCheckPanel(QWidget* parent) : QWidget(parent) {
     m_view->setWordWrap(true);
     m_view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_view->header()->setStretchLastSection(true);
-    m_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
+    m_dismiss = new QPushButton(QStringLiteral("略過"), this);
     m_dismiss->setObjectName(QStringLiteral("BtnDismiss"));
     m_dismiss->setEnabled(false);
 
