@@ -98,6 +98,7 @@ TFmHtmlEdit::TFmHtmlEdit(Workspace& workspace, QWidget* parent)
     m_view->setPage(m_page);
 
     m_etiSetup = new TFmEtiSetup(workspace.programFolder(), workspace.state(), this);
+    m_bookingCheck = std::make_unique<BookingCheck>(workspace);
     m_mailClient = std::make_unique<XdgEmailClient>(workspace.programFolder());
     m_smsFactory = std::make_unique<ExternalProgramFactory>(workspace.programFolder());
     m_dialogs.print = [this](QPrinter& printer) {
@@ -735,7 +736,7 @@ void TFmHtmlEdit::RunTerminalCommand(const QString& text) {
 
 void TFmHtmlEdit::runTripCheck(const CheckRequest& request) {
     QList<Finding> findings;
-    reportErrors([&] { findings = CheckCurrentBooking(m_workspace, request); });
+    reportErrors([&] { findings = m_bookingCheck->check(request); });
     m_checkPanel->setFindings(m_workspace.state().currentRecordLocator, findings);
     m_checkPanel->setVisible(!m_checkPanel->findings().open().isEmpty());
 }
@@ -749,7 +750,7 @@ void TFmHtmlEdit::showFindingCount(int count) {
 }
 
 void TFmHtmlEdit::selectFinding(const Finding& finding) {
-    const TreePlace place = PlaceInTree(CurrentTrip(m_workspace), m_workspace.tree(), finding);
+    const TreePlace place = PlaceInTree(m_bookingCheck->trip(), m_workspace.tree(), finding);
     QTreeWidgetItem* item = place.passenger >= 0 ? m_tree->topLevelItem(place.passenger) : nullptr;
     if (item && place.ticket >= 0)
         item = item->child(place.ticket);
@@ -781,7 +782,7 @@ QString TFmHtmlEdit::writeMailCalendar() {
                          (locator.isEmpty() ? QStringLiteral("itinerary") : locator) +
                          QStringLiteral(".ics");
     QDir().mkpath(QFileInfo(path).absolutePath());
-    WriteFileAtomically(path, CurrentBookingCalendar(m_workspace));
+    WriteFileAtomically(path, m_bookingCheck->calendar());
     return path;
 }
 
@@ -904,7 +905,7 @@ void TFmHtmlEdit::BtnSaveClick() {
         return;
     if (chosen.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
         reportErrors([&] {
-            WriteFileAtomically(chosen, CurrentBookingCalendar(m_workspace));
+            WriteFileAtomically(chosen, m_bookingCheck->calendar());
             QString note = m_workspace.language().message(QStringLiteral("SavedTo"));
             if (note.isEmpty())
                 note = QStringLiteral("Saved:");

@@ -229,6 +229,7 @@ private:
     TripCheckPanel* m_checkPanel = nullptr;
     QToolButton* m_checkCount = nullptr;
     QAction* m_checkCountAction = nullptr;
+    std::unique_ptr<BookingCheck> m_bookingCheck;
 
     Dialogs m_dialogs;
     SaveDialogState m_saveDialog;

@@ -36,22 +36,18 @@ QString CompanyField(Da& da, const char* field) {
 
 } // namespace
 
-AirportLookup CityCodeLookup(Da& da) {
-    auto cache = std::make_shared<QHash<QString, AirportPlace>>();
-    return [&da, cache](const QString& code) {
-        if (auto it = cache->constFind(code); it != cache->cend())
-            return it.value();
-        AirportPlace place;
-        Dataset& table = da.tbCitycode;
-        if (table.isOpen() && table.hasField(QStringLiteral("TimeZone")) &&
-            table.locate(QStringLiteral("code"), code)) {
-            place.country = table.fieldText(QStringLiteral("Country")).trimmed();
-            place.city = table.fieldText(QStringLiteral("City")).trimmed();
-            place.timeZone = table.fieldText(QStringLiteral("TimeZone")).trimmed();
-        }
-        cache->insert(code, place);
-        return place;
-    };
+QHash<QString, AirportPlace> ReadAirportPlaces(Da& da) {
+    QHash<QString, AirportPlace> places;
+    const Dataset& table = da.tbCitycode;
+    if (!table.isOpen() || !table.hasField(QStringLiteral("TimeZone")))
+        return places;
+    places.reserve(table.rowCount());
+    for (int row = 0; row < table.rowCount(); ++row)
+        places.insert(table.textAt(row, QStringLiteral("code")).trimmed(),
+                      {table.textAt(row, QStringLiteral("Country")).trimmed(),
+                       table.textAt(row, QStringLiteral("City")).trimmed(),
+                       table.textAt(row, QStringLiteral("TimeZone")).trimmed()});
+    return places;
 }
 
 TripCheckSettings ReadTripCheckSettings(const IniFile& settings) {
@@ -68,19 +64,56 @@ Trip CurrentTrip(Workspace& workspace) {
     return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
 }
 
-QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request) {
+Trip BookingCheck::trip() {
+    return CurrentTrip(m_workspace);
+}
+
+AirportLookup BookingCheck::airports() {
+    const QString database = m_workspace.da().languageDatabasePath();
+    if (!m_places || database != m_placesDatabase) {
+        m_places = std::make_shared<const QHash<QString, AirportPlace>>(
+            ReadAirportPlaces(m_workspace.da()));
+        m_placesDatabase = database;
+    }
+    return [places = m_places](const QString& code) { return places->value(code); };
+}
+
+QList<Finding> BookingCheck::check(const CheckRequest& request) {
     TripCheckContext context;
     context.today = Clock::today();
-    context.airports = CityCodeLookup(workspace.da());
-    context.pastStaysShown = workspace.state().ShowPast;
+    context.airports = airports();
+    context.pastStaysShown = m_workspace.state().ShowPast;
     context.scheduleOnly = request.scheduleOnly;
     context.smsPending = request.smsPending;
     context.mobileNumbers = request.mobileNumbers;
-    context.settings =
-        ReadTripCheckSettings(OpenSettingsFile(workspace.programFolder(), QStringLiteral("Trov")));
-    const LanguageFile& language = workspace.language();
-    return RunTripCheck(CurrentTrip(workspace), context,
+    context.settings = ReadTripCheckSettings(
+        OpenSettingsFile(m_workspace.programFolder(), QStringLiteral("Trov")));
+    const LanguageFile& language = m_workspace.language();
+    return RunTripCheck(trip(), context,
                         [&language](const QString& key) { return language.message(key); });
+}
+
+QByteArray BookingCheck::calendar() {
+    Da& da = m_workspace.da();
+    CalendarContext context;
+    context.airports = airports();
+    context.airlineName = [&da](const QString& code) {
+        return da.lookup(da.tbAirNo, QStringLiteral("air_no"), code, QStringLiteral("ename"))
+            .trimmed();
+    };
+    context.organizerName = CompanyField(da, "cmp_ename");
+    context.organizerEmail = CompanyField(da, "cmp_email");
+    context.vendorLocators = m_workspace.state().VendorLocators;
+    context.stamp = Clock::now();
+    return WriteCalendar(trip(), context);
+}
+
+QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request) {
+    return BookingCheck(workspace).check(request);
+}
+
+QByteArray CurrentBookingCalendar(Workspace& workspace) {
+    return BookingCheck(workspace).calendar();
 }
 
 TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding) {
@@ -117,21 +150,6 @@ TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& fin
         }
     }
     return place;
-}
-
-QByteArray CurrentBookingCalendar(Workspace& workspace) {
-    Da& da = workspace.da();
-    CalendarContext context;
-    context.airports = CityCodeLookup(da);
-    context.airlineName = [&da](const QString& code) {
-        return da.lookup(da.tbAirNo, QStringLiteral("air_no"), code, QStringLiteral("ename"))
-            .trimmed();
-    };
-    context.organizerName = CompanyField(da, "cmp_ename");
-    context.organizerEmail = CompanyField(da, "cmp_email");
-    context.vendorLocators = workspace.state().VendorLocators;
-    context.stamp = Clock::now();
-    return WriteCalendar(CurrentTrip(workspace), context);
 }
 
 } // namespace trov

@@ -4,8 +4,11 @@
 #include "tripcheck.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 namespace trov {
 
@@ -14,9 +17,9 @@ class PageTree;
 class IniFile;
 class Workspace;
 
-// CityCode's Country, City and TimeZone of a code, each code read once. A language
-// database without these columns knows no place.
-AirportLookup CityCodeLookup(Da& da);
+// CityCode's Country, City and TimeZone of every code, read in one pass over the table.
+// A language database without these columns knows no place.
+QHash<QString, AirportPlace> ReadAirportPlaces(Da& da);
 
 // [TripCheck] MinConnectMinutes (60) and MinConnectMinutesCrossBorder (90) of the
 // settings file. Throws trov::Error naming the key for a value that is not a number of
@@ -33,7 +36,26 @@ struct CheckRequest {
     QString mobileNumbers;
 };
 
-// The trip check of what the workspace imported last, texts in its interface language.
+// The trip check and the calendar of what a workspace imported last. Keeps CityCode's
+// places between checks; they are read again after the language database changed.
+class BookingCheck {
+public:
+    explicit BookingCheck(Workspace& workspace) : m_workspace(workspace) {}
+
+    // The findings, texts in the workspace's interface language.
+    QList<Finding> check(const CheckRequest& request = {});
+    // The calendar file, the agency as organiser.
+    QByteArray calendar();
+    Trip trip();
+    AirportLookup airports();
+
+private:
+    Workspace& m_workspace;
+    QString m_placesDatabase; // the language database m_places was read from
+    std::shared_ptr<const QHash<QString, AirportPlace>> m_places;
+};
+
+// One-off forms of the above.
 QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request = {});
 
 // Where a finding points in the editor's passenger/ticket tree: its passenger's node, or
@@ -44,7 +66,6 @@ struct TreePlace {
 };
 TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding);
 
-// The calendar file of that booking, the agency as organiser.
 QByteArray CurrentBookingCalendar(Workspace& workspace);
 
 } // namespace trov

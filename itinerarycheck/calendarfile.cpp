@@ -56,7 +56,7 @@ public:
     // The TZID of an IANA zone name (the name itself, as calendar programs expect it),
     // its VTIMEZONE added on first use; empty when the zone is unknown.
     QString tzid(const QString& name) {
-        if (name.isEmpty() || !QTimeZone(name.toLatin1()).isValid())
+        if (name.isEmpty())
             return {};
         if (auto it = m_known.constFind(name); it != m_known.cend())
             return it.value() ? name : QString();

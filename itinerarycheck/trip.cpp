@@ -53,12 +53,40 @@ QHash<QString, CarTimes> CarTimesOf(const QString& bookingReply) {
     return cars;
 }
 
+// Reads the rows of a table by field name, each name looked up once.
+class Rows {
+public:
+    explicit Rows(const WorkTable& table) : m_table(table) {}
+    int count() const { return m_table.rowCount(); }
+    QString operator()(int row, const char* field) {
+        int& column = m_columns[field];
+        if (column == 0)
+            column = m_table.fieldIndex(QLatin1StringView(field)) + 1;
+        return column > 0 ? m_table.value(row, column - 1) : QString();
+    }
+
+private:
+    const WorkTable& m_table;
+    QHash<const char*, int> m_columns; // column + 1 by the (literal) name's address
+};
+
 } // namespace
 
 QDate TripDate(const QString& yyyymmdd) {
     if (yyyymmdd.size() != 8)
         return {};
-    return QDate::fromString(yyyymmdd, QStringLiteral("yyyyMMdd"));
+    int parts[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    qsizetype at = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < widths[p]; ++i, ++at) {
+            const QChar c = yyyymmdd[at];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+            parts[p] = parts[p] * 10 + (c.unicode() - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid for a day that does not exist
 }
 
 bool SamePassenger(const QString& a, const QString& b) {
@@ -77,78 +105,71 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
                     const QString& bookingReply) {
     Trip trip;
     trip.recordLocator = recordLocator;
-    const WorkTable& air = t.tbAirInfo;
-    for (int r = 0; r < air.rowCount(); ++r) {
-        auto v = [&](const char* field) { return air.value(r, QLatin1StringView(field)); };
+    Rows air(t.tbAirInfo);
+    for (int r = 0; r < air.count(); ++r) {
         TripFlight f;
-        f.segNum = v("SegNum");
-        f.carrier = v("AirV").trimmed();
-        f.flightNumber = v("FltNum").trimmed();
-        f.bookingClass = v("BIC");
-        f.status = v("Status").trimmed();
-        f.from = v("StartAirp").trimmed();
-        f.to = v("EndAirp").trimmed();
-        f.departDate = TripDate(v("Dt"));
-        f.departTime = HourMinute(v("StartTm"));
-        f.arriveDate = TripDate(v("Et"));
-        f.arriveTime = HourMinute(v("EndTm"));
-        f.departTerminal = v("StTerm");
-        f.arriveTerminal = v("EndTerm");
+        f.segNum = air(r, "SegNum");
+        f.carrier = air(r, "AirV").trimmed();
+        f.flightNumber = air(r, "FltNum").trimmed();
+        f.bookingClass = air(r, "BIC");
+        f.status = air(r, "Status").trimmed();
+        f.from = air(r, "StartAirp").trimmed();
+        f.to = air(r, "EndAirp").trimmed();
+        f.departDate = TripDate(air(r, "Dt"));
+        f.departTime = HourMinute(air(r, "StartTm"));
+        f.arriveDate = TripDate(air(r, "Et"));
+        f.arriveTime = HourMinute(air(r, "EndTm"));
+        f.departTerminal = air(r, "StTerm");
+        f.arriveTerminal = air(r, "EndTerm");
         trip.flights.append(f);
     }
-    const WorkTable& hotels = t.tbHotelInfo;
-    for (int r = 0; r < hotels.rowCount(); ++r) {
-        auto v = [&](const char* field) { return hotels.value(r, QLatin1StringView(field)); };
+    Rows hotels(t.tbHotelInfo);
+    for (int r = 0; r < hotels.count(); ++r) {
         TripStay s;
         s.kind = TripStay::Kind::Hotel;
-        s.segNum = v("SegNum");
-        s.status = v("Status").trimmed();
-        s.city = v("Pt").trimmed();
-        s.name = v("PropName");
-        s.confirmation = v("ConfNum");
-        s.startDate = TripDate(v("StartDt"));
-        s.endDate = TripDate(v("EndDt"));
+        s.segNum = hotels(r, "SegNum");
+        s.status = hotels(r, "Status").trimmed();
+        s.city = hotels(r, "Pt").trimmed();
+        s.name = hotels(r, "PropName");
+        s.confirmation = hotels(r, "ConfNum");
+        s.startDate = TripDate(hotels(r, "StartDt"));
+        s.endDate = TripDate(hotels(r, "EndDt"));
         trip.stays.append(s);
     }
-    const QHash<QString, CarTimes> carTimes = CarTimesOf(bookingReply);
-    const WorkTable& cars = t.tbCarInfo;
-    for (int r = 0; r < cars.rowCount(); ++r) {
-        auto v = [&](const char* field) { return cars.value(r, QLatin1StringView(field)); };
+    Rows cars(t.tbCarInfo);
+    // Only cars need the reply read again.
+    const QHash<QString, CarTimes> carTimes =
+        cars.count() > 0 ? CarTimesOf(bookingReply) : QHash<QString, CarTimes>();
+    for (int r = 0; r < cars.count(); ++r) {
         TripStay s;
         s.kind = TripStay::Kind::Car;
-        s.segNum = v("SegNum");
-        s.status = v("Status").trimmed();
-        s.name = v("CarV");
-        s.confirmation = v("ConfNum");
-        s.startDate = TripDate(v("StartDt"));
-        s.endDate = TripDate(v("EndDt"));
+        s.segNum = cars(r, "SegNum");
+        s.status = cars(r, "Status").trimmed();
+        s.name = cars(r, "CarV");
+        s.confirmation = cars(r, "ConfNum");
+        s.startDate = TripDate(cars(r, "StartDt"));
+        s.endDate = TripDate(cars(r, "EndDt"));
         const CarTimes times = carTimes.value(Trimmed(s.segNum));
         s.city = times.place;
         s.startTime = times.start;
         s.endTime = times.end;
         trip.stays.append(s);
     }
-    const WorkTable& people = t.tbPassenger;
-    for (int r = 0; r < people.rowCount(); ++r)
-        trip.passengers.append(
-            {people.value(r, QStringLiteral("PsgrIdx")), people.value(r, QStringLiteral("Name"))});
-    const WorkTable& tickets = t.tbTicketInfo;
-    for (int r = 0; r < tickets.rowCount(); ++r)
-        trip.tickets.append({tickets.value(r, QStringLiteral("PsgrIdx")),
-                             tickets.value(r, QStringLiteral("TkNum")),
-                             tickets.value(r, QStringLiteral("Name"))});
-    const WorkTable& coupons = t.tbTicketSeg;
-    for (int r = 0; r < coupons.rowCount(); ++r) {
-        auto v = [&](const char* field) { return coupons.value(r, QLatin1StringView(field)); };
-        trip.coupons.append({v("TkNum"), v("AirV").trimmed(), v("FltNum").trimmed(),
-                             TripDate(v("Dt")), v("StartAirp").trimmed(), v("EndAirp").trimmed(),
-                             v("CouponStatus").trimmed()});
-    }
-    const WorkTable& seats = t.tbSeatInfo;
-    for (int r = 0; r < seats.rowCount(); ++r)
-        trip.seats.append({seats.value(r, QStringLiteral("FltSegNum")),
-                           seats.value(r, QStringLiteral("PsgrIdx")),
-                           seats.value(r, QStringLiteral("Locn"))});
+    Rows people(t.tbPassenger);
+    for (int r = 0; r < people.count(); ++r)
+        trip.passengers.append({people(r, "PsgrIdx"), people(r, "Name")});
+    Rows tickets(t.tbTicketInfo);
+    for (int r = 0; r < tickets.count(); ++r)
+        trip.tickets.append({tickets(r, "PsgrIdx"), tickets(r, "TkNum"), tickets(r, "Name")});
+    Rows coupons(t.tbTicketSeg);
+    for (int r = 0; r < coupons.count(); ++r)
+        trip.coupons.append({coupons(r, "TkNum"), coupons(r, "AirV").trimmed(),
+                             coupons(r, "FltNum").trimmed(), TripDate(coupons(r, "Dt")),
+                             coupons(r, "StartAirp").trimmed(), coupons(r, "EndAirp").trimmed(),
+                             coupons(r, "CouponStatus").trimmed()});
+    Rows seats(t.tbSeatInfo);
+    for (int r = 0; r < seats.count(); ++r)
+        trip.seats.append({seats(r, "FltSegNum"), seats(r, "PsgrIdx"), seats(r, "Locn")});
     return trip;
 }
 

@@ -99,6 +99,15 @@ QString Describe(const TripStay& s) {
     return text.simplified();
 }
 
+// QTimeZone looks its name up in the system's database: once per name is enough.
+const QTimeZone& ZoneNamed(const QString& name) {
+    static QHash<QString, QTimeZone> zones;
+    auto it = zones.find(name);
+    if (it == zones.end())
+        it = zones.insert(name, name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1()));
+    return it.value();
+}
+
 AirportPlace Place(const TripCheckContext& c, const QString& code) {
     return c.airports && !code.isEmpty() ? c.airports(code) : AirportPlace{};
 }
@@ -115,11 +124,8 @@ QDateTime AtAirport(const TripCheckContext& c, const QString& airport, const QDa
                     const QTime& time) {
     const QString zone = Place(c, airport).timeZone;
     const QTime t = time.isValid() ? time : QTime(0, 0);
-    if (!zone.isEmpty()) {
-        const QTimeZone tz(zone.toLatin1());
-        if (tz.isValid())
-            return QDateTime(date, t, tz);
-    }
+    if (const QTimeZone& tz = ZoneNamed(zone); tz.isValid())
+        return QDateTime(date, t, tz);
     return QDateTime(date, t, Qt::UTC);
 }
 
@@ -314,6 +320,38 @@ QList<Finding> Connections(const Trip& trip, const TripCheckContext& context) {
     return out;
 }
 
+namespace {
+
+// What a passenger's coupons say about one flight: whether any will fly, and the states
+// of those that will not.
+struct Coverage {
+    bool flies = false;
+    QStringList grounded;
+};
+
+QString RouteKey(const QString& carrier, const QString& from, const QString& to) {
+    return carrier + QLatin1Char('|') + from + QLatin1Char('|') + to;
+}
+
+// Coupons match a flight on carrier, flight number, date, origin and destination.
+QString FlightKey(const QString& carrier, const QString& number, const QDate& date,
+                  const QString& from, const QString& to) {
+    QString n = number.trimmed();
+    while (n.size() > 1 && n.startsWith(QLatin1Char('0')))
+        n.remove(0, 1);
+    return RouteKey(carrier, from, to) + QLatin1Char('|') + n + QLatin1Char('|') +
+           QString::number(date.isValid() ? date.toJulianDay() : 0);
+}
+
+void Add(Coverage& coverage, const TripCoupon& c) {
+    if (kFlyingCoupon.contains(c.couponStatus.toUpper()))
+        coverage.flies = true;
+    else
+        coverage.grounded.append(c.couponStatus.isEmpty() ? QStringLiteral("?") : c.couponStatus);
+}
+
+} // namespace
+
 QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
     QList<Finding> out;
     QList<const TripFlight*> flying;
@@ -322,39 +360,41 @@ QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
             flying.append(&f);
     if (flying.isEmpty())
         return out;
+    QHash<QString, QList<const TripCoupon*>> couponsOfTicket;
+    for (const TripCoupon& c : trip.coupons)
+        couponsOfTicket[c.ticketNumber].append(&c);
     for (const TripPassenger& p : trip.passengers) {
-        QSet<QString> numbers;
-        for (const TripTicket& t : trip.tickets)
-            if (SamePassenger(t.passengerIndex, p.index))
-                numbers.insert(t.number);
-        if (numbers.isEmpty()) {
+        // The passenger's coupons by flight, and by route for open segments.
+        QHash<QString, Coverage> byFlight;
+        QHash<QString, Coverage> byRoute;
+        bool ticketed = false;
+        for (const TripTicket& t : trip.tickets) {
+            if (!SamePassenger(t.passengerIndex, p.index))
+                continue;
+            ticketed = true;
+            for (const TripCoupon* c : couponsOfTicket.value(t.number)) {
+                Add(byFlight[FlightKey(c->carrier, c->flightNumber, c->date, c->from, c->to)], *c);
+                Add(byRoute[RouteKey(c->carrier, c->from, c->to)], *c);
+            }
+        }
+        if (!ticketed) {
             out.append(Make("no-ticket", p.index, {}, {p.name}));
             continue;
         }
         for (const TripFlight* f : flying) {
-            QStringList grounded; // states of matching coupons that will not fly
-            bool covered = false;
-            bool flies = false;
-            for (const TripCoupon& c : trip.coupons) {
-                if (!numbers.contains(c.ticketNumber) || c.carrier != f->carrier ||
-                    c.from != f->from || c.to != f->to)
-                    continue;
-                // An open segment is matched by a coupon of the same route.
-                if (!f->isOpen() &&
-                    (!SameFlightNumber(c.flightNumber, f->flightNumber) || c.date != f->departDate))
-                    continue;
-                covered = true;
-                if (kFlyingCoupon.contains(c.couponStatus.toUpper()))
-                    flies = true;
-                else
-                    grounded.append(c.couponStatus.isEmpty() ? QStringLiteral("?")
-                                                             : c.couponStatus);
-            }
-            if (!covered)
+            const QHash<QString, Coverage>& index = f->isOpen() ? byRoute : byFlight;
+            const auto found =
+                index.constFind(f->isOpen() ? RouteKey(f->carrier, f->from, f->to)
+                                            : FlightKey(f->carrier, f->flightNumber, f->departDate,
+                                                        f->from, f->to));
+            if (found == index.cend()) {
                 out.append(Make("coupon-missing", p.index, f->segNum, {p.name, Describe(*f)}));
-            else if (!flies && (f->isOpen() || f->departDate >= context.today))
+                continue;
+            }
+            const Coverage& coverage = found.value();
+            if (!coverage.flies && (f->isOpen() || f->departDate >= context.today))
                 out.append(Make("coupon-status", p.index, f->segNum,
-                                {p.name, Describe(*f), grounded.join(QLatin1Char('/'))}));
+                                {p.name, Describe(*f), coverage.grounded.join(QLatin1Char('/'))}));
         }
     }
     return out;
@@ -401,7 +441,7 @@ QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& contex
             continue;
         for (const QString& airport : {f.from, f.to}) {
             const QString zone = Place(context, airport).timeZone;
-            if (zone.isEmpty() || !QTimeZone(zone.toLatin1()).isValid())
+            if (!ZoneNamed(zone).isValid())
                 out.append(Make("unknown-time-zone", {}, f.segNum, {Describe(f), airport}));
         }
     }
