@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <map>
 #include <memory>
 
 namespace trov {
@@ -43,6 +44,28 @@ icaltimetype IcalDateTime(const QDate& d, const QTime& time) {
 }
 
 // The calendar's time zones: each one used gets its VTIMEZONE once.
+// The VTIMEZONE of a zone from a day on, named by its IANA name; null for a zone libical
+// does not know. Kept for later calendars: making one reads the system's zone file.
+const icalcomponent* Definition(const QString& name, const icaltimetype& from) {
+    static std::map<QString, Component> prepared;
+    const QString key = name + QLatin1Char('@') +
+                        QString::number(icaltime_is_null_time(from) ? 0 : icaltime_as_timet(from));
+    if (auto it = prepared.find(key); it != prepared.end())
+        return it->second.get();
+    if (prepared.size() > 256) // one program run sees a few zones and trips, not thousands
+        prepared.clear();
+    icalcomponent* definition = nullptr;
+    if (icaltimezone* zone = icaltimezone_get_builtin_timezone(Utf8(name).constData())) {
+        definition = icalcomponent_new_clone(icaltimezone_get_component(zone));
+        // The zone's rules from the trip on, not its history since the 1800s.
+        if (!icaltime_is_null_time(from))
+            icaltimezone_truncate_vtimezone(definition, from, icaltime_null_time(), 0);
+        if (icalproperty* id = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(id, Utf8(name).constData());
+    }
+    return prepared.emplace(key, Component(definition)).first->second.get();
+}
+
 class Zones {
 public:
     // from: the first day of the calendar; the zone definitions start there.
@@ -60,17 +83,11 @@ public:
             return {};
         if (auto it = m_known.constFind(name); it != m_known.cend())
             return it.value() ? name : QString();
-        icaltimezone* zone = icaltimezone_get_builtin_timezone(Utf8(name).constData());
-        m_known.insert(name, zone != nullptr);
-        if (!zone)
+        const icalcomponent* prepared = Definition(name, m_from);
+        m_known.insert(name, prepared != nullptr);
+        if (!prepared)
             return {};
-        // The zone's rules from the trip on, not its history since the 1800s.
-        icalcomponent* definition = icalcomponent_new_clone(icaltimezone_get_component(zone));
-        if (!icaltime_is_null_time(m_from))
-            icaltimezone_truncate_vtimezone(definition, m_from, icaltime_null_time(), 0);
-        icalproperty* id = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY);
-        if (id)
-            icalproperty_set_tzid(id, Utf8(name).constData());
+        icalcomponent* definition = icalcomponent_new_clone(const_cast<icalcomponent*>(prepared));
         icalcomponent_add_component(m_calendar, definition);
         return name;
     }

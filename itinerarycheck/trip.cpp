@@ -4,6 +4,10 @@
 
 #include <pugixml.hpp>
 
+#include <QVarLengthArray>
+
+#include <utility>
+
 namespace trov {
 namespace {
 
@@ -59,15 +63,17 @@ public:
     explicit Rows(const WorkTable& table) : m_table(table) {}
     int count() const { return m_table.rowCount(); }
     QString operator()(int row, const char* field) {
-        int& column = m_columns[field];
-        if (column == 0)
-            column = m_table.fieldIndex(QLatin1StringView(field)) + 1;
-        return column > 0 ? m_table.value(row, column - 1) : QString();
+        for (const auto& [name, column] : m_columns)
+            if (name == field) // the same literal at the same place of the code
+                return column >= 0 ? m_table.value(row, column) : QString();
+        const int column = m_table.fieldIndex(QLatin1StringView(field));
+        m_columns.append({field, column});
+        return column >= 0 ? m_table.value(row, column) : QString();
     }
 
 private:
     const WorkTable& m_table;
-    QHash<const char*, int> m_columns; // column + 1 by the (literal) name's address
+    QVarLengthArray<std::pair<const char*, int>, 16> m_columns;
 };
 
 } // namespace
@@ -90,11 +96,13 @@ QDate TripDate(const QString& yyyymmdd) {
 }
 
 bool SamePassenger(const QString& a, const QString& b) {
+    const QStringView ta = QStringView(a).trimmed();
+    const QStringView tb = QStringView(b).trimmed();
     bool okA = false;
     bool okB = false;
-    const int na = a.trimmed().toInt(&okA);
-    const int nb = b.trimmed().toInt(&okB);
-    return okA && okB ? na == nb : a.trimmed() == b.trimmed();
+    const int na = ta.toInt(&okA);
+    const int nb = tb.toInt(&okB);
+    return okA && okB ? na == nb : ta == tb;
 }
 
 bool SameFlightNumber(const QString& a, const QString& b) {
@@ -106,6 +114,7 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     Trip trip;
     trip.recordLocator = recordLocator;
     Rows air(t.tbAirInfo);
+    trip.flights.reserve(air.count());
     for (int r = 0; r < air.count(); ++r) {
         TripFlight f;
         f.segNum = air(r, "SegNum");
@@ -156,18 +165,22 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
         trip.stays.append(s);
     }
     Rows people(t.tbPassenger);
+    trip.passengers.reserve(people.count());
     for (int r = 0; r < people.count(); ++r)
         trip.passengers.append({people(r, "PsgrIdx"), people(r, "Name")});
     Rows tickets(t.tbTicketInfo);
+    trip.tickets.reserve(tickets.count());
     for (int r = 0; r < tickets.count(); ++r)
         trip.tickets.append({tickets(r, "PsgrIdx"), tickets(r, "TkNum"), tickets(r, "Name")});
     Rows coupons(t.tbTicketSeg);
+    trip.coupons.reserve(coupons.count());
     for (int r = 0; r < coupons.count(); ++r)
         trip.coupons.append({coupons(r, "TkNum"), coupons(r, "AirV").trimmed(),
                              coupons(r, "FltNum").trimmed(), TripDate(coupons(r, "Dt")),
                              coupons(r, "StartAirp").trimmed(), coupons(r, "EndAirp").trimmed(),
                              coupons(r, "CouponStatus").trimmed()});
     Rows seats(t.tbSeatInfo);
+    trip.seats.reserve(seats.count());
     for (int r = 0; r < seats.count(); ++r)
         trip.seats.append({seats(r, "FltSegNum"), seats(r, "PsgrIdx"), seats(r, "Locn")});
     return trip;

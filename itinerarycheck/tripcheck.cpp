@@ -74,9 +74,11 @@ const QSet<QString> kCarConfirmed = {QStringLiteral("HK"), QStringLiteral("KK"),
 // Segments that will not be flown: cancelled, or the airline was unable to sell them.
 const QSet<QString> kNotFlying = {QStringLiteral("HX"), QStringLiteral("XX"), QStringLiteral("UN"),
                                   QStringLiteral("UC"), QStringLiteral("NO")};
-// Coupon states that fly or have flown.
-const QSet<QString> kFlyingCoupon = {QStringLiteral("O"), QStringLiteral("A"), QStringLiteral("C"),
-                                     QStringLiteral("L"), QStringLiteral("F")};
+// Coupon states that fly or have flown: O open, A airport control, C checked in,
+// L lifted, F flown.
+bool CouponFlies(const QString& state) {
+    return state.size() == 1 && QStringLiteral("OACLF").contains(state[0].toUpper());
+}
 
 QString ShortDate(const QDate& date) {
     return date.isValid() ? QLocale::c().toString(date, QStringLiteral("ddMMMyy")).toUpper()
@@ -292,6 +294,13 @@ QList<Finding> Connections(const Trip& trip, const TripCheckContext& context) {
         if (!first || !first->arriveDate.isValid() ||
             CityOf(context, first->to) != CityOf(context, f.from))
             continue;
+        // Local clock times first: zones shift them by a few hours at most, so a pair
+        // that far apart is no connection without asking the zones.
+        const qint64 localMinutes = QDateTime(first->arriveDate, first->arriveTime, Qt::UTC)
+                                        .secsTo(QDateTime(f.departDate, f.departTime, Qt::UTC)) /
+                                    60;
+        if (localMinutes > 30 * 60 || localMinutes < -30 * 60)
+            continue;
         const QDateTime arrival =
             AtAirport(context, first->to, first->arriveDate, first->arriveTime);
         const QDateTime departure = AtAirport(context, f.from, f.departDate, f.departTime);
@@ -322,79 +331,95 @@ QList<Finding> Connections(const Trip& trip, const TripCheckContext& context) {
 
 namespace {
 
-// What a passenger's coupons say about one flight: whether any will fly, and the states
-// of those that will not.
-struct Coverage {
-    bool flies = false;
-    QStringList grounded;
+// A whole number read from text ("0026" is 26, passenger "01" is 1); -1 for another text.
+int WholeNumber(const QString& text) {
+    const QStringView digits = QStringView(text).trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    int n = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// A coupon with its flight number read once.
+struct CouponView {
+    const TripCoupon* coupon;
+    int number;
 };
 
-QString RouteKey(const QString& carrier, const QString& from, const QString& to) {
-    return carrier + QLatin1Char('|') + from + QLatin1Char('|') + to;
-}
-
-// Coupons match a flight on carrier, flight number, date, origin and destination.
-QString FlightKey(const QString& carrier, const QString& number, const QDate& date,
-                  const QString& from, const QString& to) {
-    QString n = number.trimmed();
-    while (n.size() > 1 && n.startsWith(QLatin1Char('0')))
-        n.remove(0, 1);
-    return RouteKey(carrier, from, to) + QLatin1Char('|') + n + QLatin1Char('|') +
-           QString::number(date.isValid() ? date.toJulianDay() : 0);
-}
-
-void Add(Coverage& coverage, const TripCoupon& c) {
-    if (kFlyingCoupon.contains(c.couponStatus.toUpper()))
-        coverage.flies = true;
-    else
-        coverage.grounded.append(c.couponStatus.isEmpty() ? QStringLiteral("?") : c.couponStatus);
+bool Matches(const CouponView& view, const TripFlight& f, int flightNumber) {
+    const TripCoupon& c = *view.coupon;
+    // An open segment is matched by a coupon of the same route.
+    if (!f.isOpen()) {
+        if (c.date != f.departDate)
+            return false;
+        const bool sameNumber = view.number >= 0 && flightNumber >= 0
+                                    ? view.number == flightNumber
+                                    : SameFlightNumber(c.flightNumber, f.flightNumber);
+        if (!sameNumber)
+            return false;
+    }
+    return c.carrier == f.carrier && c.from == f.from && c.to == f.to;
 }
 
 } // namespace
 
 QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
     QList<Finding> out;
-    QList<const TripFlight*> flying;
+    QList<std::pair<const TripFlight*, int>> flying; // with the flight number as a number
     for (const TripFlight& f : trip.flights)
         if (Flies(f))
-            flying.append(&f);
+            flying.append({&f, WholeNumber(f.flightNumber)});
     if (flying.isEmpty())
         return out;
-    QHash<QString, QList<const TripCoupon*>> couponsOfTicket;
+    // Each ticket's coupons, and each ticket's owner, read once.
+    QHash<QString, QList<CouponView>> couponsOfTicket;
     for (const TripCoupon& c : trip.coupons)
-        couponsOfTicket[c.ticketNumber].append(&c);
+        couponsOfTicket[c.ticketNumber].append({&c, WholeNumber(c.flightNumber)});
+    QList<std::pair<const TripTicket*, int>> owners;
+    for (const TripTicket& t : trip.tickets)
+        owners.append({&t, WholeNumber(t.passengerIndex)});
     for (const TripPassenger& p : trip.passengers) {
-        // The passenger's coupons by flight, and by route for open segments.
-        QHash<QString, Coverage> byFlight;
-        QHash<QString, Coverage> byRoute;
+        const int passenger = WholeNumber(p.index);
+        QList<CouponView> theirs;
         bool ticketed = false;
-        for (const TripTicket& t : trip.tickets) {
-            if (!SamePassenger(t.passengerIndex, p.index))
-                continue;
-            ticketed = true;
-            for (const TripCoupon* c : couponsOfTicket.value(t.number)) {
-                Add(byFlight[FlightKey(c->carrier, c->flightNumber, c->date, c->from, c->to)], *c);
-                Add(byRoute[RouteKey(c->carrier, c->from, c->to)], *c);
+        for (const auto& [t, owner] : owners) {
+            const bool same = owner >= 0 && passenger >= 0
+                                  ? owner == passenger
+                                  : SamePassenger(t->passengerIndex, p.index);
+            if (same) {
+                ticketed = true;
+                theirs += couponsOfTicket.value(t->number);
             }
         }
         if (!ticketed) {
             out.append(Make("no-ticket", p.index, {}, {p.name}));
             continue;
         }
-        for (const TripFlight* f : flying) {
-            const QHash<QString, Coverage>& index = f->isOpen() ? byRoute : byFlight;
-            const auto found =
-                index.constFind(f->isOpen() ? RouteKey(f->carrier, f->from, f->to)
-                                            : FlightKey(f->carrier, f->flightNumber, f->departDate,
-                                                        f->from, f->to));
-            if (found == index.cend()) {
-                out.append(Make("coupon-missing", p.index, f->segNum, {p.name, Describe(*f)}));
-                continue;
+        for (const auto& [f, number] : flying) {
+            bool covered = false;
+            bool flies = false;
+            for (const CouponView& c : theirs) {
+                if (!Matches(c, *f, number))
+                    continue;
+                covered = true;
+                flies = flies || CouponFlies(c.coupon->couponStatus);
             }
-            const Coverage& coverage = found.value();
-            if (!coverage.flies && (f->isOpen() || f->departDate >= context.today))
+            if (!covered) {
+                out.append(Make("coupon-missing", p.index, f->segNum, {p.name, Describe(*f)}));
+            } else if (!flies && (f->isOpen() || f->departDate >= context.today)) {
+                QStringList grounded; // the states of the coupons that will not fly
+                for (const CouponView& c : theirs)
+                    if (Matches(c, *f, number))
+                        grounded.append(c.coupon->couponStatus.isEmpty() ? QStringLiteral("?")
+                                                                         : c.coupon->couponStatus);
                 out.append(Make("coupon-status", p.index, f->segNum,
-                                {p.name, Describe(*f), coverage.grounded.join(QLatin1Char('/'))}));
+                                {p.name, Describe(*f), grounded.join(QLatin1Char('/'))}));
+            }
         }
     }
     return out;
@@ -420,7 +445,7 @@ QList<Finding> NameMismatch(const Trip& trip) {
         if (t.name.trimmed().isEmpty())
             continue;
         for (const TripPassenger& p : trip.passengers) {
-            if (SamePassenger(t.passengerIndex, p.index) &&
+            if (SamePassenger(t.passengerIndex, p.index) && t.name != p.name &&
                 ComparableName(t.name) != ComparableName(p.name))
                 out.append(Make("name-mismatch", p.index, {}, {t.number, t.name, p.name}));
         }
