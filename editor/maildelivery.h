@@ -44,10 +44,10 @@ QByteArray EncodeAnsiReplacing(const QString& text);
 struct MailMessage {
     QString subject;
     QString noteText;
-    QStringList ccRecipients;     // address = display name
-    QString attachmentPath;       // full path
-    QString attachmentName;       // the file name it is attached under
-    QStringList extraAttachments; // further files attached beside it (full paths)
+    QStringList ccRecipients;          // address = display name
+    QString attachmentPath;            // full path
+    QString attachmentName;            // the file name it is attached under
+    QStringList extraAttachments = {}; // further files attached beside it (full paths)
 };
 
 // Writes the work files of a variant into programFolder (temp.htm, and temp.pdf for the
