@@ -5,7 +5,6 @@
 #include <libical/ical.h>
 
 #include <QHash>
-#include <QTimeZone>
 
 #include <map>
 #include <memory>
@@ -43,7 +42,6 @@ icaltimetype IcalDateTime(const QDate& d, const QTime& time) {
     return t;
 }
 
-// The calendar's time zones: each one used gets its VTIMEZONE once.
 // The VTIMEZONE of a zone from a day on, named by its IANA name; null for a zone libical
 // does not know. Kept for later calendars: making one reads the system's zone file.
 const icalcomponent* Definition(const QString& name, const icaltimetype& from) {
@@ -66,6 +64,7 @@ const icalcomponent* Definition(const QString& name, const icaltimetype& from) {
     return prepared.emplace(key, Component(definition)).first->second.get();
 }
 
+// The calendar's time zones: each one used gets its VTIMEZONE once.
 class Zones {
 public:
     // from: the first day of the calendar; the zone definitions start there.

@@ -1,12 +1,12 @@
 #include "tripcheck.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSet>
 #include <QTimeZone>
-
-#include <QLocale>
 
 #include <utility>
 
@@ -102,7 +102,7 @@ QString Describe(const TripStay& s) {
 }
 
 // QTimeZone looks its name up in the system's database: once per name is enough.
-const QTimeZone& ZoneNamed(const QString& name) {
+QTimeZone ZoneNamed(const QString& name) {
     static QHash<QString, QTimeZone> zones;
     auto it = zones.find(name);
     if (it == zones.end())
@@ -126,7 +126,7 @@ QDateTime AtAirport(const TripCheckContext& c, const QString& airport, const QDa
                     const QTime& time) {
     const QString zone = Place(c, airport).timeZone;
     const QTime t = time.isValid() ? time : QTime(0, 0);
-    if (const QTimeZone& tz = ZoneNamed(zone); tz.isValid())
+    if (const QTimeZone tz = ZoneNamed(zone); tz.isValid())
         return QDateTime(date, t, tz);
     return QDateTime(date, t, Qt::UTC);
 }
