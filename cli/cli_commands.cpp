@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 #include "booking_commands.h"
+#include "check_commands.h"
 #include "host_commands.h"
 
 #include "app/settings.h"
@@ -46,6 +47,10 @@ const char* const kUsage =
     "  command ENTRY [--pages N] [compose options]\n"
     "                           a schedule itinerary from an availability entry\n"
     "  sms [import options]     the SMS text and mobile numbers of a booking (JSON)\n"
+    "  check [import options]   the trip check of a booking (JSON); exit 3 when a finding\n"
+    "                           must stop the itinerary\n"
+    "  ics [import options] --out FILE|-\n"
+    "                           the booking as a calendar file (iCalendar)\n"
     "  --out FILE ending in .htm, .html, .doc or .pdf saves as the editor does.\n"
     "  --verbose                the PDF engine's start-up diagnostics on standard error\n"
     "  --help                   this text\n"
@@ -198,6 +203,10 @@ int RunCommand(const QStringList& arguments) {
             return RunCommandCommand(rest);
         if (command == QStringLiteral("sms"))
             return RunSmsCommand(rest);
+        if (command == QStringLiteral("check"))
+            return RunCheckCommand(rest);
+        if (command == QStringLiteral("ics"))
+            return RunIcsCommand(rest);
         if (command == QStringLiteral("entry"))
             return RunEntryCommand(rest);
         if (command == QStringLiteral("query"))

@@ -70,7 +70,10 @@ CREATE TABLE CityCode (
     ename      VARCHAR(100),
     cname      VARCHAR(100),
     cityname_e VARCHAR(50),
-    cityname_c VARCHAR(50)
+    cityname_c VARCHAR(50),
+    Country    VARCHAR(2),
+    City       VARCHAR(5),
+    TimeZone   VARCHAR(40)
 );
 
 -- Code tables of the shape code, ename, cname.

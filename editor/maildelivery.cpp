@@ -185,13 +185,19 @@ QStringList XdgEmailClient::arguments(const MailMessage& message) {
         args << QStringLiteral("--body") << message.noteText;
     if (!message.attachmentPath.isEmpty())
         args << QStringLiteral("--attach") << QFileInfo(message.attachmentPath).absoluteFilePath();
+    for (const QString& path : message.extraAttachments)
+        args << QStringLiteral("--attach") << QFileInfo(path).absoluteFilePath();
     return args;
 }
 
 void XdgEmailClient::send(const MailMessage& message) {
-    if (!message.attachmentPath.isEmpty() && !QFileInfo(message.attachmentPath).isFile())
-        throw Error(QStringLiteral("Attached file %1 not found")
-                        .arg(QDir::toNativeSeparators(message.attachmentPath)));
+    QStringList attachments = message.extraAttachments;
+    if (!message.attachmentPath.isEmpty())
+        attachments.prepend(message.attachmentPath);
+    for (const QString& path : attachments)
+        if (!QFileInfo(path).isFile())
+            throw Error(
+                QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(path)));
     const QString executable = program();
     if (executable.isEmpty())
         throw Error(QStringLiteral("The itinerary could not be handed to a mail program: no mail "

@@ -44,9 +44,10 @@ QByteArray EncodeAnsiReplacing(const QString& text);
 struct MailMessage {
     QString subject;
     QString noteText;
-    QStringList ccRecipients; // address = display name
-    QString attachmentPath;   // full path
-    QString attachmentName;   // the file name it is attached under
+    QStringList ccRecipients;          // address = display name
+    QString attachmentPath;            // full path
+    QString attachmentName;            // the file name it is attached under
+    QStringList extraAttachments = {}; // further files attached beside it (full paths)
 };
 
 // Writes the work files of a variant into programFolder (temp.htm, and temp.pdf for the
@@ -72,6 +73,22 @@ public:
     // sentence with the system's reason) when there is no client, an attachment is missing
     // or the client reports a failure.
     virtual void send(const MailMessage& message) = 0;
+};
+
+// Hands every message on to another client with one file more attached (the traveller's
+// calendar beside the itinerary).
+class AttachingMailClient : public MailClient {
+public:
+    AttachingMailClient(MailClient& next, QString path) : m_next(next), m_path(std::move(path)) {}
+    void send(const MailMessage& message) override {
+        MailMessage withFile = message;
+        withFile.extraAttachments.append(m_path);
+        m_next.send(withFile);
+    }
+
+private:
+    MailClient& m_next;
+    QString m_path;
 };
 
 // The desktop's mail client through xdg-email (found in the program folder or on PATH).

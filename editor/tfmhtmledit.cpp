@@ -5,6 +5,7 @@
 #include "app/tfmetisetup.h"
 #include "app/tfmpno.h"
 #include "app/workspace.h"
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "editoricons.h"
@@ -13,6 +14,7 @@
 #include "pdfconverterfactory.h"
 #include "printscripts.h"
 #include "smsdelivery.h"
+#include "tripcheckpanel.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -98,6 +100,7 @@ TFmHtmlEdit::TFmHtmlEdit(Workspace& workspace, QWidget* parent)
     m_view->setPage(m_page);
 
     m_etiSetup = new TFmEtiSetup(workspace.programFolder(), workspace.state(), this);
+    m_bookingCheck = std::make_unique<BookingCheck>(workspace);
     m_mailClient = std::make_unique<XdgEmailClient>(workspace.programFolder());
     m_smsFactory = std::make_unique<ExternalProgramFactory>(workspace.programFolder());
     m_dialogs.print = [this](QPrinter& printer) {
@@ -117,8 +120,13 @@ TFmHtmlEdit::TFmHtmlEdit(Workspace& workspace, QWidget* parent)
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(buildLeftPanel());
     splitter->addWidget(m_view);
+    m_checkPanel = new TripCheckPanel(splitter);
+    m_checkPanel->setVisible(false);
+    splitter->addWidget(m_checkPanel);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 1000});
+    splitter->setSizes({220, 1000, 260});
+    connect(m_checkPanel, &TripCheckPanel::findingActivated, this, &TFmHtmlEdit::selectFinding);
+    connect(m_checkPanel, &TripCheckPanel::openCountChanged, this, &TFmHtmlEdit::showFindingCount);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -289,6 +297,23 @@ void TFmHtmlEdit::buildDeliveryButtons() {
     connect(addDeliveryButton(QStringLiteral("BtnSms"), QStringLiteral("簡訊"),
                               QStringLiteral("phone"), {}),
             &QToolButton::clicked, this, &TFmHtmlEdit::BtnSmsClick);
+
+    // The calendar file goes with any mail variant when the agent ticks it.
+    m_mailMenu->addSeparator();
+    m_mailCalendar = m_mailMenu->addAction(QStringLiteral("附加行事曆 (*.ics)"));
+    m_mailCalendar->setObjectName(QStringLiteral("AtnMailCalendar"));
+    m_mailCalendar->setCheckable(true);
+
+    // The number of open trip-check findings; shows or hides their panel.
+    m_checkCount = new QToolButton(m_toolBar);
+    // Unnamed: its text is the count, which no language file may replace.
+    m_checkCount->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    m_checkCount->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_checkCount->setAutoRaise(true);
+    m_checkCountAction = m_toolBar->addWidget(m_checkCount);
+    m_checkCountAction->setVisible(false);
+    connect(m_checkCount, &QToolButton::clicked, this,
+            [this] { m_checkPanel->setVisible(!m_checkPanel->isVisible()); });
 }
 
 QWidget* TFmHtmlEdit::buildLeftPanel() {
@@ -587,6 +612,7 @@ bool TFmHtmlEdit::ImportCurrentPnr(const QString& recordLocator) {
     }
     const bool read = m_workspace.importBooking(recordLocator).bookingRead;
     refreshTree();
+    runTripCheck();
     return read;
 }
 
@@ -707,7 +733,62 @@ void TFmHtmlEdit::RunTerminalCommand(const QString& text) {
     if (!result.composed)
         return; // the previous document and tree stay
     refreshTree();
+    CheckRequest schedule;
+    schedule.scheduleOnly = true;
+    runTripCheck(schedule);
     showDocument(result.document);
+}
+
+void TFmHtmlEdit::runTripCheck(const CheckRequest& request) {
+    QList<Finding> findings;
+    reportErrors([&] { findings = m_bookingCheck->check(request); });
+    m_checkPanel->setFindings(m_workspace.state().currentRecordLocator, findings);
+    m_checkPanel->setVisible(!m_checkPanel->findings().open().isEmpty());
+}
+
+void TFmHtmlEdit::showFindingCount(int count) {
+    m_checkCount->setText(QString::number(count));
+    m_checkCount->setToolTip(m_checkPanel->findings().hasOpenStop()
+                                 ? QStringLiteral("%1 (stop)").arg(count)
+                                 : QString::number(count));
+    m_checkCountAction->setVisible(count > 0);
+}
+
+void TFmHtmlEdit::selectFinding(const Finding& finding) {
+    const TreePlace place = PlaceInTree(m_bookingCheck->trip(), m_workspace.tree(), finding);
+    QTreeWidgetItem* item = place.passenger >= 0 ? m_tree->topLevelItem(place.passenger) : nullptr;
+    if (item && place.ticket >= 0)
+        item = item->child(place.ticket);
+    if (item)
+        m_tree->setCurrentItem(item);
+    else
+        m_tree->setCurrentItem(nullptr);
+}
+
+bool TFmHtmlEdit::confirmOpenStops() {
+    if (!m_checkPanel->findings().hasOpenStop())
+        return true;
+    QStringList stops;
+    for (const Finding& f : m_checkPanel->findings().open())
+        if (f.severity == Severity::Stop)
+            stops << f.text;
+    QString question = m_workspace.language().message(QStringLiteral("TripCheckConfirm"));
+    if (question.isEmpty())
+        question = QStringLiteral("The trip check found problems that should stop this "
+                                  "itinerary:\r\n%1\r\nGo on anyway?");
+    m_checkPanel->setVisible(true);
+    return m_workspace.prompter().askYesNo(
+        FillArguments(question, {stops.join(QStringLiteral("\r\n"))}));
+}
+
+QString TFmHtmlEdit::writeMailCalendar() {
+    const QString locator = m_workspace.state().currentRecordLocator;
+    const QString path = m_workspace.programFolder() + QStringLiteral("Mail/") +
+                         (locator.isEmpty() ? QStringLiteral("itinerary") : locator) +
+                         QStringLiteral(".ics");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteFileAtomically(path, m_bookingCheck->calendar());
+    return path;
 }
 
 void TFmHtmlEdit::setMailClient(std::unique_ptr<MailClient> client) {
@@ -758,7 +839,7 @@ void TFmHtmlEdit::withBodyHtml(std::function<void(const QString& bodyHtml)> acti
 }
 
 void TFmHtmlEdit::BtnPrintClick(bool previewButton) {
-    if (m_delivering)
+    if (m_delivering || !confirmOpenStops())
         return;
     Dataset& sysdb = m_workspace.da().tbSysdb;
     const bool preview =
@@ -828,12 +909,22 @@ bool TFmHtmlEdit::renderInto(QPrinter* printer) {
 }
 
 void TFmHtmlEdit::BtnSaveClick() {
-    if (m_delivering)
+    if (m_delivering || !confirmOpenStops())
         return;
     ProposeSave(m_saveDialog, m_workspace);
     const QString chosen = m_dialogs.save(m_saveDialog);
     if (chosen.isEmpty())
         return;
+    if (chosen.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
+        reportErrors([&] {
+            WriteFileAtomically(chosen, m_bookingCheck->calendar());
+            QString note = m_workspace.language().message(QStringLiteral("SavedTo"));
+            if (note.isEmpty())
+                note = QStringLiteral("Saved:");
+            Q_EMIT statusMessage(note + QLatin1Char(' ') + QDir::toNativeSeparators(chosen));
+        });
+        return;
+    }
     withBodyHtml([this, chosen](const QString& body) {
         QString reason;
         if (SaveItinerary(m_workspace, body, chosen, pdfConverter(), &reason) ==
@@ -849,7 +940,8 @@ void TFmHtmlEdit::BtnSaveClick() {
 }
 
 QString TFmHtmlEdit::askSaveFile(SaveDialogState& state) {
-    const QStringList filters = SaveDialogState::filters();
+    // The itinerary's file types, then the traveller's calendar.
+    const QStringList filters = SaveDialogState::filters() << QStringLiteral("Calendar (*.ics)");
     QFileDialog dialog(this, SaveDialogState::title(), state.folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
@@ -859,7 +951,7 @@ QString TFmHtmlEdit::askSaveFile(SaveDialogState& state) {
     // A name typed without an extension takes the one of the file type the agent picks.
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& f) {
         static const QStringList suffixes = {QStringLiteral("pdf"), QStringLiteral("htm"),
-                                             QStringLiteral("doc")};
+                                             QStringLiteral("doc"), QStringLiteral("ics")};
         const int index = filters.indexOf(f);
         if (index >= 0)
             dialog.setDefaultSuffix(suffixes[index]);
@@ -867,21 +959,34 @@ QString TFmHtmlEdit::askSaveFile(SaveDialogState& state) {
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const int picked = filters.indexOf(dialog.selectedNameFilter());
-    if (picked >= 0)
-        state.filterIndex = picked;
+    if (picked >= 0 && picked < SaveDialogState::filters().size())
+        state.filterIndex = picked; // the calendar is no itinerary type to propose next time
     return dialog.selectedFiles().value(0);
 }
 
 void TFmHtmlEdit::N11Click(const QString& entryName) {
-    if (m_delivering)
+    if (m_delivering || !confirmOpenStops())
         return;
     const MailVariant variant = MailVariantFromEntryName(entryName);
-    withBodyHtml([this, variant](const QString& body) {
-        SendItineraryMail(m_workspace, variant, body, pdfConverter(), *m_mailClient);
+    const bool withCalendar = m_mailCalendar && m_mailCalendar->isChecked();
+    withBodyHtml([this, variant, withCalendar](const QString& body) {
+        if (!withCalendar) {
+            SendItineraryMail(m_workspace, variant, body, pdfConverter(), *m_mailClient);
+            return;
+        }
+        AttachingMailClient client(*m_mailClient, writeMailCalendar());
+        SendItineraryMail(m_workspace, variant, body, pdfConverter(), client);
     });
 }
 
 void TFmHtmlEdit::BtnSmsClick() {
+    // The check learns that an SMS is about to go, and to which numbers.
+    CheckRequest sms;
+    sms.smsPending = true;
+    sms.mobileNumbers = CollectMobileNumbers(m_workspace.state().lastBookingReply);
+    runTripCheck(sms);
+    if (!confirmOpenStops())
+        return;
     if (!m_sms)
         m_sms = std::make_unique<SmsDelivery>(*m_smsFactory);
     reportErrors([this] { m_sms->send(m_workspace); });

@@ -4,6 +4,7 @@
 #include "compose/documentassembly.h"
 #include "editor/pdfconverter.h"
 #include "editor/savedfile.h"
+#include "itinerarycheck/bookingcheck.h"
 
 #include <QList>
 #include <QVariant>
@@ -39,6 +40,7 @@ class LocalOnlyInterceptor;
 class MailClient;
 class SmsDelivery;
 class TFmEtiSetup;
+class TripCheckPanel;
 class Workspace;
 enum class EditorIcon;
 
@@ -129,6 +131,11 @@ public:
     // The mail menu's entries by name ("N11" ... "N31").
     void N11Click(const QString& entryName);
     void BtnSmsClick();
+    // Checks the booking (or command-mode schedule) on screen and shows the findings.
+    void runTripCheck(const CheckRequest& request = {});
+    TripCheckPanel* tripCheckPanel() const { return m_checkPanel; }
+    QToolButton* tripCheckCount() const { return m_checkCount; }
+    QAction* mailCalendarOption() const { return m_mailCalendar; }
 
     QWebEngineView* browser() const { return m_view; }
     QWebEnginePage* page() const;
@@ -185,6 +192,12 @@ private:
     bool renderInto(QPrinter* printer);
     QString askSaveFile(SaveDialogState& state);
     PdfConverter& pdfConverter();
+    // While a "stop" finding is open, asks once whether the itinerary goes out anyway.
+    bool confirmOpenStops();
+    void showFindingCount(int count);
+    void selectFinding(const Finding& finding);
+    // Writes the booking's calendar beside the mail copies; returns its path.
+    QString writeMailCalendar();
 
     Workspace& m_workspace;
     std::function<bool()> m_debugMode;
@@ -212,6 +225,11 @@ private:
     TFmEtiSetup* m_etiSetup = nullptr;
     QMenu* m_mailMenu = nullptr;
     QList<QToolButton*> m_deliveryButtons;
+    QAction* m_mailCalendar = nullptr;
+    TripCheckPanel* m_checkPanel = nullptr;
+    QToolButton* m_checkCount = nullptr;
+    QAction* m_checkCountAction = nullptr;
+    std::unique_ptr<BookingCheck> m_bookingCheck;
 
     Dialogs m_dialogs;
     SaveDialogState m_saveDialog;

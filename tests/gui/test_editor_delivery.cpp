@@ -235,7 +235,8 @@ TEST_F(DeliveryTest, MailMenuHandsTheDocumentToTheMailClient) {
         captions.append(entry->text());
     EXPECT_EQ(captions, (QStringList{QStringLiteral("本文(Big5)"), QStringLiteral("本文(UniCode)"),
                                      QStringLiteral("附件(Big5)"), QStringLiteral("附件(UniCode)"),
-                                     QStringLiteral("附件 PDF 檔")}));
+                                     QStringLiteral("附件 PDF 檔"), QString(),
+                                     QStringLiteral("附加行事曆 (*.ics)")}));
 
     workspace().state().currentRecordLocator = QStringLiteral("K7TQ2M");
     deliver([&] { editor().mailMenu()->actions()[1]->trigger(); }); // N12

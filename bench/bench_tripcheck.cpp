@@ -1,0 +1,242 @@
+// What the trip check and the calendar file add to an import: the import of the largest
+// demo booking, its host replies given back from memory, against the check and the
+// calendar of the booking it leaves, measured in the same run.
+//
+//   bench_tripcheck [--host DIR] [--pnr LOCATOR] [benchmark flags]
+#include "app/workspace.h"
+#include "base/clock.h"
+#include "base/prompter.h"
+#include "hostaccess/automation.h"
+#include "hostaccess/simulatedhost.h"
+#include "itinerarycheck/bookingcheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+using namespace trov;
+
+QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
+QString g_pnr = QStringLiteral("G4RPX9"); // 8 passengers, 12 flights, 96 coupons
+
+struct Call {
+    QString request;
+    QString reply;
+    QStringList screen;
+};
+
+// Passes every call to the simulated host and keeps the calls with their answers.
+class RecordingHost : public TerminalEmulation, public StructuredQuery {
+public:
+    explicit RecordingHost(std::shared_ptr<SimulatedHost> host) : m_host(std::move(host)) {}
+    QString ExecuteXMLQuery(const QString& request, const QString& application) override {
+        const QString reply = m_host->ExecuteXMLQuery(request, application);
+        calls.append({request, reply, {}});
+        return reply;
+    }
+    void MakeEntry(const QString& entry) override {
+        m_host->MakeEntry(entry);
+        Call call{entry, {}, {}};
+        for (int i = 0; i < m_host->NumResponseLines(); ++i)
+            call.screen.append(m_host->ResponseLine(i));
+        calls.append(call);
+    }
+    int NumResponseLines() override { return m_host->NumResponseLines(); }
+    QString ResponseLine(int index) override { return m_host->ResponseLine(index); }
+
+    QList<Call> calls;
+
+private:
+    std::shared_ptr<SimulatedHost> m_host;
+};
+
+// Gives the recorded answers back in order; another call stops the benchmark.
+class ReplayHost : public TerminalEmulation, public StructuredQuery {
+public:
+    explicit ReplayHost(const QList<Call>& calls) : m_calls(calls) {}
+    QString ExecuteXMLQuery(const QString& request, const QString&) override {
+        return take(request).reply;
+    }
+    void MakeEntry(const QString& entry) override { m_screen = &take(entry).screen; }
+    int NumResponseLines() override { return m_screen ? int(m_screen->size()) : 0; }
+    QString ResponseLine(int index) override { return m_screen->at(index); }
+
+private:
+    const Call& take(const QString& request) {
+        if (m_next >= m_calls.size() || m_calls[m_next].request != request) {
+            std::fprintf(stderr, "the import made a call that was not recorded: %s\n",
+                         qPrintable(request.left(200)));
+            std::exit(1);
+        }
+        return m_calls[m_next++];
+    }
+    const QList<Call>& m_calls;
+    qsizetype m_next = 0;
+    const QStringList* m_screen = nullptr;
+};
+
+Workspace& SharedWorkspace() {
+    static RecordingPrompter prompter;
+    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
+    return *workspace;
+}
+
+const QList<Call>& Recording() {
+    static const QList<Call> calls = [] {
+        auto host = std::make_shared<RecordingHost>(SimulatedHost::load(g_host));
+        SharedWorkspace().host().SetChannels(host, host);
+        if (!SharedWorkspace().importBooking(g_pnr).bookingRead) {
+            std::fprintf(stderr, "no booking %s in %s\n", qPrintable(g_pnr), qPrintable(g_host));
+            std::exit(1);
+        }
+        return host->calls;
+    }();
+    return calls;
+}
+
+void ReplayImport() {
+    auto replay = std::make_shared<ReplayHost>(Recording());
+    Workspace& workspace = SharedWorkspace();
+    workspace.host().SetChannels(replay, replay);
+    workspace.host().log().clear();
+    workspace.importBooking(g_pnr);
+}
+
+void BM_Import(benchmark::State& state) {
+    for (auto _ : state)
+        ReplayImport();
+}
+
+// The editor's work after every import, and the calendar a mail or save writes.
+void BM_CheckAndCalendar(benchmark::State& state) {
+    ReplayImport();
+    BookingCheck check(SharedWorkspace());
+    qsizetype findings = 0;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        findings = check.check().size();
+        bytes = check.calendar().size();
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = double(findings);
+    state.counters["calendarBytes"] = double(bytes);
+}
+
+void BM_CheckOnly(benchmark::State& state) {
+    ReplayImport();
+    BookingCheck check(SharedWorkspace());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check.check().size());
+}
+
+void BM_CalendarOnly(benchmark::State& state) {
+    ReplayImport();
+    BookingCheck check(SharedWorkspace());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check.calendar().size());
+}
+
+// The import as the agent waits for it: through the simulated host answering after 50 ms.
+void BM_ImportAtLatency50(benchmark::State& state) {
+    // A copy of the host folder: the host refuses links that lead out of its folder.
+    QTemporaryDir dir;
+    const QDir source(g_host);
+    QDirIterator files(g_host, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString copy = dir.filePath(source.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::copy(file, copy);
+    }
+    QFile::remove(dir.filePath(QStringLiteral("host.json")));
+    QFile in(source.filePath(QStringLiteral("host.json")));
+    in.open(QIODevice::ReadOnly);
+    QJsonObject json = QJsonDocument::fromJson(in.readAll()).object();
+    json.insert(QStringLiteral("latencyMs"), 50);
+    QFile out(dir.filePath(QStringLiteral("host.json")));
+    out.open(QIODevice::WriteOnly);
+    out.write(QJsonDocument(json).toJson());
+    out.close();
+    for (auto _ : state) {
+        auto host = SimulatedHost::load(dir.path());
+        SharedWorkspace().host().SetChannels(host, host);
+        if (!SharedWorkspace().importBooking(g_pnr).bookingRead) {
+            state.SkipWithError("the booking was not read through the slow host");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAtLatency50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckAndCalendar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarOnly)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's real and CPU time per iteration.
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::pair<double, double>> times;
+    void ReportRuns(const std::vector<Run>& report) override {
+        for (const Run& run : report) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                     run.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(report);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--host") && i + 1 < argc)
+            g_host = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QStringLiteral("--pnr") && i + 1 < argc)
+            g_pnr = QString::fromLocal8Bit(argv[++i]);
+        else
+            rest.push_back(argv[i]);
+    }
+    // Before the booking's dates, as an agent sends it.
+    Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
+    Recording();
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // CPU time: on a shared machine the real time of a few milliseconds mostly measures
+    // the neighbours.
+    const double import = reporter.times["BM_Import"].second;
+    const double check = reporter.times["BM_CheckOnly"].second;
+    const double calendar = reporter.times["BM_CalendarOnly"].second;
+    const double both = reporter.times["BM_CheckAndCalendar"].second;
+    const double waited = reporter.times["BM_ImportAtLatency50"].first;
+    if (import > 0 && both > 0) {
+        std::printf("%s: against the import's own work (replayed, CPU): check %.2f %%, calendar "
+                    "%.2f %%, both %.2f %%\n",
+                    qPrintable(g_pnr), check / import * 100.0, calendar / import * 100.0,
+                    both / import * 100.0);
+    }
+    if (waited > 0 && both > 0)
+        std::printf("against the import the agent waits for (host at 50 ms): check and calendar "
+                    "add %.3f %% (goal < 2 %%)\n",
+                    both / waited * 100.0);
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "bookingcheck.h"
+
+#include "app/settings.h"
+#include "app/workspace.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "compose/pagetree.h"
+#include "refdata/da.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace trov {
+namespace {
+
+int ReadMinutes(const IniFile& settings, const QString& key, int fallback) {
+    const QString section = QStringLiteral("TripCheck");
+    if (!settings.valueExists(section, key))
+        return fallback;
+    const QString text = settings.readString(section, key, {}).trimmed();
+    bool ok = false;
+    const int minutes = text.toInt(&ok);
+    if (!ok || minutes < 0 || minutes > 24 * 60)
+        throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of minutes from 0 to 1440")
+                        .arg(settings.fileName(), section, key, text));
+    return minutes;
+}
+
+QString CompanyField(Da& da, const char* field) {
+    return da.tbComp.isOpen() && !da.tbComp.isEmpty()
+               ? da.tbComp.fieldText(QLatin1StringView(field)).trimmed()
+               : QString();
+}
+
+} // namespace
+
+QHash<QString, AirportPlace> ReadAirportPlaces(Da& da) {
+    QHash<QString, AirportPlace> places;
+    const Dataset& table = da.tbCitycode;
+    if (!table.isOpen() || !table.hasField(QStringLiteral("TimeZone")))
+        return places;
+    places.reserve(table.rowCount());
+    for (int row = 0; row < table.rowCount(); ++row)
+        places.insert(table.textAt(row, QStringLiteral("code")).trimmed(),
+                      {table.textAt(row, QStringLiteral("Country")).trimmed(),
+                       table.textAt(row, QStringLiteral("City")).trimmed(),
+                       table.textAt(row, QStringLiteral("TimeZone")).trimmed()});
+    return places;
+}
+
+TripCheckSettings ReadTripCheckSettings(const IniFile& settings) {
+    TripCheckSettings s;
+    s.minConnectMinutes =
+        ReadMinutes(settings, QStringLiteral("MinConnectMinutes"), s.minConnectMinutes);
+    s.minConnectMinutesCrossBorder = ReadMinutes(
+        settings, QStringLiteral("MinConnectMinutesCrossBorder"), s.minConnectMinutesCrossBorder);
+    return s;
+}
+
+Trip CurrentTrip(Workspace& workspace) {
+    const CompositionState& s = workspace.state();
+    return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
+}
+
+Trip BookingCheck::trip() {
+    return CurrentTrip(m_workspace);
+}
+
+AirportLookup BookingCheck::airports() {
+    const QString database = m_workspace.da().languageDatabasePath();
+    if (!m_places || database != m_placesDatabase) {
+        m_places = std::make_shared<const QHash<QString, AirportPlace>>(
+            ReadAirportPlaces(m_workspace.da()));
+        m_placesDatabase = database;
+    }
+    return [places = m_places](const QString& code) { return places->value(code); };
+}
+
+QList<Finding> BookingCheck::check(const CheckRequest& request) {
+    TripCheckContext context;
+    context.today = Clock::today();
+    context.airports = airports();
+    context.pastStaysShown = m_workspace.state().ShowPast;
+    context.scheduleOnly = request.scheduleOnly;
+    context.smsPending = request.smsPending;
+    context.mobileNumbers = request.mobileNumbers;
+    context.settings = ReadTripCheckSettings(
+        OpenSettingsFile(m_workspace.programFolder(), QStringLiteral("Trov")));
+    const LanguageFile& language = m_workspace.language();
+    return RunTripCheck(trip(), context,
+                        [&language](const QString& key) { return language.message(key); });
+}
+
+QByteArray BookingCheck::calendar() {
+    Da& da = m_workspace.da();
+    CalendarContext context;
+    context.airports = airports();
+    context.airlineName = [&da](const QString& code) {
+        return da.lookup(da.tbAirNo, QStringLiteral("air_no"), code, QStringLiteral("ename"))
+            .trimmed();
+    };
+    context.organizerName = CompanyField(da, "cmp_ename");
+    context.organizerEmail = CompanyField(da, "cmp_email");
+    context.vendorLocators = m_workspace.state().VendorLocators;
+    context.stamp = Clock::now();
+    return WriteCalendar(trip(), context);
+}
+
+QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request) {
+    return BookingCheck(workspace).check(request);
+}
+
+QByteArray CurrentBookingCalendar(Workspace& workspace) {
+    return BookingCheck(workspace).calendar();
+}
+
+TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding) {
+    const QList<PageTree::Node>& nodes = tree.nodes();
+    // The tree lists the passengers in booking order, each with its ticket numbers.
+    auto passengerRow = [&](const QString& index) {
+        for (int p = 0; p < trip.passengers.size() && p < nodes.size(); ++p)
+            if (SamePassenger(trip.passengers[p].index, index))
+                return p;
+        return -1;
+    };
+    TreePlace place;
+    if (!finding.passenger.isEmpty())
+        place.passenger = passengerRow(finding.passenger);
+    if (finding.segment.isEmpty())
+        return place;
+    const TripFlight* flight = nullptr;
+    for (const TripFlight& f : trip.flights)
+        if (f.segNum.trimmed() == finding.segment.trimmed())
+            flight = &f;
+    if (!flight)
+        return place;
+    for (int p = 0; p < nodes.size(); ++p) {
+        if (place.passenger >= 0 && p != place.passenger)
+            continue;
+        for (int t = 0; t < nodes[p].children.size(); ++t) {
+            for (const TripCoupon& c : trip.coupons) {
+                if (c.ticketNumber == nodes[p].children[t].text && c.carrier == flight->carrier &&
+                    SameFlightNumber(c.flightNumber, flight->flightNumber) &&
+                    c.date == flight->departDate) {
+                    return {p, t};
+                }
+            }
+        }
+    }
+    return place;
+}
+
+} // namespace trov

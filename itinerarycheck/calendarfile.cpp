@@ -1,0 +1,289 @@
+#include "calendarfile.h"
+
+#include "base/errors.h"
+
+#include <libical/ical.h>
+
+#include <QHash>
+
+#include <map>
+#include <memory>
+
+namespace trov {
+namespace {
+
+constexpr const char* kUidDomain = "@wayfolio.itinerary";
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+QByteArray Utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+icaltimetype IcalDate(const QDate& d) {
+    icaltimetype t = icaltime_null_date();
+    t.year = d.year();
+    t.month = d.month();
+    t.day = d.day();
+    return t;
+}
+
+icaltimetype IcalDateTime(const QDate& d, const QTime& time) {
+    icaltimetype t = icaltime_null_time();
+    t.year = d.year();
+    t.month = d.month();
+    t.day = d.day();
+    const QTime hm = time.isValid() ? time : QTime(0, 0);
+    t.hour = hm.hour();
+    t.minute = hm.minute();
+    return t;
+}
+
+// The VTIMEZONE of a zone from a day on, named by its IANA name; null for a zone libical
+// does not know. Kept for later calendars: making one reads the system's zone file.
+const icalcomponent* Definition(const QString& name, const icaltimetype& from) {
+    static std::map<QString, Component> prepared;
+    const QString key = name + QLatin1Char('@') +
+                        QString::number(icaltime_is_null_time(from) ? 0 : icaltime_as_timet(from));
+    if (auto it = prepared.find(key); it != prepared.end())
+        return it->second.get();
+    if (prepared.size() > 256) // one program run sees a few zones and trips, not thousands
+        prepared.clear();
+    icalcomponent* definition = nullptr;
+    if (icaltimezone* zone = icaltimezone_get_builtin_timezone(Utf8(name).constData())) {
+        definition = icalcomponent_new_clone(icaltimezone_get_component(zone));
+        // The zone's rules from the trip on, not its history since the 1800s.
+        if (!icaltime_is_null_time(from))
+            icaltimezone_truncate_vtimezone(definition, from, icaltime_null_time(), 0);
+        if (icalproperty* id = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(id, Utf8(name).constData());
+    }
+    return prepared.emplace(key, Component(definition)).first->second.get();
+}
+
+// The calendar's time zones: each one used gets its VTIMEZONE once.
+class Zones {
+public:
+    // from: the first day of the calendar; the zone definitions start there.
+    Zones(icalcomponent* calendar, const QDate& from) : m_calendar(calendar) {
+        if (from.isValid())
+            m_from = icaltime_from_timet_with_zone(
+                time_t(QDateTime(from.addDays(-1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()), 0,
+                icaltimezone_get_utc_timezone());
+    }
+
+    // The TZID of an IANA zone name (the name itself, as calendar programs expect it),
+    // its VTIMEZONE added on first use; empty when the zone is unknown.
+    QString tzid(const QString& name) {
+        if (name.isEmpty())
+            return {};
+        if (auto it = m_known.constFind(name); it != m_known.cend())
+            return it.value() ? name : QString();
+        const icalcomponent* prepared = Definition(name, m_from);
+        m_known.insert(name, prepared != nullptr);
+        if (!prepared)
+            return {};
+        icalcomponent* definition = icalcomponent_new_clone(const_cast<icalcomponent*>(prepared));
+        icalcomponent_add_component(m_calendar, definition);
+        return name;
+    }
+
+private:
+    icalcomponent* m_calendar;
+    icaltimetype m_from = icaltime_null_time();
+    QHash<QString, bool> m_known;
+};
+
+// DTSTART or DTEND at a local time of a zone (with its TZID), or floating.
+icalproperty* TimeProperty(icalproperty_kind kind, const QDate& date, const QTime& time,
+                           const QString& tzid) {
+    icaltimetype t = IcalDateTime(date, time);
+    icalproperty* p =
+        kind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(t) : icalproperty_new_dtend(t);
+    if (!tzid.isEmpty())
+        icalproperty_add_parameter(p, icalparameter_new_tzid(Utf8(tzid).constData()));
+    return p;
+}
+
+icalproperty* DateProperty(icalproperty_kind kind, const QDate& date) {
+    const icaltimetype t = IcalDate(date);
+    icalproperty* p =
+        kind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(t) : icalproperty_new_dtend(t);
+    icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    return p;
+}
+
+QString VendorLocator(const QStringList& lines, const QString& carrier) {
+    for (const QString& line : lines)
+        if (line.section(QLatin1Char('='), 0, 0).trimmed() == carrier)
+            return line.section(QLatin1Char('='), 1).trimmed();
+    return {};
+}
+
+QDate FirstDay(const Trip& trip) {
+    QDate first;
+    auto consider = [&first](const QDate& d) {
+        if (d.isValid() && (!first.isValid() || d < first))
+            first = d;
+    };
+    for (const TripFlight& f : trip.flights)
+        consider(f.departDate);
+    for (const TripStay& s : trip.stays)
+        consider(s.startDate);
+    return first;
+}
+
+QString StayUid(const QString& recordLocator, const TripStay& s) {
+    const QString kind =
+        s.kind == TripStay::Kind::Hotel ? QStringLiteral("HTL") : QStringLiteral("CAR");
+    return recordLocator + QLatin1Char('-') + kind + QLatin1Char('-') + s.city.trimmed() +
+           QLatin1Char('-') + s.startDate.toString(QStringLiteral("yyyyMMdd")) +
+           QLatin1String(kUidDomain);
+}
+
+class CalendarWriter {
+public:
+    CalendarWriter(const Trip& trip, const CalendarContext& context)
+        : m_trip(trip), m_ctx(context),
+          m_calendar(icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
+                                         icalproperty_new_prodid("-//Wayfolio//Itinerary//EN"),
+                                         icalproperty_new_method(ICAL_METHOD_PUBLISH), nullptr)),
+          m_zones(m_calendar.get(), FirstDay(trip)) {}
+
+    QByteArray write() {
+        for (const TripFlight& f : m_trip.flights)
+            if (!f.isOpen() && f.arriveDate.isValid())
+                addFlight(f);
+        for (const TripStay& s : m_trip.stays)
+            if (s.startDate.isValid() && s.endDate.isValid())
+                addStay(s);
+        char* text = icalcomponent_as_ical_string_r(m_calendar.get());
+        if (!text)
+            throw Error(QStringLiteral("The calendar could not be written: %1")
+                            .arg(QString::fromUtf8(icalerror_strerror(icalerrno))));
+        QByteArray out(text);
+        free(text);
+        return out;
+    }
+
+private:
+    icalcomponent* newEvent(const QString& uid, const QString& summary) {
+        icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+        icalcomponent_add_property(e, icalproperty_new_uid(Utf8(uid).constData()));
+        icaltimetype stamp = icaltime_from_timet_with_zone(time_t(m_ctx.stamp.toSecsSinceEpoch()),
+                                                           0, icaltimezone_get_utc_timezone());
+        icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
+        icalcomponent_add_property(e, icalproperty_new_summary(Utf8(summary).constData()));
+        if (!m_ctx.organizerName.isEmpty() || !m_ctx.organizerEmail.isEmpty()) {
+            const QString address = QStringLiteral("mailto:") + m_ctx.organizerEmail.trimmed();
+            icalproperty* organizer = icalproperty_new_organizer(Utf8(address).constData());
+            if (!m_ctx.organizerName.isEmpty())
+                icalproperty_add_parameter(
+                    organizer, icalparameter_new_cn(Utf8(m_ctx.organizerName).constData()));
+            icalcomponent_add_property(e, organizer);
+        }
+        icalcomponent_add_component(m_calendar.get(), e);
+        return e;
+    }
+
+    void addFlight(const TripFlight& f) {
+        const QString summary = f.carrier + QLatin1Char(' ') + f.flightNumber + QLatin1Char(' ') +
+                                f.from + QLatin1Char('-') + f.to;
+        icalcomponent* e = newEvent(FlightEventUid(m_trip.recordLocator, f), summary);
+        const QString fromZone = m_zones.tzid(place(f.from).timeZone);
+        const QString toZone = m_zones.tzid(place(f.to).timeZone);
+        icalcomponent_add_property(
+            e, TimeProperty(ICAL_DTSTART_PROPERTY, f.departDate, f.departTime, fromZone));
+        icalcomponent_add_property(
+            e, TimeProperty(ICAL_DTEND_PROPERTY, f.arriveDate, f.arriveTime, toZone));
+        icalcomponent_add_property(e, icalproperty_new_location(Utf8(f.from).constData()));
+
+        QStringList lines;
+        const QString airline = m_ctx.airlineName ? m_ctx.airlineName(f.carrier) : QString();
+        lines << QStringLiteral("Flight: %1 %2").arg(f.carrier, f.flightNumber);
+        lines << QStringLiteral("Airline: %1").arg(airline.isEmpty() ? f.carrier : airline);
+        lines << QStringLiteral("From: %1%2").arg(f.from, Terminal(f.departTerminal));
+        lines << QStringLiteral("To: %1%2").arg(f.to, Terminal(f.arriveTerminal));
+        if (!f.bookingClass.isEmpty())
+            lines << QStringLiteral("Class: %1").arg(f.bookingClass);
+        lines << QStringLiteral("Status: %1").arg(f.status);
+        QStringList seats;
+        for (const TripSeat& s : m_trip.seats)
+            if (s.segNum.trimmed() == f.segNum.trimmed() && !s.seat.trimmed().isEmpty())
+                seats << s.seat.trimmed();
+        if (!seats.isEmpty())
+            lines << QStringLiteral("Seat: %1").arg(seats.join(QStringLiteral(", ")));
+        const QString airlineLocator = VendorLocator(m_ctx.vendorLocators, f.carrier);
+        if (!airlineLocator.isEmpty())
+            lines << QStringLiteral("Booking reference: %1").arg(airlineLocator);
+        lines << QStringLiteral("Record locator: %1").arg(m_trip.recordLocator);
+        describe(e, lines);
+    }
+
+    void addStay(const TripStay& s) {
+        const bool hotel = s.kind == TripStay::Kind::Hotel;
+        const QString summary =
+            (hotel ? QStringLiteral("Hotel %1") : QStringLiteral("Car %1")).arg(s.name).trimmed();
+        icalcomponent* e = newEvent(StayUid(m_trip.recordLocator, s), summary);
+        const bool timed = !hotel && s.startTime.isValid() && s.endTime.isValid();
+        if (timed) {
+            const QString zone = m_zones.tzid(place(s.city).timeZone);
+            icalcomponent_add_property(
+                e, TimeProperty(ICAL_DTSTART_PROPERTY, s.startDate, s.startTime, zone));
+            icalcomponent_add_property(
+                e, TimeProperty(ICAL_DTEND_PROPERTY, s.endDate, s.endTime, zone));
+        } else {
+            // All-day: the end date is exclusive, so a hotel ends on its check-out day and
+            // an untimed car rental includes its return day.
+            icalcomponent_add_property(e, DateProperty(ICAL_DTSTART_PROPERTY, s.startDate));
+            icalcomponent_add_property(
+                e, DateProperty(ICAL_DTEND_PROPERTY, hotel ? s.endDate : s.endDate.addDays(1)));
+            icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        }
+        if (!s.city.isEmpty())
+            icalcomponent_add_property(e, icalproperty_new_location(Utf8(s.city).constData()));
+        QStringList lines;
+        lines << QStringLiteral("Status: %1").arg(s.status);
+        if (!s.confirmation.trimmed().isEmpty())
+            lines << QStringLiteral("Confirmation: %1").arg(s.confirmation.trimmed());
+        lines << QStringLiteral("Record locator: %1").arg(m_trip.recordLocator);
+        describe(e, lines);
+    }
+
+    void describe(icalcomponent* e, const QStringList& lines) {
+        icalcomponent_add_property(
+            e, icalproperty_new_description(Utf8(lines.join(QLatin1Char('\n'))).constData()));
+    }
+
+    static QString Terminal(const QString& terminal) {
+        return terminal.trimmed().isEmpty()
+                   ? QString()
+                   : QStringLiteral(", terminal %1").arg(terminal.trimmed());
+    }
+
+    AirportPlace place(const QString& code) const {
+        return m_ctx.airports && !code.isEmpty() ? m_ctx.airports(code) : AirportPlace{};
+    }
+
+    const Trip& m_trip;
+    const CalendarContext& m_ctx;
+    Component m_calendar;
+    Zones m_zones;
+};
+
+} // namespace
+
+QString FlightEventUid(const QString& recordLocator, const TripFlight& flight) {
+    return recordLocator + QLatin1Char('-') + flight.carrier + flight.flightNumber.trimmed() +
+           QLatin1Char('-') + flight.departDate.toString(QStringLiteral("yyyyMMdd")) +
+           QLatin1String(kUidDomain);
+}
+
+QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context) {
+    return CalendarWriter(trip, context).write();
+}
+
+} // namespace trov

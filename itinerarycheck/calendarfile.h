@@ -1,0 +1,33 @@
+#pragma once
+
+#include "trip.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace trov {
+
+// Who sends the calendar and what else it names besides the booking.
+struct CalendarContext {
+    AirportLookup airports;                             // CityCode
+    std::function<QString(const QString&)> airlineName; // code -> name; may be empty
+    QString organizerName;                              // the agency
+    QString organizerEmail;                             // its address; may be empty
+    QStringList vendorLocators;                         // "vendor=locator" lines
+    QDateTime stamp;                                    // DTSTAMP (now)
+};
+
+// The booking as an iCalendar file (RFC 5545, CR LF line ends): one event per dated
+// air segment from departure to arrival in the zones of its airports (floating time
+// where an airport's zone is unknown), hotels as all-day events, cars from pick-up to
+// return. UIDs are stable across runs, so that a re-sent file updates the events.
+QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context);
+
+// The UID of an air segment's event: record locator, carrier, flight number and date.
+QString FlightEventUid(const QString& recordLocator, const TripFlight& flight);
+
+} // namespace trov

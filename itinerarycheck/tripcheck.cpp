@@ -1,0 +1,539 @@
+#include "tripcheck.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLocale>
+#include <QSet>
+#include <QTimeZone>
+
+#include <utility>
+
+namespace trov {
+namespace {
+
+struct RuleInfo {
+    const char* name;
+    Severity severity;
+    const char* english;
+};
+
+// Every rule with its default severity and its English text.
+constexpr RuleInfo kRules[] = {
+    {"unconfirmed-segment", Severity::Stop, "%1: status %2 is not confirmed"},
+    {"schedule-change", Severity::Warn,
+     "%1: the airline changed the schedule (TK); accept the change"},
+    {"past-segment", Severity::Warn, "%1 is dated before today"},
+    {"hotel-dates", Severity::Warn, ""},
+    {"car-dates", Severity::Warn, ""},
+    {"short-connection", Severity::Stop, "%1: %2 minutes to connect at %3, at least %4 needed"},
+    {"overnight-connection", Severity::Note, "%1: overnight connection at %2 (arrives %3)"},
+    {"airport-change", Severity::Warn, "%1: the connection changes airport from %2 to %3"},
+    {"no-ticket", Severity::Stop, "%1 has no electronic ticket"},
+    {"coupon-missing", Severity::Stop, "%1: no ticket coupon for %2"},
+    {"coupon-status", Severity::Stop, "%1: the coupon for %2 has status %3 and will not fly"},
+    {"name-mismatch", Severity::Warn, "Ticket %1 is issued to %2, the booking names %3"},
+    {"no-mobile", Severity::Note, "The booking has no mobile number for the SMS"},
+    {"unknown-time-zone", Severity::Note, "%1: the time zone of %2 is unknown; times stay local"},
+};
+
+// Texts of rules that say one of two things.
+constexpr std::pair<const char*, const char*> kVariantTexts[] = {
+    {"hotel-dates-arrival", "%1: check-in %2 is before %3 arrives (%4)"},
+    {"hotel-dates-departure", "%1: check-out %2 is after %3 departs (%4)"},
+    {"car-dates-arrival", "%1: pick-up %2 is before %3 arrives (%4)"},
+    {"car-dates-departure", "%1: return %2 is after %3 departs (%4)"},
+};
+
+const RuleInfo& Rule(const char* name) {
+    for (const RuleInfo& r : kRules)
+        if (qstrcmp(r.name, name) == 0)
+            return r;
+    Q_UNREACHABLE();
+}
+
+Finding Make(const char* rule, const QString& passenger, const QString& segment,
+             QStringList arguments) {
+    Finding f;
+    f.rule = QString::fromLatin1(rule);
+    f.severity = Rule(rule).severity;
+    f.passenger = passenger;
+    f.segment = segment;
+    f.arguments = std::move(arguments);
+    return f;
+}
+
+const QSet<QString> kAirConfirmed = {QStringLiteral("HK"), QStringLiteral("KK"),
+                                     QStringLiteral("KL"), QStringLiteral("RR")};
+const QSet<QString> kAirChanged = {QStringLiteral("TK")};
+const QSet<QString> kHotelConfirmed = {QStringLiteral("HK"), QStringLiteral("KK"),
+                                       QStringLiteral("GK")};
+const QSet<QString> kCarConfirmed = {QStringLiteral("HK"), QStringLiteral("KK"),
+                                     QStringLiteral("GK")};
+// Segments that will not be flown: cancelled, or the airline was unable to sell them.
+const QSet<QString> kNotFlying = {QStringLiteral("HX"), QStringLiteral("XX"), QStringLiteral("UN"),
+                                  QStringLiteral("UC"), QStringLiteral("NO")};
+// Coupon states that fly or have flown: O open, A airport control, C checked in,
+// L lifted, F flown.
+bool CouponFlies(const QString& state) {
+    return state.size() == 1 && QStringLiteral("OACLF").contains(state[0].toUpper());
+}
+
+QString ShortDate(const QDate& date) {
+    return date.isValid() ? QLocale::c().toString(date, QStringLiteral("ddMMMyy")).toUpper()
+                          : QString();
+}
+
+QString Describe(const TripFlight& f) {
+    QString text = f.carrier + QLatin1Char(' ') + f.flightNumber + QLatin1Char(' ') + f.from +
+                   QLatin1Char('-') + f.to;
+    if (f.departDate.isValid())
+        text += QLatin1Char(' ') + ShortDate(f.departDate);
+    return text.simplified();
+}
+
+QString Describe(const TripStay& s) {
+    const QString kind =
+        s.kind == TripStay::Kind::Hotel ? QStringLiteral("Hotel") : QStringLiteral("Car");
+    const QString text = kind + QLatin1Char(' ') + s.name + QLatin1Char(' ') + s.city +
+                         QLatin1Char(' ') + ShortDate(s.startDate);
+    return text.simplified();
+}
+
+// QTimeZone looks its name up in the system's database: once per name is enough.
+QTimeZone ZoneNamed(const QString& name) {
+    static QHash<QString, QTimeZone> zones;
+    auto it = zones.find(name);
+    if (it == zones.end())
+        it = zones.insert(name, name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1()));
+    return it.value();
+}
+
+AirportPlace Place(const TripCheckContext& c, const QString& code) {
+    return c.airports && !code.isEmpty() ? c.airports(code) : AirportPlace{};
+}
+
+// The city an airport serves; the code itself when CityCode does not say.
+QString CityOf(const TripCheckContext& c, const QString& code) {
+    const QString city = Place(c, code).city;
+    return city.isEmpty() ? code : city;
+}
+
+// A local date and time in the airport's zone; without a known zone the plain local
+// value (then only values of the same place compare well).
+QDateTime AtAirport(const TripCheckContext& c, const QString& airport, const QDate& date,
+                    const QTime& time) {
+    const QString zone = Place(c, airport).timeZone;
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    if (const QTimeZone tz = ZoneNamed(zone); tz.isValid())
+        return QDateTime(date, t, tz);
+    return QDateTime(date, t, Qt::UTC);
+}
+
+bool Flies(const TripFlight& f) {
+    return !kNotFlying.contains(f.status);
+}
+
+} // namespace
+
+QString SeverityName(Severity severity) {
+    switch (severity) {
+    case Severity::Stop:
+        return QStringLiteral("stop");
+    case Severity::Warn:
+        return QStringLiteral("warn");
+    case Severity::Note:
+        break;
+    }
+    return QStringLiteral("note");
+}
+
+QString Finding::key() const {
+    return rule + QLatin1Char('|') + passenger + QLatin1Char('|') + segment;
+}
+
+QString DefaultFindingText(const QString& message) {
+    for (const auto& [name, text] : kVariantTexts)
+        if (message == QLatin1StringView(name))
+            return QString::fromUtf8(text);
+    for (const RuleInfo& r : kRules)
+        if (message == QLatin1StringView(r.name))
+            return QString::fromUtf8(r.english);
+    return {};
+}
+
+QString FillArguments(const QString& text, const QStringList& arguments) {
+    // One pass, so that an argument holding "%2" stays as it is.
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text[i + 1].isDigit() &&
+            text[i + 1] != QLatin1Char('0')) {
+            const int n = text[i + 1].digitValue();
+            if (n <= arguments.size()) {
+                out += arguments[n - 1];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace checkrules {
+
+QList<Finding> SegmentStatus(const Trip& trip) {
+    QList<Finding> out;
+    for (const TripFlight& f : trip.flights) {
+        // An open segment books no flight: its "NO" says just that.
+        if (f.isOpen() || kAirConfirmed.contains(f.status))
+            continue;
+        if (kAirChanged.contains(f.status))
+            out.append(Make("schedule-change", {}, f.segNum, {Describe(f)}));
+        else
+            out.append(Make("unconfirmed-segment", {}, f.segNum, {Describe(f), f.status}));
+    }
+    for (const TripStay& s : trip.stays) {
+        const QSet<QString>& confirmed =
+            s.kind == TripStay::Kind::Hotel ? kHotelConfirmed : kCarConfirmed;
+        if (!confirmed.contains(s.status))
+            out.append(Make("unconfirmed-segment", {}, s.segNum, {Describe(s), s.status}));
+    }
+    return out;
+}
+
+QList<Finding> PastSegments(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    const QDate today = context.today;
+    for (const TripFlight& f : trip.flights)
+        if (f.departDate.isValid() && f.departDate < today)
+            out.append(Make("past-segment", {}, f.segNum, {Describe(f)}));
+    for (const TripStay& s : trip.stays) {
+        // An itinerary leaves out stays that have ended unless past segments are shown.
+        const bool shown = context.pastStaysShown || !s.endDate.isValid() || s.endDate >= today;
+        if (shown && s.startDate.isValid() && s.startDate < today)
+            out.append(Make("past-segment", {}, s.segNum, {Describe(s)}));
+    }
+    return out;
+}
+
+QList<Finding> StayDates(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    for (const TripStay& s : trip.stays) {
+        if (!s.startDate.isValid() || !s.endDate.isValid() || s.city.isEmpty())
+            continue;
+        const bool hotel = s.kind == TripStay::Kind::Hotel;
+        const bool timed = !hotel && s.startTime.isValid() && s.endTime.isValid();
+        const QString city = CityOf(context, s.city);
+        // Every time here is local to the one city, so plain values compare.
+        auto local = [](const QDate& d, const QTime& t, const QTime& fallback) {
+            return QDateTime(d, t.isValid() ? t : fallback, Qt::UTC);
+        };
+        const QDateTime start = local(s.startDate, s.startTime, QTime(0, 0));
+        const QDateTime end = local(s.endDate, s.endTime, QTime(23, 59));
+
+        // The flight that brings the traveller: the last arrival in the city before the
+        // stay ends; the flight out: the first departure from the city after that arrival
+        // (or after the stay begins, when no flight brings the traveller).
+        const TripFlight* inbound = nullptr;
+        QDateTime inboundAt;
+        for (const TripFlight& f : trip.flights) {
+            if (f.isOpen() || !f.arriveDate.isValid() || !Flies(f) || CityOf(context, f.to) != city)
+                continue;
+            const QDateTime at = local(f.arriveDate, f.arriveTime, QTime(0, 0));
+            if (at < end && (!inbound || at > inboundAt)) {
+                inbound = &f;
+                inboundAt = at;
+            }
+        }
+        const TripFlight* outbound = nullptr;
+        QDateTime outboundAt;
+        for (const TripFlight& f : trip.flights) {
+            if (f.isOpen() || !Flies(f) || CityOf(context, f.from) != city)
+                continue;
+            const QDateTime at = local(f.departDate, f.departTime, QTime(0, 0));
+            if (at > (inbound ? inboundAt : start) && (!outbound || at < outboundAt)) {
+                outbound = &f;
+                outboundAt = at;
+            }
+        }
+        auto when = [&](const QDate& d, const QTime& t) {
+            return timed ? ShortDate(d) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm"))
+                         : ShortDate(d);
+        };
+        const char* rule = hotel ? "hotel-dates" : "car-dates";
+        if (inbound && (timed ? inboundAt > start : inbound->arriveDate > s.startDate)) {
+            Finding f = Make(rule, {}, s.segNum,
+                             {Describe(s), when(s.startDate, s.startTime), Describe(*inbound),
+                              when(inbound->arriveDate, inbound->arriveTime)});
+            f.message = f.rule + QStringLiteral("-arrival");
+            out.append(f);
+        }
+        if (outbound && (timed ? end > outboundAt : s.endDate > outbound->departDate)) {
+            Finding f = Make(rule, {}, s.segNum,
+                             {Describe(s), when(s.endDate, s.endTime), Describe(*outbound),
+                              when(outbound->departDate, outbound->departTime)});
+            f.message = f.rule + QStringLiteral("-departure");
+            out.append(f);
+        }
+    }
+    return out;
+}
+
+QList<Finding> Connections(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    const TripFlight* previous = nullptr;
+    for (const TripFlight& f : trip.flights) {
+        if (f.isOpen() || !Flies(f))
+            continue;
+        const TripFlight* first = previous;
+        previous = &f;
+        if (!first || !first->arriveDate.isValid() ||
+            CityOf(context, first->to) != CityOf(context, f.from))
+            continue;
+        // Local clock times first: zones shift them by a few hours at most, so a pair
+        // that far apart is no connection without asking the zones.
+        const qint64 localMinutes = QDateTime(first->arriveDate, first->arriveTime, Qt::UTC)
+                                        .secsTo(QDateTime(f.departDate, f.departTime, Qt::UTC)) /
+                                    60;
+        if (localMinutes > 30 * 60 || localMinutes < -30 * 60)
+            continue;
+        const QDateTime arrival =
+            AtAirport(context, first->to, first->arriveDate, first->arriveTime);
+        const QDateTime departure = AtAirport(context, f.from, f.departDate, f.departTime);
+        const qint64 minutes = arrival.secsTo(departure) / 60;
+        if (minutes > 24 * 60 || minutes < -24 * 60)
+            continue;
+        auto crosses = [&](const TripFlight& g) {
+            const QString a = Place(context, g.from).country;
+            const QString b = Place(context, g.to).country;
+            // An unknown country counts as abroad: the longer time is the safe one.
+            return a.isEmpty() || b.isEmpty() || a != b;
+        };
+        const int needed = crosses(*first) || crosses(f)
+                               ? context.settings.minConnectMinutesCrossBorder
+                               : context.settings.minConnectMinutes;
+        if (minutes < needed)
+            out.append(
+                Make("short-connection", {}, f.segNum,
+                     {Describe(f), QString::number(minutes), first->to, QString::number(needed)}));
+        if (first->arriveDate != f.departDate)
+            out.append(Make("overnight-connection", {}, f.segNum,
+                            {Describe(f), CityOf(context, f.from), ShortDate(first->arriveDate)}));
+        if (first->to != f.from)
+            out.append(Make("airport-change", {}, f.segNum, {Describe(f), first->to, f.from}));
+    }
+    return out;
+}
+
+namespace {
+
+// A whole number read from text ("0026" is 26, passenger "01" is 1); -1 for another text.
+int WholeNumber(const QString& text) {
+    const QStringView digits = QStringView(text).trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    int n = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// A coupon with its flight number read once.
+struct CouponView {
+    const TripCoupon* coupon;
+    int number;
+};
+
+bool Matches(const CouponView& view, const TripFlight& f, int flightNumber) {
+    const TripCoupon& c = *view.coupon;
+    // An open segment is matched by a coupon of the same route.
+    if (!f.isOpen()) {
+        if (c.date != f.departDate)
+            return false;
+        const bool sameNumber = view.number >= 0 && flightNumber >= 0
+                                    ? view.number == flightNumber
+                                    : SameFlightNumber(c.flightNumber, f.flightNumber);
+        if (!sameNumber)
+            return false;
+    }
+    return c.carrier == f.carrier && c.from == f.from && c.to == f.to;
+}
+
+} // namespace
+
+QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    QList<std::pair<const TripFlight*, int>> flying; // with the flight number as a number
+    for (const TripFlight& f : trip.flights)
+        if (Flies(f))
+            flying.append({&f, WholeNumber(f.flightNumber)});
+    if (flying.isEmpty())
+        return out;
+    // Each ticket's coupons, and each ticket's owner, read once.
+    QHash<QString, QList<CouponView>> couponsOfTicket;
+    for (const TripCoupon& c : trip.coupons)
+        couponsOfTicket[c.ticketNumber].append({&c, WholeNumber(c.flightNumber)});
+    QList<std::pair<const TripTicket*, int>> owners;
+    for (const TripTicket& t : trip.tickets)
+        owners.append({&t, WholeNumber(t.passengerIndex)});
+    for (const TripPassenger& p : trip.passengers) {
+        const int passenger = WholeNumber(p.index);
+        QList<CouponView> theirs;
+        bool ticketed = false;
+        for (const auto& [t, owner] : owners) {
+            const bool same = owner >= 0 && passenger >= 0
+                                  ? owner == passenger
+                                  : SamePassenger(t->passengerIndex, p.index);
+            if (same) {
+                ticketed = true;
+                theirs += couponsOfTicket.value(t->number);
+            }
+        }
+        if (!ticketed) {
+            out.append(Make("no-ticket", p.index, {}, {p.name}));
+            continue;
+        }
+        for (const auto& [f, number] : flying) {
+            bool covered = false;
+            bool flies = false;
+            for (const CouponView& c : theirs) {
+                if (!Matches(c, *f, number))
+                    continue;
+                covered = true;
+                flies = flies || CouponFlies(c.coupon->couponStatus);
+            }
+            if (!covered) {
+                out.append(Make("coupon-missing", p.index, f->segNum, {p.name, Describe(*f)}));
+            } else if (!flies && (f->isOpen() || f->departDate >= context.today)) {
+                QStringList grounded; // the states of the coupons that will not fly
+                for (const CouponView& c : theirs)
+                    if (Matches(c, *f, number))
+                        grounded.append(c.coupon->couponStatus.isEmpty() ? QStringLiteral("?")
+                                                                         : c.coupon->couponStatus);
+                out.append(Make("coupon-status", p.index, f->segNum,
+                                {p.name, Describe(*f), grounded.join(QLatin1Char('/'))}));
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+// A name as written on a booking or ticket, without the title the agent may add.
+QString ComparableName(const QString& name) {
+    static const QSet<QString> titles = {
+        QStringLiteral("MR"),   QStringLiteral("MRS"),  QStringLiteral("MS"),
+        QStringLiteral("MISS"), QStringLiteral("MSTR"), QStringLiteral("DR"),
+        QStringLiteral("PROF"), QStringLiteral("CHD"),  QStringLiteral("INF")};
+    QStringList words = name.toUpper().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (words.size() > 1 && titles.contains(words.last()))
+        words.removeLast();
+    return words.join(QLatin1Char(' '));
+}
+} // namespace
+
+QList<Finding> NameMismatch(const Trip& trip) {
+    QList<Finding> out;
+    for (const TripTicket& t : trip.tickets) {
+        if (t.name.trimmed().isEmpty())
+            continue;
+        for (const TripPassenger& p : trip.passengers) {
+            if (SamePassenger(t.passengerIndex, p.index) && t.name != p.name &&
+                ComparableName(t.name) != ComparableName(p.name))
+                out.append(Make("name-mismatch", p.index, {}, {t.number, t.name, p.name}));
+        }
+    }
+    return out;
+}
+
+QList<Finding> NoMobile(const TripCheckContext& context) {
+    if (context.smsPending && context.mobileNumbers.trimmed().isEmpty())
+        return {Make("no-mobile", {}, {}, {})};
+    return {};
+}
+
+QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    for (const TripFlight& f : trip.flights) {
+        if (f.isOpen())
+            continue;
+        for (const QString& airport : {f.from, f.to}) {
+            const QString zone = Place(context, airport).timeZone;
+            if (!ZoneNamed(zone).isValid())
+                out.append(Make("unknown-time-zone", {}, f.segNum, {Describe(f), airport}));
+        }
+    }
+    return out;
+}
+
+} // namespace checkrules
+
+QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
+                            const MessageText& messages) {
+    using namespace checkrules;
+    QList<Finding> all;
+    // A schedule from an availability display has no statuses, passengers or tickets to
+    // check, only its times and places.
+    if (!context.scheduleOnly)
+        all += SegmentStatus(trip);
+    all += PastSegments(trip, context);
+    all += StayDates(trip, context);
+    all += Connections(trip, context);
+    if (!context.scheduleOnly) {
+        all += Tickets(trip, context);
+        all += NameMismatch(trip);
+    }
+    all += NoMobile(context);
+    all += UnknownTimeZones(trip, context);
+    for (Finding& f : all) {
+        const QString message = f.message.isEmpty() ? f.rule : f.message;
+        QString text = messages ? messages(QStringLiteral("TripCheck_") + message) : QString();
+        if (text.isEmpty())
+            text = DefaultFindingText(message);
+        f.text = FillArguments(text, f.arguments);
+    }
+    return all;
+}
+
+bool HasStop(const QList<Finding>& findings) {
+    for (const Finding& f : findings)
+        if (f.severity == Severity::Stop)
+            return true;
+    return false;
+}
+
+void FindingList::setFindings(const QString& recordLocator, QList<Finding> findings) {
+    if (recordLocator != m_recordLocator || recordLocator.isEmpty())
+        m_dismissed.clear();
+    m_recordLocator = recordLocator;
+    m_findings = std::move(findings);
+}
+
+QList<Finding> FindingList::open() const {
+    QList<Finding> out;
+    for (const Finding& f : m_findings)
+        if (!isDismissed(f))
+            out.append(f);
+    return out;
+}
+
+QJsonObject FindingsToJson(const QString& recordLocator, const QList<Finding>& findings) {
+    QJsonArray list;
+    auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
+    for (const Finding& f : findings)
+        list.append(QJsonObject{{QStringLiteral("rule"), f.rule},
+                                {QStringLiteral("severity"), SeverityName(f.severity)},
+                                {QStringLiteral("passenger"), orNull(f.passenger)},
+                                {QStringLiteral("segment"), orNull(f.segment)},
+                                {QStringLiteral("text"), f.text}});
+    return {{QStringLiteral("recordLocator"), recordLocator}, {QStringLiteral("findings"), list}};
+}
+
+} // namespace trov

@@ -1,0 +1,184 @@
+// The calendar file read back with libical: every event's times against UTC values
+// worked out by hand, across the date line, a day change of -1, a change of clocks and
+// the year end.
+#include "itinerarycheck/calendarfile.h"
+#include "tripfixture.h"
+
+#include <libical/ical.h>
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace trov;
+
+namespace {
+
+struct ReadEvent {
+    QString summary;
+    QString description;
+    QDateTime start; // UTC; for floating and all-day values the plain value as UTC
+    QDateTime end;
+    bool startFloating = false;
+    bool allDay = false;
+    QString startZone;
+};
+
+QDateTime AsUtc(icaltimetype t) {
+    if (t.is_date)
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0), Qt::UTC);
+    if (!t.zone)
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, t.zone), Qt::UTC);
+}
+
+// The events of a calendar file by UID, as libical reads them.
+QMap<QString, ReadEvent> ReadBack(const QByteArray& ics) {
+    QMap<QString, ReadEvent> events;
+    icalcomponent* calendar = icalparser_parse_string(ics.constData());
+    EXPECT_NE(calendar, nullptr);
+    if (!calendar)
+        return events;
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        ReadEvent r;
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        const icaltimetype end = icalcomponent_get_dtend(e);
+        r.summary = QString::fromUtf8(icalcomponent_get_summary(e));
+        r.description = QString::fromUtf8(icalcomponent_get_description(e));
+        r.start = AsUtc(start);
+        r.end = AsUtc(end);
+        r.startFloating = !start.zone && !start.is_date;
+        r.allDay = start.is_date;
+        if (start.zone)
+            r.startZone =
+                QString::fromUtf8(icaltimezone_get_location(const_cast<icaltimezone*>(start.zone)));
+        events.insert(QString::fromUtf8(icalcomponent_get_uid(e)), r);
+    }
+    icalcomponent_free(calendar);
+    return events;
+}
+
+QDateTime Utc(const char* iso) {
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
+CalendarContext Context() {
+    CalendarContext c;
+    c.airports = TestAirports();
+    c.airlineName = [](const QString& code) {
+        return code == QStringLiteral("CI") ? QStringLiteral("China Airlines") : QString();
+    };
+    c.organizerName = QStringLiteral("SUNMOON TRAVEL SERVICE");
+    c.organizerEmail = QStringLiteral("desk@example.com");
+    c.vendorLocators = {QStringLiteral("CI=ZX81QP")};
+    c.stamp = Utc("2026-12-01T08:00:00");
+    return c;
+}
+
+Trip Journey() {
+    Trip trip;
+    trip.recordLocator = QStringLiteral("N8WD3L");
+    // The year end: leaves Taipei on 31 December (UTC+8), lands on Guam on 1 January (UTC+10).
+    trip.flights << Flight("2", "CI 26", "TPE-GUM", "20261231", "23:55", "20270101", "05:05");
+    // The date line with a day change of -1: Guam (UTC+10) to Honolulu (UTC-10).
+    trip.flights << Flight("3", "UA 200", "GUM-HNL", "20270108", "07:50", "20270107", "18:40");
+    // The date line westward, +1.
+    trip.flights << Flight("4", "JL 783", "HNL-NRT", "20270110", "13:00", "20270111", "17:00");
+    // New York changes clocks on 14 March 2027: EST (UTC-5) before, EDT (UTC-4) after.
+    trip.flights << Flight("5", "BA 117", "LHR-JFK", "20270313", "08:30", "20270313", "11:20");
+    trip.flights << Flight("6", "BA 115", "LHR-JFK", "20270314", "08:30", "20270314", "11:20");
+    // An airport without a known zone keeps local, floating times.
+    trip.flights << Flight("7", "ZZ 1", "XXX-TPE", "20270320", "09:00", "20270320", "11:00", "HL");
+    trip.flights[0].departTerminal = QStringLiteral("2");
+    trip.seats << TripSeat{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("34C")};
+    TripStay hotel;
+    hotel.segNum = QStringLiteral("8");
+    hotel.status = QStringLiteral("HK");
+    hotel.city = QStringLiteral("HNL");
+    hotel.name = QStringLiteral("ALOHA BAY HOTEL");
+    hotel.startDate = D("20270107");
+    hotel.endDate = D("20270110");
+    TripStay car;
+    car.kind = TripStay::Kind::Car;
+    car.segNum = QStringLiteral("9");
+    car.status = QStringLiteral("HK");
+    car.city = QStringLiteral("JFK");
+    car.name = QStringLiteral("ZE");
+    car.startDate = D("20270314");
+    car.startTime = T("12:30");
+    car.endDate = D("20270316");
+    car.endTime = T("09:00");
+    trip.stays << hotel << car;
+    return trip;
+}
+
+} // namespace
+
+TEST(Calendar, EventTimesReadBackAsHandWorkedUtc) {
+    const QMap<QString, ReadEvent> events = ReadBack(WriteCalendar(Journey(), Context()));
+    struct Expected {
+        const char* uid;
+        const char* start;
+        const char* end;
+    } expected[] = {
+        {"N8WD3L-CI26-20261231@wayfolio.itinerary", "2026-12-31T15:55:00", "2026-12-31T19:05:00"},
+        {"N8WD3L-UA200-20270108@wayfolio.itinerary", "2027-01-07T21:50:00", "2027-01-08T04:40:00"},
+        {"N8WD3L-JL783-20270110@wayfolio.itinerary", "2027-01-10T23:00:00", "2027-01-11T08:00:00"},
+        {"N8WD3L-BA117-20270313@wayfolio.itinerary", "2027-03-13T08:30:00", "2027-03-13T16:20:00"},
+        {"N8WD3L-BA115-20270314@wayfolio.itinerary", "2027-03-14T08:30:00", "2027-03-14T15:20:00"},
+        {"N8WD3L-CAR-JFK-20270314@wayfolio.itinerary", "2027-03-14T16:30:00",
+         "2027-03-16T13:00:00"},
+    };
+    for (const Expected& e : expected) {
+        const QString uid = QString::fromLatin1(e.uid);
+        ASSERT_TRUE(events.contains(uid)) << e.uid;
+        EXPECT_EQ(events[uid].start, Utc(e.start)) << e.uid;
+        EXPECT_EQ(events[uid].end, Utc(e.end)) << e.uid;
+        EXPECT_FALSE(events[uid].startFloating) << e.uid;
+    }
+    EXPECT_EQ(events.size(), 8);
+
+    const ReadEvent floating = events[QStringLiteral("N8WD3L-ZZ1-20270320@wayfolio.itinerary")];
+    EXPECT_TRUE(floating.startFloating);
+    EXPECT_EQ(floating.start, Utc("2027-03-20T09:00:00")); // the local value as written
+    EXPECT_TRUE(floating.description.contains(QStringLiteral("Status: HL")));
+
+    const ReadEvent hotel = events[QStringLiteral("N8WD3L-HTL-HNL-20270107@wayfolio.itinerary")];
+    EXPECT_TRUE(hotel.allDay);
+    EXPECT_EQ(hotel.start.date(), QDate(2027, 1, 7));
+    EXPECT_EQ(hotel.end.date(), QDate(2027, 1, 10)); // exclusive: the check-out day
+}
+
+TEST(Calendar, EventTextsZonesAndLineEnds) {
+    const QByteArray ics = WriteCalendar(Journey(), Context());
+    const QMap<QString, ReadEvent> events = ReadBack(ics);
+    const ReadEvent ci26 = events[QStringLiteral("N8WD3L-CI26-20261231@wayfolio.itinerary")];
+    EXPECT_TRUE(ci26.summary.startsWith(QStringLiteral("CI 26 TPE-GUM")));
+    EXPECT_EQ(ci26.startZone, QStringLiteral("Asia/Taipei"));
+    for (const char* part : {"Airline: China Airlines", "terminal 2", "Seat: 34C",
+                             "Booking reference: ZX81QP", "Record locator: N8WD3L", "Status: HK"})
+        EXPECT_TRUE(ci26.description.contains(QString::fromLatin1(part))) << part;
+
+    EXPECT_TRUE(ics.contains("DTSTART;TZID=Asia/Taipei:20261231T235500"));
+    EXPECT_TRUE(ics.contains("DTEND;TZID=Pacific/Guam:20270101T050500"));
+    EXPECT_TRUE(ics.contains("DTSTART;VALUE=DATE:20270107"));
+    EXPECT_TRUE(ics.contains("ORGANIZER;CN=SUNMOON TRAVEL SERVICE:mailto:desk@example.com"));
+    for (const char* zone : {"Asia/Taipei", "Pacific/Guam", "Pacific/Honolulu", "Asia/Tokyo",
+                             "Europe/London", "America/New_York"})
+        EXPECT_EQ(ics.count(QByteArray("BEGIN:VTIMEZONE\r\nTZID:").append(zone)), 1) << zone;
+    // Every line ends in CR LF, and only there.
+    EXPECT_TRUE(ics.endsWith("\r\n"));
+    EXPECT_EQ(ics.count('\n'), ics.count("\r\n"));
+    EXPECT_EQ(ics.count('\r'), ics.count("\r\n"));
+}
+
+TEST(Calendar, UidsAreStableAcrossRuns) {
+    CalendarContext later = Context();
+    later.stamp = Utc("2026-12-20T10:00:00");
+    const QMap<QString, ReadEvent> first = ReadBack(WriteCalendar(Journey(), Context()));
+    const QMap<QString, ReadEvent> second = ReadBack(WriteCalendar(Journey(), later));
+    EXPECT_EQ(first.keys(), second.keys());
+}

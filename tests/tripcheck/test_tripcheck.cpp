@@ -1,0 +1,362 @@
+// The trip check's rules, each over a table of small trips.
+#include "itinerarycheck/tripcheck.h"
+#include "tripfixture.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace trov;
+
+namespace {
+
+TripCheckContext Context(const char* today = "20270101") {
+    TripCheckContext c;
+    c.today = D(today);
+    c.airports = TestAirports();
+    return c;
+}
+
+// "rule/severity@segment" or "rule/severity#passenger" per finding, in order.
+QStringList Brief(const QList<Finding>& findings) {
+    QStringList out;
+    for (const Finding& f : findings) {
+        QString s = f.rule + QLatin1Char('/') + SeverityName(f.severity);
+        if (!f.segment.isEmpty())
+            s += QLatin1Char('@') + f.segment;
+        if (!f.passenger.isEmpty())
+            s += QLatin1Char('#') + f.passenger;
+        out << s;
+    }
+    return out;
+}
+
+QStringList L(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+
+} // namespace
+
+TEST(TripCheckRules, SegmentStatusByTableOfEachKind) {
+    struct Case {
+        TripStay::Kind kind;
+        bool air;
+        const char* status;
+        QStringList expected;
+    } cases[] = {
+        {{}, true, "HK", {}},
+        {{}, true, "KK", {}},
+        {{}, true, "KL", {}},
+        {{}, true, "RR", {}},
+        {{}, true, "TK", L({"schedule-change/warn@1"})},
+        {{}, true, "HL", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "HN", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "NN", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "UC", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "HX", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "Q7", L({"unconfirmed-segment/stop@1"})},
+        {{}, true, "GK", L({"unconfirmed-segment/stop@1"})},
+        {TripStay::Kind::Hotel, false, "HK", {}},
+        {TripStay::Kind::Hotel, false, "GK", {}},
+        {TripStay::Kind::Hotel, false, "HL", L({"unconfirmed-segment/stop@1"})},
+        {TripStay::Kind::Car, false, "KK", {}},
+        {TripStay::Kind::Car, false, "NN", L({"unconfirmed-segment/stop@1"})},
+    };
+    for (const Case& c : cases) {
+        Trip trip;
+        if (c.air) {
+            trip.flights << Flight("1", "CX 465", "TPE-HKG", "20270312", "08:00", "20270312",
+                                   "09:55", c.status);
+        } else {
+            TripStay s;
+            s.kind = c.kind;
+            s.segNum = QStringLiteral("1");
+            s.status = QString::fromLatin1(c.status);
+            trip.stays << s;
+        }
+        EXPECT_EQ(Brief(checkrules::SegmentStatus(trip)), c.expected) << c.status;
+    }
+}
+
+TEST(TripCheckRules, ConnectionsByTable) {
+    struct Case {
+        const char* name;
+        TripFlight first;
+        TripFlight second;
+        QStringList expected;
+    } cases[] = {
+        {"domestic 59 minutes",
+         Flight("1", "JL 1", "NRT-CTS", "20270312", "08:00", "20270312", "09:00"),
+         Flight("2", "JL 2", "CTS-NRT", "20270312", "09:59", "20270312", "11:50"),
+         L({"short-connection/stop@2"})},
+        {"domestic 60 minutes",
+         Flight("1", "CI 1", "NRT-CTS", "20270312", "08:00", "20270312", "09:00"),
+         Flight("2", "CI 2", "CTS-NRT", "20270312", "10:00", "20270312", "11:50"),
+         {}},
+        {"across a border 89 minutes",
+         Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55"),
+         Flight("2", "CX 2", "HKG-LHR", "20270312", "11:24", "20270312", "18:00"),
+         L({"short-connection/stop@2"})},
+        {"across a border 90 minutes",
+         Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55"),
+         Flight("2", "CX 2", "HKG-LHR", "20270312", "11:25", "20270312", "18:00"),
+         {}},
+        {"departs before the arrival",
+         Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55"),
+         Flight("2", "CX 2", "HKG-LHR", "20270312", "09:00", "20270312", "18:00"),
+         L({"short-connection/stop@2"})},
+        {"overnight", Flight("1", "CX 1", "TPE-HKG", "20270312", "21:00", "20270312", "22:55"),
+         Flight("2", "CX 2", "HKG-LHR", "20270313", "08:00", "20270313", "15:00"),
+         L({"overnight-connection/note@2"})},
+        {"airport change in one city",
+         Flight("1", "CI 1", "TPE-NRT", "20270312", "08:00", "20270312", "12:00"),
+         Flight("2", "JL 2", "HND-CTS", "20270312", "16:00", "20270312", "17:35"),
+         L({"airport-change/warn@2"})},
+        {"more than a day later",
+         Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55"),
+         Flight("2", "CX 2", "HKG-LHR", "20270313", "10:00", "20270313", "18:00"),
+         {}},
+        {"another city",
+         Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55"),
+         Flight("2", "BA 2", "LHR-EDI", "20270312", "10:00", "20270312", "11:30"),
+         {}},
+        {"unknown country needs the longer time",
+         Flight("1", "ZZ 1", "XXX-TPE", "20270312", "08:00", "20270312", "09:00"),
+         Flight("2", "CI 2", "TPE-KHH", "20270312", "10:20", "20270312", "11:20"),
+         L({"short-connection/stop@2"})},
+        {"times in the zone at a change of clocks",
+         Flight("1", "BA 1", "EDI-LHR", "20270327", "23:00", "20270328", "00:30"),
+         // 00:30 GMT to 02:45 BST is 75 minutes, not 135.
+         Flight("2", "BA 2", "LHR-JFK", "20270328", "02:45", "20270328", "05:00"),
+         L({"short-connection/stop@2"})},
+    };
+    for (const Case& c : cases) {
+        Trip trip;
+        trip.flights << c.first << c.second;
+        EXPECT_EQ(Brief(checkrules::Connections(trip, Context())), c.expected) << c.name;
+    }
+    // A cancelled flight between two others is no part of a connection.
+    Trip trip;
+    trip.flights << Flight("1", "CX 1", "TPE-HKG", "20270312", "08:00", "20270312", "09:55")
+                 << Flight("2", "CX 9", "HKG-TPE", "20270312", "10:00", "20270312", "12:00", "HX")
+                 << Flight("3", "CX 2", "HKG-LHR", "20270312", "10:30", "20270312", "18:00");
+    EXPECT_EQ(Brief(checkrules::Connections(trip, Context())), L({"short-connection/stop@3"}));
+}
+
+TEST(TripCheckRules, ConnectionSettingsAreUsed) {
+    Trip trip;
+    trip.flights << Flight("1", "CI 1", "KHH-TPE", "20270312", "08:00", "20270312", "09:00")
+                 << Flight("2", "CI 2", "TPE-HKG", "20270312", "10:30", "20270312", "11:50");
+    TripCheckContext c = Context();
+    EXPECT_TRUE(checkrules::Connections(trip, c).isEmpty()); // 90 across a border
+    c.settings.minConnectMinutesCrossBorder = 120;
+    EXPECT_EQ(Brief(checkrules::Connections(trip, c)), L({"short-connection/stop@2"}));
+}
+
+TEST(TripCheckRules, StayDatesAgainstTheFlightsInAndOut) {
+    const TripFlight in =
+        Flight("1", "CX 255", "HKG-LHR", "20270312", "23:55", "20270313", "05:15");
+    const TripFlight out =
+        Flight("4", "BA 1438", "LHR-EDI", "20270316", "11:50", "20270316", "13:15");
+    struct Case {
+        const char* name;
+        TripStay::Kind kind;
+        const char* city;
+        const char* start;
+        const char* startTime;
+        const char* end;
+        const char* endTime;
+        QStringList expected;
+    } cases[] = {
+        {"hotel within", TripStay::Kind::Hotel, "LON", "20270313", "", "20270316", "", {}},
+        {"hotel checks in the day before", TripStay::Kind::Hotel, "LON", "20270312", "", "20270316",
+         "", L({"hotel-dates/warn@3"})},
+        {"hotel checks out after the flight out", TripStay::Kind::Hotel, "LON", "20270313", "",
+         "20270317", "", L({"hotel-dates/warn@3"})},
+        {"hotel at an airport code of the city", TripStay::Kind::Hotel, "LHR", "20270312", "",
+         "20270317", "", L({"hotel-dates/warn@3", "hotel-dates/warn@3"})},
+        {"hotel elsewhere", TripStay::Kind::Hotel, "EDI", "20270301", "", "20270302", "", {}},
+        {"car within", TripStay::Kind::Car, "LHR", "20270313", "07:00", "20270316", "09:30", {}},
+        {"car before the arrival time", TripStay::Kind::Car, "LHR", "20270313", "05:00", "20270316",
+         "09:30", L({"car-dates/warn@3"})},
+        {"car after the departure time", TripStay::Kind::Car, "LHR", "20270313", "07:00",
+         "20270316", "12:00", L({"car-dates/warn@3"})},
+        {"car without times by date",
+         TripStay::Kind::Car,
+         "LHR",
+         "20270313",
+         "",
+         "20270316",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        TripStay s;
+        s.kind = c.kind;
+        s.segNum = QStringLiteral("3");
+        s.status = QStringLiteral("HK");
+        s.city = QString::fromLatin1(c.city);
+        s.startDate = D(c.start);
+        s.startTime = T(c.startTime);
+        s.endDate = D(c.end);
+        s.endTime = T(c.endTime);
+        Trip trip;
+        trip.flights << in << out;
+        trip.stays << s;
+        EXPECT_EQ(Brief(checkrules::StayDates(trip, Context())), c.expected) << c.name;
+    }
+}
+
+TEST(TripCheckRules, PastSegmentsAsTheItineraryShowsThem) {
+    Trip trip;
+    trip.flights << Flight("1", "CI 101", "NRT-TPE", "20261120", "10:00", "20261120", "13:00")
+                 << Flight("2", "CI 26", "TPE-GUM", "20261231", "23:55", "20270101", "05:05");
+    TripStay ended;
+    ended.segNum = QStringLiteral("3");
+    ended.startDate = D("20261118");
+    ended.endDate = D("20261120");
+    TripStay running = ended;
+    running.segNum = QStringLiteral("4");
+    running.endDate = D("20261226");
+    trip.stays << ended << running;
+    TripCheckContext c = Context("20261225");
+    EXPECT_EQ(Brief(checkrules::PastSegments(trip, c)),
+              L({"past-segment/warn@1", "past-segment/warn@4"}));
+    c.pastStaysShown = true;
+    EXPECT_EQ(Brief(checkrules::PastSegments(trip, c)),
+              L({"past-segment/warn@1", "past-segment/warn@3", "past-segment/warn@4"}));
+}
+
+TEST(TripCheckRules, TicketsAndCoupons) {
+    const TripFlight past =
+        Flight("1", "CI 101", "NRT-TPE", "20261120", "10:00", "20261120", "13:00");
+    const TripFlight future =
+        Flight("2", "CI 26", "TPE-GUM", "20261231", "23:55", "20270101", "05:05");
+    const TripFlight cancelled =
+        Flight("3", "CI 27", "GUM-TPE", "20270105", "07:00", "20270105", "09:00", "HX");
+    auto coupon = [](const char* flight, const char* date, const char* route, const char* state) {
+        const QStringList r = QString::fromLatin1(route).split(QLatin1Char('-'));
+        return TripCoupon{QStringLiteral("2971"),
+                          QStringLiteral("CI"),
+                          QString::fromLatin1(flight),
+                          D(date),
+                          r[0],
+                          r[1],
+                          QString::fromLatin1(state)};
+    };
+    struct Case {
+        const char* name;
+        QList<TripCoupon> coupons;
+        bool ticketed;
+        QStringList expected;
+    } cases[] = {
+        {"no ticket", {}, false, L({"no-ticket/stop#01"})},
+        {"every segment covered",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("0026", "20261231", "TPE-GUM", "O")},
+         true,
+         {}},
+        {"a coupon missing",
+         {coupon("101", "20261120", "NRT-TPE", "F")},
+         true,
+         L({"coupon-missing/stop@2#01"})},
+        {"a coupon of another date",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261230", "TPE-GUM", "O")},
+         true,
+         L({"coupon-missing/stop@2#01"})},
+        {"a void coupon for a future flight",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261231", "TPE-GUM", "V")},
+         true,
+         L({"coupon-status/stop@2#01"})},
+        {"a refunded coupon for a flown one",
+         {coupon("101", "20261120", "NRT-TPE", "R"), coupon("26", "20261231", "TPE-GUM", "A")},
+         true,
+         {}},
+        {"an exchanged and an open coupon",
+         {coupon("101", "20261120", "NRT-TPE", "L"), coupon("26", "20261231", "TPE-GUM", "E"),
+          coupon("26", "20261231", "TPE-GUM", "O")},
+         true,
+         {}},
+        {"an unknown coupon state",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261231", "TPE-GUM", "Z")},
+         true,
+         L({"coupon-status/stop@2#01"})},
+    };
+    for (const Case& c : cases) {
+        Trip trip;
+        trip.flights << past << future << cancelled;
+        trip.passengers << TripPassenger{QStringLiteral("01"), QStringLiteral("HUANG/MEIJUAN MS")};
+        if (c.ticketed)
+            trip.tickets << TripTicket{QStringLiteral("1"), QStringLiteral("2971"), {}};
+        trip.coupons = c.coupons;
+        EXPECT_EQ(Brief(checkrules::Tickets(trip, Context("20261201"))), c.expected) << c.name;
+    }
+    // Without a flight that will be flown there is nothing to ticket.
+    Trip onlyCancelled;
+    onlyCancelled.flights << cancelled;
+    onlyCancelled.passengers << TripPassenger{QStringLiteral("1"), QStringLiteral("A/B")};
+    EXPECT_TRUE(checkrules::Tickets(onlyCancelled, Context()).isEmpty());
+}
+
+TEST(TripCheckRules, NamesMobileAndZones) {
+    Trip trip;
+    trip.passengers << TripPassenger{QStringLiteral("1"), QStringLiteral("LIN/CHIHHAO MR")}
+                    << TripPassenger{QStringLiteral("2"), QStringLiteral("LIN/PEIYU MRS")};
+    trip.tickets << TripTicket{QStringLiteral("01"), QStringLiteral("160"),
+                               QStringLiteral("LIN/CHIHHAO")}
+                 << TripTicket{QStringLiteral("02"), QStringLiteral("161"),
+                               QStringLiteral("LIN/PEIYUN MRS")};
+    EXPECT_EQ(Brief(checkrules::NameMismatch(trip)), L({"name-mismatch/warn#2"}));
+
+    TripCheckContext c = Context();
+    EXPECT_TRUE(checkrules::NoMobile(c).isEmpty());
+    c.smsPending = true;
+    EXPECT_EQ(Brief(checkrules::NoMobile(c)), L({"no-mobile/note"}));
+    c.mobileNumbers = QStringLiteral("0912345678");
+    EXPECT_TRUE(checkrules::NoMobile(c).isEmpty());
+
+    Trip zones;
+    zones.flights << Flight("1", "ZZ 1", "XXX-TPE", "20270312", "08:00", "20270312", "09:00")
+                  << Flight("2", "ZZ 2", "TPE-QQQ", "20270312", "10:00", "20270312", "11:00");
+    EXPECT_EQ(Brief(checkrules::UnknownTimeZones(zones, c)),
+              L({"unknown-time-zone/note@1", "unknown-time-zone/note@2"}));
+}
+
+TEST(TripCheck, TextsComeFromTheLanguageElseEnglishAndJsonNamesNullWhereNone) {
+    Trip trip;
+    trip.recordLocator = QStringLiteral("B2HJ5V");
+    trip.flights << Flight("1", "BR 132", "TPE-XXX", "20270520", "08:00", "20270520", "12:00",
+                           "HL");
+    trip.passengers << TripPassenger{QStringLiteral("1"), QStringLiteral("CHANG/YAWEN MS")};
+    const auto chinese = [](const QString& key) {
+        return key == QStringLiteral("TripCheck_unconfirmed-segment")
+                   ? QStringLiteral("%1：狀態 %2 未確認")
+                   : QString();
+    };
+    const QList<Finding> findings = RunTripCheck(trip, Context(), chinese);
+    ASSERT_EQ(Brief(findings),
+              L({"unconfirmed-segment/stop@1", "no-ticket/stop#1", "unknown-time-zone/note@1"}));
+    EXPECT_EQ(findings[0].text, QStringLiteral("BR 132 TPE-XXX 20MAY27：狀態 HL 未確認"));
+    EXPECT_EQ(findings[1].text, QStringLiteral("CHANG/YAWEN MS has no electronic ticket"));
+    EXPECT_TRUE(HasStop(findings));
+
+    const QJsonObject json = FindingsToJson(trip.recordLocator, findings);
+    EXPECT_EQ(json[QStringLiteral("recordLocator")].toString(), QStringLiteral("B2HJ5V"));
+    const QJsonArray list = json[QStringLiteral("findings")].toArray();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0][QStringLiteral("severity")].toString(), QStringLiteral("stop"));
+    EXPECT_TRUE(list[0][QStringLiteral("passenger")].isNull());
+    EXPECT_EQ(list[0][QStringLiteral("segment")].toString(), QStringLiteral("1"));
+    EXPECT_TRUE(list[1][QStringLiteral("segment")].isNull());
+    EXPECT_EQ(list[1][QStringLiteral("passenger")].toString(), QStringLiteral("1"));
+}
+
+TEST(TripCheck, ArgumentsAreFilledInOnePass) {
+    EXPECT_EQ(FillArguments(QStringLiteral("%2 after %1, 100%"),
+                            {QStringLiteral("%2"), QStringLiteral("B")}),
+              QStringLiteral("B after %2, 100%"));
+    EXPECT_EQ(FillArguments(QStringLiteral("%1 %3"), {QStringLiteral("A")}),
+              QStringLiteral("A %3"));
+}
