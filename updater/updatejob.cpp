@@ -18,6 +18,29 @@ QString SettingsFileIn(const QString& folder) {
     return FindFileIgnoringCase(folder, QStringLiteral("Trov.ini"));
 }
 
+namespace {
+
+// A run that stopped after its download keeps its fetched databases, but their structure
+// and rows were not brought over: their dates are forgotten, so that the next run fetches
+// them again and does the steps it missed. Best effort: the run's error is what the
+// user sees.
+void ForgetFetchedDatabaseDates(const UpdateRun& run) {
+    if (!run.flags.systemDataDownloaded && !run.flags.languageDataDownloaded)
+        return;
+    try {
+        IniFile settings(SettingsFileIn(run.installFolder));
+        const QString section = QStringLiteral("Update");
+        if (run.flags.systemDataDownloaded)
+            settings.deleteKey(section, QStringLiteral("SysDataDate"));
+        if (run.flags.languageDataDownloaded)
+            settings.deleteKey(section, QStringLiteral("LangDataDate"));
+        settings.save();
+    } catch (const Error&) {
+    }
+}
+
+} // namespace
+
 UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Prompter& prompter,
                      DataSteps& steps, DownloadOptions options)
     : m_run(run), m_log(log), m_progress(progress), m_prompter(prompter), m_steps(steps),
@@ -52,9 +75,11 @@ UpdateJob::Result UpdateJob::run() {
         m_options.publicKey = ReadUpdatePublicKey(IniFile(SettingsFileIn(m_run.installFolder)));
         ok = runSteps();
     } catch (const Error& e) {
+        ForgetFetchedDatabaseDates(m_run);
         m_prompter.error(e.message());
         return result;
     } catch (const std::exception& e) {
+        ForgetFetchedDatabaseDates(m_run);
         m_prompter.error(QString::fromLocal8Bit(e.what()));
         return result;
     }

@@ -98,14 +98,15 @@ inline QDateTime At(int day, int hour = 9, int second = 0) {
     return QDateTime(QDate(2026, 3, day), QTime(hour, 0, second), QTimeZone::utc());
 }
 
-// An install folder, the updater's own folder with the build's system database as its
+// An install folder (fp/Wayfolio), the updater's own folder with the build's system database as its
 // seed, and a signed download location on a local web server.
 class UpdaterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
         run.updaterFolder = temp.path() + QStringLiteral("/program/");
-        run.installFolder = temp.path() + QStringLiteral("/install/");
+        // Where the installation lives on the workstation, beside Focalpoint's button bar.
+        run.installFolder = temp.path() + QStringLiteral("/fp/Wayfolio/");
         for (const char* sub : {"Data", "Images", "Temp"})
             QDir().mkpath(run.installFolder + QLatin1String(sub));
         QDir().mkpath(run.updaterFolder + QStringLiteral("Data"));
