@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QLockFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 using namespace trov;
@@ -126,26 +125,6 @@ TEST_F(UpdateProgramTest, AnInstallFolderThatCannotBeMadeIsReported) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.err.contains(QStringLiteral("Cannot create the folder")));
 }
-
-namespace {
-
-// The next release of the shipped language database, as the demo download location
-// carries it: the shipped database with the release's script applied by the sqlite3 shell.
-QString NextLanguageRelease(const QString& folder) {
-    const QString path = folder + QStringLiteral("/next-tw.mdb");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/TW.mdb"), path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    EXPECT_FALSE(sqlite3.isEmpty()) << "the build needs the sqlite3 shell";
-    QProcess shell;
-    shell.setStandardInputFile(QStringLiteral(TROV_SOURCE_DIR "/demo/download/next_release.sql"));
-    shell.start(sqlite3, {QStringLiteral("-bail"), path});
-    EXPECT_TRUE(shell.waitForFinished(30000));
-    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    return path;
-}
-
-} // namespace
 
 TEST_F(UpdateProgramTest, ABatchRunTakesTheNextReleaseThroughEveryDataStep) {
     writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n[System]\r\nTranslation=TW\r\n")
