@@ -4,6 +4,7 @@
 #include "classrefresh.h"
 #include "hostaccess/hostconfig.h"
 #include "structuresync.h"
+#include "updatejob.h"
 #include "updaterun.h"
 
 #include <memory>
@@ -21,7 +22,9 @@ void InstallationDataSteps::syncStructure(const UpdateRun& run, UpdateLog& log,
 
 void InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
                                       StepProgress& progress) {
-    MergeData(run, log, progress, m_services.chooser);
+    // A merge that ended early is done again with the next run's fetch of the database.
+    if (!MergeData(run, log, progress, m_services.chooser))
+        ForgetDatabaseDates(run.installFolder, false, true);
 }
 
 void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,

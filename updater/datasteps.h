@@ -37,7 +37,8 @@ public:
 
 // The data steps on the installation: the Focalpoint button bar, the structure
 // synchronisation and the merge of the fetched databases, and the booking-class names
-// read from the reservation host.
+// read from the reservation host. A merge that ended early forgets the language
+// database's date, so that the next run fetches it and merges again.
 class InstallationDataSteps : public DataSteps {
 public:
     struct Services {

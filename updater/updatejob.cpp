@@ -18,25 +18,29 @@ QString SettingsFileIn(const QString& folder) {
     return FindFileIgnoringCase(folder, QStringLiteral("Trov.ini"));
 }
 
-namespace {
-
-// A run that stopped after its download keeps its fetched databases, but their structure
-// and rows were not brought over: their dates are forgotten, so that the next run fetches
-// them again and does the steps it missed. Best effort: the run's error is what the
-// user sees.
-void ForgetFetchedDatabaseDates(const UpdateRun& run) {
-    if (!run.flags.systemDataDownloaded && !run.flags.languageDataDownloaded)
+void ForgetDatabaseDates(const QString& installFolder, bool system, bool language) {
+    if (!system && !language)
         return;
     try {
-        IniFile settings(SettingsFileIn(run.installFolder));
+        IniFile settings(SettingsFileIn(installFolder));
         const QString section = QStringLiteral("Update");
-        if (run.flags.systemDataDownloaded)
+        if (system)
             settings.deleteKey(section, QStringLiteral("SysDataDate"));
-        if (run.flags.languageDataDownloaded)
+        if (language)
             settings.deleteKey(section, QStringLiteral("LangDataDate"));
         settings.save();
     } catch (const Error&) {
     }
+}
+
+namespace {
+
+// A run that stopped after its download keeps its fetched databases, but their structure
+// and rows were not brought over: the next run fetches them again and does the steps it
+// missed.
+void ForgetFetchedDatabaseDates(const UpdateRun& run) {
+    ForgetDatabaseDates(run.installFolder, run.flags.systemDataDownloaded,
+                        run.flags.languageDataDownloaded);
 }
 
 } // namespace

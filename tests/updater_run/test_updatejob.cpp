@@ -135,3 +135,22 @@ TEST_F(UpdateJobTest, AStepThatFailsStopsTheRunWithoutDateOrLog) {
     EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("SysDataDate")),
               At(3).toLocalTime().toString(u"yyyy/MM/dd"));
 }
+
+TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
+    // A language database arrives, but the merge cannot open the downloaded system
+    // database it starts with.
+    publish(QStringLiteral("data/en.mdb"), ReadFile(systemDb()), At(3));
+    InstallationDataSteps dataSteps({});
+    const UpdateJob::Result result =
+        UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    const qsizetype merge = lines.indexOf(QStringLiteral("update data ......"));
+    ASSERT_GE(merge, 0);
+    EXPECT_TRUE(lines.value(merge + 1).startsWith(QStringLiteral("Error->")))
+        << lines.value(merge + 1).toStdString();
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+
+    // The next run fetches it again.
+    UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
+}
