@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The whole update loop on one machine: the build becomes the agency's download
 # location, signed with a key made for this demo (build/update-demo/, never in the
-# repository), served on 127.0.0.1:8765 by python3's web server, and the updater
-# installs from it into build/install, then runs again and finds nothing newer.
+# repository), served on 127.0.0.1:8765 by python3's web server. The location carries
+# the next release of the language database (demo/download/next_release.sql), so the
+# updater, run on an installation of this build in build/install/fp/Wayfolio with the
+# demo host, shows each of its steps: the button bar registration, the structure
+# synchronisation, the merge of the rows and templates and the booking-class refresh.
+# A second run finds nothing newer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="$root/build/program"
@@ -11,10 +15,16 @@ program="$root/build/program"
 demo="$root/build/update-demo"
 site="$demo/site"
 download="$site/download"
-install="$root/build/install"
+# The button bar lives beside the installation, found by the first "Wayfolio" of the
+# install path: a checkout whose path already names it installs in a folder of its own.
+base="$root/build/install"
+if [[ "${base,,}" == *wayfolio* ]]; then base="$(mktemp -d /tmp/update-demo.XXXXXX)"; fi
+install="$base/fp/Wayfolio"
+bar="$base/fp/ButtonBar"
 port=8765 # the download address a new installation starts from (Data/sys.mdb)
-rm -rf "$site" "$install"
-mkdir -p "$download/data" "$install"
+command -v sqlite3 >/dev/null || { echo "update-demo: the sqlite3 shell is needed" >&2; exit 1; }
+rm -rf "$site" "$base"
+mkdir -p "$download/data" "$install/Data" "$bar/Images"
 
 # The demo's signing key; an agency keeps its own offline (see README).
 key="$demo/demo-update-key.pem"
@@ -30,13 +40,23 @@ cp "$program/Trov" "$program/pinbar" "$program/en.ini" "$program/ct.ini" "$progr
 if command -v wkhtmltopdf >/dev/null; then cp "$(command -v wkhtmltopdf)" "$download/"; fi
 printf '[Update]\r\nPublicKey=%s\r\n[System]\r\nTranslation=TW\r\n' "$public" > "$download/Trov.ini"
 cp "$program/Data/sys.mdb" "$download/data/sys.mdb"
+# The next release of the language database: this build's, one step ahead.
 cp "$program/Data/TW.mdb" "$download/data/tw.mdb"
+chmod u+w "$download/data/tw.mdb"
+sqlite3 -bail "$download/data/tw.mdb" < "$root/demo/download/next_release.sql"
 find "$download" -type f ! -name '*.sig' | while read -r f; do
     openssl pkeyutl -sign -rawin -inkey "$key" -in "$f" -out "$f.sig"
 done
 
-# The workstation trusts the agency's key before its first update.
+# The workstation: an installation of this build that trusts the agency's key, with a
+# city of the agency's own in its language database, and Focalpoint's button bar still
+# starting the sibling edition.
 cp "$download/Trov.ini" "$install/Trov.ini"
+cp "$program/Data/TW.mdb" "$install/Data/TW.mdb"
+chmod u+w "$install/Data/TW.mdb"
+sqlite3 "$install/Data/TW.mdb" "INSERT INTO CityCode (code, ename) VALUES ('ZZZ', 'Agency city')"
+printf '<ButtonBar>\r\n  <Button Action="c:\\fp\\Brevanta\\Brevanta.exe" Picture="c:\\fp\\ButtonBar\\Images\\Brevanta.bmp"/>\r\n</ButtonBar>\r\n' \
+    > "$bar/ButtonBar.xml"
 
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$demo/http.log" 2>&1 &
 server=$!
@@ -48,14 +68,22 @@ done
 
 echo "== First run: a new installation in $install"
 status=0
-"$program/update" --batch -a --install-folder "$install" || status=$?
+"$program/update" --batch -a --install-folder "$install" --host "$root/demo/host" || status=$?
 echo "   exit status $status"
 echo
 echo "== Second run: nothing newer at the download location"
 status=0
-"$program/update" --batch -a --install-folder "$install" || status=$?
+"$program/update" --batch -a --install-folder "$install" --host "$root/demo/host" || status=$?
 echo "   exit status $status"
 echo
 echo "Installed files:"
 (cd "$install" && find . -type f | sort | sed 's/^\.\//   /')
+language="$install/Data/TW.mdb"
+echo "The installed language database now has:"
+echo "   table AirportTerminal: $(sqlite3 "$language" "SELECT group_concat(name, ',') FROM pragma_table_info('AirportTerminal')")"
+echo "   Params_sno columns:    $(sqlite3 "$language" "SELECT group_concat(name, ',') FROM pragma_index_info('Params_sno')")"
+echo "   the agency's city ZZZ: $(sqlite3 "$language" "SELECT ename FROM CityCode WHERE code = 'ZZZ'")"
+echo "   template 007:          $(sqlite3 "$language" "SELECT name FROM Template WHERE sno = '007'")"
+echo "   class J of CI:         $(sqlite3 "$language" "SELECT JE FROM AirLines WHERE air_no = 'CI'")"
+echo "The button bar: $(grep -o 'Action="[^"]*"' "$bar/ButtonBar.xml")"
 echo "The log of the last run: $install/update.log"

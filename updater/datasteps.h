@@ -1,7 +1,14 @@
 #pragma once
 
+#include "datamerge.h"
+
+#include <QString>
+
+#include <functional>
+
 namespace trov {
 
+class Prompter;
 class StepProgress;
 class UpdateLog;
 struct UpdateRun;
@@ -26,6 +33,48 @@ public:
     void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {}
+};
+
+// The data steps on the installation: the Focalpoint button bar, the structure
+// synchronisation and the merge of the fetched databases, and the booking-class names
+// read from the reservation host. A merge that ended early forgets the language
+// database's date, so that the next run fetches it and merges again.
+class InstallationDataSteps : public DataSteps {
+public:
+    struct Services {
+        // The template choice of a manual run; null picks no template.
+        TemplateChooser* chooser = nullptr;
+        // The simulated host's folder; empty when no host is configured (the class
+        // refresh then logs that the reservation desktop is not running).
+        QString hostFolder;
+        // Shows the terminal's sign-in message in manual mode; may be null.
+        Prompter* prompter = nullptr;
+        // Lets pending window messages run between terminal lines; may be empty.
+        std::function<void()> pump;
+    };
+
+    explicit InstallationDataSteps(Services services) : m_services(std::move(services)) {}
+
+    // The window that asks for templates exists only after the steps are made.
+    void setTemplateChooser(TemplateChooser* chooser) { m_services.chooser = chooser; }
+
+    // Throws trov::Error when the button bar cannot be registered: the run stops there.
+    void registerButtonBar(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    void mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+
+private:
+    Services m_services;
+};
+
+// The template choice of a run without a window: every template, as such a run takes
+// the default answer of every question.
+class EveryTemplateChooser : public TemplateChooser {
+public:
+    QList<bool> chooseTemplates(const QStringList& items) override {
+        return QList<bool>(items.size(), true);
+    }
 };
 
 } // namespace trov

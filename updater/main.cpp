@@ -3,9 +3,11 @@
 #include "app/messageboxprompter.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "hostaccess/hostconfig.h"
 #include "platform/wineprefix.h"
 #include "updater/batchrun.h"
 #include "updater/datasteps.h"
+#include "updater/ui/tfmtemplatesel.h"
 #include "updater/ui/tfmupdate.h"
 #include "updater/updaterstartup.h"
 
@@ -21,7 +23,7 @@ using namespace trov;
 
 namespace {
 
-int RunWindow(UpdateRun run, Prompter& prompter, DataSteps& steps) {
+int RunWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps& steps) {
     TFmUpdate::Services services;
     services.prompter = &prompter;
     services.steps = &steps;
@@ -30,6 +32,8 @@ int RunWindow(UpdateRun run, Prompter& prompter, DataSteps& steps) {
     services.mainProgramRunning = [updaterFolder] { return MainProgramRunning(updaterFolder); };
     services.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     TFmUpdate window(std::move(run), std::move(services));
+    TemplateSelChooser chooser(&window);
+    steps.setTemplateChooser(&chooser);
     QObject::connect(&window, &TFmUpdate::ended, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (window.run().mode == UpdaterMode::Tray) {
@@ -81,9 +85,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    NoDataSteps steps;
-    if (!options.batch)
+    InstallationDataSteps::Services stepServices;
+    stepServices.hostFolder = HostConfig::resolve(options.hostFolder);
+    stepServices.prompter = &prompter;
+    if (!options.batch) {
+        stepServices.pump = [] { QCoreApplication::processEvents(); };
+        InstallationDataSteps steps(std::move(stepServices));
         return RunWindow(std::move(run), prompter, steps);
+    }
+    // Without a window every question takes its default answer: every template.
+    EveryTemplateChooser everyTemplate;
+    stepServices.chooser = &everyTemplate;
+    InstallationDataSteps steps(std::move(stepServices));
     if (run.mode == UpdaterMode::Tray) {
         const DownloadOptions wait = StandardDownloadOptions();
         WaitUntilEnded([&] { return MainProgramRunning(run.updaterFolder); }, wait.pause);

@@ -18,6 +18,33 @@ QString SettingsFileIn(const QString& folder) {
     return FindFileIgnoringCase(folder, QStringLiteral("Trov.ini"));
 }
 
+void ForgetDatabaseDates(const QString& installFolder, bool system, bool language) {
+    if (!system && !language)
+        return;
+    try {
+        IniFile settings(SettingsFileIn(installFolder));
+        const QString section = QStringLiteral("Update");
+        if (system)
+            settings.deleteKey(section, QStringLiteral("SysDataDate"));
+        if (language)
+            settings.deleteKey(section, QStringLiteral("LangDataDate"));
+        settings.save();
+    } catch (const Error&) {
+    }
+}
+
+namespace {
+
+// A run that stopped after its download keeps its fetched databases, but their structure
+// and rows were not brought over: the next run fetches them again and does the steps it
+// missed.
+void ForgetFetchedDatabaseDates(const UpdateRun& run) {
+    ForgetDatabaseDates(run.installFolder, run.flags.systemDataDownloaded,
+                        run.flags.languageDataDownloaded);
+}
+
+} // namespace
+
 UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Prompter& prompter,
                      DataSteps& steps, DownloadOptions options)
     : m_run(run), m_log(log), m_progress(progress), m_prompter(prompter), m_steps(steps),
@@ -52,9 +79,11 @@ UpdateJob::Result UpdateJob::run() {
         m_options.publicKey = ReadUpdatePublicKey(IniFile(SettingsFileIn(m_run.installFolder)));
         ok = runSteps();
     } catch (const Error& e) {
+        ForgetFetchedDatabaseDates(m_run);
         m_prompter.error(e.message());
         return result;
     } catch (const std::exception& e) {
+        ForgetFetchedDatabaseDates(m_run);
         m_prompter.error(QString::fromLocal8Bit(e.what()));
         return result;
     }

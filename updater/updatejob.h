@@ -46,4 +46,9 @@ private:
 // The settings file of a folder, found without regard to letter case.
 QString SettingsFileIn(const QString& folder);
 
+// Forgets the stored dates of the system and the language database of the install
+// folder's settings file, as chosen, so that the next run fetches them again and repeats
+// the steps on them. Best effort: a settings file that cannot be written stays as it is.
+void ForgetDatabaseDates(const QString& installFolder, bool system, bool language);
+
 } // namespace trov

@@ -1,11 +1,13 @@
 #include "base/prompter.h"
 #include "updater/datasteps.h"
+#include "updater/ui/tfmtemplatesel.h"
 #include "updater/ui/tfmupdate.h"
 #include "updaterunfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,11 +21,12 @@ namespace {
 
 class TFmUpdateTest : public UpdaterFixture {
 protected:
-    std::unique_ptr<TFmUpdate> window(UpdaterMode mode, bool trayAvailable = true) {
+    std::unique_ptr<TFmUpdate> window(UpdaterMode mode, bool trayAvailable = true,
+                                      DataSteps* dataSteps = nullptr) {
         run.mode = mode;
         TFmUpdate::Services services;
         services.prompter = &prompter;
-        services.steps = &steps;
+        services.steps = dataSteps ? dataSteps : &steps;
         services.download = options;
         services.mainProgramRunning = [this] { return mainProgramRunning; };
         services.trayAvailable = trayAvailable;
@@ -153,4 +156,50 @@ TEST_F(TFmUpdateTest, InTrayModeClosingHidesAndTheMenuAsksFirst) {
     EXPECT_TRUE(form->isEnding());
     EXPECT_EQ(ended->count(), 1);
     EXPECT_EQ(prompter.messages().last().text, QStringLiteral("You sure you want to close it."));
+}
+
+TEST_F(TFmUpdateTest, AManualRunMergesTheTemplatesPickedInTheSelectionWindow) {
+    writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n[System]\r\nTranslation=TW\r\n")
+                      .arg(key.publicBase64()));
+    const QString language = installed(QStringLiteral("Data/TW.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/TW.mdb"), language));
+    QFile::setPermissions(language, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    RunSql(language, {QStringLiteral("UPDATE Template SET name = 'Our own' WHERE sno = '006'")});
+    publish(QStringLiteral("data/sys.mdb"), ReadFile(systemDb()), At(3));
+    publish(QStringLiteral("data/tw.mdb"), ReadFile(NextLanguageRelease(temp.path())), At(3));
+
+    InstallationDataSteps dataSteps({});
+    auto form = window(UpdaterMode::Manual, true, &dataSteps);
+    TemplateSelChooser chooser(form.get());
+    dataSteps.setTemplateChooser(&chooser);
+    // The user picks the new template only, once the window asks.
+    QStringList offered;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* selection = form->findChild<TFmTemplateSel*>();
+        if (!selection || !selection->isVisible())
+            return;
+        user.stop();
+        auto* list = child<QListWidget>(selection, "CheckListBox1");
+        for (int i = 0; i < list->count(); ++i) {
+            offered.append(list->item(i)->text());
+            if (list->item(i)->text().startsWith(QStringLiteral("007-")))
+                list->item(i)->setCheckState(Qt::Checked);
+        }
+        child<QPushButton>(selection, "BitBtn3")->click();
+    });
+    user.start();
+    form->show();
+    child<QPushButton>(form.get(), "BtnGo")->click();
+    user.stop();
+
+    EXPECT_EQ(ended->count(), 1);
+    EXPECT_TRUE(offered.contains(QStringLiteral("006-精簡行程表")))
+        << offered.join(u',').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("007-Flight summary (English)")));
+    EXPECT_EQ(QueryText(language, QStringLiteral("SELECT name FROM Template WHERE sno = '007'")),
+              QStringLiteral("Flight summary (English)"));
+    EXPECT_EQ(QueryText(language, QStringLiteral("SELECT name FROM Template WHERE sno = '006'")),
+              QStringLiteral("Our own"));
 }

@@ -116,6 +116,11 @@ TEST_F(UpdateJobTest, ADateThatCannotBeWrittenIsLogged) {
 }
 
 TEST_F(UpdateJobTest, AStepThatFailsStopsTheRunWithoutDateOrLog) {
+    // The system database is the one last fetched; the language database is new.
+    writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\nSysDataDate=%2\r\n")
+                      .arg(key.publicBase64(), At(3).toLocalTime().toString(u"yyyy/MM/dd")));
+    publish(QStringLiteral("data/sys.mdb"), "system data", At(3));
+    publish(QStringLiteral("data/en.mdb"), "language data", At(3));
     steps.duringSync = [] { throw Error(QStringLiteral("the structure step broke")); };
     const UpdateJob::Result result = runJob();
     EXPECT_EQ(result.outcome, UpdateJob::Outcome::Stopped);
@@ -123,4 +128,29 @@ TEST_F(UpdateJobTest, AStepThatFailsStopsTheRunWithoutDateOrLog) {
     EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"));
     EXPECT_TRUE(lastUpdate().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("update.log"))));
+    // The language database fetched in this run was not brought over: the next run
+    // fetches it again. The system database's date stays.
+    EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 1);
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("SysDataDate")),
+              At(3).toLocalTime().toString(u"yyyy/MM/dd"));
+}
+
+TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
+    // A language database arrives, but the merge cannot open the downloaded system
+    // database it starts with.
+    publish(QStringLiteral("data/en.mdb"), ReadFile(systemDb()), At(3));
+    InstallationDataSteps dataSteps({});
+    const UpdateJob::Result result =
+        UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    const qsizetype merge = lines.indexOf(QStringLiteral("update data ......"));
+    ASSERT_GE(merge, 0);
+    EXPECT_TRUE(lines.value(merge + 1).startsWith(QStringLiteral("Error->")))
+        << lines.value(merge + 1).toStdString();
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+
+    // The next run fetches it again.
+    UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
 }

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
@@ -93,19 +95,37 @@ inline void WriteFile(const QString& path, const QByteArray& data, const QDateTi
         file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
+// The next release of the shipped language database, as the demo download location
+// carries it: a copy of the shipped database in folder with the release's script applied
+// by the sqlite3 shell. Returns the copy's path.
+inline QString NextLanguageRelease(const QString& folder) {
+    const QString path = folder + QStringLiteral("/next-tw.mdb");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/TW.mdb"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    EXPECT_FALSE(sqlite3.isEmpty()) << "the build needs the sqlite3 shell";
+    QProcess shell;
+    shell.setStandardInputFile(QStringLiteral(TROV_SOURCE_DIR "/demo/download/next_release.sql"));
+    shell.start(sqlite3, {QStringLiteral("-bail"), path});
+    EXPECT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    return path;
+}
+
 // A fixed moment on the server's clock, whole seconds as HTTP carries them.
 inline QDateTime At(int day, int hour = 9, int second = 0) {
     return QDateTime(QDate(2026, 3, day), QTime(hour, 0, second), QTimeZone::utc());
 }
 
-// An install folder, the updater's own folder with the build's system database as its
+// An install folder (fp/Wayfolio), the updater's own folder with the build's system database as its
 // seed, and a signed download location on a local web server.
 class UpdaterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
         run.updaterFolder = temp.path() + QStringLiteral("/program/");
-        run.installFolder = temp.path() + QStringLiteral("/install/");
+        // Where the installation lives on the workstation, beside Focalpoint's button bar.
+        run.installFolder = temp.path() + QStringLiteral("/fp/Wayfolio/");
         for (const char* sub : {"Data", "Images", "Temp"})
             QDir().mkpath(run.installFolder + QLatin1String(sub));
         QDir().mkpath(run.updaterFolder + QStringLiteral("Data"));

@@ -1,0 +1,43 @@
+#include "datasteps.h"
+
+#include "buttonbar.h"
+#include "classrefresh.h"
+#include "hostaccess/hostconfig.h"
+#include "structuresync.h"
+#include "updatejob.h"
+#include "updaterun.h"
+
+#include <memory>
+
+namespace trov {
+
+void InstallationDataSteps::registerButtonBar(const UpdateRun& run, UpdateLog&, StepProgress&) {
+    RegisterButtonBar(run.installFolder);
+}
+
+void InstallationDataSteps::syncStructure(const UpdateRun& run, UpdateLog& log,
+                                          StepProgress& progress) {
+    SyncStructure(run, log, progress);
+}
+
+void InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
+                                      StepProgress& progress) {
+    // A merge that ended early is done again with the next run's fetch of the database.
+    if (!MergeData(run, log, progress, m_services.chooser))
+        ForgetDatabaseDates(run.installFolder, false, true);
+}
+
+void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
+                                           StepProgress& progress) {
+    // A host of its own for this entry, as the updater makes a terminal object per entry.
+    std::unique_ptr<SimulatedHostFactory> host;
+    if (!m_services.hostFolder.isEmpty())
+        host = std::make_unique<SimulatedHostFactory>(m_services.hostFolder);
+    UpdaterTerminal terminal;
+    terminal.factory = host.get();
+    terminal.prompter = m_services.prompter;
+    terminal.pump = m_services.pump;
+    RefreshClasses(run, terminal, log, progress);
+}
+
+} // namespace trov
