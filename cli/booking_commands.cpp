@@ -1,6 +1,7 @@
 #include "booking_commands.h"
 
 #include "app/workspace.h"
+#include "base/atomicfile.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/paths.h"
@@ -10,6 +11,7 @@
 #include "editor/smsdelivery.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "hostaccess/hostconfig.h"
+#include "itinerarycheck/bookingcheck.h"
 #include "platform/protectedvalue.h"
 #ifdef TROV_CLI_WEBENGINE
 #include "editor/pdfconverterfactory.h"
@@ -45,7 +47,9 @@ struct BookingArguments {
     bool debug = false;
 };
 
-enum class Mode { Import, Compose, Command };
+// Import, sms and check take the import options; ics adds --out; compose and command
+// add the composition options.
+enum class Mode { Import, Compose, Command, Ics };
 
 BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) {
     BookingArguments a;
@@ -60,10 +64,11 @@ BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) 
         {QStringLiteral("--folder"), &a.folder},    {QStringLiteral("--host"), &a.host},
         {QStringLiteral("--host-url"), &a.hostUrl}, {QStringLiteral("--pnr"), &a.pnr},
         {QStringLiteral("--now"), &a.now},          {QStringLiteral("--log"), &a.logFile}};
-    if (composing) {
+    const bool writesFile = composing || mode == Mode::Ics;
+    if (composing)
         options.insert(QStringLiteral("--template"), &a.templateSno);
+    if (writesFile)
         options.insert(QStringLiteral("--out"), &a.out);
-    }
     if (mode == Mode::Command)
         options.insert(QStringLiteral("--pages"), &a.pages);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -87,7 +92,7 @@ BookingArguments ParseBookingArguments(const QStringList& arguments, Mode mode) 
         else
             *target = args[++i];
     }
-    if (composing && a.out.isEmpty())
+    if (writesFile && a.out.isEmpty())
         throw Error(QStringLiteral("this command needs --out FILE or --out -"));
     return a;
 }
@@ -346,6 +351,41 @@ int RunSmsCommand(const QStringList& arguments) {
             .toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fflush(stdout);
+    PrintToStderr(prompter);
+    if (!a.logFile.isEmpty())
+        SaveHostLog(workspace, a.logFile);
+    return Ok;
+}
+
+int RunCheckCommand(const QStringList& arguments) {
+    const BookingArguments a = ParseBookingArguments(arguments, Mode::Import);
+    RecordingPrompter prompter;
+    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
+    Workspace& workspace = *opened;
+    if (!ImportBooking(workspace, prompter, a))
+        return Failed;
+    const QList<Finding> findings = CheckCurrentBooking(workspace);
+    WriteStandardOutput(
+        QJsonDocument(FindingsToJson(workspace.state().currentRecordLocator, findings))
+            .toJson(QJsonDocument::Indented));
+    PrintToStderr(prompter);
+    if (!a.logFile.isEmpty())
+        SaveHostLog(workspace, a.logFile);
+    return HasStop(findings) ? kStopFound : Ok;
+}
+
+int RunIcsCommand(const QStringList& arguments) {
+    const BookingArguments a = ParseBookingArguments(arguments, Mode::Ics);
+    RecordingPrompter prompter;
+    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
+    Workspace& workspace = *opened;
+    if (!ImportBooking(workspace, prompter, a))
+        return Failed;
+    const QByteArray calendar = CurrentBookingCalendar(workspace);
+    if (a.out == QStringLiteral("-"))
+        WriteStandardOutput(calendar);
+    else
+        WriteFileAtomically(a.out, calendar);
     PrintToStderr(prompter);
     if (!a.logFile.isEmpty())
         SaveHostLog(workspace, a.logFile);

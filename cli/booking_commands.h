@@ -17,4 +17,14 @@ int RunCommandCommand(const QStringList& arguments);
 // trov-cli sms [import options]: the SMS text and the mobile numbers of a booking.
 int RunSmsCommand(const QStringList& arguments);
 
+// trov-cli check [import options]: the trip check of a booking as JSON; exit 3 when a
+// "stop" finding exists.
+int RunCheckCommand(const QStringList& arguments);
+
+// trov-cli ics [import options] --out FILE|-: the booking as an iCalendar file.
+int RunIcsCommand(const QStringList& arguments);
+
+// The exit code of a check that found a "stop".
+constexpr int kStopFound = 3;
+
 } // namespace trov::cli

@@ -1,6 +1,5 @@
 #include "cli_commands.h"
 #include "booking_commands.h"
-#include "check_commands.h"
 #include "host_commands.h"
 
 #include "app/settings.h"

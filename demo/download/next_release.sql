@@ -16,9 +16,9 @@ CREATE TABLE AirportTerminal (
 );
 INSERT INTO AirportTerminal VALUES ('TPE', 'CI', '1'), ('TPE', 'BR', '2'), ('HKG', 'CX', '1');
 
--- New column: the country of an airport.
-ALTER TABLE CityCode ADD COLUMN country VARCHAR(2);
-UPDATE CityCode SET country = 'TW' WHERE code IN ('TPE', 'TSA', 'KHH', 'RMQ', 'TNN');
+-- New column: the continent of an airport.
+ALTER TABLE CityCode ADD COLUMN continent VARCHAR(2);
+UPDATE CityCode SET continent = 'AS' WHERE code IN ('TPE', 'TSA', 'KHH', 'RMQ', 'TNN');
 
 -- Wider column: English meal names of up to 200 characters (a rebuild in SQLite).
 CREATE TABLE Meal_next (

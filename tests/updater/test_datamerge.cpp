@@ -95,13 +95,15 @@ TEST_F(DataMergeTest, DownloadedRowsReplaceOrJoinTheInstalledOnesByTheirKeys) {
            {QStringLiteral("ALTER TABLE AirLines ADD COLUMN agency_note TEXT"),
             QStringLiteral("INSERT INTO AirLines (air_no, ename, JE, JC, YE, agency_note) VALUES "
                            "('CI', 'Old name', 'Our business', '自訂商務', 'Our economy', 'keep')"),
-            QStringLiteral("INSERT INTO CityCode VALUES ('TPE', 'Old Taipei', '舊', 'x', 'y'), "
+            QStringLiteral("INSERT INTO CityCode (code, ename, cname, cityname_e, cityname_c) "
+                           "VALUES ('TPE', 'Old Taipei', '舊', 'x', 'y'), "
                            "('ZZZ', 'Agency city', '自訂', 'z', 'z')"),
             QStringLiteral("INSERT INTO Params VALUES ('001', 'system', 'YEAR', 'old', '舊')")});
     RunSql(data("dn_TW.mdb"),
            {QStringLiteral("INSERT INTO AirLines (air_no, ename, JE, JC) VALUES ('CI', 'China "
                            "Airlines', 'Business', '商務艙'), ('BR', 'EVA Air', NULL, NULL)"),
-            QStringLiteral("INSERT INTO CityCode VALUES ('TPE', 'Taoyuan', '桃園', 'Taipei', "
+            QStringLiteral("INSERT INTO CityCode (code, ename, cname, cityname_e, cityname_c) "
+                           "VALUES ('TPE', 'Taoyuan', '桃園', 'Taipei', "
                            "'台北'), ('KHH', 'Kaohsiung', '高雄', 'Kaohsiung', '高雄')"),
             QStringLiteral("INSERT INTO Params VALUES ('001', 'system', 'YEAR', 'Year', '年'), "
                            "('002', 'param', 'YEAR', 'Year placeholder', '年度')"),

@@ -51,7 +51,7 @@ TEST(DemoRelease, EveryDataStepHasWorkAndTheAgencysRowsStay) {
     SyncStructure(run, log, progress);
     const QStringList structure = LogTexts(log);
     for (const char* line :
-         {"alter table CityCode add country Text(2)",
+         {"alter table CityCode add continent Text(2)",
           "alter table Meal alter column ename Text(200)", "Drop Index -> Params_sno",
           "   CREATE INDEX Params_sno on Params  (sno,kind)",
           "   ALTER TABLE AirportTerminal ADD CONSTRAINT PrimaryKey PRIMARY KEY  (airport,air_no)"})
@@ -68,8 +68,8 @@ TEST(DemoRelease, EveryDataStepHasWorkAndTheAgencysRowsStay) {
         QueryColumn(installed, QStringLiteral("SELECT ename FROM AirLines WHERE air_no = 'BX'")),
         QStringList{QStringLiteral("Air Busan")});
     EXPECT_EQ(
-        QueryColumn(installed, QStringLiteral("SELECT country FROM CityCode WHERE code = 'TPE'")),
-        QStringList{QStringLiteral("TW")});
+        QueryColumn(installed, QStringLiteral("SELECT continent FROM CityCode WHERE code = 'TPE'")),
+        QStringList{QStringLiteral("AS")});
     EXPECT_EQ(
         QueryColumn(installed, QStringLiteral("SELECT ename FROM CityCode WHERE code = 'ZZZ'")),
         QStringList{QStringLiteral("Agency city")});

@@ -154,8 +154,8 @@ TEST_F(UpdateProgramTest, ABatchRunTakesTheNextReleaseThroughEveryDataStep) {
                                                  "pragma_table_info('AirportTerminal')")),
               QStringLiteral("airport,air_no,terminal"));
     EXPECT_EQ(
-        QueryText(language, QStringLiteral("SELECT country FROM CityCode WHERE code = 'TPE'")),
-        QStringLiteral("TW"));
+        QueryText(language, QStringLiteral("SELECT continent FROM CityCode WHERE code = 'TPE'")),
+        QStringLiteral("AS"));
     EXPECT_EQ(QueryText(language, QStringLiteral("SELECT group_concat(name, ',') FROM "
                                                  "pragma_index_info('Params_sno')")),
               QStringLiteral("sno,kind"));
@@ -180,7 +180,7 @@ TEST_F(UpdateProgramTest, ABatchRunTakesTheNextReleaseThroughEveryDataStep) {
          QString::fromUtf8(ReadFile(installed(QStringLiteral("update.log")))).split(u'\n'))
         saved.append(line.mid(9));
     for (const char* line :
-         {"download data %1data/tw.mdb ......", "alter table CityCode add country Text(2)",
+         {"download data %1data/tw.mdb ......", "alter table CityCode add continent Text(2)",
           "   CREATE INDEX Params_sno on Params  (sno,kind)", "update data ......", "Template",
           "Update Class ......", "finish ......"}) {
         const QString expected = QString::fromUtf8(line).replace(

@@ -157,6 +157,26 @@ TEST(TrovCliWebService, EveryDemoBookingImportsAsFromTheFolder) {
     EXPECT_EQ(stats[QStringLiteral("concurrentCalls")].toInt(), 0);
 }
 
+// The trip check and the calendar take the host the same way as the import.
+TEST(TrovCliWebService, CheckAndCalendarReadTheBookingOverTheWebService) {
+    const ProgramFolder program;
+    StandIn standIn;
+    for (const QString& command : {QStringLiteral("check"), QStringLiteral("ics")}) {
+        QStringList args = ImportArgs(program, QStringLiteral("K7TQ2M"));
+        args[0] = command;
+        if (command == QStringLiteral("ics"))
+            args << QStringLiteral("--out") << QStringLiteral("-");
+        const CliResult folder =
+            TrovCli(args + QStringList{QStringLiteral("--host"), kDemoHost}, program);
+        const CliResult web = TrovCli(
+            args + QStringList{QStringLiteral("--host-url"), standIn.url()}, program, Account());
+        EXPECT_EQ(web.exitCode, folder.exitCode) << command.toStdString();
+        EXPECT_TRUE(folder.out.contains("K7TQ2M"))
+            << command.toStdString() << folder.err.toStdString();
+        EXPECT_EQ(web.out, folder.out) << command.toStdString() << web.err.toStdString();
+    }
+}
+
 // Tokens that expire every few calls do not change the import: each expired call gets a
 // new session and is repeated. (A new session starts from the stand-in's open booking,
 // so the booking open at the start is the one imported here.)
