@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -119,9 +121,15 @@ std::shared_ptr<RecordingHost> ImportOnce(const QString& hostFolder) {
 
 // A copy of the host folder with latencyMs set.
 QString HostWithLatency(QTemporaryDir& dir, int latencyMs) {
+    // Copied, not linked: the simulated host refuses files that lead out of its folder.
     const QDir source(g_host);
-    for (const QString& entry : source.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        QFile::link(source.filePath(entry), dir.filePath(entry));
+    QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = dir.filePath(source.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
     QFile::remove(dir.filePath(QStringLiteral("host.json")));
     QFile in(source.filePath(QStringLiteral("host.json")));
     in.open(QIODevice::ReadOnly);
