@@ -24,6 +24,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace trov::cli {
@@ -261,33 +262,43 @@ void PrintToStderr(const RecordingPrompter& prompter) {
                      m.text.toUtf8().constData());
 }
 
+// Imports the booking of the arguments, then runs work on it; the messages go to
+// standard error and the log where --log says. When no booking was read the command
+// fails and writes nothing else.
+using BookingWork =
+    std::function<int(Workspace&, const RecordingPrompter&, const BookingArguments&)>;
+int WithImportedBooking(const QStringList& arguments, Mode mode, const BookingWork& work) {
+    const BookingArguments a = ParseBookingArguments(arguments, mode);
+    RecordingPrompter prompter;
+    const std::unique_ptr<Workspace> workspace = OpenWorkspace(a, prompter);
+    if (!ImportBooking(*workspace, prompter, a))
+        return Failed;
+    const int status = work(*workspace, prompter, a);
+    PrintToStderr(prompter);
+    if (!a.logFile.isEmpty())
+        SaveHostLog(*workspace, a.logFile);
+    return status;
+}
+
 } // namespace
 
 int RunImportCommand(const QStringList& arguments) {
-    const BookingArguments a = ParseBookingArguments(arguments, Mode::Import);
-    RecordingPrompter prompter;
-    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
-    Workspace& workspace = *opened;
-    if (!ImportBooking(workspace, prompter, a))
-        return Failed;
-
-    const CompositionState& s = workspace.state();
-    QJsonObject result{
-        {QStringLiteral("recordLocator"), s.currentRecordLocator},
-        {QStringLiteral("tables"), workspace.tables().toJson()},
-        {QStringLiteral("globalList"), QJsonArray::fromStringList(s.GlobalList.lines())},
-        {QStringLiteral("vendorLocators"), QJsonArray::fromStringList(s.VendorLocators)},
-        {QStringLiteral("unassociatedRemarks"), s.UnassociatedRemarks},
-        {QStringLiteral("tree"), workspace.tree().toJson()},
-        {QStringLiteral("messages"), Messages(prompter)},
-    };
-    const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fflush(stdout);
-    PrintToStderr(prompter);
-    if (!a.logFile.isEmpty())
-        SaveHostLog(workspace, a.logFile);
-    return Ok;
+    return WithImportedBooking(
+        arguments, Mode::Import,
+        [](Workspace& workspace, const RecordingPrompter& prompter, const BookingArguments&) {
+            const CompositionState& s = workspace.state();
+            const QJsonObject result{
+                {QStringLiteral("recordLocator"), s.currentRecordLocator},
+                {QStringLiteral("tables"), workspace.tables().toJson()},
+                {QStringLiteral("globalList"), QJsonArray::fromStringList(s.GlobalList.lines())},
+                {QStringLiteral("vendorLocators"), QJsonArray::fromStringList(s.VendorLocators)},
+                {QStringLiteral("unassociatedRemarks"), s.UnassociatedRemarks},
+                {QStringLiteral("tree"), workspace.tree().toJson()},
+                {QStringLiteral("messages"), Messages(prompter)},
+            };
+            WriteStandardOutput(QJsonDocument(result).toJson(QJsonDocument::Indented));
+            return int(Ok);
+        });
 }
 
 int RunComposeCommand(const QStringList& arguments) {
@@ -336,60 +347,44 @@ int RunCommandCommand(const QStringList& arguments) {
 }
 
 int RunSmsCommand(const QStringList& arguments) {
-    const BookingArguments a = ParseBookingArguments(arguments, Mode::Import);
-    RecordingPrompter prompter;
-    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
-    Workspace& workspace = *opened;
-    if (!ImportBooking(workspace, prompter, a))
-        return Failed;
-    const QString text = BuildSmsText(workspace.da(), workspace.state(), workspace.tables());
-    const QString numbers = CollectMobileNumbers(workspace.state().lastBookingReply);
-    const QByteArray json =
-        QJsonDocument(QJsonObject{{QStringLiteral("body"), text},
-                                  {QStringLiteral("sendTo"), numbers},
-                                  {QStringLiteral("messages"), Messages(prompter)}})
-            .toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fflush(stdout);
-    PrintToStderr(prompter);
-    if (!a.logFile.isEmpty())
-        SaveHostLog(workspace, a.logFile);
-    return Ok;
+    return WithImportedBooking(
+        arguments, Mode::Import,
+        [](Workspace& workspace, const RecordingPrompter& prompter, const BookingArguments&) {
+            const QString text =
+                BuildSmsText(workspace.da(), workspace.state(), workspace.tables());
+            const QString numbers = CollectMobileNumbers(workspace.state().lastBookingReply);
+            WriteStandardOutput(
+                QJsonDocument(QJsonObject{{QStringLiteral("body"), text},
+                                          {QStringLiteral("sendTo"), numbers},
+                                          {QStringLiteral("messages"), Messages(prompter)}})
+                    .toJson(QJsonDocument::Indented));
+            return int(Ok);
+        });
 }
 
 int RunCheckCommand(const QStringList& arguments) {
-    const BookingArguments a = ParseBookingArguments(arguments, Mode::Import);
-    RecordingPrompter prompter;
-    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
-    Workspace& workspace = *opened;
-    if (!ImportBooking(workspace, prompter, a))
-        return Failed;
-    const QList<Finding> findings = CheckCurrentBooking(workspace);
-    WriteStandardOutput(
-        QJsonDocument(FindingsToJson(workspace.state().currentRecordLocator, findings))
-            .toJson(QJsonDocument::Indented));
-    PrintToStderr(prompter);
-    if (!a.logFile.isEmpty())
-        SaveHostLog(workspace, a.logFile);
-    return HasStop(findings) ? kStopFound : Ok;
+    return WithImportedBooking(
+        arguments, Mode::Import,
+        [](Workspace& workspace, const RecordingPrompter&, const BookingArguments&) {
+            const QList<Finding> findings = CheckCurrentBooking(workspace);
+            WriteStandardOutput(
+                QJsonDocument(FindingsToJson(workspace.state().currentRecordLocator, findings))
+                    .toJson(QJsonDocument::Indented));
+            return HasStop(findings) ? kStopFound : int(Ok);
+        });
 }
 
 int RunIcsCommand(const QStringList& arguments) {
-    const BookingArguments a = ParseBookingArguments(arguments, Mode::Ics);
-    RecordingPrompter prompter;
-    const std::unique_ptr<Workspace> opened = OpenWorkspace(a, prompter);
-    Workspace& workspace = *opened;
-    if (!ImportBooking(workspace, prompter, a))
-        return Failed;
-    const QByteArray calendar = CurrentBookingCalendar(workspace);
-    if (a.out == QStringLiteral("-"))
-        WriteStandardOutput(calendar);
-    else
-        WriteFileAtomically(a.out, calendar);
-    PrintToStderr(prompter);
-    if (!a.logFile.isEmpty())
-        SaveHostLog(workspace, a.logFile);
-    return Ok;
+    return WithImportedBooking(
+        arguments, Mode::Ics,
+        [](Workspace& workspace, const RecordingPrompter&, const BookingArguments& a) {
+            const QByteArray calendar = CurrentBookingCalendar(workspace);
+            if (a.out == QStringLiteral("-"))
+                WriteStandardOutput(calendar);
+            else
+                WriteFileAtomically(a.out, calendar);
+            return int(Ok);
+        });
 }
 
 } // namespace trov::cli
