@@ -26,6 +26,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf-seg tr.bar{page-break-after:avoid;break-after:avoid;}
 .wf-route{page-break-inside:avoid;break-inside:avoid;}
 .wf-cpn tr.th,.wf-amt tr.h,.wf-cond tr.h{page-break-after:avoid;break-after:avoid;}
+.wf-box>tbody>tr{page-break-inside:auto;break-inside:auto;}
 .wf-mast td{vertical-align:middle;padding-bottom:2.6mm;border-bottom:.7mm solid #0f766e;}
 .wf-mast td.logo{width:64mm;}
 .wf-mast td.logo img{display:block;height:19mm;width:auto;}
@@ -79,8 +80,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf-box table{width:auto;}
 .wf-box table td{padding:.3mm 3mm .3mm 0;border:0;font-size:1em;white-space:nowrap;}
 .wf-box table td:last-child{white-space:normal;}
-.wf-notice{page-break-inside:avoid;break-inside:avoid;margin-top:3.2mm;padding:2.2mm 3mm;border-left:.9mm solid #c8a24a;background:#fbf7ec;font-size:.82em;color:#4a4535;line-height:1.55;}
-.wf-notice .h{font-weight:700;color:#7a5c12;margin-bottom:.6mm;letter-spacing:.05em;}
+.wf-notice{orphans:3;widows:2;margin-top:3.2mm;padding:2.2mm 3mm;border-left:.9mm solid #c8a24a;background:#fbf7ec;font-size:.82em;color:#4a4535;line-height:1.55;}
+.wf-notice .h{display:inline-block;width:100%;font-weight:700;color:#7a5c12;margin-bottom:.6mm;letter-spacing:.05em;}
 .wf-sign{margin-top:3.2mm;border-top:.3mm solid #0f766e;}
 .wf-sign td{padding-top:1.6mm;font-size:.78em;color:#5b6e6b;}
 .wf-sign td.r{text-align:right;width:58mm;white-space:nowrap;}

@@ -105,6 +105,108 @@ TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
     }
 }
 
+// The style sheet the shipped itinerary template puts into every itinerary.
+QString ItineraryTemplateStyle() {
+    const QString sql =
+        QString::fromUtf8(ReadFile(Q(TROV_SOURCE_DIR "/data/templates/001_itinerary_zh.sql")));
+    static const QRegularExpression style(Q("<style type=\"text/css\">.*?</style>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return style.match(sql).captured(0).replace(Q("''"), Q("'"));
+}
+
+// The page (1-based) of the first page text holding mark, 0 when none does.
+int PageOf(const QStringList& pageTexts, const QString& mark) {
+    for (int p = 0; p < pageTexts.size(); ++p)
+        if (pageTexts[p].contains(mark))
+            return p + 1;
+    return 0;
+}
+
+// The notices box and the remarks box of the footer, after a block that ends ever lower
+// on the page: a box that does not fit starts where room remains and goes on on the next
+// page, its heading never stays behind without lines of its own, and (WebEngine) its last
+// line never goes on alone. Each case starts on a page of its own; the heights sweep the
+// end of the page across the notices box (the converters lay out at different scales).
+TEST(PdfConverters, FooterBoxesBreakInsideAndKeepTheirHeadingWithLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString style = ItineraryTemplateStyle();
+    ASSERT_TRUE(style.contains(Q(".wf-notice{"))) << "no template style sheet";
+    const int lines = 8;
+    const struct {
+        PdfConverterKind kind;
+        int fromMm, toMm, stepMm;
+    } sweeps[] = {{PdfConverterKind::WebEngine, 236, 268, 2},
+                  {PdfConverterKind::Wkhtmltopdf, 300, 352, 4}};
+
+    for (const auto& sweep : sweeps) {
+        if (!InstalledConverters().contains(sweep.kind))
+            continue;
+        const std::string name = PdfConverterKindName(sweep.kind).toStdString();
+        QString body;
+        QList<int> heights;
+        for (int mm = sweep.fromMm; mm <= sweep.toMm; mm += sweep.stepMm) {
+            heights.append(mm);
+            QString notice;
+            for (int k = 1; k <= lines; ++k)
+                notice += Q("%1L%2N%3Z 請於班機起飛前兩小時抵達機場辦理報到")
+                              .arg(k == 1 ? QString() : Q("<br>"))
+                              .arg(mm)
+                              .arg(k);
+            body +=
+                Q("<div class=\"wf\"%1><div style=\"height:%2mm\">SPACER</div>"
+                  "<div class=\"wf-notice\"><div class=\"h\">旅客注意事項 H%2Z</div>%3</div>"
+                  "</div>")
+                    .arg(mm == sweep.fromMm ? QString() : Q(" style=\"page-break-before:always\""))
+                    .arg(mm)
+                    .arg(notice);
+        }
+        // A remarks box taller than the room left after the spacer.
+        QString remarks;
+        for (int k = 1; k <= 3 * lines; ++k)
+            remarks += Q("%1R%2Z PASSPORTS MUST BE VALID 6 MONTHS BEYOND RETURN")
+                           .arg(k == 1 ? QString() : Q("<br>"))
+                           .arg(k);
+        body += Q("<div class=\"wf\" style=\"page-break-before:always\"><div style=\"height:%1mm\">"
+                  "SPACER</div><table class=\"wf-box\"><tr><td class=\"k\">行程備註"
+                  "<span>REMARKS</span></td><td>%2</td></tr></table></div>")
+                    .arg(sweep.fromMm)
+                    .arg(remarks);
+        const QString html = dir.filePath(PdfConverterKindName(sweep.kind) + Q(".htm"));
+        WriteFile(html, (Q("<html><head><meta charset=\"utf-8\"></head><body>") + style + body +
+                         Q("</body></html>"))
+                            .toUtf8());
+
+        std::unique_ptr<PdfConverter> converter = CreatePdfConverter(sweep.kind, dir.path());
+        const QString pdf = dir.filePath(PdfConverterKindName(sweep.kind) + Q(".pdf"));
+        QString error;
+        ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
+        QStringList pageTexts;
+        for (int p = 1, pages = PdfPageCount(pdf); p <= pages; ++p)
+            pageTexts.append(PdfText(pdf, p).remove(QLatin1Char('\n')));
+
+        int brokenInside = 0;
+        for (int mm : heights) {
+            const auto line = [&](int k) { return PageOf(pageTexts, Q("L%1N%2Z").arg(mm).arg(k)); };
+            const int heading = PageOf(pageTexts, Q("H%1Z").arg(mm));
+            ASSERT_GT(heading, 0) << name << " " << mm;
+            EXPECT_EQ(line(1), heading) << name << " heading alone at " << mm << " mm";
+            EXPECT_EQ(line(2), heading) << name << " one line after the heading at " << mm;
+            // The system's wkhtmltopdf ignores widows.
+            if (sweep.kind == PdfConverterKind::WebEngine) {
+                EXPECT_EQ(line(lines - 1), line(lines)) << name << " last line alone at " << mm;
+            }
+            if (line(lines) != heading)
+                ++brokenInside;
+        }
+        EXPECT_GT(brokenInside, 0) << name << ": the notices box never starts on the page before";
+        const int firstRemark = PageOf(pageTexts, Q("R1Z"));
+        EXPECT_NE(firstRemark, PageOf(pageTexts, Q("R%1Z").arg(3 * lines)))
+            << name << ": the remarks box did not break inside";
+        EXPECT_EQ(PageOf(pageTexts, Q("REMARKS")), firstRemark) << name;
+    }
+}
+
 // The PDF's properties: the document's title, and the file mode every saved file gets.
 TEST(WebEnginePdfConverter, TitleInTheDocumentPropertiesAndTheUsersFileMode) {
     QTemporaryDir dir;
