@@ -151,7 +151,20 @@ public:
           m_calendar(icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
                                          icalproperty_new_prodid("-//Wayfolio//Itinerary//EN"),
                                          icalproperty_new_method(ICAL_METHOD_PUBLISH), nullptr)),
-          m_zones(m_calendar.get(), FirstDay(trip)) {}
+          m_zones(m_calendar.get(), FirstDay(trip)),
+          m_stamp(icaltime_from_timet_with_zone(time_t(context.stamp.toSecsSinceEpoch()), 0,
+                                                icaltimezone_get_utc_timezone())) {
+        if (!m_ctx.organizerName.isEmpty() || !m_ctx.organizerEmail.isEmpty()) {
+            m_organizerAddress = Utf8(QStringLiteral("mailto:") + m_ctx.organizerEmail.trimmed());
+            m_organizerName = Utf8(m_ctx.organizerName);
+        }
+        // Each flight's seats, gathered in one pass over the seat rows.
+        for (const TripSeat& s : trip.seats) {
+            const QString seat = s.seat.trimmed();
+            if (!seat.isEmpty())
+                m_seats[s.segNum.trimmed()].append(seat);
+        }
+    }
 
     QByteArray write() {
         for (const TripFlight& f : m_trip.flights)
@@ -173,16 +186,13 @@ private:
     icalcomponent* newEvent(const QString& uid, const QString& summary) {
         icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         icalcomponent_add_property(e, icalproperty_new_uid(Utf8(uid).constData()));
-        icaltimetype stamp = icaltime_from_timet_with_zone(time_t(m_ctx.stamp.toSecsSinceEpoch()),
-                                                           0, icaltimezone_get_utc_timezone());
-        icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
+        icalcomponent_add_property(e, icalproperty_new_dtstamp(m_stamp));
         icalcomponent_add_property(e, icalproperty_new_summary(Utf8(summary).constData()));
-        if (!m_ctx.organizerName.isEmpty() || !m_ctx.organizerEmail.isEmpty()) {
-            const QString address = QStringLiteral("mailto:") + m_ctx.organizerEmail.trimmed();
-            icalproperty* organizer = icalproperty_new_organizer(Utf8(address).constData());
-            if (!m_ctx.organizerName.isEmpty())
-                icalproperty_add_parameter(
-                    organizer, icalparameter_new_cn(Utf8(m_ctx.organizerName).constData()));
+        if (!m_organizerAddress.isEmpty()) {
+            icalproperty* organizer = icalproperty_new_organizer(m_organizerAddress.constData());
+            if (!m_organizerName.isEmpty())
+                icalproperty_add_parameter(organizer,
+                                           icalparameter_new_cn(m_organizerName.constData()));
             icalcomponent_add_property(e, organizer);
         }
         icalcomponent_add_component(m_calendar.get(), e);
@@ -202,7 +212,7 @@ private:
         icalcomponent_add_property(e, icalproperty_new_location(Utf8(f.from).constData()));
 
         QStringList lines;
-        const QString airline = m_ctx.airlineName ? m_ctx.airlineName(f.carrier) : QString();
+        const QString airline = airlineName(f.carrier);
         lines << QStringLiteral("Flight: %1 %2").arg(f.carrier, f.flightNumber);
         lines << QStringLiteral("Airline: %1").arg(airline.isEmpty() ? f.carrier : airline);
         lines << QStringLiteral("From: %1%2").arg(f.from, Terminal(f.departTerminal));
@@ -210,12 +220,8 @@ private:
         if (!f.bookingClass.isEmpty())
             lines << QStringLiteral("Class: %1").arg(f.bookingClass);
         lines << QStringLiteral("Status: %1").arg(f.status);
-        QStringList seats;
-        for (const TripSeat& s : m_trip.seats)
-            if (s.segNum.trimmed() == f.segNum.trimmed() && !s.seat.trimmed().isEmpty())
-                seats << s.seat.trimmed();
-        if (!seats.isEmpty())
-            lines << QStringLiteral("Seat: %1").arg(seats.join(QStringLiteral(", ")));
+        if (const auto seats = m_seats.constFind(f.segNum.trimmed()); seats != m_seats.cend())
+            lines << QStringLiteral("Seat: %1").arg(seats->join(QStringLiteral(", ")));
         const QString airlineLocator = VendorLocator(m_ctx.vendorLocators, f.carrier);
         if (!airlineLocator.isEmpty())
             lines << QStringLiteral("Booking reference: %1").arg(airlineLocator);
@@ -264,6 +270,16 @@ private:
                    : QStringLiteral(", terminal %1").arg(terminal.trimmed());
     }
 
+    // The airline's name from the reference table, looked up once per carrier.
+    QString airlineName(const QString& carrier) {
+        if (!m_ctx.airlineName)
+            return {};
+        auto it = m_airlines.constFind(carrier);
+        if (it == m_airlines.cend())
+            it = m_airlines.insert(carrier, m_ctx.airlineName(carrier));
+        return it.value();
+    }
+
     AirportPlace place(const QString& code) const {
         return m_ctx.airports && !code.isEmpty() ? m_ctx.airports(code) : AirportPlace{};
     }
@@ -272,6 +288,11 @@ private:
     const CalendarContext& m_ctx;
     Component m_calendar;
     Zones m_zones;
+    icaltimetype m_stamp;
+    QByteArray m_organizerAddress; // empty when the calendar names no organizer
+    QByteArray m_organizerName;
+    QHash<QString, QStringList> m_seats; // by trimmed segment number
+    QHash<QString, QString> m_airlines;
 };
 
 } // namespace
