@@ -116,11 +116,15 @@ icalproperty* DateProperty(icalproperty_kind kind, const QDate& date) {
     return p;
 }
 
-QString VendorLocator(const QStringList& lines, const QString& carrier) {
-    for (const QString& line : lines)
-        if (line.section(QLatin1Char('='), 0, 0).trimmed() == carrier)
-            return line.section(QLatin1Char('='), 1).trimmed();
-    return {};
+// The locator of each vendor of "vendor=locator" lines; the first line of a vendor counts.
+QHash<QString, QString> VendorLocators(const QStringList& lines) {
+    QHash<QString, QString> locators;
+    for (const QString& line : lines) {
+        const QString vendor = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!locators.contains(vendor))
+            locators.insert(vendor, line.section(QLatin1Char('='), 1).trimmed());
+    }
+    return locators;
 }
 
 QDate FirstDay(const Trip& trip) {
@@ -158,6 +162,7 @@ public:
             m_organizerAddress = Utf8(QStringLiteral("mailto:") + m_ctx.organizerEmail.trimmed());
             m_organizerName = Utf8(m_ctx.organizerName);
         }
+        m_vendorLocators = VendorLocators(context.vendorLocators);
         // Each flight's seats, gathered in one pass over the seat rows.
         for (const TripSeat& s : trip.seats) {
             const QString seat = s.seat.trimmed();
@@ -222,7 +227,7 @@ private:
         lines << QStringLiteral("Status: %1").arg(f.status);
         if (const auto seats = m_seats.constFind(f.segNum.trimmed()); seats != m_seats.cend())
             lines << QStringLiteral("Seat: %1").arg(seats->join(QStringLiteral(", ")));
-        const QString airlineLocator = VendorLocator(m_ctx.vendorLocators, f.carrier);
+        const QString airlineLocator = m_vendorLocators.value(f.carrier);
         if (!airlineLocator.isEmpty())
             lines << QStringLiteral("Booking reference: %1").arg(airlineLocator);
         lines << QStringLiteral("Record locator: %1").arg(m_trip.recordLocator);
@@ -293,6 +298,7 @@ private:
     QByteArray m_organizerName;
     QHash<QString, QStringList> m_seats; // by trimmed segment number
     QHash<QString, QString> m_airlines;
+    QHash<QString, QString> m_vendorLocators;
 };
 
 } // namespace

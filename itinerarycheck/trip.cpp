@@ -13,15 +13,33 @@ namespace {
 
 QTime HourMinute(const QString& text) {
     // "HH:MM" of the tables, or the host's "HHMM".
+    // Most times are plain digits and colons: read them without a copy.
+    int value = 0;
+    int count = 0;
+    bool plain = true;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(':'))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            plain = false;
+            break;
+        }
+        value = value * 10 + (c.unicode() - '0');
+        if (++count > 4)
+            return {};
+    }
+    if (plain)
+        return count < 3 ? QTime() : QTime(value / 100, value % 100);
+    // Anything else as a number would read (blanks, a sign).
     QString digits = text;
     digits.remove(QLatin1Char(':'));
     if (digits.size() < 3 || digits.size() > 4)
         return {};
     bool ok = false;
-    const int value = digits.toInt(&ok);
+    const int number = digits.toInt(&ok);
     if (!ok)
         return {};
-    return QTime(value / 100, value % 100);
+    return QTime(number / 100, number % 100);
 }
 
 QString Trimmed(QString text) {

@@ -441,12 +441,21 @@ QString ComparableName(const QString& name) {
 
 QList<Finding> NameMismatch(const Trip& trip) {
     QList<Finding> out;
+    QList<int> passengerNumbers; // each passenger's index as a number, read once
+    passengerNumbers.reserve(trip.passengers.size());
+    for (const TripPassenger& p : trip.passengers)
+        passengerNumbers.append(WholeNumber(p.index));
     for (const TripTicket& t : trip.tickets) {
         if (t.name.trimmed().isEmpty())
             continue;
-        for (const TripPassenger& p : trip.passengers) {
-            if (SamePassenger(t.passengerIndex, p.index) && t.name != p.name &&
-                ComparableName(t.name) != ComparableName(p.name))
+        const int owner = WholeNumber(t.passengerIndex);
+        for (qsizetype i = 0; i < trip.passengers.size(); ++i) {
+            const TripPassenger& p = trip.passengers[i];
+            const int passenger = passengerNumbers[i];
+            const bool same = owner >= 0 && passenger >= 0
+                                  ? owner == passenger
+                                  : SamePassenger(t.passengerIndex, p.index);
+            if (same && t.name != p.name && ComparableName(t.name) != ComparableName(p.name))
                 out.append(Make("name-mismatch", p.index, {}, {t.number, t.name, p.name}));
         }
     }
