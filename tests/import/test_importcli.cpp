@@ -1,6 +1,7 @@
 // trov-cli's booking commands against broken host folders and reference databases: an
 // import that reads no booking fails, writes nothing and says why.
 #include "../hostaccess/hostfolder.h"
+#include "../support/programfoldercopy.h"
 #include "../support/trovcli.h"
 
 #include <QDirIterator>
@@ -19,30 +20,7 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A copy of the built program folder's data, so that no run touches the build's own.
-class ProgramFolder {
-public:
-    ProgramFolder() {
-        const QDir program(QStringLiteral(TROV_PROGRAM_DIR));
-        QDirIterator it(program.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            const QString relative = program.relativeFilePath(source);
-            if (!relative.startsWith(QStringLiteral("Data/")) &&
-                !relative.startsWith(QStringLiteral("Doc/")) &&
-                !relative.endsWith(QStringLiteral(".ini")))
-                continue;
-            QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-            EXPECT_TRUE(QFile::copy(source, path(relative))) << relative.toStdString();
-        }
-    }
-    QString path(const QString& relative = {}) const {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using ProgramFolder = trovtest::ProgramFolderCopy;
 
 // The import fixture's host with booking replies that go wrong put first.
 void MakeHost(const HostFolder& f) {
@@ -136,7 +114,7 @@ TEST(TrovCliImport, NoBookingReadFailsWritesNothingAndSaysWhy) {
         {"ZZZ999", "INVALID RECORD LOCATOR"},
         {"BAD001", "RateAmt: '12X'"}, // malformed data stops the import
     };
-    const QString out = program.path(QStringLiteral("itinerary.htm"));
+    const QString out = program.filePath(QStringLiteral("itinerary.htm"));
     for (const Case& c : cases) {
         const QString locator = QString::fromLatin1(c.locator);
         const QStringList commands[] = {
@@ -181,7 +159,7 @@ TEST(TrovCliImport, DeepReplyIsReadAndAbsorbedFailuresAreWarned) {
                     .toArray()
                     .contains(QStringLiteral("@CoName=DEEP")));
 
-    const QString log = program.path(QStringLiteral("import.log"));
+    const QString log = program.filePath(QStringLiteral("import.log"));
     const CliRun run =
         TrovCli(Args({QStringLiteral("import"), QStringLiteral("--log"), log}, program, host));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -211,24 +189,24 @@ TEST(TrovCliImport, UnusableLanguageDatabaseOrNoTemplateFails) {
     const Case cases[] = {
         {"missing",
          [](const ProgramFolder& p) {
-             ASSERT_TRUE(QFile::remove(p.path(QStringLiteral("Data/TW.mdb"))));
+             ASSERT_TRUE(QFile::remove(p.filePath(QStringLiteral("Data/TW.mdb"))));
          },
          "The language database", 1},
         {"corrupt",
          [&](const ProgramFolder& p) {
-             write(p.path(QStringLiteral("Data/TW.mdb")), QByteArray(4096, 'x'));
+             write(p.filePath(QStringLiteral("Data/TW.mdb")), QByteArray(4096, 'x'));
          },
          "The language database", 1},
         {"unknown translation code",
          [&](const ProgramFolder& p) {
-             write(p.path(QStringLiteral("Trov.ini")), "[System]\nTranslation=XX\n");
+             write(p.filePath(QStringLiteral("Trov.ini")), "[System]\nTranslation=XX\n");
          },
          "XX.mdb", 1},
         {"empty Template table",
          [](const ProgramFolder& p) {
              QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
                                                          QStringLiteral("empty-template"));
-             db.setDatabaseName(p.path(QStringLiteral("Data/TW.mdb")));
+             db.setDatabaseName(p.filePath(QStringLiteral("Data/TW.mdb")));
              ASSERT_TRUE(db.open());
              EXPECT_TRUE(QSqlQuery(QStringLiteral("DELETE FROM Template"), db).isActive());
              db.close();
@@ -239,7 +217,7 @@ TEST(TrovCliImport, UnusableLanguageDatabaseOrNoTemplateFails) {
         const ProgramFolder program;
         c.damage(program);
         QSqlDatabase::removeDatabase(QStringLiteral("empty-template"));
-        const QString out = program.path(QStringLiteral("itinerary.htm"));
+        const QString out = program.filePath(QStringLiteral("itinerary.htm"));
         QList<QStringList> commands = {{QStringLiteral("compose"), QStringLiteral("--out"), out}};
         if (c.exitCode == 1) { // the import itself needs the language database
             commands.append(QStringList{QStringLiteral("import")});

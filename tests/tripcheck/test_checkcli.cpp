@@ -1,4 +1,5 @@
 // trov-cli check and ics against the demo host, in a copy of the program folder.
+#include "../support/programfoldercopy.h"
 #include "../support/trovcli.h"
 
 #include <QDir>
@@ -15,29 +16,7 @@ namespace {
 
 const QString kDemoHost = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 
-// A copy of the built program folder's data and language files.
-class ProgramFolder {
-public:
-    ProgramFolder() {
-        const QDir program(QStringLiteral(TROV_PROGRAM_DIR));
-        QDirIterator it(program.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            const QString relative = program.relativeFilePath(source);
-            if (!relative.startsWith(QStringLiteral("Data/")) &&
-                !relative.endsWith(QStringLiteral(".ini")))
-                continue;
-            QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-            EXPECT_TRUE(QFile::copy(source, path(relative))) << relative.toStdString();
-        }
-    }
-    QString path(const QString& relative = {}) const {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using ProgramFolder = trovtest::ProgramFolderCopy;
 
 // "rule@segment#passenger" of every finding.
 QStringList Brief(const QJsonArray& findings) {
@@ -131,7 +110,7 @@ TEST(CheckCli, FindingsOfDemoBookingsAndTheExitCode) {
 
 TEST(CheckCli, IcsWritesTheCalendarFileOrSaysWhatIsWrong) {
     ProgramFolder folder;
-    const QString out = folder.path(QStringLiteral("trip.ics"));
+    const QString out = folder.filePath(QStringLiteral("trip.ics"));
     const QStringList import = {QStringLiteral("--folder"), folder.path(),
                                 QStringLiteral("--host"),   kDemoHost,
                                 QStringLiteral("--pnr"),    QStringLiteral("N8WD3L")};
