@@ -1,7 +1,7 @@
 #include "startuplogic.h"
 
-#include "app/settings.h"
 #include "base/paths.h"
+#include "platform/settings.h"
 #include "processlist.h"
 
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/languagefile.h"
-#include "app/settings.h"
+#include "booking/compositionstate.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "compose/bandbuilders.h"
-#include "compose/compositionstate.h"
 #include "compose/documentassembly.h"
-#include "compose/pagetree.h"
+#include "editor/itinerarysession.h"
 #include "hostaccess/commandmode.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/pnrimport.h"
-#include "hostaccess/worktables.h"
+#include "platform/settings.h"
 #include "refdata/da.h"
 
 #include <QString>
@@ -23,7 +23,7 @@ class Prompter;
 // The main program's state without windows: program folder, settings read at start,
 // reference data, host session, working tables, composition state and the
 // passenger/ticket tree. The main window and trov-cli each hold one.
-class Workspace {
+class Workspace : public ItinerarySession {
 public:
     // Reads the settings file of the program folder and opens the reference databases;
     // database errors go to prompter and the workspace stays usable.
@@ -37,32 +37,32 @@ public:
     // terminal; letters are taken in capitals), as the start-up timer and the
     // record-locator dialog do. Without a usable language database nothing is asked of
     // the host and the outcome says so.
-    ImportOutcome importBooking(const QString& recordLocator);
+    ImportOutcome importBooking(const QString& recordLocator) override;
 
     // Loads a template with the print fields of the settings file; returns its name.
-    QString selectTemplate(const QString& sno);
+    QString selectTemplate(const QString& sno) override;
     // The default template of the workstation (Sysdb ctmpdef).
     QString defaultTemplate();
-    ComposedDocument compose(bool split, bool debugMode);
+    ComposedDocument compose(bool split, bool debugMode) override;
     // Command mode: a schedule itinerary from an availability entry.
     TerminalCommandMode::Result runCommand(const QString& text, int furtherPages, bool split,
-                                           bool debugMode);
+                                           bool debugMode) override;
 
-    const QString& programFolder() const { return m_programFolder; }
-    const StartupSettings& settings() const { return m_settings; }
-    const LanguageFile& language() const { return m_language; }
+    const QString& programFolder() const override { return m_programFolder; }
+    const StartupSettings& settings() const override { return m_settings; }
+    const LanguageFile& language() const override { return m_language; }
     // The interface language changed: messages of later work come from its file. (The
     // error prefix stays the one read at start-up.)
     void setLanguageCode(const QString& code) { m_language.setCode(code); }
-    QString errorPrefix() const { return m_errorPrefix; }
-    Prompter& prompter() { return m_prompter; }
-    Da& da() { return *m_da; }
+    QString errorPrefix() const override { return m_errorPrefix; }
+    Prompter& prompter() override { return m_prompter; }
+    Da& da() override { return *m_da; }
     ItineraryBuilders& builders() { return *m_builders; }
     DocumentAssembly& assembly() { return *m_assembly; }
-    HostSession& host() { return m_host; }
-    WorkTables& tables() { return m_tables; }
-    CompositionState& state() { return m_state; }
-    PageTree& tree() { return m_tree; }
+    HostSession& host() override { return m_host; }
+    WorkTables& tables() override { return m_tables; }
+    CompositionState& state() override { return m_state; }
+    PageTree& tree() override { return m_tree; }
 
 private:
     QString m_programFolder;

@@ -10,7 +10,7 @@
 
 #include "base/webenginestart.h"
 #include "editor/pdfconverter.h"
-#include "editor/webenginepdfconverter.h"
+#include "editor/ui/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "tests/support/programfoldercopy.h"
 

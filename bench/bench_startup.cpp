@@ -5,10 +5,10 @@
 // comparison, a second composition on the warm engine.
 //
 //   bench_startup [--host DIR]
-#include "app/tfmmain.h"
+#include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "base/webenginestart.h"
-#include "editor/tfmhtmledit.h"
+#include "editor/ui/tfmhtmledit.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "app/workspace.h"
 #include "base/clock.h"
 #include "base/prompter.h"
+#include "editor/bookingcheck.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
-#include "itinerarycheck/bookingcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,14 +7,14 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "cli_commands.h"
+#include "editor/bookingcheck.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "hostaccess/hostconfig.h"
-#include "itinerarycheck/bookingcheck.h"
 #include "platform/protectedvalue.h"
 #ifdef TROV_CLI_WEBENGINE
-#include "editor/pdfconverterfactory.h"
+#include "editor/ui/pdfconverterfactory.h"
 #endif
 
 #include <QDir>

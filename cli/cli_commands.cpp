@@ -2,9 +2,9 @@
 #include "booking_commands.h"
 #include "host_commands.h"
 
-#include "app/settings.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "platform/settings.h"
 #include "refdata/da.h"
 
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "host_commands.h"
 
-#include "app/settings.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/prompter.h"
@@ -8,6 +7,7 @@
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "platform/protectedvalue.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compositionstate.h"
-#include "placeholders.h"
+#include "booking/compositionstate.h"
+#include "booking/placeholders.h"
 
 #include <QString>
 

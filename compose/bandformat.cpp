@@ -1,6 +1,6 @@
 #include "bandformat.h"
 
-#include "hostaccess/worktables.h"
+#include "booking/worktables.h"
 #include "refdata/da.h"
 
 namespace trov {

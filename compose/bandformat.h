@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compositionstate.h"
+#include "booking/compositionstate.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "documentassembly.h"
 
 #include "base/clock.h"
-#include "compose/pagetree.h"
-#include "hostaccess/worktables.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "refdata/da.h"
 
 namespace trov {

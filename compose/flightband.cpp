@@ -3,7 +3,7 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
-#include "hostaccess/worktables.h"
+#include "booking/worktables.h"
 #include "refdata/da.h"
 
 namespace trov {

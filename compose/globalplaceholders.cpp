@@ -4,7 +4,7 @@
 #include "bandformat.h"
 #include "base/clock.h"
 #include "base/textutil.h"
-#include "hostaccess/worktables.h"
+#include "booking/worktables.h"
 #include "refdata/da.h"
 
 #include <QDir>

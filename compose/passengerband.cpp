@@ -4,8 +4,8 @@
 
 #include "bandformat.h"
 #include "base/textutil.h"
-#include "hostaccess/worktables.h"
-#include "pagetree.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "refdata/da.h"
 
 namespace trov {

@@ -4,9 +4,9 @@
 #include "processwait.h"
 #include "savedfile.h"
 
-#include "app/workspace.h"
 #include "base/atomicfile.h"
 #include "base/errors.h"
+#include "editor/itinerarysession.h"
 #include "platform/ansicodepage.h"
 
 #include <QDateTime>
@@ -224,7 +224,7 @@ void XdgEmailClient::send(const MailMessage& message) {
     }
 }
 
-void SendItineraryMail(Workspace& workspace, MailVariant variant, const QString& bodyHtml,
+void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const QString& bodyHtml,
                        PdfConverter& converter, MailClient& client) {
     Dataset& company = workspace.da().tbComp;
     MailInputs inputs;

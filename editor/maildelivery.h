@@ -8,7 +8,7 @@
 namespace trov {
 
 class PdfConverter;
-class Workspace;
+class ItinerarySession;
 
 // The five entries of the editor's mail menu.
 enum class MailVariant {
@@ -109,7 +109,7 @@ private:
 
 // The mail menu's action (N11Click): the message from the workspace's editor body,
 // itinerary language and Company row, work files in its program folder, handed to client.
-void SendItineraryMail(Workspace& workspace, MailVariant variant, const QString& bodyHtml,
+void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const QString& bodyHtml,
                        PdfConverter& converter, MailClient& client);
 
 } // namespace trov

@@ -2,9 +2,9 @@
 
 #include "pdfconverter.h"
 
-#include "app/workspace.h"
 #include "base/atomicfile.h"
 #include "base/errors.h"
+#include "editor/itinerarysession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +76,7 @@ void ProposeSave(SaveDialogState& dialog, const QString& savemirpath, const QStr
         dialog.filterIndex = 2;
 }
 
-void ProposeSave(SaveDialogState& dialog, Workspace& workspace) {
+void ProposeSave(SaveDialogState& dialog, ItinerarySession& workspace) {
     Dataset& sysdb = workspace.da().tbSysdb;
     ProposeSave(dialog, sysdb.fieldText(QStringLiteral("savemirpath")),
                 sysdb.fieldText(QStringLiteral("defext")), workspace.state().currentRecordLocator);
@@ -86,7 +86,7 @@ QString WorkFilePath(const QString& programFolder, const QString& name) {
     return QDir(programFolder).filePath(name);
 }
 
-QString PdfDocumentTitle(Workspace& workspace) {
+QString PdfDocumentTitle(ItinerarySession& workspace) {
     const CompositionState& state = workspace.state();
     QString templateName;
     const Dataset& templates = workspace.da().tbTemplate;
@@ -103,7 +103,7 @@ QString PdfDocumentTitle(Workspace& workspace) {
                            : parts.join(QStringLiteral(" - "));
 }
 
-QStringList ItineraryLocalFiles(Workspace& workspace) {
+QStringList ItineraryLocalFiles(ItinerarySession& workspace) {
     const Dataset& company = workspace.da().tbComp;
     const QString logo = company.isOpen() ? company.fieldText("cmp_logo") : QString();
     if (logo.isEmpty() || logo.startsWith(QStringLiteral("http")))
@@ -114,7 +114,7 @@ QStringList ItineraryLocalFiles(Workspace& workspace) {
 
 namespace {
 
-void RememberSaveFolder(Workspace& workspace, const QString& savedPath) {
+void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
     Dataset& sysdb = workspace.da().tbSysdb;
     try {
         if (!sysdb.isOpen())
@@ -138,8 +138,9 @@ void RememberSaveFolder(Workspace& workspace, const QString& savedPath) {
 
 } // namespace
 
-SaveResult SaveItinerary(Workspace& workspace, const QString& bodyHtml, const QString& chosenPath,
-                         PdfConverter& converter, QString* pdfError, SaveFolder folder) {
+SaveResult SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml,
+                         const QString& chosenPath, PdfConverter& converter, QString* pdfError,
+                         SaveFolder folder) {
     const QString language = workspace.state().itineraryLanguage;
     if (!HasSuffix(chosenPath, ".pdf")) {
         WriteFileAtomically(chosenPath,

@@ -7,7 +7,7 @@
 namespace trov {
 
 class PdfConverter;
-class Workspace;
+class ItinerarySession;
 
 // "Your Itinerary" for the itinerary language "e", "您的行程表" otherwise; the title of
 // saved files and the subject of mails.
@@ -42,7 +42,7 @@ void ProposeSave(SaveDialogState& dialog, const QString& savemirpath, const QStr
                  const QString& recordLocator);
 
 // The same, reading Sysdb and the record locator of the workspace.
-void ProposeSave(SaveDialogState& dialog, Workspace& workspace);
+void ProposeSave(SaveDialogState& dialog, ItinerarySession& workspace);
 
 // What a save did.
 enum class SaveResult {
@@ -63,15 +63,15 @@ enum class SaveFolder { Remembered, NotRemembered };
 // trov::Error when the file cannot be written. After a complete save the folder is
 // stored in Sysdb.savemirpath; when that fails the save still counts and a warning gives
 // the database's error.
-SaveResult SaveItinerary(Workspace& workspace, const QString& bodyHtml, const QString& chosenPath,
-                         PdfConverter& converter, QString* pdfError = nullptr,
-                         SaveFolder folder = SaveFolder::Remembered);
+SaveResult SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml,
+                         const QString& chosenPath, PdfConverter& converter,
+                         QString* pdfError = nullptr, SaveFolder folder = SaveFolder::Remembered);
 
 // The title of a saved PDF: the record locator and the template's name.
-QString PdfDocumentTitle(Workspace& workspace);
+QString PdfDocumentTitle(ItinerarySession& workspace);
 
 // The local files an itinerary may show besides itself: the agency's logo.
-QStringList ItineraryLocalFiles(Workspace& workspace);
+QStringList ItineraryLocalFiles(ItinerarySession& workspace);
 
 // The program folder's work file of the save and mail deliveries.
 QString WorkFilePath(const QString& programFolder, const QString& name);

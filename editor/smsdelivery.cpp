@@ -1,9 +1,9 @@
 #include "smsdelivery.h"
 
-#include "app/workspace.h"
-#include "compose/compositionstate.h"
-#include "compose/placeholders.h"
-#include "hostaccess/worktables.h"
+#include "booking/compositionstate.h"
+#include "booking/placeholders.h"
+#include "booking/worktables.h"
+#include "editor/itinerarysession.h"
 #include "refdata/da.h"
 
 namespace trov {
@@ -21,7 +21,7 @@ QString TrimBlanksAndControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString MessageBoxText(Workspace& workspace, const QString& key) {
+QString MessageBoxText(ItinerarySession& workspace, const QString& key) {
     return workspace.errorPrefix() + QStringLiteral("->") + workspace.language().message(key);
 }
 
@@ -124,7 +124,7 @@ QString BuildSmsText(Da& da, const CompositionState& state, const WorkTables& ta
     return text;
 }
 
-bool SmsDelivery::send(Workspace& workspace) {
+bool SmsDelivery::send(ItinerarySession& workspace) {
     Prompter& prompter = workspace.prompter();
     if (!m_sender) {
         try {

@@ -9,7 +9,7 @@
 namespace trov {
 
 class Da;
-class Workspace;
+class ItinerarySession;
 class WorkTables;
 struct CompositionState;
 
@@ -54,7 +54,7 @@ public:
     // Hands the SMS of the imported booking to the SMS program and opens its window.
     // Problems are shown through the workspace's prompter ("SmsNoInstall", "NoGTID",
     // "NoPCC"); returns whether the program was called.
-    bool send(Workspace& workspace);
+    bool send(ItinerarySession& workspace);
 
     const QString& terminalIdentifier() const { return m_terminalIdentifier; }
     const QString& pseudoCityCode() const { return m_pseudoCityCode; }

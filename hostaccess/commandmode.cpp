@@ -3,10 +3,10 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/prompter.h"
-#include "compose/pagetree.h"
-#include "compose/placeholders.h"
+#include "booking/pagetree.h"
+#include "booking/placeholders.h"
+#include "booking/worktables.h"
 #include "hostsession.h"
-#include "worktables.h"
 
 namespace trov {
 namespace {

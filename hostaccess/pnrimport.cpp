@@ -3,12 +3,12 @@
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "base/textutil.h"
+#include "booking/compositionstate.h"
+#include "booking/pagetree.h"
+#include "booking/placeholders.h"
+#include "booking/worktables.h"
 #include "compose/bandbuilders.h"
-#include "compose/compositionstate.h"
-#include "compose/pagetree.h"
-#include "compose/placeholders.h"
 #include "hostsession.h"
-#include "worktables.h"
 #include "xmlreply.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 // Segment details asked of the host during an import: flight service and timetable of
 // air segments, hotel and car location descriptions, and the itinerary remarks.
 #include "base/errors.h"
-#include "compose/compositionstate.h"
-#include "compose/placeholders.h"
+#include "booking/compositionstate.h"
+#include "booking/placeholders.h"
+#include "booking/worktables.h"
 #include "hostsession.h"
 #include "pnrimport.h"
-#include "worktables.h"
 #include "xmlreply.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // The electronic tickets of an imported booking and the two ticket displays.
 #include "base/textutil.h"
-#include "compose/compositionstate.h"
+#include "booking/compositionstate.h"
+#include "booking/worktables.h"
 #include "hostsession.h"
 #include "pnrimport.h"
-#include "worktables.h"
 #include "xmlreply.h"
 
 namespace trov {

@@ -1,6 +1,6 @@
 #include "trip.h"
 
-#include "hostaccess/worktables.h"
+#include "booking/worktables.h"
 
 #include <pugixml.hpp>
 

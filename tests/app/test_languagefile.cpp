@@ -1,4 +1,4 @@
-#include "app/languagefile.h"
+#include "platform/languagefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The band builders over small reference databases and hand-made working tables.
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "compose/bandbuilders.h"
-#include "compose/pagetree.h"
-#include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "base/textutil.h"
-#include "compose/compositionstate.h"
-#include "compose/placeholders.h"
+#include "booking/compositionstate.h"
+#include "booking/placeholders.h"
 
 #include <gtest/gtest.h>
 

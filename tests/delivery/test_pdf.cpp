@@ -1,9 +1,9 @@
 #include "deliveryfixture.h"
 
 #include "editor/pdfconverter.h"
-#include "editor/pdfconverterfactory.h"
 #include "editor/printscripts.h"
-#include "editor/webenginepdfconverter.h"
+#include "editor/ui/pdfconverterfactory.h"
+#include "editor/ui/webenginepdfconverter.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "editor/smsdelivery.h"
 
 #include "base/errors.h"
-#include "compose/placeholders.h"
+#include "booking/placeholders.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -2,13 +2,13 @@
 // screen of every terminal entry (lines split at "\n"), structured queries get nothing.
 #include "base/clock.h"
 #include "base/prompter.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "compose/bandbuilders.h"
 #include "compose/documentassembly.h"
-#include "compose/pagetree.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/commandmode.h"
 #include "hostaccess/hostsession.h"
-#include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
 #include <QCoreApplication>

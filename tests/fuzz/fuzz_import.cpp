@@ -2,13 +2,13 @@
 // "\x00\x01" into the booking reply, the detail replies, the ticket replies and the
 // terminal screens, which an in-memory host hands out by request type.
 #include "base/prompter.h"
+#include "booking/compositionstate.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
 #include "compose/bandbuilders.h"
-#include "compose/compositionstate.h"
-#include "compose/pagetree.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/pnrimport.h"
-#include "hostaccess/worktables.h"
 #include "refdata/da.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // the first "\x01" into the list text ("name=value" lines) and the band text. The list
 // keeps its first 64 lines: values that bring names back in can take each entry's text to
 // the size limit, and a unit should still take seconds, not minutes.
-#include "compose/placeholders.h"
+#include "booking/placeholders.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
-#include "app/settings.h"
-#include "app/tfmdownloadfile.h"
-#include "app/tfmetisetup.h"
-#include "app/tfmlog.h"
-#include "app/tfmpno.h"
+#include "app/ui/tfmdownloadfile.h"
 #include "base/prompter.h"
-#include "compose/compositionstate.h"
+#include "booking/compositionstate.h"
+#include "compose/ui/tfmetisetup.h"
 #include "guifixture.h"
 #include "hostaccess/hostlog.h"
+#include "hostaccess/ui/tfmlog.h"
+#include "hostaccess/ui/tfmpno.h"
 #include "localhttpserver.h"
+#include "platform/settings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

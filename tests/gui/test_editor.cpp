@@ -1,9 +1,9 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
-#include "editor/editorpage.h"
-#include "editor/tfmhtmledit.h"
+#include "editor/ui/tfmhtmledit.h"
 #include "guifixture.h"
 #include "localhttpserver.h"
+#include "platform/ui/editorpage.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "editor/maildelivery.h"
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
-#include "editor/tfmhtmledit.h"
+#include "editor/ui/tfmhtmledit.h"
 #include "guifixture.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "app/languageui.h"
-#include "app/radiogroup.h"
+#include "platform/ui/languageui.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "app/tfmlog.h"
-#include "app/tfmmain.h"
+#include "app/ui/tfmmain.h"
 #include "base/prompter.h"
-#include "editor/tfmhtmledit.h"
+#include "editor/ui/tfmhtmledit.h"
 #include "guifixture.h"
+#include "hostaccess/ui/tfmlog.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/tfmtable.h"
 

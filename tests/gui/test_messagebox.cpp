@@ -1,4 +1,4 @@
-#include "app/messageboxprompter.h"
+#include "platform/ui/messageboxprompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

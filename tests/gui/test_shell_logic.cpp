@@ -1,6 +1,6 @@
-#include "app/languagetexts.h"
 #include "app/processlist.h"
 #include "app/startuplogic.h"
+#include "platform/languagetexts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/processlist.h"
-#include "app/tfmmain.h"
+#include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "guifixture.h"
 #include "localhttpserver.h"

@@ -1,7 +1,7 @@
 // The reply readers against plain reference walks, the field lookup of the working tables
 // and the host time format.
+#include "booking/worktables.h"
 #include "hostaccess/pnrimport.h"
-#include "hostaccess/worktables.h"
 #include "hostaccess/xmlreply.h"
 
 #include <gtest/gtest.h>

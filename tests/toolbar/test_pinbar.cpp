@@ -1,5 +1,5 @@
 #include "base/prompter.h"
-#include "toolbar/tfmpinbar.h"
+#include "toolbar/ui/tfmpinbar.h"
 #include "toolbarfixture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // the dismissals of the agent and where a finding points in the editor's tree.
 #include "base/errors.h"
 #include "base/inifile.h"
-#include "compose/pagetree.h"
-#include "itinerarycheck/bookingcheck.h"
+#include "booking/pagetree.h"
+#include "editor/bookingcheck.h"
 #include "tripfixture.h"
 
 #include <QSqlDatabase>

@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/prompter.h"
 #include "editor/maildelivery.h"
-#include "editor/tfmhtmledit.h"
-#include "editor/tripcheckpanel.h"
+#include "editor/ui/tfmhtmledit.h"
+#include "itinerarycheck/ui/tripcheckpanel.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,9 +2,9 @@
 // the local stand-in.
 #include "standin.h"
 
-#include "app/tfmhostconnection.h"
-#include "app/tfmmain.h"
+#include "app/ui/tfmmain.h"
 #include "base/prompter.h"
+#include "hostaccess/ui/tfmhostconnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "base/errors.h"
-#include "hostaccess/worktablemodel.h"
-#include "hostaccess/worktables.h"
+#include "booking/worktablemodel.h"
+#include "booking/worktables.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "webenginepdfconverter.h"
 
-#include "localonlyinterceptor.h"
-#include "printscripts.h"
+#include "editor/printscripts.h"
+#include "platform/ui/localonlyinterceptor.h"
 
 #include "base/atomicfile.h"
 #include "base/errors.h"

@@ -2,9 +2,9 @@
 
 #include "base/inifile.h"
 #include "compose/documentassembly.h"
+#include "editor/bookingcheck.h"
 #include "editor/pdfconverter.h"
 #include "editor/savedfile.h"
-#include "itinerarycheck/bookingcheck.h"
 
 #include <QList>
 #include <QVariant>
@@ -41,7 +41,7 @@ class MailClient;
 class SmsDelivery;
 class TFmEtiSetup;
 class TripCheckPanel;
-class Workspace;
+class ItinerarySession;
 enum class EditorIcon;
 
 // The itinerary editor: the passenger/ticket tree with the print mode, the export and
@@ -50,7 +50,7 @@ enum class EditorIcon;
 class TFmHtmlEdit : public QWidget {
     Q_OBJECT
 public:
-    explicit TFmHtmlEdit(Workspace& workspace, QWidget* parent = nullptr);
+    explicit TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent = nullptr);
     ~TFmHtmlEdit() override;
 
     // Where the editor asks for Debug Mode (the main window's check box).
@@ -199,7 +199,7 @@ private:
     // Writes the booking's calendar beside the mail copies; returns its path.
     QString writeMailCalendar();
 
-    Workspace& m_workspace;
+    ItinerarySession& m_workspace;
     std::function<bool()> m_debugMode;
     std::function<IniFile()> m_language;
     CommandRunner m_commandRunner;

@@ -1,6 +1,6 @@
 #include "tfmpno.h"
 
-#include "languageui.h"
+#include "platform/ui/languageui.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

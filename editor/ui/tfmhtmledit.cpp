@@ -1,20 +1,20 @@
 #include "tfmhtmledit.h"
 
-#include "app/languageui.h"
-#include "app/settings.h"
-#include "app/tfmetisetup.h"
-#include "app/tfmpno.h"
-#include "app/workspace.h"
 #include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "compose/ui/tfmetisetup.h"
+#include "editor/itinerarysession.h"
+#include "editor/maildelivery.h"
+#include "editor/printscripts.h"
+#include "editor/smsdelivery.h"
 #include "editoricons.h"
-#include "editorpage.h"
-#include "maildelivery.h"
+#include "hostaccess/ui/tfmpno.h"
+#include "itinerarycheck/ui/tripcheckpanel.h"
 #include "pdfconverterfactory.h"
-#include "printscripts.h"
-#include "smsdelivery.h"
-#include "tripcheckpanel.h"
+#include "platform/settings.h"
+#include "platform/ui/editorpage.h"
+#include "platform/ui/languageui.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -83,7 +83,7 @@ QString EscapeMnemonic(QString text) {
 
 } // namespace
 
-TFmHtmlEdit::TFmHtmlEdit(Workspace& workspace, QWidget* parent)
+TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace),
       m_language([&workspace] { return workspace.language().open(); }) {
     setObjectName(QStringLiteral("FmHtmlEdit"));

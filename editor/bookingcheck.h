@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendarfile.h"
-#include "tripcheck.h"
+#include "itinerarycheck/calendarfile.h"
+#include "itinerarycheck/tripcheck.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,7 +15,7 @@ namespace trov {
 class Da;
 class PageTree;
 class IniFile;
-class Workspace;
+class ItinerarySession;
 
 // CityCode's Country, City and TimeZone of every code, read in one pass over the table.
 // A language database without these columns knows no place.
@@ -27,7 +27,7 @@ QHash<QString, AirportPlace> ReadAirportPlaces(Da& da);
 TripCheckSettings ReadTripCheckSettings(const IniFile& settings);
 
 // The booking the workspace imported last.
-Trip CurrentTrip(Workspace& workspace);
+Trip CurrentTrip(ItinerarySession& workspace);
 
 // What a check is asked for besides the booking.
 struct CheckRequest {
@@ -40,7 +40,7 @@ struct CheckRequest {
 // places between checks; they are read again after the language database changed.
 class BookingCheck {
 public:
-    explicit BookingCheck(Workspace& workspace) : m_workspace(workspace) {}
+    explicit BookingCheck(ItinerarySession& workspace) : m_workspace(workspace) {}
 
     // The findings, texts in the workspace's interface language.
     QList<Finding> check(const CheckRequest& request = {});
@@ -50,13 +50,13 @@ public:
     AirportLookup airports();
 
 private:
-    Workspace& m_workspace;
+    ItinerarySession& m_workspace;
     QString m_placesDatabase; // the language database m_places was read from
     std::shared_ptr<const QHash<QString, AirportPlace>> m_places;
 };
 
 // One-off forms of the above.
-QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request = {});
+QList<Finding> CheckCurrentBooking(ItinerarySession& workspace, const CheckRequest& request = {});
 
 // Where a finding points in the editor's passenger/ticket tree: its passenger's node, or
 // for a segment the first ticket with a coupon for it (-1: no such node).
@@ -66,6 +66,6 @@ struct TreePlace {
 };
 TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding);
 
-QByteArray CurrentBookingCalendar(Workspace& workspace);
+QByteArray CurrentBookingCalendar(ItinerarySession& workspace);
 
 } // namespace trov

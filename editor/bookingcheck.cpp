@@ -1,11 +1,11 @@
 #include "bookingcheck.h"
 
-#include "app/settings.h"
-#include "app/workspace.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/inifile.h"
-#include "compose/pagetree.h"
+#include "booking/pagetree.h"
+#include "editor/itinerarysession.h"
+#include "platform/settings.h"
 #include "refdata/da.h"
 
 #include <QHash>
@@ -59,7 +59,7 @@ TripCheckSettings ReadTripCheckSettings(const IniFile& settings) {
     return s;
 }
 
-Trip CurrentTrip(Workspace& workspace) {
+Trip CurrentTrip(ItinerarySession& workspace) {
     const CompositionState& s = workspace.state();
     return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
 }
@@ -108,11 +108,11 @@ QByteArray BookingCheck::calendar() {
     return WriteCalendar(trip(), context);
 }
 
-QList<Finding> CheckCurrentBooking(Workspace& workspace, const CheckRequest& request) {
+QList<Finding> CheckCurrentBooking(ItinerarySession& workspace, const CheckRequest& request) {
     return BookingCheck(workspace).check(request);
 }
 
-QByteArray CurrentBookingCalendar(Workspace& workspace) {
+QByteArray CurrentBookingCalendar(ItinerarySession& workspace) {
     return BookingCheck(workspace).calendar();
 }
 

@@ -1,9 +1,9 @@
-#include "app/messageboxprompter.h"
-#include "app/tfmmain.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/webenginestart.h"
 #include "hostaccess/hostconfig.h"
+#include "platform/ui/messageboxprompter.h"
+#include "tfmmain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

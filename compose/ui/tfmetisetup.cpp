@@ -1,8 +1,8 @@
 #include "tfmetisetup.h"
 
-#include "app/settings.h"
-#include "compose/compositionstate.h"
-#include "languageui.h"
+#include "booking/compositionstate.h"
+#include "platform/settings.h"
+#include "platform/ui/languageui.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

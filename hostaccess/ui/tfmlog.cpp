@@ -1,7 +1,7 @@
 #include "tfmlog.h"
 
 #include "hostaccess/hostlog.h"
-#include "languageui.h"
+#include "platform/ui/languageui.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "tfmdownloadfile.h"
 
 #include "base/prompter.h"
-#include "languageui.h"
+#include "platform/ui/languageui.h"
 
 #include <QDesktopServices>
 #include <QFile>

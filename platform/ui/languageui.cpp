@@ -1,6 +1,6 @@
 #include "languageui.h"
 
-#include "app/languagetexts.h"
+#include "platform/languagetexts.h"
 #include "radiogroup.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdfconverter.h"
+#include "editor/pdfconverter.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 // The updater: brings the main program's files, databases and templates up to the
 // agency's download location. "update --batch" runs without a window.
-#include "app/messageboxprompter.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "hostaccess/hostconfig.h"
+#include "platform/ui/messageboxprompter.h"
 #include "platform/wineprefix.h"
+#include "tfmtemplatesel.h"
+#include "tfmupdate.h"
 #include "updater/batchrun.h"
 #include "updater/datasteps.h"
-#include "updater/ui/tfmtemplatesel.h"
-#include "updater/ui/tfmupdate.h"
 #include "updater/updaterstartup.h"
 
 #include <QApplication>

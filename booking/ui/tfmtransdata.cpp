@@ -1,7 +1,7 @@
 #include "tfmtransdata.h"
 
-#include "hostaccess/worktablemodel.h"
-#include "hostaccess/worktables.h"
+#include "booking/worktablemodel.h"
+#include "booking/worktables.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "pdfconverterfactory.h"
 
+#include "editor/wkhtmltopdfconverter.h"
 #include "webenginepdfconverter.h"
-#include "wkhtmltopdfconverter.h"
 
 namespace trov {
 

@@ -2,7 +2,7 @@
 //   pinbar -i <program path> <action type> <tooltip> <transparent>
 //   pinbar -u <program path>
 
-#include "messageboxprompter.h"
+#include "platform/ui/messageboxprompter.h"
 #include "tfmpinbar.h"
 
 #include <QApplication>
@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     const QString caption = QStringLiteral("Travelport");
-    trov::MessageBoxPrompter prompter(caption);
+    trov::MessageBoxPrompter prompter(nullptr, caption,
+                                      trov::MessageBoxPrompter::QuestionIcon::Question);
     trov::TFmPinbar window(arguments, trov::WinePrefix::fromEnvironment(), prompter);
     prompter.setParent(&window);
     window.show();

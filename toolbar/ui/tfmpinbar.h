@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolbarinstaller.h"
+#include "toolbar/toolbarinstaller.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/prompter.h"
+#include "booking/compositionstate.h"
+#include "booking/pagetree.h"
+#include "booking/worktables.h"
+#include "compose/documentassembly.h"
+#include "hostaccess/commandmode.h"
+#include "hostaccess/hostsession.h"
+#include "hostaccess/pnrimport.h"
+#include "platform/languagefile.h"
+#include "platform/settings.h"
+#include "refdata/da.h"
+
+#include <QString>
+
+namespace trov {
+
+// What the editor and delivery need of the program that holds the booking: its folder,
+// reference data, host, working tables, composition state and tree, and the import and
+// composition of a booking. The application's workspace provides it; the editor never
+// reaches up to the application itself.
+class ItinerarySession {
+public:
+    virtual ~ItinerarySession() = default;
+
+    virtual ImportOutcome importBooking(const QString& recordLocator) = 0;
+    virtual QString selectTemplate(const QString& sno) = 0;
+    virtual ComposedDocument compose(bool split, bool debugMode) = 0;
+    virtual TerminalCommandMode::Result runCommand(const QString& text, int furtherPages,
+                                                   bool split, bool debugMode) = 0;
+
+    virtual const QString& programFolder() const = 0;
+    virtual const StartupSettings& settings() const = 0;
+    virtual const LanguageFile& language() const = 0;
+    virtual QString errorPrefix() const = 0;
+    virtual Prompter& prompter() = 0;
+    virtual Da& da() = 0;
+    virtual HostSession& host() = 0;
+    virtual WorkTables& tables() = 0;
+    virtual CompositionState& state() = 0;
+    virtual PageTree& tree() = 0;
+};
+
+} // namespace trov
