@@ -42,9 +42,14 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
             return outcome;
         }
     m_state.currentRecordLocator = recordLocator.trimmed().toUpper();
-    PnrImporter importer(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_prompter,
-                                       m_errorPrefix, m_builders.get()});
-    return importer.ImportCurrentPnr();
+    PnrImporter importer(
+        ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()});
+    ImportOutcome outcome = importer.ImportCurrentPnr();
+    if (outcome.failureAsDetails)
+        m_prompter.errorWithDetails(outcome.failureMessage, outcome.failure);
+    else if (!outcome.failureMessage.isEmpty())
+        m_prompter.error(outcome.failureMessage);
+    return outcome;
 }
 
 QString Workspace::selectTemplate(const QString& sno) {
@@ -69,10 +74,14 @@ namespace trov {
 
 TerminalCommandMode::Result Workspace::runCommand(const QString& text, int furtherPages, bool split,
                                                   bool debugMode) {
-    TerminalCommandMode mode(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_prompter,
-                                           m_errorPrefix, m_builders.get()},
-                             *m_builders, *m_assembly);
-    return mode.RunTerminalCommand(text, furtherPages, split, debugMode);
+    TerminalCommandMode mode(
+        ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()},
+        *m_builders, *m_assembly);
+    TerminalCommandMode::Result result =
+        mode.RunTerminalCommand(text, furtherPages, split, debugMode);
+    if (!result.error.isEmpty())
+        m_prompter.error(result.error);
+    return result;
 }
 
 } // namespace trov

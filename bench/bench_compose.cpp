@@ -24,6 +24,7 @@
 // be equal there, otherwise the ctemplate benchmark reports an error.
 #include "app/workspace.h"
 #include "base/prompter.h"
+#include "compose/bandformat.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QCoreApplication>
@@ -51,8 +52,6 @@ const QString kPageBreak = QStringLiteral(
 const QString kShellBegin = QStringLiteral("<center><table border=0 cellpadding=0 cellspacing=0>"
                                            "<tr><td valign=\"top\"><div CONTENTEDITABLE>");
 const QString kShellEnd = QStringLiteral("</div></td></tr></table>");
-const QString kCouponBegin = QStringLiteral("<!--detail_begin//-->");
-const QString kCouponEnd = QStringLiteral("<!--detail_end//-->");
 
 // Stands for variable n of the ctemplate side while a band is converted: one character of
 // the private use area, which no placeholder name can match.
@@ -84,8 +83,18 @@ bool YieldsPage(const PageTree::Node& node) {
 }
 
 bool OnePassengerLists(const CompositionState& s, bool split) {
-    return (s.templateKind == QStringLiteral("1") && split) ||
-           s.templateKind == QStringLiteral("2");
+    const TemplateKind kind = KindOfTemplate(s.templateKind);
+    return (kind == TemplateKind::Itinerary && split) || kind == TemplateKind::TicketItinerary;
+}
+
+// A merged itinerary stops after its first page.
+bool StopsAfterFirstPage(const CompositionState& s, bool split) {
+    return KindOfTemplate(s.templateKind) == TemplateKind::Itinerary && !split;
+}
+
+TicketBandParts TicketParts(const CompositionState& s) {
+    return SplitTicketBand(s.TicketBand,
+                           DocumentAssembly::RepeatsWholeTicketBand(s.currentTemplate));
 }
 
 // The variables of one kind of list (global list, page list, flight memo ...): the entry
@@ -244,7 +253,7 @@ bool CtemplateTwin::build(Workspace& ws, bool split, const std::string& key, QSt
     }
     auto memoNames = [&s](WorkTable& table, ListVars& vars) {
         for (int r = 0; r < table.rowCount(); ++r)
-            vars.addNames(s.memos.listOf(table.value(r, QStringLiteral("Params"))));
+            vars.addNames(table.list(r));
     };
     memoNames(t.tbAirInfo, m_flight);
     memoNames(t.tbHotelInfo, m_hotel);
@@ -274,22 +283,10 @@ bool CtemplateTwin::build(Workspace& ws, bool split, const std::string& key, QSt
     const QString detail = markLists(s.DetailBand, {&m_segment, &m_flight});
     const QString hotel = markLists(s.HotelBand, {&m_hotel});
     const QString car = markLists(s.CarBand, {&m_car});
-    QString ticketHeader = s.TicketHeaderBand;
-    QString ticketFooter = s.TicketFooterBand;
-    QString couponRow;
-    if (s.currentTemplate.startsWith(QLatin1Char('7'))) {
-        couponRow = s.TicketBand;
-    } else {
-        const qsizetype b0 = s.TicketBand.indexOf(kCouponBegin);
-        const qsizetype e0 = b0 < 0 ? -1 : s.TicketBand.indexOf(kCouponEnd, b0);
-        if (b0 >= 0 && e0 >= 0) {
-            ticketHeader += s.TicketBand.left(b0);
-            couponRow = s.TicketBand.mid(b0, e0 + kCouponEnd.size() - b0);
-            ticketFooter += s.TicketBand.mid(e0 + kCouponEnd.size(), 10000);
-        } else {
-            ticketHeader += s.TicketBand;
-        }
-    }
+    const TicketBandParts parts = TicketParts(s);
+    QString ticketHeader = s.TicketHeaderBand + parts.beforeCoupons;
+    QString ticketFooter = s.TicketFooterBand + parts.afterCoupons;
+    QString couponRow = parts.couponRow;
     ticketHeader = markLists(ticketHeader, {&m_ticket, &m_global});
     ticketFooter = markLists(ticketFooter, {&m_ticket, &m_global});
     couponRow = markLists(couponRow, {&m_coupon});
@@ -389,16 +386,14 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                      b.BuildPageSegmentList(m_split ? i : ItineraryBuilders::kAllPassengers,
                                             t.tbAirInfo.value(r, QStringLiteral("SegNum"))),
                      m_segment);
-                fill(detail, s.memos.listOf(t.tbAirInfo.value(r, QStringLiteral("Params"))),
-                     m_flight);
+                fill(detail, t.tbAirInfo.list(r), m_flight);
             }
         auto rowBands = [&](WorkTable& table, const char* section, const ListVars& vars) {
             for (int r = 0; r < table.rowCount(); ++r) {
                 if (!s.ShowPast &&
                     DocumentAssembly::IsPastDate(table.value(r, QStringLiteral("EndDt"))))
                     continue;
-                fill(page->AddSectionDictionary(section),
-                     s.memos.listOf(table.value(r, QStringLiteral("Params"))), vars);
+                fill(page->AddSectionDictionary(section), table.list(r), vars);
             }
         };
         if (m_hasHotels)
@@ -408,11 +403,13 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
         if (m_hasTickets || pageTickets) {
             bool first = true;
             for (const PageTree::Node& ticketNode : node.children) {
-                if (!ticketNode.checked ||
-                    !t.tbTicketInfo.locate(QStringLiteral("TkNum"), ticketNode.text))
+                const int row =
+                    ticketNode.checked
+                        ? FindRow(t.tbTicketInfo, QStringLiteral("TkNum"), ticketNode.text)
+                        : -1;
+                if (row < 0)
                     continue;
-                const PlaceholderList memo =
-                    s.memos.listOf(t.tbTicketInfo.field(QStringLiteral("Params")));
+                const PlaceholderList& memo = t.tbTicketInfo.list(row);
                 if (first && pageTickets)
                     fill(page, memo, m_pageTicket);
                 first = false;
@@ -425,13 +422,11 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                 for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c) {
                     if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) != ticketNode.text)
                         continue;
-                    fill(ticket->AddSectionDictionary("COUPON"),
-                         s.memos.listOf(t.tbTicketSeg.value(c, QStringLiteral("Params"))),
-                         m_coupon);
+                    fill(ticket->AddSectionDictionary("COUPON"), t.tbTicketSeg.list(c), m_coupon);
                 }
             }
         }
-        if (s.templateKind == QStringLiteral("1") && !m_split)
+        if (StopsAfterFirstPage(s, m_split))
             break;
     }
     std::string out;
@@ -446,11 +441,7 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
     WorkTables& t = ws.tables();
     ItineraryBuilders& b = ws.builders();
     // Coupon memos are read only when the ticket band has a coupon row.
-    const bool couponRows =
-        s.currentTemplate.startsWith(QLatin1Char('7'))
-            ? !s.TicketBand.isEmpty()
-            : s.TicketBand.indexOf(kCouponBegin) >= 0 &&
-                  s.TicketBand.indexOf(kCouponEnd, s.TicketBand.indexOf(kCouponBegin)) >= 0;
+    const bool couponRows = !TicketParts(s).couponRow.isEmpty();
     qsizetype entries = 0;
     const QList<PageTree::Node>& nodes = ws.tree().nodes();
     for (int i = 0; i < nodes.size(); ++i) {
@@ -464,24 +455,25 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
             entries += b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
                                               t.tbAirInfo.value(r, QStringLiteral("SegNum")))
                            .size();
-            entries += s.memos.listOf(t.tbAirInfo.value(r, QStringLiteral("Params"))).size();
+            entries += t.tbAirInfo.list(r).size();
         }
         for (WorkTable* table : {&t.tbHotelInfo, &t.tbCarInfo})
             for (int r = 0; r < table->rowCount(); ++r)
-                entries += s.memos.listOf(table->value(r, QStringLiteral("Params"))).size();
+                entries += table->list(r).size();
         for (const PageTree::Node& ticketNode : node.children) {
-            if (!ticketNode.checked ||
-                !t.tbTicketInfo.locate(QStringLiteral("TkNum"), ticketNode.text))
+            const int row = ticketNode.checked
+                                ? FindRow(t.tbTicketInfo, QStringLiteral("TkNum"), ticketNode.text)
+                                : -1;
+            if (row < 0)
                 continue;
-            entries += s.memos.listOf(t.tbTicketInfo.field(QStringLiteral("Params"))).size();
+            entries += t.tbTicketInfo.list(row).size();
             if (!couponRows)
                 continue;
             for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c)
                 if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) == ticketNode.text)
-                    entries +=
-                        s.memos.listOf(t.tbTicketSeg.value(c, QStringLiteral("Params"))).size();
+                    entries += t.tbTicketSeg.list(c).size();
         }
-        if (s.templateKind == QStringLiteral("1") && !split)
+        if (StopsAfterFirstPage(s, split))
             break;
     }
     return entries;

@@ -4,19 +4,6 @@
 
 namespace trov {
 
-void MemoLists::remember(const QString& text, const PlaceholderList& list) {
-    if (text.isEmpty() || !list.survivesText(text)) // read back from its text, as composing would
-        return;
-    m_entries.insert(text.constData(), {text, list});
-}
-
-PlaceholderList MemoLists::listOf(const QString& text) const {
-    const auto it = m_entries.constFind(text.constData());
-    if (it != m_entries.constEnd() && it->text.size() == text.size())
-        return it->list;
-    return PlaceholderList::fromText(text);
-}
-
 namespace {
 
 enum class Group { None, Global, Flight, Hotel, Car, Ticket };

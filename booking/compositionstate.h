@@ -15,25 +15,6 @@ struct DatePartWords {
     QString yearE, yearC, monthE, monthC, dayE, dayC, hourE, hourC, minuteE, minuteC;
 };
 
-// The parsed lists of the row memos that the band builders wrote, so that composing
-// does not read them back from their text. A memo is found by its text's storage, which
-// this record keeps alive: a text that was changed or replaced since is not found, and
-// is parsed instead. The flight memos, first of a booking's memos, clear it.
-class MemoLists {
-public:
-    void remember(const QString& text, const PlaceholderList& list);
-    // The list of a memo text: the remembered one, else parsed from the text.
-    PlaceholderList listOf(const QString& text) const;
-    void clear() { m_entries.clear(); }
-
-private:
-    struct Entry {
-        QString text;
-        PlaceholderList list;
-    };
-    QHash<const QChar*, Entry> m_entries;
-};
-
 // The main window's record of the loaded template and of the imported booking's lists.
 struct CompositionState {
     // Loaded template.
@@ -53,8 +34,6 @@ struct CompositionState {
     QString UnassociatedRemarks;     // remarks without a segment, each followed by CR LF
     QString currentRecordLocator;    // empty: the booking open in the terminal
     QString lastBookingReply;
-
-    MemoLists memos;
 
     DatePartWords words;
     QString YearWord, MonthWord, DayWord;

@@ -7,10 +7,6 @@
 #include <array>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace trov {
 
 PlaceholderList PlaceholderList::fromText(const QString& text) {
@@ -34,46 +30,6 @@ PlaceholderList PlaceholderList::fromText(const QString& text) {
             list.m_entries.append({line.first(eq).toString(), line.sliced(eq + 1).toString()});
     }
     return list;
-}
-
-namespace {
-
-// The number of CR and LF characters in text. Memo texts run to thousands of characters
-// and are checked as they are written, so eight units are compared at a time.
-qsizetype CountLineBreaks(QStringView text) {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    qsizetype count = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    while (end - p >= 8) {
-        // Each of the eight 16-bit lanes counts its hits (a hit is -1, subtracted); a
-        // lane is emptied into count before it could overflow.
-        __m128i lanes = _mm_setzero_si128();
-        for (int round = 0; round < 0x7fff && end - p >= 8; ++round, p += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            lanes = _mm_sub_epi16(
-                lanes, _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
-        }
-        alignas(16) quint16 sums[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sums), lanes);
-        for (const quint16 sum : sums)
-            count += sum;
-    }
-#endif
-    for (; p != end; ++p)
-        count += *p == u'\n' || *p == u'\r';
-    return count;
-}
-
-} // namespace
-
-bool PlaceholderList::survivesText(QStringView text) const {
-    if (m_nameWithEquals)
-        return false;
-    // The text holds one CR LF between entries and no other line break.
-    return CountLineBreaks(text) == 2 * std::max<qsizetype>(m_entries.size() - 1, 0);
 }
 
 QStringList PlaceholderList::lines() const {
@@ -108,29 +64,17 @@ QString PlaceholderList::text() const {
     return result;
 }
 
-void PlaceholderList::append(const QString& name, const QString& value) {
-    m_entries.append({name, value});
-    if (name.contains(QLatin1Char('=')))
-        m_nameWithEquals = true;
-    if (!m_slots.isEmpty()) {
-        if (m_entries.size() * 2 > m_slots.size())
-            buildIndex(m_slots.size() * 2);
-        else
-            addToIndex(m_entries.size() - 1);
-    }
-}
-
-void PlaceholderList::buildIndex(qsizetype capacity) const {
+void PlaceholderNameIndex::build(const QList<PlaceholderEntry>& entries, qsizetype capacity) {
     qsizetype size = 16;
     while (size < capacity)
         size *= 2;
     m_slots = QList<Slot>(size);
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        addToIndex(i);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        add(entries, i);
 }
 
-void PlaceholderList::addToIndex(qsizetype position) const {
-    const QString& name = m_entries[position].name;
+void PlaceholderNameIndex::add(const QList<PlaceholderEntry>& entries, qsizetype position) {
+    const QString& name = entries[position].name;
     const std::size_t hash = CaseInsensitiveHashOf(name);
     const qsizetype mask = m_slots.size() - 1;
     Slot* slots = m_slots.data();
@@ -140,14 +84,37 @@ void PlaceholderList::addToIndex(qsizetype position) const {
             slot = {qint32(position), quint32(hash)};
             return;
         }
-        // A repeated name is found at its first entry.
-        if (slot.hash == quint32(hash) && EqualsIgnoringCase(m_entries[slot.position].name, name))
+        if (slot.hash == quint32(hash) && EqualsIgnoringCase(entries[slot.position].name, name))
             return;
     }
 }
 
+qsizetype PlaceholderNameIndex::find(const QList<PlaceholderEntry>& entries,
+                                     QAnyStringView name) const {
+    const std::size_t hash = CaseInsensitiveHash()(name);
+    const qsizetype mask = m_slots.size() - 1;
+    const Slot* slots = m_slots.constData();
+    for (qsizetype i = qsizetype(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.position < 0)
+            return -1;
+        if (slot.hash == quint32(hash) && EqualsIgnoringCase(entries[slot.position].name, name))
+            return slot.position;
+    }
+}
+
+void PlaceholderList::append(const QString& name, const QString& value) {
+    m_entries.append({name, value});
+    if (!m_index.isBuilt())
+        return;
+    if (m_entries.size() * 2 > m_index.capacity())
+        m_index.build(m_entries, m_index.capacity() * 2);
+    else
+        m_index.add(m_entries, m_entries.size() - 1);
+}
+
 void PlaceholderList::appendList(const PlaceholderList& other) {
-    if (m_entries.isEmpty() && m_slots.isEmpty()) {
+    if (m_entries.isEmpty() && !m_index.isBuilt()) {
         *this = other; // shares both lists
         return;
     }
@@ -159,18 +126,8 @@ void PlaceholderList::appendList(const PlaceholderList& other) {
 qsizetype PlaceholderList::indexOf(QAnyStringView name) const {
     if (m_entries.isEmpty())
         return -1;
-    if (m_slots.isEmpty()) // built on the first lookup: many lists are only applied
-        buildIndex(m_entries.size() * 2);
-    const std::size_t hash = CaseInsensitiveHash()(name);
-    const qsizetype mask = m_slots.size() - 1;
-    const Slot* slots = m_slots.constData();
-    for (qsizetype i = qsizetype(hash) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots[i];
-        if (slot.position < 0)
-            return -1;
-        if (slot.hash == quint32(hash) && EqualsIgnoringCase(m_entries[slot.position].name, name))
-            return slot.position;
-    }
+    prepareLookups();
+    return m_index.find(m_entries, name);
 }
 
 QString PlaceholderList::value(QAnyStringView name) const {

@@ -10,23 +10,51 @@ namespace trov {
 // The code-26 control character that stands for "&nbsp;" while bands are composed.
 inline constexpr QChar kColumnFiller = QChar(26);
 
-// An ordered list of placeholders, each "name=value". Names are looked up without
-// regard to letter case; values never hold line breaks. Lists are applied in order.
+struct PlaceholderEntry {
+    QString name;
+    QString value;
+};
+
+// The position of the first entry of each name of a placeholder list, names compared
+// without regard to letter case. It is the one index of the lists, kept because the band
+// builders look names up in lists of a few hundred entries thousands of times per booking,
+// where a case-blind search from the front of the list would dominate the import: an
+// open-addressing table whose slots also hold the low bits of the name's hash, so most
+// probes never compare names.
+class PlaceholderNameIndex {
+public:
+    bool isBuilt() const { return !m_slots.isEmpty(); }
+    qsizetype capacity() const { return m_slots.size(); }
+    void clear() { m_slots.clear(); }
+    // Indexes every entry, in a table of at least capacity slots.
+    void build(const QList<PlaceholderEntry>& entries, qsizetype capacity);
+    // Indexes the entry at position (a repeated name keeps its first position).
+    void add(const QList<PlaceholderEntry>& entries, qsizetype position);
+    // The position of the first entry of that name, or -1.
+    qsizetype find(const QList<PlaceholderEntry>& entries, QAnyStringView name) const;
+
+private:
+    struct Slot {
+        qint32 position = -1; // -1: free
+        quint32 hash = 0;
+    };
+    QList<Slot> m_slots;
+};
+
+// An ordered list of placeholders, each "name=value", applied in order. Names are looked
+// up without regard to letter case. The entries are a plain list; the name index is
+// built on the first lookup, so lists that are only applied never build it. Both are
+// shared between copies until one changes, so copying a catalogue list costs nothing.
 class PlaceholderList {
 public:
-    struct Entry {
-        QString name;
-        QString value;
-    };
+    using Entry = PlaceholderEntry;
 
     PlaceholderList() = default;
     // Reads the text form: one "name=value" line per entry (CR LF or LF).
     static PlaceholderList fromText(const QString& text);
-    // The text form, lines joined by CR LF.
+    // The text form, "name=value" lines joined by CR LF: what the import's dump, the
+    // debug view and the working-table grids show.
     QString text() const;
-    // Whether fromText(text) gives this list back, text being this list's text(): no
-    // name holds "=" and no name or value holds a line break.
-    bool survivesText(QStringView text) const;
     // "name=value" lines, as trov-cli and tests show a list.
     QStringList lines() const;
 
@@ -35,8 +63,7 @@ public:
     qsizetype size() const { return m_entries.size(); }
     void clear() {
         m_entries.clear();
-        m_slots.clear();
-        m_nameWithEquals = false;
+        m_index.clear();
     }
 
     bool contains(QAnyStringView name) const { return indexOf(name) >= 0; }
@@ -50,27 +77,15 @@ public:
     qsizetype indexOf(QAnyStringView name) const;
     // Builds the name index now, so that copies share it instead of each building its own.
     void prepareLookups() const {
-        if (m_slots.isEmpty() && !m_entries.isEmpty())
-            buildIndex(m_entries.size() * 2);
+        if (!m_index.isBuilt() && !m_entries.isEmpty())
+            m_index.build(m_entries, m_entries.size() * 2);
     }
     // Replaces the value of the entry at position.
     void setValueAt(qsizetype position, const QString& value) { m_entries[position].value = value; }
 
 private:
-    // One slot of the open-addressing index: an entry position (-1: free) and the low
-    // bits of its name's hash, so most probes never compare names.
-    struct Slot {
-        qint32 position = -1;
-        quint32 hash = 0;
-    };
-    void buildIndex(qsizetype capacity) const;
-    void addToIndex(qsizetype position) const;
     QList<Entry> m_entries;
-    bool m_nameWithEquals = false; // a name holds "=": the text form cannot carry the list
-    // First entry of each name, built on the first lookup: lookups stay fast on long
-    // lists, and lists that are only applied never build it. Both lists are shared
-    // between copies until one changes, so copying a catalogue list costs nothing.
-    mutable QList<Slot> m_slots;
+    mutable PlaceholderNameIndex m_index;
 };
 
 // Adds name=value when the name is new (even with an empty value); overwrites an

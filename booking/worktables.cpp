@@ -39,8 +39,11 @@ template <typename Unit> bool SameUnits(const Unit* units, qsizetype size, const
 
 WorkTable::WorkTable(QString name, QList<WorkField> fields, QString orderField)
     : m_name(std::move(name)), m_fields(std::move(fields)), m_orderField(std::move(orderField)) {
-    for (int i = 0; i < m_fields.size(); ++i)
+    for (int i = 0; i < m_fields.size(); ++i) {
         m_index.emplace(m_fields[i].name, i);
+        if (m_fields[i].kind == WorkField::Kind::PlaceholderList)
+            m_listColumn = i;
+    }
     // Only the name each column is found by without regard to case goes into the exact
     // table, so that an exact match gives the same column as the case-blind map.
     size_t slots = 8;
@@ -110,8 +113,9 @@ QString WorkTable::cut(int column, const QString& value) const {
 }
 
 void WorkTable::reset() {
-    for (QStringList& row : m_rows) {
-        std::fill(row.begin(), row.end(), QString());
+    for (Row& row : m_rows) {
+        std::fill(row.cells.begin(), row.cells.end(), QString());
+        row.list.clear();
         m_spareRows.append(std::move(row));
     }
     m_rows.clear();
@@ -120,7 +124,7 @@ void WorkTable::reset() {
 
 void WorkTable::append() {
     if (m_spareRows.isEmpty())
-        m_rows.append(QStringList(m_fields.size()));
+        m_rows.append(Row{QStringList(m_fields.size()), {}});
     else
         m_rows.append(m_spareRows.takeLast());
     m_current = int(m_rows.size()) - 1;
@@ -134,20 +138,23 @@ void WorkTable::post() {
 void WorkTable::restoreOrder() {
     const int column = requireField(m_orderField);
     if (m_current < 0) {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [column](const auto& a, const auto& b) { return a[column] < b[column]; });
+        std::stable_sort(m_rows.begin(), m_rows.end(), [column](const Row& a, const Row& b) {
+            return a.cells[column] < b.cells[column];
+        });
         return;
     }
-    const QString& key = m_rows[m_current][column];
-    const bool inPlace = (m_current == 0 || m_rows[m_current - 1][column] <= key) &&
-                         (m_current + 1 >= m_rows.size() || key <= m_rows[m_current + 1][column]);
+    const QString& key = m_rows[m_current].cells[column];
+    const bool inPlace =
+        (m_current == 0 || m_rows[m_current - 1].cells[column] <= key) &&
+        (m_current + 1 >= m_rows.size() || key <= m_rows[m_current + 1].cells[column]);
     if (inPlace)
         return;
     // Move the current row to its place among the others, after rows of equal key.
-    QStringList row = m_rows.takeAt(m_current);
-    const auto at = std::upper_bound(
-        m_rows.begin(), m_rows.end(), row,
-        [column](const QStringList& v, const QStringList& r) { return v[column] < r[column]; });
+    Row row = m_rows.takeAt(m_current);
+    const auto at =
+        std::upper_bound(m_rows.begin(), m_rows.end(), row, [column](const Row& v, const Row& r) {
+            return v.cells[column] < r.cells[column];
+        });
     m_current = int(at - m_rows.begin());
     m_rows.insert(m_current, std::move(row));
 }
@@ -156,14 +163,44 @@ void WorkTable::setField(QAnyStringView field, const QString& value) {
     const int c = requireField(field);
     if (m_current < 0 || m_current >= m_rows.size())
         throw Error(QStringLiteral("The table %1 has no current row").arg(m_name));
-    m_rows[m_current][c] = cut(c, value);
+    store(m_rows[m_current], c, value);
+}
+
+void WorkTable::store(Row& row, int column, const QString& value) const {
+    if (column == m_listColumn)
+        row.list = PlaceholderList::fromText(value);
+    else
+        row.cells[column] = cut(column, value);
 }
 
 QString WorkTable::field(QAnyStringView field) const {
     const int c = fieldIndex(field);
     if (c < 0 || m_current < 0 || m_current >= m_rows.size())
         return {};
-    return m_rows[m_current][c];
+    return value(m_current, c);
+}
+
+const PlaceholderList& WorkTable::list(int row) const {
+    static const PlaceholderList none;
+    return m_listColumn < 0 || row < 0 || row >= m_rows.size() ? none : m_rows[row].list;
+}
+
+void WorkTable::setList(int row, PlaceholderList list) {
+    if (m_listColumn < 0)
+        throw Error(QStringLiteral("The table %1 has no placeholder list").arg(m_name));
+    if (row < 0 || row >= m_rows.size())
+        throw Error(QStringLiteral("The table %1 has no row %2").arg(m_name).arg(row));
+    m_rows[row].list = std::move(list);
+}
+
+void WorkTable::setList(PlaceholderList list) {
+    if (m_current < 0 || m_current >= m_rows.size())
+        throw Error(QStringLiteral("The table %1 has no current row").arg(m_name));
+    setList(m_current, std::move(list));
+}
+
+QString WorkTable::value(int row, int column) const {
+    return column == m_listColumn ? m_rows[row].list.text() : m_rows[row].cells[column];
 }
 
 void WorkTable::setCurrentRow(int row) {
@@ -178,11 +215,11 @@ void WorkTable::next() {
 
 QString WorkTable::value(int row, QAnyStringView field) const {
     const int c = fieldIndex(field);
-    return c < 0 || row < 0 || row >= m_rows.size() ? QString() : m_rows[row][c];
+    return c < 0 || row < 0 || row >= m_rows.size() ? QString() : value(row, c);
 }
 
 void WorkTable::setValue(int row, int column, const QString& value) {
-    m_rows[row][column] = cut(column, value);
+    store(m_rows[row], column, value);
     if (!m_orderField.isEmpty() && column == fieldIndex(m_orderField)) {
         const int keep = m_current;
         m_current = row;
@@ -196,7 +233,7 @@ bool WorkTable::locate(QAnyStringView field, const QString& value) {
     if (c < 0)
         return false;
     for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows[r][c] == value) {
+        if (this->value(r, c) == value) {
             m_current = r;
             return true;
         }
@@ -207,24 +244,23 @@ void WorkTable::sort(const QString& fieldList) {
     QList<int> columns;
     for (const QString& f : fieldList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         columns.append(requireField(f.trimmed()));
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [&columns](const QStringList& a, const QStringList& b) {
-                         for (int c : columns) {
-                             const int cmp = a[c].compare(b[c], Qt::CaseSensitive);
-                             if (cmp != 0)
-                                 return cmp < 0;
-                         }
-                         return false;
-                     });
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&columns](const Row& a, const Row& b) {
+        for (int c : columns) {
+            const int cmp = a.cells[c].compare(b.cells[c], Qt::CaseSensitive);
+            if (cmp != 0)
+                return cmp < 0;
+        }
+        return false;
+    });
     first();
 }
 
 QJsonArray WorkTable::toJson() const {
     QJsonArray rows;
-    for (const QStringList& row : m_rows) {
+    for (int r = 0; r < m_rows.size(); ++r) {
         QJsonObject object;
         for (int c = 0; c < m_fields.size(); ++c)
-            object.insert(m_fields[c].name, row[c]);
+            object.insert(m_fields[c].name, value(r, c));
         rows.append(object);
     }
     return rows;
@@ -235,34 +271,40 @@ constexpr int Memo = 0;
 WorkField F(const char* name, int width) {
     return {QString::fromLatin1(name), width};
 }
+// The row's placeholder list.
+WorkField Params() {
+    return {QStringLiteral("Params"), Memo, WorkField::Kind::PlaceholderList};
+}
 } // namespace
 
 WorkTables::WorkTables()
     : tbPassenger(QStringLiteral("tbPassenger"),
                   {F("PsgrIdx", 3), F("LName", 50), F("FName", 50), F("Name", 100),
-                   F("NameRmk", 50), F("TkNo", 200), F("Foid", 100), F("Params", Memo)}),
+                   F("NameRmk", 50), F("TkNo", 200), F("Foid", 100), Params()}),
       tbCardInfo(QStringLiteral("tbCardInfo"),
                  {F("PsgrIdx", 3), F("CustV", 10), F("CustNum", 20), F("AirV", 20)}),
       tbAirInfo(QStringLiteral("tbAirInfo"),
-                {F("SegNum", 2),      F("AirV", 5),       F("FltNum", 5),   F("BIC", 1),
-                 F("Status", 5),      F("Dt", 10),        F("StartTm", 5),  F("StartAirp", 5),
-                 F("StartWeek", 1),   F("DayChg", 2),     F("Et", 10),      F("EndTm", 5),
-                 F("EndAirp", 5),     F("EndWeek", 1),    F("Equip", 3),    F("StTerm", 3),
-                 F("EndTerm", 3),     F("StopCity", 100), F("JrnyTm", 10),  F("NumLegs", 1),
-                 F("MarriageNum", 2), F("Meal", 100),     F("OPAirV", 100), F("Rmk", 200),
-                 F("SSR", Memo),      F("Params", Memo)}),
+                {F("SegNum", 2),  F("AirV", 5),      F("FltNum", 5),
+                 F("BIC", 1),     F("Status", 5),    F("Dt", 10),
+                 F("StartTm", 5), F("StartAirp", 5), F("StartWeek", 1),
+                 F("DayChg", 2),  F("Et", 10),       F("EndTm", 5),
+                 F("EndAirp", 5), F("EndWeek", 1),   F("Equip", 3),
+                 F("StTerm", 3),  F("EndTerm", 3),   F("StopCity", 100),
+                 F("JrnyTm", 10), F("NumLegs", 1),   F("MarriageNum", 2),
+                 F("Meal", 100),  F("OPAirV", 100),  F("Rmk", 200),
+                 F("SSR", Memo),  Params()}),
       tbSeatInfo(QStringLiteral("tbSeatInfo"),
                  {F("FltSegNum", 2), F("PsgrIdx", 3), F("Locn", 4), F("Status", 5)}),
       tbHotelInfo(QStringLiteral("tbHotelInfo"),
                   {F("SegNum", 2), F("StartDt", 10), F("EndDt", 10), F("NumNights", 2),
                    F("PropName", 100), F("Status", 5), F("Phone", 50), F("FaxNum", 50),
                    F("Address", 200), F("RoomType", 6), F("Price", 20), F("ConfNum", 30),
-                   F("Pt", 5), F("Rmk", 200), F("Params", Memo)},
+                   F("Pt", 5), F("Rmk", 200), Params()},
                   QStringLiteral("StartDt")),
       tbCarInfo(QStringLiteral("tbCarInfo"),
                 {F("SegNum", 2), F("StartDt", 10), F("CarV", 3), F("Status", 2), F("EndDt", 10),
                  F("Days", 2), F("CarType", 2), F("Price", 20), F("ConfNum", 30), F("Phone", 50),
-                 F("Address", 200), F("Rmk", 200), F("Params", Memo)}),
+                 F("Address", 200), F("Rmk", 200), Params()}),
       tbMealInfo(QStringLiteral("tbMealInfo"),
                  {F("SegNum", 2), F("PsgrIdx", 3), F("Status", 2), F("Code", 4), F("Des", 50)}),
       tbSSRInfo(QStringLiteral("tbSSRInfo"),
@@ -297,13 +339,13 @@ WorkTables::WorkTables()
                                                     F("FOP3", 20),
                                                     F("TourCode", 20),
                                                     F("OriginalTkNum", 200),
-                                                    F("Params", Memo)}),
+                                                    Params()}),
       tbTicketSeg(QStringLiteral("tbTicketSeg"),
                   {F("TkNum", 30), F("AirV", 5), F("FltNum", 5), F("BIC", 1), F("Dt", 10),
                    F("StartAirp", 5), F("EndAirp", 5), F("StartTm", 5), F("Status", 5),
                    F("FIC", 20), F("CouponNum", 2), F("CouponStatus", 10), F("AllowCnt", 10),
                    F("AllowInd", 10), F("NotValidBeforeDt", 10), F("NotValidAfterDt", 10),
-                   F("Params", Memo)}) {}
+                   Params()}) {}
 
 QList<WorkTable*> WorkTables::all() {
     return {&tbPassenger, &tbCardInfo, &tbAirInfo, &tbSeatInfo,   &tbHotelInfo,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/caseinsensitive.h"
+#include "placeholders.h"
 
 #include <QAnyStringView>
 #include <QHash>
@@ -14,15 +15,19 @@
 
 namespace trov {
 
-// One field of a working table: a text cut to width characters on write, or a memo
-// (width 0) of any length.
+// One field of a working table: a text cut to width characters on write, a memo (width
+// 0) of any length, or the row's placeholder list.
 struct WorkField {
+    enum class Kind { Text, PlaceholderList };
     QString name;
     int width = 20;
+    Kind kind = Kind::Text;
 };
 
-// An in-memory table of one booking: named text fields, rows in order, a current row.
-// Every field holds text, empty when not filled.
+// An in-memory table of one booking: named fields, rows in order, a current row. Every
+// field holds text, empty when not filled, except a table's one placeholder-list field
+// (the row's memo list, "Params"), which holds a PlaceholderList. Asked for as text, that
+// field gives the list's text form, made then; composition reads the list itself.
 class WorkTable {
 public:
     // orderField: when set, rows are always kept in that field's order (stable).
@@ -47,6 +52,16 @@ public:
     void setField(QAnyStringView field, const QString& value);
     QString field(QAnyStringView field) const;
 
+    // The placeholder list of a row (empty for a table without a list field, or a row out
+    // of range).
+    const PlaceholderList& list(int row) const;
+    // Sets the placeholder list of a row. Throws trov::Error when the table has no list
+    // field or the row does not exist.
+    void setList(int row, PlaceholderList list);
+    // The same for the current row.
+    void setList(PlaceholderList list);
+    bool hasListField() const { return m_listColumn >= 0; }
+
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int currentRow() const { return m_current; }
@@ -57,7 +72,8 @@ public:
     bool eof() const { return m_current < 0 || m_current >= m_rows.size(); }
 
     QString value(int row, QAnyStringView field) const;
-    QString value(int row, int column) const { return m_rows[row][column]; }
+    // A placeholder-list field gives the list's text form.
+    QString value(int row, int column) const;
     void setValue(int row, int column, const QString& value);
 
     // Positions on the first row whose field equals value exactly. False when none
@@ -67,9 +83,15 @@ public:
     // Sorts the rows on fields separated by ";", ascending text order, stable.
     void sort(const QString& fieldList);
 
+    // Rows as objects with the field names; a list field as its text form.
     QJsonArray toJson() const;
 
 private:
+    struct Row {
+        QStringList cells; // a list field's cell stays empty
+        PlaceholderList list;
+    };
+    void store(Row& row, int column, const QString& value) const;
     int requireField(QAnyStringView field) const;
     int exactFieldIndex(QAnyStringView field) const;
     QString cut(int column, const QString& value) const;
@@ -82,8 +104,9 @@ private:
     // table of column + 1 (0: empty slot), a power of two in size.
     std::vector<int> m_exact;
     QString m_orderField;
-    QList<QStringList> m_rows;
-    QList<QStringList> m_spareRows; // emptied rows of earlier bookings, used again by append()
+    int m_listColumn = -1;
+    QList<Row> m_rows;
+    QList<Row> m_spareRows; // emptied rows of earlier bookings, used again by append()
     int m_current = -1;
 };
 

@@ -107,13 +107,11 @@ int FindRow(const WorkTable& table, const QString& field, const QString& value) 
     return FindRow(table, QStringList{field}, QStringList{value});
 }
 
-void WriteParams(WorkTable& table, int row, const PlaceholderList& list, MemoLists& memos) {
-    const QString text = list.text();
+void WriteParams(WorkTable& table, int row, PlaceholderList list) {
     table.setCurrentRow(row);
     table.edit();
-    table.setField(QStringLiteral("Params"), text);
+    table.setList(std::move(list));
     table.post();
-    memos.remember(text, list);
 }
 
 QString DropLeading(const QString& text, const QString& separator) {

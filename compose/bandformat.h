@@ -61,9 +61,8 @@ QString HtmlEscapedKeepingBreaks(const QString& remarks);
 int FindRow(const WorkTable& table, const QStringList& fields, const QStringList& values);
 int FindRow(const WorkTable& table, const QString& field, const QString& value);
 
-// Writes the text of list into the Params memo of a row and posts it; the list is
-// remembered in memos for composing.
-void WriteParams(WorkTable& table, int row, const PlaceholderList& list, MemoLists& memos);
+// Makes row current, stores list as its placeholder list and posts it.
+void WriteParams(WorkTable& table, int row, PlaceholderList list);
 
 // The text without its leading separator: lists are built as separator + item per item.
 QString DropLeading(const QString& text, const QString& separator);

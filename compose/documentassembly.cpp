@@ -1,5 +1,6 @@
 #include "documentassembly.h"
 
+#include "bandformat.h"
 #include "base/clock.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
@@ -17,19 +18,6 @@ QString LoadBand(const Dataset& templates, const char* field) {
     QString text = templates.fieldText(QLatin1StringView(field));
     text.replace(QStringLiteral("&nbsp;"), QString(kColumnFiller));
     return text;
-}
-
-QString DebugBlock(const QString& listText) {
-    return QStringLiteral("<pre>") + listText + QStringLiteral("</pre><br>");
-}
-
-bool PassengerYieldsPage(const PageTree::Node& node) {
-    if (node.checked)
-        return true;
-    for (const PageTree::Node& ticket : node.children)
-        if (ticket.checked)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -118,151 +106,239 @@ bool DocumentAssembly::IsPastDate(const QString& date) {
     return d.isValid() && Clock::today() > d;
 }
 
-ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) {
-    CompositionContext& ctx = m_builders.context();
-    CompositionState& s = ctx.state;
-    WorkTables& t = ctx.tables;
-    const QString& lang = s.itineraryLanguage;
-    s.ShowPast = ctx.da.tbSysdb.isOpen() && !ctx.da.tbSysdb.isEmpty() &&
-                 ctx.da.tbSysdb.fieldBool(QStringLiteral("isPast"));
-    const bool onePassengerLists =
-        (s.templateKind == QStringLiteral("1") && split) || s.templateKind == QStringLiteral("2");
-    const bool isTicketTemplate7 = s.currentTemplate.startsWith(QLatin1Char('7'));
+namespace {
 
-    QString document;
-    const QList<PageTree::Node>& nodes = ctx.tree.nodes();
-    for (int i = 0; i < nodes.size(); ++i) {
-        const PageTree::Node& node = nodes[i];
-        if (!PassengerYieldsPage(node))
-            continue;
-        if (!document.isEmpty())
-            document += kPageBreak;
-        QString header = s.HeaderBand;
-        QString footer = s.FooterBand;
-        const PlaceholderList pageList = m_builders.BuildPagePassengerList(
-            onePassengerLists ? i : ItineraryBuilders::kAllPassengers);
-        ApplyPlaceholderList(header, pageList, lang);
-        ApplyPlaceholderList(footer, pageList, lang);
-        SetPlaceholder(s.GlobalList, QStringLiteral("@NAME"),
-                       s.GlobalList.value(QStringLiteral("@NAME_") + lang.toUpper()));
-        ApplyPlaceholderList(header, s.GlobalList, lang);
-        ApplyPlaceholderList(footer, s.GlobalList, lang);
-        if (debugMode) {
-            header += DebugBlock(s.GlobalList.text());
-            footer += DebugBlock(s.GlobalList.text());
+// The bands of one page, each composed for that page.
+struct PageBands {
+    QString header, details, hotels, cars, tickets, footer;
+};
+
+// Composes the pages of one itinerary, band by band.
+class PageComposer {
+public:
+    PageComposer(ItineraryBuilders& builders, bool split, bool debugMode)
+        : m_builders(builders), m_ctx(builders.context()), m_state(m_ctx.state),
+          m_tables(m_ctx.tables), m_lang(m_state.itineraryLanguage), m_split(split),
+          m_debug(debugMode), m_kind(KindOfTemplate(m_state.templateKind)) {}
+
+    QString composeDocument() {
+        QString document;
+        const QList<PageTree::Node>& nodes = m_ctx.tree.nodes();
+        for (int i = 0; i < nodes.size(); ++i) {
+            if (!PassengerYieldsPage(nodes[i]))
+                continue;
+            if (!document.isEmpty())
+                document += kPageBreak;
+            document += composePage(i, nodes[i]);
+            // A merged itinerary is one page for every passenger.
+            if (m_kind == TemplateKind::Itinerary && !m_split)
+                break;
         }
+        document.replace(kColumnFiller, QStringLiteral("&nbsp;"));
+        return document;
+    }
 
+private:
+    QString composePage(int nodeIndex, const PageTree::Node& node) {
+        PageBands bands;
+        composeHeaderAndFooter(nodeIndex, bands);
         // A band the template leaves out yields nothing, so its rows need no work (the
         // debug lists are still shown).
-        QString details;
-        const bool wantDetails = debugMode || !s.DetailBand.isEmpty();
-        for (int r = 0; wantDetails && r < t.tbAirInfo.rowCount(); ++r) {
-            QString copy = s.DetailBand;
-            ApplyPlaceholderList(
-                copy,
-                m_builders.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
-                                                t.tbAirInfo.value(r, QStringLiteral("SegNum"))),
-                lang);
-            const QString memo = t.tbAirInfo.value(r, QStringLiteral("Params"));
-            ApplyPlaceholderList(copy, s.memos.listOf(memo), lang);
-            details += copy;
-            if (debugMode)
-                details += DebugBlock(memo);
-        }
-
-        auto rowBands = [&](WorkTable& table, const QString& band) {
-            QString out;
-            if (!debugMode && band.isEmpty())
-                return out;
-            for (int r = 0; r < table.rowCount(); ++r) {
-                if (!s.ShowPast && IsPastDate(table.value(r, QStringLiteral("EndDt"))))
-                    continue;
-                QString copy = band;
-                const QString memo = table.value(r, QStringLiteral("Params"));
-                ApplyPlaceholderList(copy, s.memos.listOf(memo), lang);
-                out += copy;
-                if (debugMode)
-                    out += DebugBlock(memo);
-            }
-            return out;
-        };
-        const QString hotels = rowBands(t.tbHotelInfo, s.HotelBand);
-        const QString cars = rowBands(t.tbCarInfo, s.CarBand);
-
-        QString tickets;
-        for (const PageTree::Node& ticketNode : node.children) {
-            if (!ticketNode.checked ||
-                !t.tbTicketInfo.locate(QStringLiteral("TkNum"), ticketNode.text))
-                continue;
-            QString ticketHeader = s.TicketHeaderBand;
-            QString ticketFooter = s.TicketFooterBand;
-            QString couponRow;
-            if (isTicketTemplate7) {
-                couponRow = s.TicketBand;
-            } else {
-                const qsizetype b = s.TicketBand.indexOf(kCouponBegin);
-                const qsizetype e = b < 0 ? -1 : s.TicketBand.indexOf(kCouponEnd, b);
-                if (b >= 0 && e >= 0) {
-                    ticketHeader += s.TicketBand.left(b);
-                    couponRow = s.TicketBand.mid(b, e + kCouponEnd.size() - b);
-                    ticketFooter += s.TicketBand.mid(e + kCouponEnd.size(), 10000);
-                } else {
-                    // Without coupon markers the whole band stands once, before the coupons.
-                    ticketHeader += s.TicketBand;
-                }
-            }
-            const QString memoText = t.tbTicketInfo.field(QStringLiteral("Params"));
-            const PlaceholderList memo = s.memos.listOf(memoText);
-            ApplyPlaceholderList(ticketHeader, memo, lang);
-            ApplyPlaceholderList(ticketHeader, s.GlobalList, lang);
-            ApplyPlaceholderList(header, memo, lang);
-            ApplyPlaceholderList(footer, memo, lang);
-            tickets += ticketHeader;
-            if (debugMode)
-                tickets += DebugBlock(memoText);
-            if (!couponRow.isEmpty()) {
-                for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c) {
-                    if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) != ticketNode.text)
-                        continue;
-                    QString copy = couponRow;
-                    const QString couponMemo = t.tbTicketSeg.value(c, QStringLiteral("Params"));
-                    ApplyPlaceholderList(copy, s.memos.listOf(couponMemo), lang);
-                    tickets += copy;
-                    if (debugMode)
-                        tickets += DebugBlock(couponMemo);
-                }
-            }
-            ApplyPlaceholderList(ticketFooter, memo, lang);
-            ApplyPlaceholderList(ticketFooter, s.GlobalList, lang);
-            tickets += ticketFooter;
-            if (debugMode)
-                tickets += DebugBlock(memoText);
-        }
-
-        QString page;
-        for (const QString& band : s.TemplateBands.split(QLatin1Char(','))) {
-            if (band == QStringLiteral("header"))
-                page += header;
-            else if (band == QStringLiteral("detail"))
-                page += details;
-            else if (band == QStringLiteral("hotel"))
-                page += hotels;
-            else if (band == QStringLiteral("car"))
-                page += cars;
-            else if (band == QStringLiteral("ticket"))
-                page += tickets;
-            else if (band == QStringLiteral("footer"))
-                page += footer;
-        }
-        document += page;
-        if (s.templateKind == QStringLiteral("1") && !split)
-            break;
+        bands.details = composeDetailRows(nodeIndex);
+        bands.hotels = composeRowBand(m_tables.tbHotelInfo, m_state.HotelBand);
+        bands.cars = composeRowBand(m_tables.tbCarInfo, m_state.CarBand);
+        bands.tickets = composeTickets(node, bands);
+        return assemblePage(bands);
     }
-    document.replace(kColumnFiller, QStringLiteral("&nbsp;"));
+
+    // The page header and footer: the page's passenger list, then the document-wide one.
+    void composeHeaderAndFooter(int nodeIndex, PageBands& bands) {
+        CompositionState& s = m_state;
+        const bool onePassenger = (m_kind == TemplateKind::Itinerary && m_split) ||
+                                  m_kind == TemplateKind::TicketItinerary;
+        const PlaceholderList pageList = m_builders.BuildPagePassengerList(
+            onePassenger ? nodeIndex : ItineraryBuilders::kAllPassengers);
+        bands.header = s.HeaderBand;
+        bands.footer = s.FooterBand;
+        ApplyPlaceholderList(bands.header, pageList, m_lang);
+        ApplyPlaceholderList(bands.footer, pageList, m_lang);
+        SetPlaceholder(s.GlobalList, QStringLiteral("@NAME"),
+                       s.GlobalList.value(QStringLiteral("@NAME_") + m_lang.toUpper()));
+        ApplyPlaceholderList(bands.header, s.GlobalList, m_lang);
+        ApplyPlaceholderList(bands.footer, s.GlobalList, m_lang);
+        if (m_debug) {
+            bands.header += DebugBlock(s.GlobalList);
+            bands.footer += DebugBlock(s.GlobalList);
+        }
+    }
+
+    // The detail band once per air segment: the page's segment list, then the segment's
+    // own memo list.
+    QString composeDetailRows(int nodeIndex) {
+        QString details;
+        if (!m_debug && m_state.DetailBand.isEmpty())
+            return details;
+        const WorkTable& air = m_tables.tbAirInfo;
+        for (int r = 0; r < air.rowCount(); ++r) {
+            QString copy = m_state.DetailBand;
+            ApplyPlaceholderList(copy,
+                                 m_builders.BuildPageSegmentList(
+                                     m_split ? nodeIndex : ItineraryBuilders::kAllPassengers,
+                                     air.value(r, QStringLiteral("SegNum"))),
+                                 m_lang);
+            details += Filled(copy, air.list(r));
+        }
+        return details;
+    }
+
+    // A hotel or car band once per row, past stays left out unless they are shown.
+    QString composeRowBand(const WorkTable& table, const QString& band) {
+        QString out;
+        if (!m_debug && band.isEmpty())
+            return out;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            if (!m_state.ShowPast &&
+                DocumentAssembly::IsPastDate(table.value(r, QStringLiteral("EndDt"))))
+                continue;
+            out += Filled(band, table.list(r));
+        }
+        return out;
+    }
+
+    // Every checked ticket of the passenger: its header part, a coupon row per coupon,
+    // its footer part. The ticket's memo list also fills the page header and footer.
+    QString composeTickets(const PageTree::Node& node, PageBands& bands) {
+        const CompositionState& s = m_state;
+        const WorkTable& tickets = m_tables.tbTicketInfo;
+        const WorkTable& coupons = m_tables.tbTicketSeg;
+        const TicketBandParts parts = SplitTicketBand(
+            s.TicketBand, DocumentAssembly::RepeatsWholeTicketBand(s.currentTemplate));
+        QString out;
+        for (const PageTree::Node& ticketNode : node.children) {
+            const int row = ticketNode.checked
+                                ? FindRow(tickets, QStringLiteral("TkNum"), ticketNode.text)
+                                : -1;
+            if (row < 0)
+                continue;
+            const PlaceholderList& memo = tickets.list(row);
+            QString ticketHeader = s.TicketHeaderBand + parts.beforeCoupons;
+            ApplyPlaceholderList(ticketHeader, memo, m_lang);
+            ApplyPlaceholderList(ticketHeader, s.GlobalList, m_lang);
+            ApplyPlaceholderList(bands.header, memo, m_lang);
+            ApplyPlaceholderList(bands.footer, memo, m_lang);
+            out += ticketHeader;
+            if (m_debug)
+                out += DebugBlock(memo);
+            if (!parts.couponRow.isEmpty()) {
+                for (int c = 0; c < coupons.rowCount(); ++c)
+                    if (coupons.value(c, QStringLiteral("TkNum")) == ticketNode.text)
+                        out += Filled(parts.couponRow, coupons.list(c));
+            }
+            QString ticketFooter = s.TicketFooterBand + parts.afterCoupons;
+            ApplyPlaceholderList(ticketFooter, memo, m_lang);
+            ApplyPlaceholderList(ticketFooter, s.GlobalList, m_lang);
+            out += ticketFooter;
+            if (m_debug)
+                out += DebugBlock(memo);
+        }
+        return out;
+    }
+
+    // The page: the bands in the template's order.
+    QString assemblePage(const PageBands& bands) const {
+        QString page;
+        for (const QString& band : m_state.TemplateBands.split(QLatin1Char(','))) {
+            if (band == QStringLiteral("header"))
+                page += bands.header;
+            else if (band == QStringLiteral("detail"))
+                page += bands.details;
+            else if (band == QStringLiteral("hotel"))
+                page += bands.hotels;
+            else if (band == QStringLiteral("car"))
+                page += bands.cars;
+            else if (band == QStringLiteral("ticket"))
+                page += bands.tickets;
+            else if (band == QStringLiteral("footer"))
+                page += bands.footer;
+        }
+        return page;
+    }
+
+    // A copy of band filled from a row's memo list, followed by the list in debug mode.
+    QString Filled(const QString& band, const PlaceholderList& memo) const {
+        QString copy = band;
+        ApplyPlaceholderList(copy, memo, m_lang);
+        if (m_debug)
+            copy += DebugBlock(memo);
+        return copy;
+    }
+
+    static QString DebugBlock(const PlaceholderList& list) {
+        return QStringLiteral("<pre>") + list.text() + QStringLiteral("</pre><br>");
+    }
+
+    static bool PassengerYieldsPage(const PageTree::Node& node) {
+        if (node.checked)
+            return true;
+        for (const PageTree::Node& ticket : node.children)
+            if (ticket.checked)
+                return true;
+        return false;
+    }
+
+    ItineraryBuilders& m_builders;
+    CompositionContext& m_ctx;
+    CompositionState& m_state;
+    const WorkTables& m_tables;
+    const QString& m_lang;
+    const bool m_split;
+    const bool m_debug;
+    const TemplateKind m_kind;
+};
+
+} // namespace
+
+TemplateKind KindOfTemplate(const QString& kind) {
+    if (kind == QStringLiteral("1"))
+        return TemplateKind::Itinerary;
+    if (kind == QStringLiteral("2"))
+        return TemplateKind::TicketItinerary;
+    return TemplateKind::Other;
+}
+
+bool DocumentAssembly::RepeatsWholeTicketBand(const QString& templateNumber) {
+    return templateNumber.startsWith(QLatin1Char('7'));
+}
+
+TicketBandParts SplitTicketBand(const QString& ticketBand, bool wholeBandPerCoupon) {
+    TicketBandParts parts;
+    if (wholeBandPerCoupon) {
+        parts.couponRow = ticketBand;
+        return parts;
+    }
+    const qsizetype begin = ticketBand.indexOf(kCouponBegin);
+    const qsizetype end = begin < 0 ? -1 : ticketBand.indexOf(kCouponEnd, begin);
+    if (begin < 0 || end < 0) {
+        // Without coupon markers the whole band stands once, before the coupons.
+        parts.beforeCoupons = ticketBand;
+        return parts;
+    }
+    const qsizetype afterEnd = end + kCouponEnd.size();
+    parts.beforeCoupons = ticketBand.left(begin);
+    parts.couponRow = ticketBand.mid(begin, afterEnd - begin);
+    parts.afterCoupons = ticketBand.mid(afterEnd);
+    return parts;
+}
+
+ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) {
+    CompositionContext& ctx = m_builders.context();
+    ctx.state.ShowPast = ctx.da.tbSysdb.isOpen() && !ctx.da.tbSysdb.isEmpty() &&
+                         ctx.da.tbSysdb.fieldBool(QStringLiteral("isPast"));
+    const QString document = PageComposer(m_builders, split, debugMode).composeDocument();
 
     ComposedDocument result;
     result.fontFamily = QStringLiteral("細明體,Courier New");
-    result.fontSize = s.FontSize;
+    result.fontSize = ctx.state.FontSize;
     result.bodyHtml = QStringLiteral("<center><table border=0 cellpadding=0 cellspacing=0><tr>"
                                      "<td valign=\"top\"><div CONTENTEDITABLE>") +
                       document + QStringLiteral("</div></td></tr></table>");

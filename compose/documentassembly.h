@@ -17,6 +17,23 @@ struct ComposedDocument {
     QString fontSize;   // the template's font size in points; empty: leave as it is
 };
 
+// What a template composes, by its kind ("1", "2", anything else): an itinerary (merged:
+// one page with every passenger's lists; split: a page per passenger with their own), a
+// ticket itinerary (a page per passenger with their own lists), or another kind such as
+// a short message (a page per passenger, each with every passenger's lists).
+enum class TemplateKind { Itinerary, TicketItinerary, Other };
+TemplateKind KindOfTemplate(const QString& kind);
+
+// The ticket band cut at its coupon markers ("<!--detail_begin//-->" to
+// "<!--detail_end//-->", both kept in the coupon row): the part before goes after the
+// ticket header, the coupon row is repeated per coupon, the part after goes before the
+// ticket footer. A band without both markers stands whole before the coupons and has no
+// coupon row; wholeBandPerCoupon makes the whole band the coupon row.
+struct TicketBandParts {
+    QString beforeCoupons, couponRow, afterCoupons;
+};
+TicketBandParts SplitTicketBand(const QString& ticketBand, bool wholeBandPerCoupon);
+
 // Loads templates into the composition state and assembles the itinerary document from
 // the template's bands, the working tables, their memos and the page tree.
 class DocumentAssembly {
@@ -36,6 +53,8 @@ public:
                                        const QString& name);
     static QString RemoveHiddenFieldBlocks(const QString& text, const IniFile& settings);
     static bool IsPastDate(const QString& date);
+    // Templates numbered 7xx repeat their whole ticket band for every coupon.
+    static bool RepeatsWholeTicketBand(const QString& templateNumber);
 
     // Receives the composed body for the host log.
     void setLogSink(std::function<void(const QString&)> sink) { m_log = std::move(sink); }

@@ -58,97 +58,121 @@ void SetDateShapes(PlaceholderList& list, Da& da, const QString& date, const QSt
     SetPlaceholder(list, names[5], d.dd);
 }
 
-} // namespace
+// The memo list of one air segment, built step by step. Every step sets its names in a
+// fixed order: a name new to the catalogue is appended where it is first set.
+class SegmentMemo {
+public:
+    SegmentMemo(Da& da, const WorkTables& tables, const CompositionState& state, int row)
+        : m_da(da), m_tables(tables), m_state(state), m_row(row), m_list(state.FlightCatalogue),
+          m_segNum(field("SegNum")), m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")),
+          m_startAirp(field("StartAirp")), m_endAirp(field("EndAirp")) {}
 
-void ItineraryBuilders::BuildFlightMemos() {
-    Da& da = m_ctx.da;
-    CompositionState& s = m_ctx.state;
-    WorkTables& t = m_ctx.tables;
-    WorkTable& air = t.tbAirInfo;
-    const PlaceholderList& flightCatalogue = s.FlightCatalogue;
-    flightCatalogue.prepareLookups();
-    s.memos.clear(); // the flight memos come first of a booking's memos
+    PlaceholderList build(QStringList& contactLines) {
+        setDates();
+        setAirline(contactLines);
+        setFlight();
+        setPlaces();
+        setSchedule();
+        setSeats();
+        setMeals();
+        setJourney();
+        setServiceRequests();
+        return std::move(m_list);
+    }
 
-    QStringList contactLines; // airline TAB airport TAB phones, in order of first appearance
-    QStringList airlines;     // airline codes, in order of first appearance
+private:
+    QString field(const char* name) const {
+        return m_tables.tbAirInfo.value(m_row, QLatin1StringView(name));
+    }
+    // A field as HTML text, for the values that show the host's text itself.
+    QString text(const char* name) const { return HtmlEscaped(field(name)); }
+    void set(const char* name, const QString& value) {
+        SetPlaceholder(m_list, QLatin1StringView(name), value);
+    }
+    QString passengerName(const QString& idx) const {
+        const WorkTable& passengers = m_tables.tbPassenger;
+        const int p = FindRow(passengers, QStringLiteral("PsgrIdx"), idx);
+        return p < 0 ? QString() : HtmlEscaped(passengers.value(p, QStringLiteral("Name")));
+    }
 
-    for (int r = 0; r < air.rowCount(); ++r) {
-        auto field = [&air, r](const char* name) { return air.value(r, QLatin1StringView(name)); };
-        // A field as HTML text, for the values that show the host's text itself.
-        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-        PlaceholderList list = flightCatalogue;
-        auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QLatin1StringView(name), value);
-        };
-        const QString segNum = field("SegNum");
-        const QString airV = field("AirV");
-        const QString bic = field("BIC");
-        const QString dt = field("Dt");
-        const QString et = field("Et");
-        const QString startAirp = field("StartAirp");
-        const QString endAirp = field("EndAirp");
-
-        if (!dt.isEmpty())
-            SetDateShapes(list, da, dt,
+    // Departure and arrival dates.
+    void setDates() {
+        if (!m_dt.isEmpty())
+            SetDateShapes(m_list, m_da, m_dt,
                           {QStringLiteral("@DATERPT_C"), QStringLiteral("@DATERPT_E"),
                            QStringLiteral("@DTE-MM_E"), QStringLiteral("@DTE-MM_C"),
                            QStringLiteral("@DTE-MM"), QStringLiteral("@DTE-DD")});
+        const QString et = field("Et");
         if (!et.isEmpty())
-            SetDateShapes(list, da, et,
+            SetDateShapes(m_list, m_da, et,
                           {QStringLiteral("@DATEARR_C"), QStringLiteral("@DATEARR_E"),
                            QStringLiteral("@CDT-MM_E"), QStringLiteral("@CDT-MM_C"),
                            QStringLiteral("@CDT-MM"), QStringLiteral("@CDT-DD")});
+    }
 
-        if (da.tbAirNo.locate(QStringLiteral("air_no"), airV)) {
-            set("@AIRLINE_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
-            set("@AIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
-            set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, s.VendorLocators, airV)));
-            if (!bic.isEmpty()) {
-                set("@CLASS_E", da.tbAirNo.fieldText(bic + QLatin1Char('E')));
-                set("@CLASS_C", da.tbAirNo.fieldText(bic + QLatin1Char('C')));
-            }
-            const QString key = airV + kTab + startAirp + kTab;
-            const bool listed = std::any_of(contactLines.cbegin(), contactLines.cend(),
-                                            [&key](const QString& l) { return l.startsWith(key); });
-            if (!listed)
-                contactLines.append(key + ContactPhones(da, airV, startAirp));
+    // The airline's names, record locator and class words; its telephone line at the
+    // departure airport joins the document's contacts (airline TAB airport TAB phones).
+    void setAirline(QStringList& contactLines) {
+        Da& da = m_da;
+        if (!da.tbAirNo.locate(QStringLiteral("air_no"), m_airV))
+            return;
+        set("@AIRLINE_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
+        set("@AIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
+        set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, m_state.VendorLocators, m_airV)));
+        if (!m_bic.isEmpty()) {
+            set("@CLASS_E", da.tbAirNo.fieldText(m_bic + QLatin1Char('E')));
+            set("@CLASS_C", da.tbAirNo.fieldText(m_bic + QLatin1Char('C')));
         }
+        const QString key = m_airV + kTab + m_startAirp + kTab;
+        const bool listed = std::any_of(contactLines.cbegin(), contactLines.cend(),
+                                        [&key](const QString& l) { return l.startsWith(key); });
+        if (!listed)
+            contactLines.append(key + ContactPhones(da, m_airV, m_startAirp));
+    }
 
-        set("@ALFLT4", HtmlEscaped(airV + field("FltNum")));
-        set("@ALFLT", HtmlEscaped(airV + field("FltNum")));
+    // Flight number, terminals, class and aircraft.
+    void setFlight() {
+        set("@ALFLT4", HtmlEscaped(m_airV + field("FltNum")));
+        set("@ALFLT", HtmlEscaped(m_airV + field("FltNum")));
         set("@AIRST_C", ChineseTerminal(field("StTerm")));
         set("@AIRST", text("StTerm"));
         set("@AIRDT_C", ChineseTerminal(field("EndTerm")));
         set("@AIRDT", text("EndTerm"));
-        set("@CLS", HtmlEscaped(bic));
-
+        set("@CLS", HtmlEscaped(m_bic));
         const QString equip = field("Equip");
-        if (da.tbAricraft.locate(QStringLiteral("code"), equip)) {
-            set("@ACTYPE_E", da.tbAricraft.fieldText(QStringLiteral("ename")));
-            set("@ACTYPE_C", da.tbAricraft.fieldText(QStringLiteral("cname")));
+        Dataset& aircraft = m_da.tbAricraft;
+        if (aircraft.locate(QStringLiteral("code"), equip)) {
+            set("@ACTYPE_E", aircraft.fieldText(QStringLiteral("ename")));
+            set("@ACTYPE_C", aircraft.fieldText(QStringLiteral("cname")));
         } else {
             set("@ACTYPE_E", HtmlEscaped(equip));
             set("@ACTYPE_C", HtmlEscaped(equip));
         }
+    }
 
-        const Place origin = LookupPlace(da, startAirp);
+    // Origin and destination with their times.
+    void setPlaces() {
+        const Place origin = LookupPlace(m_da, m_startAirp);
         set("@ORIGIN_E", origin.name);
         set("@ORIGIN_C", origin.nameC);
         set("@OCN_E", origin.city);
         set("@OCN_C", origin.cityC);
-        set("@DEPT", SegmentTime(field("StartTm"), !dt.isEmpty()));
-        const Place destination = LookupPlace(da, endAirp);
+        set("@DEPT", SegmentTime(field("StartTm"), !m_dt.isEmpty()));
+        const Place destination = LookupPlace(m_da, m_endAirp);
         set("@DEST_E", destination.name);
         set("@DEST_C", destination.nameC);
         set("@DCN_E", destination.city);
         set("@DCN_C", destination.cityC);
-        set("@ARR", SegmentTime(field("EndTm"), !dt.isEmpty()));
+        set("@ARR", SegmentTime(field("EndTm"), !m_dt.isEmpty()));
+    }
 
+    // Status, stops, day change, the short date, airport codes, line number, weekdays.
+    void setSchedule() {
+        Da& da = m_da;
         if (da.tbSeatStatus.locate(QStringLiteral("status"), field("Status"))) {
             set("@STATUS_E", da.tbSeatStatus.fieldText(QStringLiteral("edes")));
             set("@STATUS_C", da.tbSeatStatus.fieldText(QStringLiteral("cdes")));
         }
-
         const QString legs = field("NumLegs");
         if (legs.toInt() != 0) {
             set("@STOPS", HtmlEscaped(legs));
@@ -157,17 +181,15 @@ void ItineraryBuilders::BuildFlightMemos() {
         } else {
             set("@STOPS", SystemWord(da, QStringLiteral("NONSTOP"), true));
         }
-
         if (da.tbDaydef.locate(QStringLiteral("code"), field("DayChg"))) {
             set("@IND_C", da.tbDaydef.fieldText(QStringLiteral("cname")));
             set("@IND_E", da.tbDaydef.fieldText(QStringLiteral("ename")));
         }
-
-        const HostDateParts departure = SplitHostDate(dt);
+        const HostDateParts departure = SplitHostDate(m_dt);
         set("@EDTE", departure.mm + QLatin1Char('/') + departure.dd);
-        set("@OC", HtmlEscaped(startAirp));
-        set("@DC", HtmlEscaped(endAirp));
-        set("@N", QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+        set("@OC", HtmlEscaped(m_startAirp));
+        set("@DC", HtmlEscaped(m_endAirp));
+        set("@N", QStringLiteral("%1").arg(m_row + 1, 2, 10, QLatin1Char('0')));
         const QString startWeek = field("StartWeek");
         if (!startWeek.isEmpty()) {
             set("@W_E", WeekdayAbbrev(startWeek.toInt()));
@@ -178,19 +200,22 @@ void ItineraryBuilders::BuildFlightMemos() {
             set("@AW_E", WeekdayAbbrev(endWeek.toInt()));
             set("@AW_C", WeekdayChinese(endWeek.toInt()));
         }
+    }
 
-        // Seats of every passenger on the segment.
+    // Seats of every passenger on the segment.
+    void setSeats() {
         QString seatsE, seatsC;
-        const WorkTable& seat = t.tbSeatInfo;
+        const WorkTable& seat = m_tables.tbSeatInfo;
+        Dataset& descriptions = m_da.tbSeatDes;
         for (int i = 0; i < seat.rowCount(); ++i) {
-            if (seat.value(i, QStringLiteral("FltSegNum")) != segNum)
+            if (seat.value(i, QStringLiteral("FltSegNum")) != m_segNum)
                 continue;
             const QString status = seat.value(i, QStringLiteral("Status"));
             QString e = HtmlEscaped(status);
             QString c = e;
-            if (da.tbSeatDes.locate(QStringLiteral("status"), status)) {
-                e = da.tbSeatDes.fieldText(QStringLiteral("edes"));
-                c = da.tbSeatDes.fieldText(QStringLiteral("cdes"));
+            if (descriptions.locate(QStringLiteral("status"), status)) {
+                e = descriptions.fieldText(QStringLiteral("edes"));
+                c = descriptions.fieldText(QStringLiteral("cdes"));
             }
             const QString locn =
                 QLatin1Char(',') + HtmlEscaped(seat.value(i, QStringLiteral("Locn")));
@@ -199,22 +224,22 @@ void ItineraryBuilders::BuildFlightMemos() {
         }
         set("@SEAT_E", DropLeading(seatsE, QStringLiteral(",")));
         set("@SEAT_C", DropLeading(seatsC, QStringLiteral(",")));
+    }
 
-        // Meal requests of every passenger on the segment, as a table.
-        auto passengerName = [&t](const QString& idx) {
-            const int p = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
-            return p < 0 ? QString() : HtmlEscaped(t.tbPassenger.value(p, QStringLiteral("Name")));
-        };
+    // Meal requests of every passenger on the segment as a table, then the in-flight
+    // meal service, one code letter per meal.
+    void setMeals() {
+        Dataset& meals = m_da.tbMeal;
         QString mealsE = QStringLiteral("<table border=0>");
         QString mealsC = mealsE;
-        const WorkTable& meal = t.tbMealInfo;
+        const WorkTable& meal = m_tables.tbMealInfo;
         for (int i = 0; i < meal.rowCount(); ++i) {
-            if (meal.value(i, QStringLiteral("SegNum")) != segNum)
+            if (meal.value(i, QStringLiteral("SegNum")) != m_segNum)
                 continue;
             QString e, c;
-            if (da.tbMeal.locate(QStringLiteral("code"), meal.value(i, QStringLiteral("Code")))) {
-                e = da.tbMeal.fieldText(QStringLiteral("ename"));
-                c = da.tbMeal.fieldText(QStringLiteral("cname"));
+            if (meals.locate(QStringLiteral("code"), meal.value(i, QStringLiteral("Code")))) {
+                e = meals.fieldText(QStringLiteral("ename"));
+                c = meals.fieldText(QStringLiteral("cname"));
             }
             const QString head = QStringLiteral("<tr><td>") +
                                  passengerName(meal.value(i, QStringLiteral("PsgrIdx"))) +
@@ -228,23 +253,25 @@ void ItineraryBuilders::BuildFlightMemos() {
         set("@MEAL_E", mealsE + QStringLiteral("</table>"));
         set("@MEAL_C", mealsC + QStringLiteral("</table>"));
 
-        // In-flight meal service, one code letter per meal.
         QString serviceE, serviceC;
         for (QChar letter : field("Meal").trimmed())
-            if (da.tbMeal.locate(QStringLiteral("code"), QString(letter))) {
-                serviceE += QLatin1Char(',') + da.tbMeal.fieldText(QStringLiteral("ename"));
-                serviceC += QLatin1Char(',') + da.tbMeal.fieldText(QStringLiteral("cname"));
+            if (meals.locate(QStringLiteral("code"), QString(letter))) {
+                serviceE += QLatin1Char(',') + meals.fieldText(QStringLiteral("ename"));
+                serviceC += QLatin1Char(',') + meals.fieldText(QStringLiteral("cname"));
             }
         set("@FLTMEAL_E", DropLeading(serviceE, QStringLiteral(",")));
         set("@FLTMEAL_C", DropLeading(serviceC, QStringLiteral(",")));
+    }
 
-        const QString journey = field("JrnyTm");
+    // Flying time, remarks, operating carrier and married segment.
+    void setJourney() {
+        Da& da = m_da;
         // An open segment has no flight to time.
-        const QString flown = dt.isEmpty() ? QString() : journey;
-        set("@FLYTIME_E", FlyingTime(flown, s.words.hourE, s.words.minuteE));
-        set("@FLYTIME_C", FlyingTime(flown, s.words.hourC, s.words.minuteC));
+        const QString flown = m_dt.isEmpty() ? QString() : field("JrnyTm");
+        const DatePartWords& words = m_state.words;
+        set("@FLYTIME_E", FlyingTime(flown, words.hourE, words.minuteE));
+        set("@FLYTIME_C", FlyingTime(flown, words.hourC, words.minuteC));
         set("@ARI", HtmlEscapedKeepingBreaks(field("Rmk")));
-
         const QString operating = field("OPAirV");
         if (!operating.isEmpty()) {
             const QString prefixE = SystemWord(da, QStringLiteral("OPAirV"), true);
@@ -260,20 +287,21 @@ void ItineraryBuilders::BuildFlightMemos() {
             }
         }
         set("@OD", text("MarriageNum"));
-        if (!airlines.contains(airV))
-            airlines.append(airV);
+    }
 
-        // Service requests of every passenger on the segment, any status, as a table.
+    // Service requests of every passenger on the segment, any status, as a table.
+    void setServiceRequests() {
+        Dataset& requests = m_da.tbSsr;
         QString ssrE = QStringLiteral("<table border=0>");
         QString ssrC = ssrE;
-        const WorkTable& ssr = t.tbSSRInfo;
+        const WorkTable& ssr = m_tables.tbSSRInfo;
         for (int i = 0; i < ssr.rowCount(); ++i) {
-            if (ssr.value(i, QStringLiteral("SegNum")) != segNum)
+            if (ssr.value(i, QStringLiteral("SegNum")) != m_segNum)
                 continue;
             QString e, c;
-            if (da.tbSsr.locate(QStringLiteral("code"), ssr.value(i, QStringLiteral("Code")))) {
-                e = da.tbSsr.fieldText(QStringLiteral("ename"));
-                c = da.tbSsr.fieldText(QStringLiteral("cname"));
+            if (requests.locate(QStringLiteral("code"), ssr.value(i, QStringLiteral("Code")))) {
+                e = requests.fieldText(QStringLiteral("ename"));
+                c = requests.fieldText(QStringLiteral("cname"));
             }
             const QString des = HtmlEscaped(ssr.value(i, QStringLiteral("Des")));
             const QString tail = (des.isEmpty() ? QString() : QString(QLatin1Char('*') + des)) +
@@ -285,53 +313,81 @@ void ItineraryBuilders::BuildFlightMemos() {
         }
         set("@SSR_E", ssrE + QStringLiteral("</table>"));
         set("@SSR_C", ssrC + QStringLiteral("</table>"));
-
-        WriteParams(air, r, list, m_ctx.state.memos);
     }
 
-    // The document's airline airport telephones and the airlines flown.
-    if (!contactLines.isEmpty()) {
-        QString tableE = QStringLiteral("<table border=0 class=\"td\">");
-        QString tableC = tableE;
-        for (const QString& line : contactLines) {
-            const QStringList parts = line.split(kTab);
-            const QString airline = parts.value(0);
-            const QString airport = parts.value(1);
-            QString nameE, nameC, airportE, airportC;
-            if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
-                nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
-                nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
-            }
-            if (da.tbCitycode.locate(QStringLiteral("code"), airport)) {
-                airportE = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("ename")) +
-                           QLatin1Char(')');
-                airportC = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("cname")) +
-                           QLatin1Char(')');
-            }
-            const QString code = QLatin1Char('(') + HtmlEscaped(airline) +
-                                 QStringLiteral(")</td><td>-</td><td>") + HtmlEscaped(airport);
-            const QString tail =
-                QStringLiteral("</td><td>") + parts.value(2) + QStringLiteral("</td></tr>");
-            tableE += QStringLiteral("<tr><td>") + nameE + code + airportE + tail;
-            tableC += QStringLiteral("<tr><td>") + nameC + code + airportC + tail;
+    Da& m_da;
+    const WorkTables& m_tables;
+    const CompositionState& m_state;
+    const int m_row;
+    PlaceholderList m_list;
+    const QString m_segNum, m_airV, m_bic, m_dt, m_startAirp, m_endAirp;
+};
+
+// The document's table of airline telephones at the departure airports.
+void SetAirlineContacts(Da& da, const QStringList& contactLines, PlaceholderList& global) {
+    if (contactLines.isEmpty())
+        return;
+    QString tableE = QStringLiteral("<table border=0 class=\"td\">");
+    QString tableC = tableE;
+    for (const QString& line : contactLines) {
+        const QStringList parts = line.split(kTab);
+        const QString airline = parts.value(0);
+        const QString airport = parts.value(1);
+        QString nameE, nameC, airportE, airportC;
+        if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
+            nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
+            nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
         }
-        SetPlaceholder(s.GlobalList, QStringLiteral("@AIRCON_E"),
-                       tableE + QStringLiteral("</table>"));
-        SetPlaceholder(s.GlobalList, QStringLiteral("@AIRCON_C"),
-                       tableC + QStringLiteral("</table>"));
+        if (da.tbCitycode.locate(QStringLiteral("code"), airport)) {
+            airportE = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("ename")) +
+                       QLatin1Char(')');
+            airportC = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("cname")) +
+                       QLatin1Char(')');
+        }
+        const QString code = QLatin1Char('(') + HtmlEscaped(airline) +
+                             QStringLiteral(")</td><td>-</td><td>") + HtmlEscaped(airport);
+        const QString tail =
+            QStringLiteral("</td><td>") + parts.value(2) + QStringLiteral("</td></tr>");
+        tableE += QStringLiteral("<tr><td>") + nameE + code + airportE + tail;
+        tableC += QStringLiteral("<tr><td>") + nameC + code + airportC + tail;
     }
-    if (!airlines.isEmpty()) {
-        QString namesE, namesC;
-        for (const QString& airline : airlines)
-            if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
-                namesE += airline + QLatin1Char('-') +
-                          da.tbAirNo.fieldText(QStringLiteral("ename")) + kBr;
-                namesC += airline + QLatin1Char('-') +
-                          da.tbAirNo.fieldText(QStringLiteral("cname")) + kBr;
-            }
-        SetPlaceholder(s.GlobalList, QStringLiteral("@AIRNAME_E"), namesE);
-        SetPlaceholder(s.GlobalList, QStringLiteral("@AIRNAME_C"), namesC);
+    SetPlaceholder(global, QStringLiteral("@AIRCON_E"), tableE + QStringLiteral("</table>"));
+    SetPlaceholder(global, QStringLiteral("@AIRCON_C"), tableC + QStringLiteral("</table>"));
+}
+
+// The document's list of the airlines flown, "CI-name<br>" each.
+void SetAirlineNames(Da& da, const QStringList& airlines, PlaceholderList& global) {
+    if (airlines.isEmpty())
+        return;
+    QString namesE, namesC;
+    for (const QString& airline : airlines)
+        if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
+            namesE +=
+                airline + QLatin1Char('-') + da.tbAirNo.fieldText(QStringLiteral("ename")) + kBr;
+            namesC +=
+                airline + QLatin1Char('-') + da.tbAirNo.fieldText(QStringLiteral("cname")) + kBr;
+        }
+    SetPlaceholder(global, QStringLiteral("@AIRNAME_E"), namesE);
+    SetPlaceholder(global, QStringLiteral("@AIRNAME_C"), namesC);
+}
+
+} // namespace
+
+void ItineraryBuilders::BuildFlightMemos() {
+    CompositionState& s = m_ctx.state;
+    WorkTable& air = m_ctx.tables.tbAirInfo;
+    s.FlightCatalogue.prepareLookups();
+    QStringList contactLines; // in order of first appearance
+    QStringList airlines;     // airline codes, in order of first appearance
+    for (int r = 0; r < air.rowCount(); ++r) {
+        const QString airline = air.value(r, QStringLiteral("AirV"));
+        PlaceholderList list = SegmentMemo(m_ctx.da, m_ctx.tables, s, r).build(contactLines);
+        if (!airlines.contains(airline))
+            airlines.append(airline);
+        WriteParams(air, r, std::move(list));
     }
+    SetAirlineContacts(m_ctx.da, contactLines, s.GlobalList);
+    SetAirlineNames(m_ctx.da, airlines, s.GlobalList);
 }
 
 } // namespace trov

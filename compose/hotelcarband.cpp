@@ -112,7 +112,7 @@ void ItineraryBuilders::BuildHotelMemos() {
             set("@A-TYPE_E", HtmlEscaped(roomType));
             set("@A-TYPE_C", HtmlEscaped(roomType));
         }
-        WriteParams(hotel, r, list, m_ctx.state.memos);
+        WriteParams(hotel, r, std::move(list));
     }
 }
 
@@ -158,7 +158,7 @@ void ItineraryBuilders::BuildCarMemos() {
             set("@B-CAR_E", HtmlEscaped(vendor));
             set("@B-CAR_C", HtmlEscaped(vendor));
         }
-        WriteParams(car, r, list, m_ctx.state.memos);
+        WriteParams(car, r, std::move(list));
     }
 }
 

@@ -90,7 +90,7 @@ void ItineraryBuilders::BuildPassengerMemos() {
         }
         SetPlaceholder(list, QStringLiteral("@MEAL_E"), DropLeading(mealsE, kBr));
         SetPlaceholder(list, QStringLiteral("@MEAL_C"), DropLeading(mealsC, kBr));
-        WriteParams(psgr, r, list, m_ctx.state.memos);
+        WriteParams(psgr, r, std::move(list));
     }
 }
 

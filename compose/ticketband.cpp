@@ -92,13 +92,8 @@ QString Allowance(const QString& count, const QString& unit) {
     return allowance;
 }
 
-} // namespace
-
-void ItineraryBuilders::BuildTicketMemos() {
-    Da& da = m_ctx.da;
-    CompositionState& s = m_ctx.state;
-    WorkTables& t = m_ctx.tables;
-
+// The agency's service fee terms, from its company row.
+void LoadServiceFee(Da& da, CompositionState& s) {
     const bool hasCompany = da.tbComp.isOpen() && !da.tbComp.isEmpty();
     auto company = [&da, hasCompany](const char* field) {
         return hasCompany ? da.tbComp.textAt(0, QLatin1StringView(field)) : QString();
@@ -106,164 +101,155 @@ void ItineraryBuilders::BuildTicketMemos() {
     s.ServiceFeeBase = company("service_fee_amt");
     s.ServiceFeeRate = company("service_fee_rate").toInt();
     s.ServiceFeeFixed = company("service_fee_std").toInt();
+}
 
-    WorkTable& ticket = t.tbTicketInfo;
-    for (int r = 0; r < ticket.rowCount(); ++r) {
-        auto field = [&ticket, r](const char* name) {
-            return ticket.value(r, QLatin1StringView(name));
-        };
-        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-        PlaceholderList list;
-        auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QLatin1StringView(name), value);
-        };
-        set("@TKPName", text("Name"));
-        set("@TKNum", text("TkNum"));
-        set("@TKIssueDt", text("VndIssueDt"));
-        set("@ORTKNum", text("OriginalTkNum"));
-        if (da.tbAirNo.locate(QStringLiteral("tktno"), field("AirV"))) {
-            set("@TKVnd_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
-            set("@TKVnd_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
-        }
-        const QString issued = field("VndIssueDt");
-        const HostDateParts issue = SplitHostDate(issued);
-        set("@TKIssueDate", issued.isEmpty()
-                                ? QString()
-                                : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
-                                      QLatin1Char(' ') + issue.yyyy);
-        set("@TBFCAL", HtmlEscaped(field("FareText").trimmed()));
-        set("@TBFC", text("BaseFareCurrency"));
-        set("@TBF", text("BaseFareAmt"));
-        set("@EQVC", text("EquivCurrency"));
-        set("@EQV", text("EquivAmt"));
-        set("@TTAC", text("TotCurrency"));
-        set("@TTA", text("TotAmt"));
-        set("@TaxDataL1", HtmlEscapedKeepingBreaks(field("TaxDataL1")));
-        set("@TaxDataL3", HtmlEscapedKeepingBreaks(field("TaxDataL3")));
-        set("@TaxData", text("TaxData"));
-        set("@ENDO1", text("Endors1"));
-        set("@ENDO2", text("Endors2"));
-        set("@ENDO3", text("Endors3"));
-        for (const char* name : {"FOPC1", "FOP1", "FOPC2", "FOP2", "FOPC3", "FOP3"})
-            SetPlaceholder(list, QLatin1Char('@') + QString::fromLatin1(name), text(name));
-        set("@ITC", text("TourCode"));
-        set("@ServiceFee", ServiceFee(list, s));
+// The memo list of one ticket: its numbers, fare, taxes, endorsements, payment, fee, and
+// the passenger's identity and frequent-flyer cards.
+PlaceholderList TicketMemo(Da& da, const WorkTables& t, const CompositionState& s, int r) {
+    const WorkTable& ticket = t.tbTicketInfo;
+    auto field = [&ticket, r](const char* name) {
+        return ticket.value(r, QLatin1StringView(name));
+    };
+    auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
+    PlaceholderList list;
+    auto set = [&list](const char* name, const QString& value) {
+        SetPlaceholder(list, QLatin1StringView(name), value);
+    };
+    set("@TKPName", text("Name"));
+    set("@TKNum", text("TkNum"));
+    set("@TKIssueDt", text("VndIssueDt"));
+    set("@ORTKNum", text("OriginalTkNum"));
+    if (da.tbAirNo.locate(QStringLiteral("tktno"), field("AirV"))) {
+        set("@TKVnd_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
+        set("@TKVnd_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
+    }
+    const QString issued = field("VndIssueDt");
+    const HostDateParts issue = SplitHostDate(issued);
+    set("@TKIssueDate", issued.isEmpty()
+                            ? QString()
+                            : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
+                                  QLatin1Char(' ') + issue.yyyy);
+    set("@TBFCAL", HtmlEscaped(field("FareText").trimmed()));
+    set("@TBFC", text("BaseFareCurrency"));
+    set("@TBF", text("BaseFareAmt"));
+    set("@EQVC", text("EquivCurrency"));
+    set("@EQV", text("EquivAmt"));
+    set("@TTAC", text("TotCurrency"));
+    set("@TTA", text("TotAmt"));
+    set("@TaxDataL1", HtmlEscapedKeepingBreaks(field("TaxDataL1")));
+    set("@TaxDataL3", HtmlEscapedKeepingBreaks(field("TaxDataL3")));
+    set("@TaxData", text("TaxData"));
+    set("@ENDO1", text("Endors1"));
+    set("@ENDO2", text("Endors2"));
+    set("@ENDO3", text("Endors3"));
+    for (const char* name : {"FOPC1", "FOP1", "FOPC2", "FOP2", "FOPC3", "FOP3"})
+        SetPlaceholder(list, QLatin1Char('@') + QString::fromLatin1(name), text(name));
+    set("@ITC", text("TourCode"));
+    set("@ServiceFee", ServiceFee(list, s));
 
-        const QString idx = field("PsgrIdx");
-        set("@FOID", QString());
-        const int passenger = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
-        if (passenger >= 0)
-            set("@FOID", HtmlEscaped(t.tbPassenger.value(passenger, QStringLiteral("Foid"))));
-        set("@CARD", QString());
-        QString cards;
-        const WorkTable& card = t.tbCardInfo;
-        for (int c = 0; c < card.rowCount(); ++c)
-            if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-                cards +=
-                    kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                                      card.value(c, QStringLiteral("CustNum")));
-        set("@CARD", DropLeading(cards, kBr));
-        WriteParams(ticket, r, list, m_ctx.state.memos);
+    const QString idx = field("PsgrIdx");
+    set("@FOID", QString());
+    const int passenger = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
+    if (passenger >= 0)
+        set("@FOID", HtmlEscaped(t.tbPassenger.value(passenger, QStringLiteral("Foid"))));
+    set("@CARD", QString());
+    QString cards;
+    const WorkTable& card = t.tbCardInfo;
+    for (int c = 0; c < card.rowCount(); ++c)
+        if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
+            cards += kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
+                                       card.value(c, QStringLiteral("CustNum")));
+    set("@CARD", DropLeading(cards, kBr));
+    return list;
+}
+
+// The memo list of one flight coupon, built step by step: the coupon's own values, then
+// what it borrows from its air segment and from the passenger's seat and meal on it.
+class CouponMemo {
+public:
+    CouponMemo(Da& da, const WorkTables& t, const CompositionState& s, CouponDates& dates,
+               const PlaceholderList& seed, int row, int owner)
+        : m_da(da), m_t(t), m_s(s), m_dates(dates), m_row(row), m_owner(owner), m_list(seed),
+          m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")) {}
+
+    // The row of the coupon's air segment, or -1 when no segment matches.
+    int findSegment() const {
+        return FindRow(
+            m_t.tbAirInfo,
+            {QStringLiteral("AirV"), QStringLiteral("FltNum"), QStringLiteral("BIC"),
+             QStringLiteral("Dt"), QStringLiteral("StartAirp"), QStringLiteral("EndAirp")},
+            {m_airV, field("FltNum"), m_bic, m_dt, field("StartAirp"), field("EndAirp")});
+    }
+    // The coupon as the agent is told it has no segment.
+    QString shownCoupon() const {
+        return m_airV + field("FltNum") + QLatin1Char(' ') + m_dt + QLatin1Char(' ') +
+               field("StartAirp") + QLatin1Char(' ') + field("EndAirp");
     }
 
-    PlaceholderList couponSeed = s.TicketCatalogue;
-    couponSeed.appendList(s.FlightCatalogue);
-    couponSeed.prepareLookups();
-    CouponDates couponDates(da);
-    WorkTable& coupon = t.tbTicketSeg;
-    const WorkTable& air = t.tbAirInfo;
-    QString ownerTkNum;
-    int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
-    for (int r = 0; r < coupon.rowCount(); ++r) {
-        auto field = [&coupon, r](const char* name) {
-            return coupon.value(r, QLatin1StringView(name));
-        };
-        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-        PlaceholderList list = couponSeed; // shared until written
-        auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QLatin1StringView(name), value);
-        };
-        const QString tkNum = field("TkNum");
-        if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
-            ownerTkNum = tkNum;
-            owner = FindRow(ticket, QStringLiteral("TkNum"), tkNum);
-        }
-        const QString psgrIdx =
-            owner < 0 ? QString() : ticket.value(owner, QStringLiteral("PsgrIdx"));
-        const QString airV = field("AirV");
-        const QString bic = field("BIC");
-        const QString dt = field("Dt");
-
-        set("@TKPName",
-            owner < 0 ? QString() : HtmlEscaped(ticket.value(owner, QStringLiteral("Name"))));
+    void setCoupon() {
+        set("@TKPName", m_owner < 0
+                            ? QString()
+                            : HtmlEscaped(m_t.tbTicketInfo.value(m_owner, QStringLiteral("Name"))));
         set("@TCStatus", text("CouponStatus"));
-        set("@TCAirV", HtmlEscaped(airV));
+        set("@TCAirV", HtmlEscaped(m_airV));
         set("@TCFltNum", text("FltNum"));
         set("@TCStC", text("StartAirp"));
         set("@TCEdC", text("EndAirp"));
-        set("@TCTime", SegmentTime(field("StartTm"), !dt.isEmpty()));
+        set("@TCTime", SegmentTime(field("StartTm"), !m_dt.isEmpty()));
         set("@TCNum", text("CouponNum"));
         set("@TCFBC", text("FIC"));
-        set("@TCCLS", HtmlEscaped(bic));
-        set("@TCAIRPNR", HtmlEscaped(VendorLocator(s.VendorLocators, airV)));
-        if (da.tbAirNo.locate(QStringLiteral("air_no"), airV)) {
+        set("@TCCLS", HtmlEscaped(m_bic));
+        set("@TCAIRPNR", HtmlEscaped(VendorLocator(m_s.VendorLocators, m_airV)));
+        Dataset& airlines = m_da.tbAirNo;
+        if (airlines.locate(QStringLiteral("air_no"), m_airV)) {
             const QString classE =
-                bic.isEmpty() ? QString() : da.tbAirNo.fieldText(bic + QLatin1Char('E'));
+                m_bic.isEmpty() ? QString() : airlines.fieldText(m_bic + QLatin1Char('E'));
             const QString classC =
-                bic.isEmpty() ? QString() : da.tbAirNo.fieldText(bic + QLatin1Char('C'));
+                m_bic.isEmpty() ? QString() : airlines.fieldText(m_bic + QLatin1Char('C'));
             set("@TCClass_E", classE);
             set("@TCClass_C", classC);
             set("@TCClass", classE);
-            set("@TCAIRLINE_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
-            set("@TCAIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
+            set("@TCAIRLINE_E", airlines.fieldText(QStringLiteral("ename")));
+            set("@TCAIRLINE_C", airlines.fieldText(QStringLiteral("cname")));
         }
-        if (!dt.isEmpty())
-            couponDates.set(list, dt,
-                            {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C",
-                             "@TCD-MM", "@TCD-DD", "@W_E", "@W_C"});
+        if (!m_dt.isEmpty())
+            m_dates.set(m_list, m_dt,
+                        {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C", "@TCD-MM",
+                         "@TCD-DD", "@W_E", "@W_C"});
         set("@TCAlwn", HtmlEscaped(Allowance(field("AllowCnt"), field("AllowInd"))));
-        set("@TCNVB", couponDates.dayMonthYear(field("NotValidBeforeDt")));
-        set("@TCNVA", couponDates.dayMonthYear(field("NotValidAfterDt")));
-        if (da.tbCitycode.locate(QStringLiteral("code"), field("StartAirp"))) {
-            set("@OCN_E", da.tbCitycode.fieldText(QStringLiteral("ename")));
-            set("@OCN_C", da.tbCitycode.fieldText(QStringLiteral("cname")));
+        set("@TCNVB", m_dates.dayMonthYear(field("NotValidBeforeDt")));
+        set("@TCNVA", m_dates.dayMonthYear(field("NotValidAfterDt")));
+        Dataset& cities = m_da.tbCitycode;
+        if (cities.locate(QStringLiteral("code"), field("StartAirp"))) {
+            set("@OCN_E", cities.fieldText(QStringLiteral("ename")));
+            set("@OCN_C", cities.fieldText(QStringLiteral("cname")));
         }
-        if (da.tbCitycode.locate(QStringLiteral("code"), field("EndAirp"))) {
-            set("@DCN_E", da.tbCitycode.fieldText(QStringLiteral("ename")));
-            set("@DCN_C", da.tbCitycode.fieldText(QStringLiteral("cname")));
+        if (cities.locate(QStringLiteral("code"), field("EndAirp"))) {
+            set("@DCN_E", cities.fieldText(QStringLiteral("ename")));
+            set("@DCN_C", cities.fieldText(QStringLiteral("cname")));
         }
+    }
 
-        const int seg =
-            FindRow(air,
-                    {QStringLiteral("AirV"), QStringLiteral("FltNum"), QStringLiteral("BIC"),
-                     QStringLiteral("Dt"), QStringLiteral("StartAirp"), QStringLiteral("EndAirp")},
-                    {airV, field("FltNum"), bic, dt, field("StartAirp"), field("EndAirp")});
-        if (seg < 0) {
-            m_ctx.prompter.warning(
-                m_ctx.errorPrefix + QStringLiteral(": ") +
-                (m_ctx.message ? m_ctx.message(QStringLiteral("NoMatchAirSeg")) : QString()) +
-                QStringLiteral("\r\n") + airV + field("FltNum") + QLatin1Char(' ') + dt +
-                QLatin1Char(' ') + field("StartAirp") + QLatin1Char(' ') + field("EndAirp"));
-            WriteParams(coupon, r, list, m_ctx.state.memos);
-            continue;
-        }
-
+    // Arrival, meals, flying time, terminals, stops and seat status of the segment.
+    void setSegment(int seg) {
+        Da& da = m_da;
+        const WorkTable& air = m_t.tbAirInfo;
         auto segment = [&air, seg](const char* name) {
             return air.value(seg, QLatin1StringView(name));
         };
         const QString et = segment("Et");
         if (!et.isEmpty())
-            couponDates.set(list, et,
-                            {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C",
-                             "@DCD-MM", "@DCD-DD", "@AW_E", "@AW_C"});
+            m_dates.set(m_list, et,
+                        {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
+                         "@DCD-DD", "@AW_E", "@AW_C"});
         set("@DCTime", SegmentTime(segment("EndTm"), !segment("Dt").isEmpty()));
-        const PlaceholderList flightMemo = s.memos.listOf(segment("Params"));
+        const PlaceholderList& flightMemo = air.list(seg);
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
         set("@FLTMEAL_C", flightMemo.value(QStringLiteral("@FLTMEAL_C")));
         // An open segment has no flight to time.
         const QString flown = segment("Dt").isEmpty() ? QString() : segment("JrnyTm");
-        set("@FLYTIME_E", FlyingTime(flown, s.words.hourE, s.words.minuteE));
-        set("@FLYTIME_C", FlyingTime(flown, s.words.hourC, s.words.minuteC));
+        set("@FLYTIME_E", FlyingTime(flown, m_s.words.hourE, m_s.words.minuteE));
+        set("@FLYTIME_C", FlyingTime(flown, m_s.words.hourC, m_s.words.minuteC));
         set("@TCAIRST_C", ChineseTerminal(segment("StTerm")));
         set("@TCAIRDT_C", ChineseTerminal(segment("EndTerm")));
         set("@TCAIRDT", HtmlEscaped(segment("EndTerm")));
@@ -283,55 +269,124 @@ void ItineraryBuilders::BuildTicketMemos() {
             set("@TSStatus_E", da.tbSeatStatus.fieldText(QStringLiteral("edes")));
             set("@TSStatus_C", da.tbSeatStatus.fieldText(QStringLiteral("cdes")));
         }
+        setPassengerOnSegment(segment("SegNum"));
+        setAircraftAndOperator(segment("Equip"), segment("OPAirV"));
+        set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, m_s.VendorLocators, m_airV)));
+        set("@ARI", HtmlEscapedKeepingBreaks(segment("Rmk")));
+    }
 
-        const QString segNum = segment("SegNum");
-        const int seat =
-            FindRow(t.tbSeatInfo, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")},
-                    {segNum, psgrIdx});
+    PlaceholderList take() { return std::move(m_list); }
+
+private:
+    QString field(const char* name) const {
+        return m_t.tbTicketSeg.value(m_row, QLatin1StringView(name));
+    }
+    QString text(const char* name) const { return HtmlEscaped(field(name)); }
+    void set(const char* name, const QString& value) {
+        SetPlaceholder(m_list, QLatin1StringView(name), value);
+    }
+
+    // The ticket holder's seat and meal request on the segment.
+    void setPassengerOnSegment(const QString& segNum) {
+        Da& da = m_da;
+        const QString psgrIdx =
+            m_owner < 0 ? QString() : m_t.tbTicketInfo.value(m_owner, QStringLiteral("PsgrIdx"));
+        const WorkTable& seats = m_t.tbSeatInfo;
+        const int seat = FindRow(seats, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")},
+                                 {segNum, psgrIdx});
         if (seat >= 0 && da.tbSeatDes.locate(QStringLiteral("status"),
-                                             t.tbSeatInfo.value(seat, QStringLiteral("Status")))) {
+                                             seats.value(seat, QStringLiteral("Status")))) {
             set("@TCSeatStatus_E", da.tbSeatDes.fieldText(QStringLiteral("edes")));
             set("@TCSeatStatus_C", da.tbSeatDes.fieldText(QStringLiteral("cdes")));
-            set("@TCSeatCode", HtmlEscaped(t.tbSeatInfo.value(seat, QStringLiteral("Locn"))));
+            set("@TCSeatCode", HtmlEscaped(seats.value(seat, QStringLiteral("Locn"))));
         }
-        const int meal = FindRow(
-            t.tbMealInfo, {QStringLiteral("SegNum"), QStringLiteral("PsgrIdx")}, {segNum, psgrIdx});
-        if (meal >= 0) {
-            const QString code = t.tbMealInfo.value(meal, QStringLiteral("Code"));
-            set("@TCMealCode", HtmlEscaped(code));
-            if (da.tbMeal.locate(QStringLiteral("code"), code)) {
-                set("@TCMealName_E", da.tbMeal.fieldText(QStringLiteral("ename")));
-                set("@TCMealName_C", da.tbMeal.fieldText(QStringLiteral("cname")));
-            }
-            if (da.tbMealStatus.locate(QStringLiteral("status"),
-                                       t.tbMealInfo.value(meal, QStringLiteral("Status")))) {
-                set("@TCMealStatus_E", da.tbMealStatus.fieldText(QStringLiteral("edes")));
-                set("@TCMealStatus_C", da.tbMealStatus.fieldText(QStringLiteral("cdes")));
-            }
+        const WorkTable& meals = m_t.tbMealInfo;
+        const int meal = FindRow(meals, {QStringLiteral("SegNum"), QStringLiteral("PsgrIdx")},
+                                 {segNum, psgrIdx});
+        if (meal < 0)
+            return;
+        const QString code = meals.value(meal, QStringLiteral("Code"));
+        set("@TCMealCode", HtmlEscaped(code));
+        if (da.tbMeal.locate(QStringLiteral("code"), code)) {
+            set("@TCMealName_E", da.tbMeal.fieldText(QStringLiteral("ename")));
+            set("@TCMealName_C", da.tbMeal.fieldText(QStringLiteral("cname")));
         }
-        if (da.tbAricraft.locate(QStringLiteral("code"), segment("Equip"))) {
+        if (da.tbMealStatus.locate(QStringLiteral("status"),
+                                   meals.value(meal, QStringLiteral("Status")))) {
+            set("@TCMealStatus_E", da.tbMealStatus.fieldText(QStringLiteral("edes")));
+            set("@TCMealStatus_C", da.tbMealStatus.fieldText(QStringLiteral("cdes")));
+        }
+    }
+
+    void setAircraftAndOperator(const QString& equip, const QString& operating) {
+        Da& da = m_da;
+        if (da.tbAricraft.locate(QStringLiteral("code"), equip)) {
             set("@ACTYPE_E", da.tbAricraft.fieldText(QStringLiteral("ename")));
             set("@ACTYPE_C", da.tbAricraft.fieldText(QStringLiteral("cname")));
         }
-        const QString operating = segment("OPAirV");
-        if (!operating.isEmpty()) {
-            if (operating.size() == 2 && da.tbAirNo.locate(QStringLiteral("air_no"), operating)) {
-                const QString nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
-                const QString nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
-                set("@OPAirV_E", QString(SystemWord(da, QStringLiteral("OPAirV"), true) +
-                                         QLatin1Char(' ') + nameE)
-                                     .trimmed());
-                set("@OPAirV_C", QString(SystemWord(da, QStringLiteral("OPAirV"), false) +
-                                         QLatin1Char(' ') + nameC)
-                                     .trimmed());
-            } else {
-                set("@OPAirV_E", HtmlEscaped(operating));
-                set("@OPAirV_C", HtmlEscaped(operating));
-            }
+        if (operating.isEmpty())
+            return;
+        if (operating.size() == 2 && da.tbAirNo.locate(QStringLiteral("air_no"), operating)) {
+            const QString nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
+            const QString nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
+            set("@OPAirV_E",
+                QString(SystemWord(da, QStringLiteral("OPAirV"), true) + QLatin1Char(' ') + nameE)
+                    .trimmed());
+            set("@OPAirV_C",
+                QString(SystemWord(da, QStringLiteral("OPAirV"), false) + QLatin1Char(' ') + nameC)
+                    .trimmed());
+        } else {
+            set("@OPAirV_E", HtmlEscaped(operating));
+            set("@OPAirV_C", HtmlEscaped(operating));
         }
-        set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, s.VendorLocators, airV)));
-        set("@ARI", HtmlEscapedKeepingBreaks(segment("Rmk")));
-        WriteParams(coupon, r, list, m_ctx.state.memos);
+    }
+
+    Da& m_da;
+    const WorkTables& m_t;
+    const CompositionState& m_s;
+    CouponDates& m_dates;
+    const int m_row;
+    const int m_owner;
+    PlaceholderList m_list;
+    const QString m_airV, m_bic, m_dt;
+};
+
+} // namespace
+
+void ItineraryBuilders::BuildTicketMemos() {
+    Da& da = m_ctx.da;
+    CompositionState& s = m_ctx.state;
+    WorkTables& t = m_ctx.tables;
+    LoadServiceFee(da, s);
+
+    WorkTable& ticket = t.tbTicketInfo;
+    for (int r = 0; r < ticket.rowCount(); ++r)
+        WriteParams(ticket, r, TicketMemo(da, t, s, r));
+
+    PlaceholderList couponSeed = s.TicketCatalogue; // each coupon's copy shared until written
+    couponSeed.appendList(s.FlightCatalogue);
+    couponSeed.prepareLookups();
+    CouponDates couponDates(da);
+    WorkTable& coupon = t.tbTicketSeg;
+    QString ownerTkNum;
+    int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
+    for (int r = 0; r < coupon.rowCount(); ++r) {
+        const QString tkNum = coupon.value(r, QStringLiteral("TkNum"));
+        if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
+            ownerTkNum = tkNum;
+            owner = FindRow(ticket, QStringLiteral("TkNum"), tkNum);
+        }
+        CouponMemo memo(da, t, s, couponDates, couponSeed, r, owner);
+        memo.setCoupon();
+        const int seg = memo.findSegment();
+        if (seg >= 0)
+            memo.setSegment(seg);
+        else
+            m_ctx.prompter.warning(
+                m_ctx.errorPrefix + QStringLiteral(": ") +
+                (m_ctx.message ? m_ctx.message(QStringLiteral("NoMatchAirSeg")) : QString()) +
+                QStringLiteral("\r\n") + memo.shownCoupon());
+        WriteParams(coupon, r, memo.take());
     }
 }
 

@@ -113,8 +113,7 @@ QString BuildSmsText(Da& da, const CompositionState& state, const WorkTables& ta
     const WorkTable& air = tables.tbAirInfo;
     for (int row = 0; row < air.rowCount(); ++row) {
         QString copy = detail;
-        ApplyPlaceholderList(
-            copy, PlaceholderList::fromText(air.value(row, QStringLiteral("Params"))), language);
+        ApplyPlaceholderList(copy, air.list(row), language);
         segments += copy;
     }
 

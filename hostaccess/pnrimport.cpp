@@ -1,7 +1,6 @@
 #include "pnrimport.h"
 
 #include "base/errors.h"
-#include "base/prompter.h"
 #include "base/textutil.h"
 #include "booking/compositionstate.h"
 #include "booking/pagetree.h"
@@ -217,8 +216,8 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
         booking && !ChildPath(booking, "GenPNRInfo") && FirstDescendant(booking, "ErrText");
     if (!hostError.isEmpty() || !booking || refused) {
         outcome.failure = hostError.isEmpty() ? NoBookingReason(doc) : hostError;
-        m_ctx.prompter.errorWithDetails(m_ctx.errorPrefix + QStringLiteral(": TicketInfoDisplay_3"),
-                                        outcome.failure);
+        outcome.failureMessage = m_ctx.errorPrefix + QStringLiteral(": TicketInfoDisplay_3");
+        outcome.failureAsDetails = true;
         return outcome;
     }
     try {
@@ -254,7 +253,7 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
         outcome.bookingRead = true;
     } catch (const Error& e) {
         outcome.failure = e.message();
-        m_ctx.prompter.error(e.message());
+        outcome.failureMessage = e.message();
     }
     outcome.absorbed = m_ctx.host.takeFailures();
     return outcome;
@@ -349,7 +348,7 @@ void PnrImporter::ReadSegmentsAndCards(const Booking& booking) {
             continue;
         WorkTable& seg = t.tbAirInfo;
         seg.append();
-        seg.setField(QStringLiteral("Params"), m_ctx.state.FlightCatalogue.text());
+        seg.setList(m_ctx.state.FlightCatalogue);
         for (const char* field : {"SegNum", "AirV", "FltNum", "BIC", "Status", "Dt", "StartAirp"})
             seg.setField(QLatin1StringView(field), Text(f, field));
         seg.setField(QStringLiteral("StartTm"), HostTime(Text(f, "StartTm")));
@@ -478,7 +477,7 @@ void PnrImporter::ReadHotels(const Booking& booking) {
     booking.forEach("HtlSeg", [&](size_t i, const pugi::xml_node& child) {
         const RecordFields f(child);
         h.append();
-        h.setField(QStringLiteral("Params"), m_ctx.state.HotelCatalogue.text());
+        h.setList(m_ctx.state.HotelCatalogue);
         for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "PropName", "Status"})
             h.setField(QLatin1StringView(field), Text(f, field));
         h.setField(QStringLiteral("RoomType"), Text(f, "RateCode").left(3));
@@ -510,7 +509,7 @@ void PnrImporter::ReadCars(const Booking& booking) {
     for (const pugi::xml_node& node : booking.cars) {
         const RecordFields car(node);
         c.append();
-        c.setField(QStringLiteral("Params"), m_ctx.state.CarCatalogue.text());
+        c.setList(m_ctx.state.CarCatalogue);
         for (const char* field : {"SegNum", "StartDt", "CarV", "Status", "EndDt"})
             c.setField(QLatin1StringView(field), Text(car, field));
         const QDate start = RequireHostDate(QStringLiteral("StartDt"), Text(car, "StartDt"));
@@ -536,7 +535,7 @@ void PnrImporter::ReadPassiveHotels(const Booking& booking) {
         if (Text(seg, "Type") != QStringLiteral("HTL"))
             continue;
         h.append();
-        h.setField(QStringLiteral("Params"), m_ctx.state.HotelCatalogue.text());
+        h.setList(m_ctx.state.HotelCatalogue);
         for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "Status"})
             h.setField(QLatin1StringView(field), Text(seg, field));
         h.setField(QStringLiteral("Pt"), Text(seg, "StartPt"));

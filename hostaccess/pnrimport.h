@@ -16,7 +16,6 @@ struct CompositionState;
 class Da;
 class HostSession;
 class PageTree;
-class Prompter;
 class WorkTables;
 
 // What one import reads and writes: the host, the reference data, the working tables,
@@ -27,7 +26,6 @@ struct ImportContext {
     WorkTables& tables;
     CompositionState& state;
     PageTree& tree;
-    Prompter& prompter;
     QString errorPrefix;              // the "Error" word of the language file
     BandBuilders* builders = nullptr; // the band builders run after the booking is read
 };
@@ -38,6 +36,10 @@ struct ImportContext {
 struct ImportOutcome {
     bool bookingRead = false;
     QString failure; // why no booking was read: the host's answer or the reply's fault
+    // What the agent is told of the failure: a message, with the failure beside it as
+    // details when that is the host's answer. Empty when the booking was read.
+    QString failureMessage;
+    bool failureAsDetails = false;
     QList<HostFailure> absorbed;
 };
 

@@ -83,125 +83,138 @@ QStringList DisplayLines(HostSession& host, const QString& entry) {
     return NormaliseTerminalText(host.SendTerminalEntry(entry)).split(QStringLiteral("\r\n"));
 }
 
+// Appends the ticket of an "ETicketNum" element (its passengers in the element after it)
+// and adds its number to the passenger's. False when the element names no passenger.
+bool AppendTicket(WorkTables& t, const pugi::xml_node& child, bool groupFlag,
+                  const PlaceholderList& catalogue) {
+    const pugi::xml_node assoc = NextElementOf(child);
+    if (!HasName(assoc, "AssocPsgrs"))
+        return false;
+    const auto passengers = Descendants(ChildPath(assoc, "PsgrAry"), "Psgr");
+    if (passengers.empty())
+        return false;
+    const RecordFields fields(child);
+    auto text = [&fields](const char* name) { return fields.text(name); };
+    WorkTable& ticket = t.tbTicketInfo;
+    ticket.append();
+    ticket.setList(catalogue);
+    bool ok = false;
+    int p = GetNodeText(passengers.front(), "AbsNameNum").trimmed().toInt(&ok);
+    if (!ok)
+        p = 0;
+    if (groupFlag)
+        --p;
+    const QString idx = QString::number(p);
+    ticket.setField(QStringLiteral("PsgrIdx"), idx);
+    const bool known = t.tbPassenger.locate(QStringLiteral("PsgrIdx"), idx);
+    ticket.setField(QStringLiteral("Name"),
+                    known ? t.tbPassenger.field(QStringLiteral("Name")) : text("Name"));
+    for (const char* field : {"AirV", "Currency", "Fare", "VndIssueDt"})
+        ticket.setField(QLatin1StringView(field), text(field));
+    const QString number = ticket.field(QStringLiteral("AirV")) + text("FirstTkNum");
+    const QString last = text("LastTkNum");
+    ticket.setField(QStringLiteral("TkNum"),
+                    last.isEmpty() ? number : number + QLatin1Char('-') + last);
+    ticket.post();
+    if (known) {
+        const QString tkNo = t.tbPassenger.field(QStringLiteral("TkNo"));
+        t.tbPassenger.edit();
+        t.tbPassenger.setField(QStringLiteral("TkNo"),
+                               tkNo.isEmpty() ? number : tkNo + QLatin1Char(',') + number);
+        t.tbPassenger.post();
+    }
+    return true;
+}
+
+// Appends the coupon of an "AirSegInfo" element to the last ticket (none before the
+// first ticket).
+void AppendCoupon(WorkTables& t, const pugi::xml_node& child, bool haveTicket,
+                  const PlaceholderList& catalogue) {
+    const RecordFields fields(child);
+    auto text = [&fields](const char* name) { return fields.text(name); };
+    const WorkTable& ticket = t.tbTicketInfo;
+    WorkTable& coupon = t.tbTicketSeg;
+    const QString tkNum =
+        haveTicket ? ticket.value(ticket.rowCount() - 1, QStringLiteral("TkNum")) : QString();
+    coupon.append();
+    coupon.setList(catalogue);
+    coupon.setField(QStringLiteral("TkNum"), tkNum);
+    for (const char* field : {"AirV", "FltNum", "BIC", "Dt", "StartAirp", "EndAirp"})
+        coupon.setField(QLatin1StringView(field), text(field));
+    coupon.setField(QStringLiteral("StartTm"), HostTime(text("StartTm")));
+    for (const char* field : {"Status", "FIC", "CouponNum", "CouponStatus", "AllowCnt", "AllowInd",
+                              "NotValidBeforeDt", "NotValidAfterDt"})
+        coupon.setField(QLatin1StringView(field), text(field));
+    coupon.post();
+}
+
+// Fills the last ticket from an element of its details: fare construction, fare and
+// taxes, endorsements, the three forms of payment, tour code, exchanged tickets.
+void ReadTicketDetail(WorkTable& ticket, const pugi::xml_node& child) {
+    const RecordFields fields(child);
+    auto text = [&fields](const char* name) { return fields.text(name); };
+    ticket.setCurrentRow(ticket.rowCount() - 1);
+    ticket.edit();
+    if (HasName(child, "FareConstruction")) {
+        ticket.setField(QStringLiteral("FareText"), text("FareConstructText"));
+    } else if (HasName(child, "GenQuoteDetails")) {
+        for (const char* field : {"BaseFareCurrency", "BaseFareAmt", "EquivCurrency", "EquivAmt",
+                                  "TotCurrency", "TotAmt"})
+            ticket.setField(QLatin1StringView(field), text(field));
+        ReadTaxes(child, ticket);
+    } else if (HasName(child, "EndorsementBox")) {
+        for (const char* field : {"Endors1", "Endors2", "Endors3"})
+            ticket.setField(QLatin1StringView(field), text(field));
+    } else if (HasName(child, "CheckFOP")) {
+        ticket.setField(QStringLiteral("FOPC1"), PaymentLabel("CheckFOP", text("ID")));
+        ticket.setField(QStringLiteral("FOP1"), text("Amt"));
+    } else if (HasName(child, "OtherFOP")) {
+        QStringList parts{PaymentLabel("OtherFOP", text("FOPID"))};
+        const auto dates = Descendants(ChildPath(child, "AddlDataIDAry"), "AddlDataID");
+        QStringList dateTexts;
+        for (const pugi::xml_node& d : dates)
+            dateTexts.append(GetNodeText(d, "Dt"));
+        ticket.setField(QStringLiteral("FOPC2"),
+                        parts.first() + QLatin1Char('/') + dateTexts.join(QLatin1Char('/')));
+        ticket.setField(QStringLiteral("FOP2"), text("Amt"));
+    } else if (HasName(child, "CreditCardFOP")) {
+        ticket.setField(QStringLiteral("FOPC3"), PaymentLabel("CreditCardFOP", text("ID")));
+        ticket.setField(QStringLiteral("FOP3"), text("Amt"));
+    } else if (HasName(child, "TourCode")) {
+        ticket.setField(QStringLiteral("TourCode"), text("Rules"));
+    } else if (HasName(child, "ExchangeTicket")) {
+        const QString original = text("OriginalTkNum").trimmed();
+        if (!original.isEmpty()) {
+            const QString current = ticket.field(QStringLiteral("OriginalTkNum"));
+            ticket.setField(QStringLiteral("OriginalTkNum"),
+                            current.isEmpty() ? original : current + QLatin1Char(',') + original);
+        }
+    }
+    ticket.post();
+}
+
 } // namespace
 
 void PnrImporter::ReadTickets() {
     WorkTables& t = m_ctx.tables;
-    WorkTable& ticket = t.tbTicketInfo;
     bool haveTicket = false;
     for (int k = 1; k <= m_passengerCount; ++k) {
         const XmlReply doc(m_ctx.host.SendStructuredQuery(TicketRequest(k)));
         const pugi::xml_node info = doc.path("TicketInfoDisplay_3/ValidTicketInfo");
         if (!info)
             continue;
-        // The catalogues stay as they are until the next exchange: every row of this reply
-        // shares one copy of their text.
-        QString ticketParams, couponParams;
         for (pugi::xml_node child = info.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            const RecordFields fields(child);
-            auto text = [&fields](const char* name) { return fields.text(name); };
             if (HasName(child, "ETicketNum")) {
-                const pugi::xml_node assoc = NextElementOf(child);
-                if (!HasName(assoc, "AssocPsgrs"))
-                    continue;
-                const auto passengers = Descendants(ChildPath(assoc, "PsgrAry"), "Psgr");
-                if (passengers.empty())
-                    continue;
-                ticket.append();
-                haveTicket = true;
-                if (ticketParams.isNull())
-                    ticketParams = m_ctx.state.TicketCatalogue.text();
-                ticket.setField(QStringLiteral("Params"), ticketParams);
-                bool ok = false;
-                int p = GetNodeText(passengers.front(), "AbsNameNum").trimmed().toInt(&ok);
-                if (!ok)
-                    p = 0;
-                if (m_groupFlag)
-                    --p;
-                const QString idx = QString::number(p);
-                ticket.setField(QStringLiteral("PsgrIdx"), idx);
-                const bool known = t.tbPassenger.locate(QStringLiteral("PsgrIdx"), idx);
-                ticket.setField(QStringLiteral("Name"),
-                                known ? t.tbPassenger.field(QStringLiteral("Name")) : text("Name"));
-                for (const char* field : {"AirV", "Currency", "Fare", "VndIssueDt"})
-                    ticket.setField(QLatin1StringView(field), text(field));
-                const QString number = ticket.field(QStringLiteral("AirV")) + text("FirstTkNum");
-                const QString last = text("LastTkNum");
-                ticket.setField(QStringLiteral("TkNum"),
-                                last.isEmpty() ? number : number + QLatin1Char('-') + last);
-                ticket.post();
-                if (known) {
-                    const QString tkNo = t.tbPassenger.field(QStringLiteral("TkNo"));
-                    t.tbPassenger.edit();
-                    t.tbPassenger.setField(QStringLiteral("TkNo"),
-                                           tkNo.isEmpty() ? number
-                                                          : tkNo + QLatin1Char(',') + number);
-                    t.tbPassenger.post();
-                }
+                haveTicket =
+                    AppendTicket(t, child, m_groupFlag, m_ctx.state.TicketCatalogue) || haveTicket;
                 continue;
             }
-            if (HasName(child, "AirSegInfo")) {
-                WorkTable& coupon = t.tbTicketSeg;
-                const QString tkNum =
-                    haveTicket ? ticket.value(ticket.rowCount() - 1, QStringLiteral("TkNum"))
-                               : QString();
-                coupon.append();
-                if (couponParams.isNull())
-                    couponParams = m_ctx.state.CouponCatalogue.text();
-                coupon.setField(QStringLiteral("Params"), couponParams);
-                coupon.setField(QStringLiteral("TkNum"), tkNum);
-                for (const char* field : {"AirV", "FltNum", "BIC", "Dt", "StartAirp", "EndAirp"})
-                    coupon.setField(QLatin1StringView(field), text(field));
-                coupon.setField(QStringLiteral("StartTm"), HostTime(text("StartTm")));
-                for (const char* field : {"Status", "FIC", "CouponNum", "CouponStatus", "AllowCnt",
-                                          "AllowInd", "NotValidBeforeDt", "NotValidAfterDt"})
-                    coupon.setField(QLatin1StringView(field), text(field));
-                coupon.post();
-                continue;
-            }
-            if (!haveTicket)
-                continue; // no current ticket yet
-            ticket.setCurrentRow(ticket.rowCount() - 1);
-            ticket.edit();
-            if (HasName(child, "FareConstruction")) {
-                ticket.setField(QStringLiteral("FareText"), text("FareConstructText"));
-            } else if (HasName(child, "GenQuoteDetails")) {
-                for (const char* field : {"BaseFareCurrency", "BaseFareAmt", "EquivCurrency",
-                                          "EquivAmt", "TotCurrency", "TotAmt"})
-                    ticket.setField(QLatin1StringView(field), text(field));
-                ReadTaxes(child, ticket);
-            } else if (HasName(child, "EndorsementBox")) {
-                for (const char* field : {"Endors1", "Endors2", "Endors3"})
-                    ticket.setField(QLatin1StringView(field), text(field));
-            } else if (HasName(child, "CheckFOP")) {
-                ticket.setField(QStringLiteral("FOPC1"), PaymentLabel("CheckFOP", text("ID")));
-                ticket.setField(QStringLiteral("FOP1"), text("Amt"));
-            } else if (HasName(child, "OtherFOP")) {
-                QStringList parts{PaymentLabel("OtherFOP", text("FOPID"))};
-                const auto dates = Descendants(ChildPath(child, "AddlDataIDAry"), "AddlDataID");
-                QStringList dateTexts;
-                for (const pugi::xml_node& d : dates)
-                    dateTexts.append(GetNodeText(d, "Dt"));
-                ticket.setField(QStringLiteral("FOPC2"), parts.first() + QLatin1Char('/') +
-                                                             dateTexts.join(QLatin1Char('/')));
-                ticket.setField(QStringLiteral("FOP2"), text("Amt"));
-            } else if (HasName(child, "CreditCardFOP")) {
-                ticket.setField(QStringLiteral("FOPC3"), PaymentLabel("CreditCardFOP", text("ID")));
-                ticket.setField(QStringLiteral("FOP3"), text("Amt"));
-            } else if (HasName(child, "TourCode")) {
-                ticket.setField(QStringLiteral("TourCode"), text("Rules"));
-            } else if (HasName(child, "ExchangeTicket")) {
-                const QString original = text("OriginalTkNum").trimmed();
-                if (!original.isEmpty()) {
-                    const QString current = ticket.field(QStringLiteral("OriginalTkNum"));
-                    ticket.setField(QStringLiteral("OriginalTkNum"),
-                                    current.isEmpty() ? original
-                                                      : current + QLatin1Char(',') + original);
-                }
-            }
-            ticket.post();
+            if (HasName(child, "AirSegInfo"))
+                AppendCoupon(t, child, haveTicket, m_ctx.state.CouponCatalogue);
+            else if (haveTicket) // details before the first ticket have no ticket to go to
+                ReadTicketDetail(t.tbTicketInfo, child);
         }
     }
 }

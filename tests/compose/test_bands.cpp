@@ -41,8 +41,8 @@ void addRow(WorkTable& table, Fields fields) {
     table.post();
 }
 
-PlaceholderList memo(const WorkTable& table, int row) {
-    return PlaceholderList::fromText(table.value(row, QStringLiteral("Params")));
+const PlaceholderList& memo(const WorkTable& table, int row) {
+    return table.list(row);
 }
 
 // Every name is in the list with exactly the value given.

@@ -1,67 +1,36 @@
-// Arbitrary bytes as the availability display read by command mode: the input is the
-// screen of every terminal entry (lines split at "\n"), structured queries get nothing.
-#include "base/clock.h"
-#include "base/prompter.h"
-#include "booking/pagetree.h"
+// Arbitrary bytes as the screens of an availability display that command mode reads:
+// pages separated by form feeds, lines by "\n". Each page goes through the display
+// parser, and its flights are written as air segment rows.
+#include "base/errors.h"
+#include "booking/placeholders.h"
 #include "booking/worktables.h"
-#include "compose/bandbuilders.h"
-#include "compose/documentassembly.h"
-#include "hostaccess/automation.h"
-#include "hostaccess/commandmode.h"
-#include "hostaccess/hostsession.h"
-#include "refdata/da.h"
+#include "compose/flightdisplay.h"
 
-#include <QCoreApplication>
+#include <QDate>
 
 #include <cstdint>
-#include <memory>
-
-namespace {
-
-using namespace trov;
-
-class ScreenHost : public TerminalEmulation, public StructuredQuery {
-public:
-    QStringList screen;
-    QStringList lines;
-    QString ExecuteXMLQuery(const QString&, const QString&) override { return {}; }
-    void MakeEntry(const QString&) override { lines = screen; }
-    int NumResponseLines() override { return int(lines.size()); }
-    QString ResponseLine(int index) override { return lines.value(index); }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_commandmode";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    // Kept for the whole run and never destroyed: the SQL driver is gone by then.
-    static RecordingPrompter dbPrompter;
-    static Da& da = *[] {
-        auto* d = new Da(QStringLiteral(TROV_PROGRAM_DIR "/"), QStringLiteral("TW"), dbPrompter);
-        d->openAll();
-        return d;
-    }();
-    Clock::setFixed(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
-
-    auto host = std::make_shared<ScreenHost>();
-    host->screen = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size))
-                       .split(QLatin1Char('\n'));
-    RecordingPrompter prompter;
-    HostSession session(prompter);
-    session.SetChannels(host, host);
+    using namespace trov;
+    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    FlightDisplayParser parser(QDate(2026, 12, 20));
     WorkTables tables;
-    CompositionState state;
-    PageTree tree;
-    ItineraryBuilders builders(CompositionContext{da, tables, state, tree, prompter,
-                                                  [](const QString&) { return QString(); },
-                                                  QStringLiteral("Error"), QString()});
-    DocumentAssembly assembly(builders);
-    TerminalCommandMode mode(ImportContext{session, da, tables, state, tree, prompter,
-                                           QStringLiteral("Error"), &builders},
-                             builders, assembly);
-    mode.RunTerminalCommand(QStringLiteral("A05JANTPELHR"), int(size % 3), size & 1, false);
+    PlaceholderList catalogue;
+    catalogue.append(QStringLiteral("@DEPT"), QString());
+    try {
+        for (QString screen : input.split(QLatin1Char('\f'))) {
+            screen.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+            const DisplayScreen read = parser.readScreen(screen);
+            if (!read.hasFlights && !read.flights.isEmpty())
+                __builtin_trap(); // flights without a date to put them on
+            for (const DisplayedFlight& flight : read.flights) {
+                const QString segNum = AppendDisplayedFlight(tables.tbAirInfo, flight, catalogue);
+                ShowDisplayedDeparture(tables.tbAirInfo, segNum, flight);
+            }
+        }
+    } catch (const Error&) {
+        // A date of the display that does not exist is named and stops the display.
+    }
+    DisplayPageEntry(input.left(16), int(size % 3) + 1);
     return 0;
 }

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItineraryBuilders builders(CompositionContext{*fixture.da, tables, state, tree, prompter,
                                                   [](const QString&) { return QString(); },
                                                   QStringLiteral("Error"), QString()});
-    PnrImporter importer(ImportContext{session, *fixture.da, tables, state, tree, prompter,
+    PnrImporter importer(ImportContext{session, *fixture.da, tables, state, tree,
                                        QStringLiteral("Error"), &builders});
     importer.ImportCurrentPnr();
     return 0;

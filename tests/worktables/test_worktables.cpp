@@ -3,6 +3,7 @@
 #include "booking/worktables.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ TEST(WorkTables, ValuesAreCutToTheFieldWidth) {
     t.tbAirInfo.append();
     const QString remark = QString(201, QLatin1Char('R'));
     t.tbAirInfo.setField(QStringLiteral("Rmk"), remark);
-    t.tbAirInfo.setField(QStringLiteral("Params"), remark + remark); // memo: no limit
+    t.tbAirInfo.setField(QStringLiteral("SSR"), remark + remark); // memo: no limit
     EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("Rmk")), remark.left(200));
-    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("params")).size(), 402);
+    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("ssr")).size(), 402);
     EXPECT_THROW(t.tbAirInfo.setField(QStringLiteral("NoSuchField"), QString()), Error);
 }
 
@@ -95,4 +96,55 @@ TEST(WorkTables, LocateIsExactAndResetEmptiesEverything) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(t.tbPassenger.eof());
     EXPECT_EQ(t.tbAirInfo.fieldNames().size(), 26); // fields stay defined
+}
+
+// The Params field of a row holds its placeholder list; wherever the row is shown as text
+// (field, value, the JSON dump, the grid) the list appears in its text form, CR LF
+// between "name=value" lines, and the list moves with its row.
+TEST(WorkTables, ParamsHoldTheRowsListAndShowItsTextForm) {
+    WorkTables t;
+    PlaceholderList first;
+    first.append(QStringLiteral("@A"), QStringLiteral("x=1"));
+    first.append(QStringLiteral("@B"), QString());
+    PlaceholderList second;
+    second.append(QStringLiteral("@C"), QStringLiteral("line 1\r\nline 2"));
+    WorkTable& hotels = t.tbHotelInfo; // kept in StartDt order
+    hotels.append();
+    hotels.setField(QStringLiteral("StartDt"), QStringLiteral("20270110"));
+    hotels.setList(first);
+    hotels.post();
+    hotels.append();
+    hotels.setField(QStringLiteral("StartDt"), QStringLiteral("20270101"));
+    hotels.setList(second);
+    hotels.post(); // moves before the first row, with its list
+
+    EXPECT_EQ(hotels.list(0).entries().size(), 1) << "a line break stays inside its value";
+    EXPECT_EQ(hotels.list(0).value("@c"), QStringLiteral("line 1\r\nline 2"));
+    EXPECT_EQ(hotels.list(1).value("@A"), QStringLiteral("x=1"));
+    const QString firstText = QStringLiteral("@A=x=1\r\n@B=");
+    EXPECT_EQ(hotels.value(1, QStringLiteral("Params")), firstText);
+    EXPECT_EQ(hotels.toJson()[1].toObject()[QStringLiteral("Params")].toString(), firstText);
+    WorkTableModel grid(hotels);
+    EXPECT_EQ(grid.data(grid.index(1, hotels.fieldIndex(QStringLiteral("Params")))).toString(),
+              firstText);
+    hotels.setCurrentRow(1);
+    EXPECT_EQ(hotels.field(QStringLiteral("Params")), firstText);
+
+    // Text written to the field is read as a list.
+    hotels.setValue(1, hotels.fieldIndex(QStringLiteral("Params")), QStringLiteral("@X=1\n@Y=2"));
+    EXPECT_EQ(hotels.list(1).lines(),
+              (QStringList{QStringLiteral("@X=1"), QStringLiteral("@Y=2")}));
+    EXPECT_EQ(hotels.value(1, QStringLiteral("Params")), QStringLiteral("@X=1\r\n@Y=2"));
+
+    // An empty list is an empty text; a table without the field, or a missing row, has none.
+    t.tbAirInfo.append();
+    EXPECT_EQ(t.tbAirInfo.value(0, QStringLiteral("Params")), QString());
+    EXPECT_TRUE(t.tbCardInfo.list(0).isEmpty());
+    t.tbCardInfo.append();
+    EXPECT_THROW(t.tbCardInfo.setList(first), Error);
+    EXPECT_THROW(hotels.setList(5, first), Error);
+
+    t.resetAll();
+    hotels.append(); // a row used again starts without a list
+    EXPECT_TRUE(hotels.list(0).isEmpty());
 }
