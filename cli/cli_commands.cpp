@@ -4,10 +4,13 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "hostaccess/hostsession.h"
+#include "platform/protectedvalue.h"
 #include "platform/settings.h"
 #include "refdata/da.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <cerrno>
@@ -18,16 +21,6 @@
 
 namespace trov::cli {
 namespace {
-
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 const char* const kUsage =
     "Usage: trov-cli COMMAND [options]\n"
@@ -53,6 +46,7 @@ const char* const kUsage =
     "  --out FILE ending in .htm, .html, .doc or .pdf saves as the editor does.\n"
     "  --verbose                the PDF engine's start-up diagnostics on standard error\n"
     "  --help                   this text\n"
+    "  COMMAND --help           the options of one command\n"
     "  --version                the program version\n"
     "\n"
     "--folder defaults to the folder of trov-cli itself (the program folder).\n"
@@ -62,73 +56,89 @@ const char* const kUsage =
     "password come from TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each\n"
     "else from [Host]. A host error that stops the command ends it with status 1.\n";
 
-// Options of the form --name VALUE; the rest stay positional.
-struct Options {
-    QStringList positional;
-    QMultiHash<QString, QString> values;
-    QString value(const QString& name, const QString& fallback = {}) const {
-        return values.contains(name) ? values.values(name).constLast() : fallback;
-    }
-};
-
-Options ParseOptions(const QStringList& args, const QStringList& valueOptions) {
-    Options o;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a.startsWith(QStringLiteral("--"))) {
-            const QString name = a.mid(2);
-            if (!valueOptions.contains(name))
-                throw Error(QStringLiteral("Unknown option %1").arg(Shown(a)));
-            if (i + 1 >= args.size())
-                throw Error(QStringLiteral("Option %1 needs a value").arg(a));
-            o.values.insert(name, args[++i]);
-        } else {
-            o.positional.append(a);
-        }
-    }
-    return o;
-}
-
-QString ProgramFolder(const Options& o) {
-    const QString folder = o.value(QStringLiteral("folder"), ExecutableFolder());
-    if (!QFileInfo(folder).isDir())
-        throw Error(QStringLiteral("The program folder %1 does not exist").arg(folder));
-    return WithTrailingSlash(folder);
-}
-
-int RefdataSummary(const QStringList& args) {
-    const Options o = ParseOptions(args, {QStringLiteral("folder")});
-    const QString folder = ProgramFolder(o);
-    const StartupSettings settings =
-        ReadStartupSettings(OpenSettingsFile(folder, QStringLiteral("Trov")));
-    RecordingPrompter prompter;
-    Da da(folder, settings.translationCode, prompter);
-    da.openAll();
-    out() << "System database:   " << da.systemDatabasePath() << "\n";
-    out() << "Language database: " << da.languageDatabasePath() << " (translation "
-          << settings.translationCode << ")\n";
-    for (Dataset* ds : da.datasets())
-        out() << "  " << ds->table().leftJustified(14) << " "
-              << (ds->isOpen() ? QString::number(ds->rowCount()) + QStringLiteral(" rows")
-                               : QStringLiteral("not open"))
-              << "\n";
-    if (da.tbComp.isOpen() && !da.tbComp.isEmpty())
-        out() << "Agency: " << da.tbComp.fieldText(QStringLiteral("cmp_ename")) << " / "
-              << da.tbComp.fieldText(QStringLiteral("cmp_cname")) << "\n";
-    for (const auto& m : prompter.messages())
-        err() << RecordingPrompter::kindName(m.kind) << ": " << m.text << "\n";
-    out().flush();
-    err().flush();
-    return prompter.messages().isEmpty() ? Ok : Failed;
+QString HelpOptionName() {
+    return QStringLiteral("help");
 }
 
 } // namespace
+
+QCommandLineOption FolderOption() {
+    return {QStringLiteral("folder"),
+            QStringLiteral("The program folder (default: the folder of trov-cli itself)."),
+            QStringLiteral("DIR")};
+}
+
+QList<QCommandLineOption> HostOptions() {
+    return {
+        {QStringLiteral("host"), QStringLiteral("A simulated host folder."), QStringLiteral("DIR")},
+        {QStringLiteral("host-url"),
+         QStringLiteral("The whole endpoint of the host's XML Select web service "
+                        "(https:// only)."),
+         QStringLiteral("URL")}};
+}
+
+QCommandLineOption LogOption() {
+    return {QStringLiteral("log"), QStringLiteral("Writes the log of the host exchanges to FILE."),
+            QStringLiteral("FILE")};
+}
+
+QList<QCommandLineOption> BookingOptions() {
+    QList<QCommandLineOption> options{FolderOption()};
+    options += HostOptions();
+    options += {{QStringLiteral("pnr"),
+                 QStringLiteral("The record locator of the booking (default: the booking open "
+                                "in the terminal)."),
+                 QStringLiteral("LOCATOR")},
+                {QStringLiteral("now"),
+                 QStringLiteral("The date and time taken as now (ISO-8601, e.g. "
+                                "2026-03-01T09:00:00)."),
+                 QStringLiteral("ISO-8601")},
+                LogOption()};
+    return options;
+}
+
+QString HostChoiceHelp() {
+    return QStringLiteral(
+        "Without --host or --host-url, TROV_HOST names a host folder, else section [Host] of\n"
+        "Trov.ini chooses. The web service's profile, user and password come from\n"
+        "TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each else from [Host].\n"
+        "A host error that stops the command ends it with status 1.");
+}
+
+HostChoice ChooseHost(const Invocation& invocation, const QString& programFolder) {
+    const HostChoice choice = HostConfig::choose(
+        invocation.value(QStringLiteral("host")), invocation.value(QStringLiteral("host-url")),
+        OpenSettingsFile(programFolder, QStringLiteral("Trov")), ProtectedValue());
+    if (choice.kind == HostKind::None)
+        throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
+                                   "set %1, or choose one in section [Host] of Trov.ini")
+                        .arg(QString::fromLatin1(HostConfig::kEnvironmentVariable)));
+    return choice;
+}
+
+void ConnectHost(HostSession& session, const HostChoice& choice) {
+    if (HostConfig::createChannels(session, choice))
+        return;
+    const QStringList log = session.log().lines();
+    throw Error(QStringLiteral("The host %1 cannot be used: %2")
+                    .arg(choice.where(), log.isEmpty() ? QString() : log.constLast()));
+}
 
 QString Shown(const QString& argument) {
     constexpr qsizetype kLength = 200;
     if (argument.size() <= kLength)
         return argument;
     return argument.left(kLength) + QStringLiteral("... (%1 characters)").arg(argument.size());
+}
+
+void WriteStandardError(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void ReportError(const QString& message) {
+    WriteStandardError(QStringLiteral("trov-cli: ") + message + QLatin1Char('\n'));
 }
 
 namespace {
@@ -180,41 +190,144 @@ bool StandardOutputIntact(QString& reason) {
 
 namespace {
 
-int RunCommand(const QStringList& arguments) {
+int RefdataSummary(const Invocation& invocation) {
+    QString folder = invocation.value(QStringLiteral("folder"));
+    if (folder.isEmpty())
+        folder = ExecutableFolder();
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("The program folder %1 does not exist").arg(folder));
+    folder = WithTrailingSlash(folder);
+    const StartupSettings settings =
+        ReadStartupSettings(OpenSettingsFile(folder, QStringLiteral("Trov")));
+    RecordingPrompter prompter;
+    Da da(folder, settings.translationCode, prompter);
+    da.openAll();
+    QString summary;
+    QTextStream out(&summary);
+    out << "System database:   " << da.systemDatabasePath() << "\n";
+    out << "Language database: " << da.languageDatabasePath() << " (translation "
+        << settings.translationCode << ")\n";
+    for (Dataset* ds : da.datasets())
+        out << "  " << ds->table().leftJustified(14) << " "
+            << (ds->isOpen() ? QString::number(ds->rowCount()) + QStringLiteral(" rows")
+                             : QStringLiteral("not open"))
+            << "\n";
+    if (da.tbComp.isOpen() && !da.tbComp.isEmpty())
+        out << "Agency: " << da.tbComp.fieldText(QStringLiteral("cmp_ename")) << " / "
+            << da.tbComp.fieldText(QStringLiteral("cmp_cname")) << "\n";
+    out.flush();
+    WriteStandardOutput(summary.toUtf8());
+    for (const auto& m : prompter.messages())
+        WriteStandardError(RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
+                           QLatin1Char('\n'));
+    return prompter.messages().isEmpty() ? Ok : Failed;
+}
+
+QList<Command> Commands() {
+    QList<Command> commands{
+        {.name = QStringLiteral("refdata"),
+         .description = QStringLiteral("Summarises the reference databases of a program folder: "
+                                       "the rows of each table and the agency."),
+         .options = {FolderOption()},
+         .run = RefdataSummary}};
+    commands += HostCommands();
+    commands += BookingCommands();
+    return commands;
+}
+
+// Every option of trov-cli is long (--name). An argument with a single dash is a value: a
+// terminal entry such as -SMITH/J, or "-" for standard input. QCommandLineParser would
+// read it as short options, so it is given the options with their values first, then
+// "--", then the other arguments in their order. A "--" of the caller ends the options.
+QStringList OptionsFirst(const QStringList& arguments, const QList<QCommandLineOption>& options) {
+    QSet<QString> takesValue;
+    for (const QCommandLineOption& option : options)
+        if (!option.valueName().isEmpty())
+            for (const QString& name : option.names())
+                takesValue.insert(QStringLiteral("--") + name);
+    QStringList optionPart;
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) {
+            rest += arguments.mid(i + 1);
+            break;
+        }
+        if (!argument.startsWith(QStringLiteral("--"))) {
+            rest.append(argument);
+            continue;
+        }
+        optionPart.append(argument);
+        if (!takesValue.contains(argument))
+            continue;
+        if (i + 1 >= arguments.size())
+            throw Error(QStringLiteral("Option %1 needs a value").arg(argument));
+        optionPart.append(arguments[++i]);
+    }
+    return optionPart << QStringLiteral("--") << rest;
+}
+
+// The command's help: its usage line, what it does, its options and its argument.
+QString CommandHelp(const QCommandLineParser& parser, const Command& command) {
+    const QString text = parser.helpText();
+    QString usage =
+        QStringLiteral("Usage: trov-cli ") + command.name + QStringLiteral(" [options]");
+    if (!command.subject.isEmpty())
+        usage += QLatin1Char(' ') + command.subject;
+    return usage + text.mid(text.indexOf(QLatin1Char('\n')));
+}
+
+int RunParsed(const Command& command, const QStringList& arguments, bool verbose) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.description);
+    parser.addOptions(command.options);
+    parser.addOption({HelpOptionName(), QStringLiteral("Shows the options of this command.")});
+    if (!command.subject.isEmpty())
+        parser.addPositionalArgument(command.subject, command.subjectHelp);
+    if (!parser.parse(QStringList{QStringLiteral("trov-cli")} +
+                      OptionsFirst(arguments, command.options))) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            throw Error(QStringLiteral("Unknown option --%1 for %2")
+                            .arg(Shown(unknown.constFirst()), command.name));
+        throw Error(parser.errorText());
+    }
+    if (parser.isSet(HelpOptionName())) {
+        WriteStandardOutput(CommandHelp(parser, command).toUtf8());
+        return Ok;
+    }
+    const QStringList given = parser.positionalArguments();
+    if (command.subject.isEmpty() && !given.isEmpty())
+        throw Error(QStringLiteral("%1 takes no arguments; unexpected argument %2")
+                        .arg(command.name, Shown(given.constFirst())));
+    if (!command.subject.isEmpty() && given.isEmpty())
+        throw Error(QStringLiteral("%1 needs %2").arg(command.name, command.subjectName));
+    if (given.size() > 1)
+        throw Error(QStringLiteral("%1 takes one argument (%2); unexpected argument %3")
+                        .arg(command.name, command.subjectName, Shown(given.at(1))));
+    return command.run(Invocation(parser, given.value(0), verbose));
+}
+
+int RunCommand(QStringList arguments) {
+    const bool verbose = arguments.removeAll(QStringLiteral("--verbose")) > 0;
     if (arguments.isEmpty() || arguments.first() == QStringLiteral("--help")) {
         std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? CannotRun : Ok;
     }
-    const QString command = arguments.first();
-    const QStringList rest = arguments.mid(1);
+    const QString name = arguments.first();
     try {
-        if (command == QStringLiteral("--version")) {
-            out() << "trov-cli " << TROV_VERSION << "\n";
+        if (name == QStringLiteral("--version")) {
+            WriteStandardOutput(QByteArrayLiteral("trov-cli " TROV_VERSION "\n"));
             return Ok;
         }
-        if (command == QStringLiteral("refdata"))
-            return RefdataSummary(rest);
-        if (command == QStringLiteral("import"))
-            return RunImportCommand(rest);
-        if (command == QStringLiteral("compose"))
-            return RunComposeCommand(rest);
-        if (command == QStringLiteral("command"))
-            return RunCommandCommand(rest);
-        if (command == QStringLiteral("sms"))
-            return RunSmsCommand(rest);
-        if (command == QStringLiteral("check"))
-            return RunCheckCommand(rest);
-        if (command == QStringLiteral("ics"))
-            return RunIcsCommand(rest);
-        if (command == QStringLiteral("entry"))
-            return RunEntryCommand(rest);
-        if (command == QStringLiteral("query"))
-            return RunQueryCommand(rest);
-        err() << "Unknown command " << Shown(command) << "\n" << kUsage;
+        for (const Command& command : Commands())
+            if (command.name == name)
+                return RunParsed(command, arguments.mid(1), verbose);
+        ReportError(QStringLiteral("Unknown command %1").arg(Shown(name)));
+        std::fputs(kUsage, stderr);
         return CannotRun;
     } catch (const Error& e) {
-        out().flush();
-        err() << "trov-cli: " << e.message() << "\n";
+        ReportError(e.message());
         return CannotRun;
     }
 }
@@ -223,8 +336,8 @@ int RunCommand(const QStringList& arguments) {
 
 int Run(const QStringList& arguments) {
     const int status = RunCommand(arguments);
-    out().flush();
-    err().flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
     return status;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include "cli_commands.h"
+
+#include <QList>
 
 namespace trov::cli {
 
-// trov-cli entry TEXT [--host DIR] [--log FILE]: sends one terminal entry to the host and
-// prints the collected response lines, each ended by CR LF.
-int RunEntryCommand(const QStringList& args);
-
-// trov-cli query FILE|- [--host DIR] [--log FILE]: sends the XML Select request read from
-// FILE (or standard input for "-") and prints the reply.
-int RunQueryCommand(const QStringList& args);
+// The commands that exchange one message with the host: entry (a terminal entry, its
+// response lines each ended by CR LF) and query (an XML Select request, its reply).
+QList<Command> HostCommands();
 
 } // namespace trov::cli

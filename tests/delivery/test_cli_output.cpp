@@ -106,6 +106,27 @@ TEST_F(CliOutputTest, ConversionsSideBySideKeepTheirOwnBookingAndLeaveNoWorkFile
     EXPECT_EQ(savemirpath(), before);
 }
 
+// The same with the WebEngine converter: each run starts a helper of its own.
+TEST_F(CliOutputTest, WebEngineConversionsSideBySideKeepTheirOwnBooking) {
+    if (!QFileInfo::exists(Q(TROV_PROGRAM_DIR "/trov-pdf")))
+        GTEST_SKIP() << "built without windows: no PDF helper";
+    WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=webengine\r\n");
+    const QString first = out.filePath(Q("first.pdf"));
+    const QString second = out.filePath(Q("second.pdf"));
+    QProcess* a = StartCli(compose({Q("--out"), first}));
+    QProcess* b = StartCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
+    const CliRun runA = Finish(a);
+    const CliRun runB = Finish(b);
+    ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
+    ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
+    const QString textA = PdfText(first);
+    const QString textB = PdfText(second);
+    EXPECT_TRUE(textA.contains(Q("K7TQ2M")) && !textA.contains(Q("B2HJ5V")));
+    EXPECT_TRUE(textB.contains(Q("B2HJ5V")) && !textB.contains(Q("K7TQ2M")));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{Q("first.pdf"), Q("second.pdf")}));
+}
+
 TEST_F(CliOutputTest, FailedConversionKeepsTheOlderPdf) {
     WriteScript(program.filePath(Q("wkhtmltopdf")),
                 QByteArray(kLastTwoArguments) + "printf '%%PDF-1.4 half' > \"$out\"\nexit 1\n");
@@ -136,6 +157,38 @@ TEST_F(CliOutputTest, ArgumentsThatNameNothingAreErrors) {
         for (const QByteArray& text : c.said)
             EXPECT_TRUE(run.err.contains(text)) << what << ": " << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(htm)) << what;
+    }
+}
+
+// trov-cli runs the PDF helper found beside itself: a copy of trov-cli without one, or
+// with one that crashes, fails the command with the reason and writes no PDF.
+TEST_F(CliOutputTest, MissingOrCrashingPdfHelperFailsTheCommand) {
+    if (!QFileInfo::exists(Q(TROV_PROGRAM_DIR "/trov-pdf")))
+        GTEST_SKIP() << "built without windows: no PDF helper";
+    WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=webengine\r\n");
+    const QString cli = program.filePath(Q("trov-cli"));
+    ASSERT_TRUE(QFile::copy(Q(TROV_PROGRAM_DIR "/trov-cli"), cli));
+    ASSERT_TRUE(QFile::setPermissions(cli, QFile::permissions(cli) | QFileDevice::ExeOwner));
+    const struct {
+        const char* what;
+        QByteArray helper; // empty: none
+        const char* said;
+    } cases[] = {
+        {"missing", {}, "The PDF converter trov-pdf is missing"},
+        {"crashing", "kill -SEGV $$\n", "trov-pdf stopped abnormally"},
+    };
+    for (const auto& c : cases) {
+        if (!c.helper.isEmpty())
+            WriteScript(program.filePath(Q("trov-pdf")), c.helper);
+        const QString pdf = out.filePath(Q("x.pdf"));
+        QProcess run;
+        run.start(cli, compose({Q("--out"), pdf}));
+        ASSERT_TRUE(run.waitForFinished(180000)) << c.what;
+        const QByteArray err = run.readAllStandardError();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(run.exitCode(), 1) << c.what;
+        EXPECT_TRUE(err.contains(c.said)) << c.what << ": " << err.toStdString();
+        EXPECT_TRUE(QDir(out.path()).isEmpty()) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "deliveryfixture.h"
 
 #include "editor/pdfconverter.h"
+#include "editor/pdfconverterhelper.h"
 #include "editor/printscripts.h"
 #include "editor/ui/pdfconverterfactory.h"
 #include "editor/ui/webenginepdfconverter.h"
@@ -61,8 +62,11 @@ TEST(PdfConverters, ChineseSearchableA4AndNoRowSplitAcrossPages) {
     }
 }
 
-// Markup that came in with a booking: neither converter lets it read local files, run
-// scripts or stall the conversion; the agency logo still shows.
+const QString kHelper = Q(TROV_PROGRAM_DIR "/trov-pdf");
+
+// Markup that came in with a booking: no converter, in process or in the helper program,
+// lets it read local files, run scripts or stall the conversion; the agency logo still
+// shows.
 TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
@@ -86,11 +90,14 @@ TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
                               QUrl::fromLocalFile(logo).toString()))
                         .toUtf8());
 
-    for (PdfConverterKind kind : InstalledConverters()) {
-        const std::string name = PdfConverterKindName(kind).toStdString();
-        std::unique_ptr<PdfConverter> converter = CreatePdfConverter(kind, dir.path());
+    std::vector<std::pair<QString, std::unique_ptr<PdfConverter>>> converters;
+    for (PdfConverterKind kind : InstalledConverters())
+        converters.emplace_back(PdfConverterKindName(kind), CreatePdfConverter(kind, dir.path()));
+    converters.emplace_back(Q("helper"), std::make_unique<HelperPdfConverter>(kHelper));
+    for (const auto& [label, converter] : converters) {
+        const std::string name = label.toStdString();
         converter->setAllowedFiles({logo});
-        const QString pdf = dir.filePath(PdfConverterKindName(kind) + Q(".pdf"));
+        const QString pdf = dir.filePath(label + Q(".pdf"));
         QString error;
         ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
         const QString text = PdfText(pdf);
@@ -102,6 +109,36 @@ TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
         EXPECT_TRUE(RunTool(Q("pdfimages"), {Q("-list"), pdf})
                         .contains(QRegularExpression(Q("image +480 +160 "))))
             << name;
+    }
+}
+
+// The helper program itself, given what it cannot use: the reason on standard output and
+// a failure status, never a PDF.
+TEST(PdfHelper, BadInputFailsWithItsReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString html = dir.filePath(Q("x.htm"));
+    WriteFile(html, "<html><body>x</body></html>");
+    const QString pdf = dir.filePath(Q("x.pdf"));
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* reason;
+    } cases[] = {
+        {{html}, 2, "needs the HTML file and the PDF file"},
+        {{Q("--frame"), html, pdf}, 2, "frame"},
+        {{dir.filePath(Q("none.htm")), pdf}, 1, "none.htm not found"},
+        {{html, dir.filePath(Q("no folder/x.pdf"))}, 1, "no folder"},
+    };
+    for (const auto& c : cases) {
+        QProcess helper;
+        helper.start(kHelper, c.args);
+        ASSERT_TRUE(helper.waitForFinished(180000));
+        const std::string what = c.args.join(u' ').toStdString();
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(helper.exitCode(), c.exitCode) << what;
+        EXPECT_TRUE(helper.readAllStandardOutput().contains(c.reason)) << what;
+        EXPECT_FALSE(QFileInfo::exists(pdf)) << what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "deliveryfixture.h"
 
 #include "editor/pdfconverter.h"
+#include "editor/pdfconverterhelper.h"
 #include "editor/wkhtmltopdfconverter.h"
 
 #include "base/inifile.h"
@@ -117,6 +118,59 @@ TEST_F(FakeConverterTest, MissingConverterOrInputFails) {
     EXPECT_FALSE(
         ConvertHtmlToPdf(converter, out.filePath(Q("none.htm")), out.filePath(Q("x.pdf"))));
     EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")});
+}
+
+// The helper program, played by a script: what it is given, and each way it can fail.
+TEST_F(FakeConverterTest, HelperGetsTheAllowedFilesAndWritesIntoAPrivateFolder) {
+    const QString helper = program.filePath(Q("trov-pdf"));
+    WriteScript(helper, "for a; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n" +
+                            QByteArray(kLastTwoArguments) + WritePdfTo("\"$out\""));
+    HelperPdfConverter converter(helper, true);
+    const QString logo = out.filePath(Q("logo.png"));
+    converter.setAllowedFiles({logo});
+    const QString pdf = out.filePath(Q("-x.pdf"));
+    QString error;
+    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
+
+    const QStringList args = QString::fromUtf8(ReadFile(helper + Q(".args")))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 6) << args.join(u' ').toStdString();
+    EXPECT_EQ(args.mid(0, 5), (QStringList{Q("--verbose"), Q("--allow"), logo, Q("--"), html}));
+    const QString written = args.last();
+    EXPECT_NE(QFileInfo(written).absolutePath(), out.path());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).absolutePath()));
+    EXPECT_TRUE(IsCompletePdf(ReadFile(pdf)));
+    EXPECT_EQ(outFiles(), (QStringList{Q("-x.pdf"), Q("in put.htm")}));
+}
+
+TEST_F(FakeConverterTest, HelperFailuresAreNamedAndLeaveNoPdf) {
+    struct Case {
+        const char* what;
+        QByteArray script; // empty: no helper at all
+        const char* error;
+        int limitMs = 60000;
+    };
+    const QByteArray last(kLastTwoArguments);
+    const Case cases[] = {
+        {"missing", {}, "The PDF converter trov-pdf is missing"},
+        {"its reason", "echo 'Cannot load /x/in put.htm'\nexit 1\n", "Cannot load /x/in put.htm"},
+        {"no reason", "exit 3\n", "trov-pdf failed (exit code 3)"},
+        {"crash", last + "printf '%%PDF-1.4' > \"$out\"\nkill -SEGV $$\n",
+         "trov-pdf stopped abnormally"},
+        {"success without a file", "exit 0\n", "webengine produced no complete PDF document"},
+        {"outlasts the limit", "exec sleep 60\n", "trov-pdf did not finish within 1 seconds", 1000},
+    };
+    const QString helper = program.filePath(Q("trov-pdf"));
+    for (const Case& c : cases) {
+        QFile::remove(helper);
+        if (!c.script.isEmpty())
+            WriteScript(helper, c.script);
+        HelperPdfConverter converter(helper, false, c.limitMs);
+        QString error;
+        EXPECT_FALSE(ConvertHtmlToPdf(converter, html, out.filePath(Q("x.pdf")), &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(Q(c.error))) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")}) << c.what;
+    }
 }
 
 TEST(PdfConverterSetting, DefaultsToWebEngine) {

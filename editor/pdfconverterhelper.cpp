@@ -1,0 +1,72 @@
+#include "pdfconverterhelper.h"
+
+#include "processwait.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <utility>
+
+namespace trov {
+
+HelperPdfConverter::HelperPdfConverter(QString helperPath, bool verbose, int limitMs)
+    : m_helperPath(std::move(helperPath)), m_verbose(verbose), m_limitMs(limitMs) {}
+
+QStringList HelperPdfConverter::arguments(const QString& htmlPath,
+                                          const QString& outputPath) const {
+    QStringList args;
+    if (m_verbose)
+        args << QStringLiteral("--verbose");
+    for (const QString& file : allowedFiles())
+        args << QStringLiteral("--allow") << QFileInfo(file).absoluteFilePath();
+    args << QStringLiteral("--") << QFileInfo(htmlPath).absoluteFilePath()
+         << QFileInfo(outputPath).absoluteFilePath();
+    return args;
+}
+
+bool HelperPdfConverter::convert(const QString& htmlPath, const QString& outputPath,
+                                 QString& error) {
+    const QString shownHelper = QDir::toNativeSeparators(m_helperPath);
+    const QFileInfo helper(m_helperPath);
+    if (!helper.isFile() || !helper.isExecutable()) {
+        error = QStringLiteral("The PDF converter %1 is missing (%2 is not a program)")
+                    .arg(programName(), shownHelper);
+        return false;
+    }
+    QProcess process;
+    // The reason of a failure comes on standard output; the engine's diagnostics are
+    // passed on to our standard error.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(m_helperPath, arguments(htmlPath, outputPath));
+    process.closeWriteChannel();
+    if (!WaitForProcess(process, m_limitMs)) {
+        if (process.error() == QProcess::FailedToStart) {
+            error = QStringLiteral("Cannot start %1: %2").arg(shownHelper, process.errorString());
+            return false;
+        }
+        process.kill();
+        process.waitForFinished(-1);
+        error = QStringLiteral("%1 did not finish within %2 seconds")
+                    .arg(programName())
+                    .arg(m_limitMs / 1000);
+        return false;
+    }
+    const QString reason = QString::fromUtf8(process.readAllStandardOutput()).trimmed().right(1000);
+    if (process.exitStatus() != QProcess::NormalExit) {
+        error = QStringLiteral("%1 stopped abnormally").arg(programName());
+        if (!reason.isEmpty())
+            error += QStringLiteral(": ") + reason;
+        return false;
+    }
+    if (process.exitCode() != 0) {
+        error = !reason.isEmpty() ? reason
+                                  : QStringLiteral("%1 failed (exit code %2)")
+                                        .arg(programName())
+                                        .arg(process.exitCode());
+        return false;
+    }
+    return true;
+}
+
+} // namespace trov
