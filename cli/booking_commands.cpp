@@ -41,7 +41,7 @@ void RequireOut(const Invocation& arguments) {
 class BookingRun {
 public:
     explicit BookingRun(const Invocation& arguments) : m_arguments(arguments) {
-        const QString folder = ProgramFolder();
+        const QString folder = programFolder();
         const QString now = arguments.value(QStringLiteral("now"));
         if (!now.isEmpty()) {
             const QDateTime time = QDateTime::fromString(now, Qt::ISODate);
@@ -69,9 +69,9 @@ public:
             WriteStandardError(QStringLiteral("warning: %1 failed: %2\n").arg(f.request, f.error));
         if (outcome.bookingRead)
             return true;
-        WriteMessages();
+        writeMessages();
         ReportError(QStringLiteral("no booking was read: ") + outcome.failure);
-        SaveHostLog();
+        saveHostLog();
         return false;
     }
 
@@ -80,22 +80,22 @@ public:
     // template store is empty or lacks the one asked for.
     void selectTemplate() {
         const QString asked = m_arguments.value(kTemplate);
-        RequireTemplates();
+        requireTemplates();
         if (!asked.isEmpty())
-            RequireTemplate(asked);
+            requireTemplate(asked);
         m_workspace->selectTemplate(asked.isEmpty() ? m_workspace->defaultTemplate() : asked);
     }
 
     // Writes the messages and the log; returns status.
     int finish(int status) {
-        WriteMessages();
-        SaveHostLog();
+        writeMessages();
+        saveHostLog();
         return status;
     }
 
 private:
     // The folder of --folder, else that of trov-cli; throws unless it is a program folder.
-    QString ProgramFolder() const {
+    QString programFolder() const {
         QString folder = m_arguments.value(QStringLiteral("folder"));
         if (folder.isEmpty())
             folder = ExecutableFolder();
@@ -106,7 +106,7 @@ private:
         return folder;
     }
 
-    void WriteMessages() const {
+    void writeMessages() const {
         for (const auto& m : m_prompter.messages())
             WriteStandardError(RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
                                QLatin1Char('\n'));
@@ -114,7 +114,7 @@ private:
 
     // Writes the log after the host is let go, so that it also holds the line of an
     // ending web-service session.
-    void SaveHostLog() {
+    void saveHostLog() {
         const QString file = m_arguments.value(kLog);
         if (file.isEmpty())
             return;
@@ -123,7 +123,7 @@ private:
     }
 
     // Composing needs a template; an empty Template table has none to offer.
-    void RequireTemplates() const {
+    void requireTemplates() const {
         const Dataset& templates = m_workspace->da().tbTemplate;
         if (templates.isOpen() && templates.isEmpty())
             throw Error(
@@ -132,7 +132,7 @@ private:
     }
 
     // Throws unless the template store holds template sno, naming the ones there are.
-    void RequireTemplate(const QString& sno) const {
+    void requireTemplate(const QString& sno) const {
         const Dataset& templates = m_workspace->da().tbTemplate;
         QStringList numbers;
         for (int row = 0; row < templates.rowCount(); ++row) {
@@ -377,9 +377,10 @@ QList<Command> BookingCommands() {
          .options = BookingOptions(),
          .run = Sms},
         {.name = QStringLiteral("check"),
-         .description = QStringLiteral("Prints the trip check of a booking as JSON; ends with "
-                                       "status 3 when a finding must stop the itinerary.") +
-                        hostHelp,
+         .description =
+             QStringLiteral("Prints the trip check of a booking as JSON; ends with status 3\n"
+                            "when a finding must stop the itinerary.") +
+             hostHelp,
          .options = BookingOptions(),
          .run = Check},
         {.name = QStringLiteral("ics"),

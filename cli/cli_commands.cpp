@@ -99,10 +99,10 @@ QList<QCommandLineOption> BookingOptions() {
 
 QString HostChoiceHelp() {
     return QStringLiteral(
-        "Without --host or --host-url, TROV_HOST names a host folder, else section [Host] of\n"
-        "Trov.ini chooses. The web service's profile, user and password come from\n"
-        "TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each else from [Host].\n"
-        "A host error that stops the command ends it with status 1.");
+        "Without --host or --host-url, TROV_HOST names a host folder, else section\n"
+        "[Host] of Trov.ini chooses. The web service's profile, user and password come\n"
+        "from TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each else from\n"
+        "[Host]. A host error that stops the command ends it with status 1.");
 }
 
 HostChoice ChooseHost(const Invocation& invocation, const QString& programFolder) {
@@ -226,7 +226,7 @@ int RefdataSummary(const Invocation& invocation) {
 QList<Command> Commands() {
     QList<Command> commands{
         {.name = QStringLiteral("refdata"),
-         .description = QStringLiteral("Summarises the reference databases of a program folder: "
+         .description = QStringLiteral("Summarises the reference databases of a program folder:\n"
                                        "the rows of each table and the agency."),
          .options = {FolderOption()},
          .run = RefdataSummary}};

@@ -95,9 +95,10 @@ QList<Command> HostCommands() {
          .subjectName = QStringLiteral("a terminal entry"),
          .subjectHelp = QStringLiteral("The terminal entry; - reads one line of standard input, "
                                        "so that a password need not stand on a command line."),
-         .description = QStringLiteral("Sends one terminal entry to the host and prints the "
-                                       "response lines, each ended by CR LF.") +
-                        hostHelp,
+         .description =
+             QStringLiteral("Sends one terminal entry to the host and prints the response\n"
+                            "lines, each ended by CR LF.") +
+             hostHelp,
          .options = ExchangeOptions(),
          .run =
              [](const Invocation& a) {
