@@ -199,7 +199,7 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
         SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter,
                       &pdfError, SaveFolder::NotRemembered);
     if (result == SaveResult::PdfFailed && !pdfError.isEmpty())
-        WriteStandardError(pdfError + QLatin1Char('\n'));
+        ReportError(pdfError);
     return result == SaveResult::Saved;
 }
 
