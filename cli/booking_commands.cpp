@@ -318,29 +318,25 @@ QCommandLineOption OutOption(const QString& description) {
 }
 
 QList<QCommandLineOption> ComposeOptions() {
-    return BookingOptions() << QCommandLineOption(kTemplate,
-                                                  QStringLiteral("The template number (default: "
-                                                                 "the workstation's template)."),
-                                                  QStringLiteral("SNO"))
-                            << QCommandLineOption(QStringLiteral("split"),
-                                                  QStringLiteral("One page per passenger instead "
-                                                                 "of one merged itinerary."))
-                            << QCommandLineOption(QStringLiteral("debug"),
-                                                  QStringLiteral("Appends the raw placeholder "
-                                                                 "lists after every band."))
-                            << QCommandLineOption(QStringLiteral("uncheck"),
-                                                  QStringLiteral("Leaves out the passengers and "
-                                                                 "tickets whose tree entry begins "
-                                                                 "with NODE; may be repeated."),
-                                                  QStringLiteral("NODE"))
-                            << OutOption(QStringLiteral(
-                                   "Where the itinerary goes: a file ending in .htm, .html, .doc "
-                                   "or .pdf, saved as the editor does; - writes the document to "
-                                   "standard output. Needed."))
-                            << QCommandLineOption(QStringLiteral("verbose"),
-                                                  QStringLiteral("The PDF engine's start-up "
-                                                                 "diagnostics on standard "
-                                                                 "error."));
+    QList<QCommandLineOption> options = BookingOptions();
+    options += {
+        {kTemplate, QStringLiteral("The template number (default: the workstation's template)."),
+         QStringLiteral("SNO")},
+        {QStringLiteral("split"),
+         QStringLiteral("One page per passenger instead of one merged itinerary.")},
+        {QStringLiteral("debug"),
+         QStringLiteral("Appends the raw placeholder lists after every band.")},
+        {QStringLiteral("uncheck"),
+         QStringLiteral("Leaves out the passengers and tickets whose tree entry begins with "
+                        "NODE; may be repeated."),
+         QStringLiteral("NODE")},
+        OutOption(QStringLiteral("Where the itinerary goes: a file ending in .htm, .html, .doc "
+                                 "or .pdf, saved as the editor does; - writes the document to "
+                                 "standard output. Needed.")),
+        {QStringLiteral("verbose"),
+         QStringLiteral("The PDF engine's start-up diagnostics on standard error.")},
+    };
+    return options;
 }
 
 } // namespace
