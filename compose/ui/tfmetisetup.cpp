@@ -67,7 +67,7 @@ TFmEtiSetup::TFmEtiSetup(QString programFolder, CompositionState& state, QWidget
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFmEtiSetup::BtnOKClick);
+    connect(ok, &QPushButton::clicked, this, &TFmEtiSetup::storeChoicesAndAccept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -88,17 +88,17 @@ QCheckBox* TFmEtiSetup::box(const QString& key) const {
 
 void TFmEtiSetup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    loadChoices();
 }
 
-void TFmEtiSetup::FormShow() {
+void TFmEtiSetup::loadChoices() {
     const IniFile settings = OpenSettingsFile(m_programFolder, kSettingsBaseName);
     for (QCheckBox* b : m_boxes)
         b->setChecked(settings.readString(kSection, b->objectName(), QStringLiteral("1")) ==
                       QStringLiteral("1"));
 }
 
-void TFmEtiSetup::BtnOKClick() {
+void TFmEtiSetup::storeChoicesAndAccept() {
     m_state.ShowMealStatus = box(QStringLiteral("chkMealStatus"))->isChecked();
     IniFile settings = OpenSettingsFile(m_programFolder, kSettingsBaseName);
     for (QCheckBox* b : m_boxes)

@@ -17,9 +17,9 @@ public:
     TFmEtiSetup(QString programFolder, CompositionState& state, QWidget* parent = nullptr);
 
     // Sets every box from the settings file; a missing key counts as checked.
-    void FormShow();
+    void loadChoices();
     // Takes ShowMealStatus over, writes every box as "1" or "0", saves, closes with OK.
-    void BtnOKClick();
+    void storeChoicesAndAccept();
 
     QCheckBox* box(const QString& key) const;
 

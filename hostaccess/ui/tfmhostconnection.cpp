@@ -59,7 +59,7 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &TFmHostConnection::updateState);
-    connect(m_test, &QPushButton::clicked, this, &TFmHostConnection::BtnTestClick);
+    connect(m_test, &QPushButton::clicked, this, &TFmHostConnection::testConnection);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -104,7 +104,7 @@ HostSettings TFmHostConnection::entered() const {
     return s;
 }
 
-void TFmHostConnection::BtnTestClick() {
+void TFmHostConnection::testConnection() {
     const HostSettings s = entered();
     m_result->setText(QStringLiteral("Testing..."));
     m_test->setEnabled(false);

@@ -25,7 +25,7 @@ public:
     // The entries; a password left empty keeps the stored one.
     HostSettings entered() const;
     // Tests the web-service account entered; the result shows below the fields.
-    void BtnTestClick();
+    void testConnection();
 
     QComboBox* kindBox() const { return m_kind; }
     QLineEdit* folderEdit() const { return m_folder; }

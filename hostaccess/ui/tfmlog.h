@@ -15,14 +15,14 @@ class TFmLog : public QWidget {
 public:
     explicit TFmLog(HostLog& log, QWidget* parent = nullptr);
 
-    QPlainTextEdit* memoLog() const { return m_memo; }
+    QPlainTextEdit* logView() const { return m_logView; }
 
-    void BtnClearClick();
-    void BtnCloseClick();
+    // Empties the session's host log (the window follows it).
+    void clearLog();
 
 private:
     HostLog& m_log;
-    QPlainTextEdit* m_memo;
+    QPlainTextEdit* m_logView;
 };
 
 } // namespace trov

@@ -23,8 +23,8 @@ QString MaintenancePage::message(const QString& key) const {
 }
 
 bool MaintenancePage::hasUnsavedEdits() const {
-    for (const Bound& bound : boundTables())
-        if (bound.table && bound.table->hasUnsavedEdits())
+    for (const RecordTable* table : boundTables())
+        if (table && table->hasUnsavedEdits())
             return true;
     return false;
 }
@@ -34,18 +34,18 @@ bool MaintenancePage::confirmLeave() {
     if (!hasUnsavedEdits())
         return true;
     if (!m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
-        for (const Bound& bound : boundTables())
-            if (bound.table)
-                bound.table->discard();
+        for (RecordTable* table : boundTables())
+            if (table)
+                table->discard();
         return true;
     }
-    for (const Bound& bound : boundTables())
-        if (bound.table && !saveTable(bound.table, bound.mirror))
+    for (RecordTable* table : boundTables())
+        if (table && !saveTable(table))
             return false;
     return true;
 }
 
-bool MaintenancePage::saveTable(RecordTable* table, Dataset* mirror) {
+bool MaintenancePage::saveTable(RecordTable* table) {
     if (!table->hasUnsavedEdits())
         return true;
     const QString problem = table->save();
@@ -53,9 +53,12 @@ bool MaintenancePage::saveTable(RecordTable* table, Dataset* mirror) {
         m_prompter.error(problem);
         return false;
     }
-    if (mirror) {
+    // Table names are unique across the system and the language database.
+    for (Dataset* reader : m_da.datasets()) {
+        if (reader->table().compare(table->tableName(), Qt::CaseInsensitive) != 0)
+            continue;
         try {
-            m_da.reload(*mirror);
+            m_da.reload(*reader);
         } catch (const Error& e) {
             m_prompter.error(e.message());
         }
@@ -64,7 +67,7 @@ bool MaintenancePage::saveTable(RecordTable* table, Dataset* mirror) {
     return true;
 }
 
-void MaintenancePage::BtnCloseClick() {
+void MaintenancePage::closePage() {
     if (confirmLeave())
         Q_EMIT closeRequested();
 }

@@ -8,14 +8,15 @@
 namespace trov {
 
 class Da;
-class Dataset;
 class Prompter;
 class RecordTable;
 
-// A maintenance window docked as a page of the main window. Its tables are models of
-// its own; what it writes is read again into the data module's datasets, so lookups and
-// composition see it at once. Edits are never lost silently: before the page is left,
-// unsaved edits are saved or discarded as the user answers.
+// A maintenance window docked as a page of the main window. Its grids and forms work on
+// models of their own (RecordTable): moving through them or editing never moves the row
+// that the data module's readers see. Only what is written reaches the data module,
+// which then reads that table again, so lookups and composition see it at once. Edits
+// are never lost silently: before the page is left, unsaved edits are saved or
+// discarded as the user answers.
 class MaintenancePage : public QWidget {
     Q_OBJECT
 public:
@@ -40,18 +41,16 @@ Q_SIGNALS:
     void tableSaved(const QString& table);
 
 protected:
-    // Writes table's edits and reads mirror again; a rejected row is shown in a message
-    // box and stays edited. True when all was written.
-    bool saveTable(RecordTable* table, Dataset* mirror);
-    // The tables of the page with their mirrors in the data module.
-    struct Bound {
-        RecordTable* table;
-        Dataset* mirror;
-    };
-    virtual QList<Bound> boundTables() const = 0;
+    // Writes table's edits and has the data module read the table again; a rejected row
+    // is shown in a message box and stays edited. True when all was written.
+    bool saveTable(RecordTable* table);
+    // The models of the page (null while a database is closed).
+    virtual QList<RecordTable*> boundTables() const = 0;
     // Edits held by controls that are not yet in a model go there.
     virtual void commitControls() {}
-    void BtnCloseClick();
+    // "關閉": unsaved edits are saved or discarded as the user answers, then the page
+    // asks to be closed (it stays when they could not be saved).
+    void closePage();
 
     Da& m_da;
     Prompter& m_prompter;

@@ -75,10 +75,10 @@ TFmClient::TFmClient(Da& da, Prompter& prompter, QWidget* parent)
 
     auto* save = new QPushButton(QStringLiteral("存檔"), this);
     save->setObjectName(QStringLiteral("BtnSave"));
-    connect(save, &QPushButton::clicked, this, &TFmClient::BtnSaveClick);
+    connect(save, &QPushButton::clicked, this, &TFmClient::save);
     auto* close = new QPushButton(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("BtnClose"));
-    connect(close, &QPushButton::clicked, this, &TFmClient::BtnCloseClick);
+    connect(close, &QPushButton::clicked, this, &TFmClient::closePage);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
@@ -107,10 +107,10 @@ void TFmClient::loadModel() {
 
 void TFmClient::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FormShow();
+    showWorkstationRow();
 }
 
-void TFmClient::FormShow() {
+void TFmClient::showWorkstationRow() {
     const QStringList printers = m_printers();
     for (QComboBox* list : {m_local, m_fax}) {
         list->clear();
@@ -156,13 +156,13 @@ void TFmClient::commitControls() {
     setYesNo(kPast, m_past->isChecked());
 }
 
-void TFmClient::BtnSaveClick() {
+void TFmClient::save() {
     commitControls();
-    saveTable(m_table.get(), &m_da.tbSysdb);
+    saveTable(m_table.get());
 }
 
-QList<MaintenancePage::Bound> TFmClient::boundTables() const {
-    return {{m_table.get(), &m_da.tbSysdb}};
+QList<RecordTable*> TFmClient::boundTables() const {
+    return {m_table.get()};
 }
 
 } // namespace trov

@@ -26,8 +26,9 @@ public:
 
     // Fills the printer lists and shows the row; an empty table gets a new row with Sno
     // "1", written only when saved.
-    void FormShow();
-    void BtnSaveClick();
+    void showWorkstationRow();
+    // Takes the controls into the row and writes it.
+    void save();
 
     QComboBox* localPrinter() const { return m_local; }
     QComboBox* faxPrinter() const { return m_fax; }
@@ -38,7 +39,7 @@ public:
     RecordTable* table() const { return m_table.get(); }
 
 protected:
-    QList<Bound> boundTables() const override;
+    QList<RecordTable*> boundTables() const override;
     void commitControls() override;
     void showEvent(QShowEvent* event) override;
 

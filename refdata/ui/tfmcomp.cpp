@@ -93,7 +93,7 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     bindEdit(kLogo, logo);
     auto* logoButton = new QPushButton(QStringLiteral("..."), common);
     logoButton->setObjectName(QStringLiteral("BtnFile"));
-    connect(logoButton, &QPushButton::clicked, this, &TFmComp::BtnFileClick);
+    connect(logoButton, &QPushButton::clicked, this, &TFmComp::chooseLogo);
     auto* logoRow = new QHBoxLayout;
     logoRow->addWidget(logo, 1);
     logoRow->addWidget(logoButton);
@@ -146,8 +146,8 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     m_http->setObjectName(QStringLiteral("rbHttp"));
     m_file = new QRadioButton(QStringLiteral("網路芳鄰"), update);
     m_file->setObjectName(QStringLiteral("rbFile"));
-    connect(m_http, &QRadioButton::clicked, this, &TFmComp::rbHttpClick);
-    connect(m_file, &QRadioButton::clicked, this, &TFmComp::rbFileClick);
+    connect(m_http, &QRadioButton::clicked, this, &TFmComp::chooseWebUpdates);
+    connect(m_file, &QRadioButton::clicked, this, &TFmComp::chooseShareUpdates);
     auto* updateForm = new QFormLayout(update);
     auto* kinds = new QHBoxLayout;
     kinds->addWidget(m_http);
@@ -167,10 +167,10 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
 
     auto* save = new QPushButton(QStringLiteral("存檔"), this);
     save->setObjectName(QStringLiteral("BtnSave"));
-    connect(save, &QPushButton::clicked, this, &TFmComp::BtnSaveClick);
+    connect(save, &QPushButton::clicked, this, &TFmComp::save);
     auto* close = new QPushButton(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("BtnClose"));
-    connect(close, &QPushButton::clicked, this, &TFmComp::BtnCloseClick);
+    connect(close, &QPushButton::clicked, this, &TFmComp::closePage);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
@@ -269,10 +269,10 @@ void TFmComp::showPassword() {
 
 void TFmComp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FormShow();
+    refreshView();
 }
 
-void TFmComp::FormShow() {
+void TFmComp::refreshView() {
     const bool english = m_translationCode.toUpper() == QStringLiteral("EN");
     m_nameTabs->setTabVisible(1, !english);
     m_remarkTabs->setTabVisible(1, !english);
@@ -286,15 +286,15 @@ void TFmComp::setField(const QString& field, const QString& value) {
         m_table->setText(0, field, value);
 }
 
-void TFmComp::rbHttpClick() {
+void TFmComp::chooseWebUpdates() {
     setField(kUpdateKind, QString());
 }
 
-void TFmComp::rbFileClick() {
+void TFmComp::chooseShareUpdates() {
     setField(kUpdateKind, QStringLiteral("1"));
 }
 
-void TFmComp::BtnFileClick() {
+void TFmComp::chooseLogo() {
     const QString path = m_chooseLogo(LogoFilters());
     if (path.isEmpty())
         return;
@@ -317,7 +317,7 @@ void TFmComp::sealPassword() {
     }
 }
 
-void TFmComp::BtnSaveClick() {
+void TFmComp::save() {
     commitControls();
     // A password an earlier installation stored in clear text is sealed as well.
     if (m_table && m_table->rowCount() > 0) {
@@ -325,11 +325,11 @@ void TFmComp::BtnSaveClick() {
         if (!stored.isEmpty() && !ProtectedValue::IsSealed(stored))
             sealPassword();
     }
-    saveTable(m_table.get(), &m_da.tbComp);
+    saveTable(m_table.get());
 }
 
-QList<MaintenancePage::Bound> TFmComp::boundTables() const {
-    return {{m_table.get(), &m_da.tbComp}};
+QList<RecordTable*> TFmComp::boundTables() const {
+    return {m_table.get()};
 }
 
 } // namespace trov

@@ -33,11 +33,15 @@ public:
 
     void setTranslationCode(const QString& code) { m_translationCode = code; }
 
-    void FormShow();
-    void rbHttpClick();
-    void rbFileClick();
-    void BtnFileClick();
-    void BtnSaveClick();
+    // Hides the Chinese tabs for translation "EN" and checks the update source stored.
+    void refreshView();
+    // Where updates come from: the web site (cmp_upd_kind empty) or a share ("1").
+    void chooseWebUpdates();
+    void chooseShareUpdates();
+    // The picture dialog; the path chosen goes into the logo field.
+    void chooseLogo();
+    // Seals a changed (or an earlier clear-text) password and writes the row.
+    void save();
 
     QLineEdit* edit(const QString& field) const { return m_edits.value(field); }
     QPlainTextEdit* remark(const QString& field) const { return m_remarks.value(field); }
@@ -49,7 +53,7 @@ public:
     RecordTable* table() const { return m_table.get(); }
 
 protected:
-    QList<Bound> boundTables() const override;
+    QList<RecordTable*> boundTables() const override;
     void commitControls() override;
     void showEvent(QShowEvent* event) override;
 

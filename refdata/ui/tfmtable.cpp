@@ -78,7 +78,6 @@ struct TabDesign {
     const char* name;
     const char* caption;
     const char* table;
-    Dataset Da::*mirror;
     QList<Column> columns;
     const char* list;
     const char* edit;
@@ -97,7 +96,6 @@ QList<TabDesign> TabDesigns() {
         {"TabAirNo",
          "航空公司",
          "AirLines",
-         &Da::tbAirNo,
          {{"air_no", "代碼"},
           {"ename", "英文名稱"},
           {"cname", "中文名稱"},
@@ -109,7 +107,6 @@ QList<TabDesign> TabDesigns() {
         {"TabCity",
          "城市代碼",
          "CityCode",
-         &Da::tbCitycode,
          {{"code", "代碼"},
           {"cityname_e", "城市英文名稱"},
           {"cityname_c", "城市中文名稱"},
@@ -121,45 +118,22 @@ QList<TabDesign> TabDesigns() {
         {"TabAircraft",
          "飛機機型",
          "aircraft",
-         &Da::tbAricraft,
          {{"code", "機型"}, {"ename", "英文描述"}, {"cname", "中文描述"}},
          "cbAircraft",
          "edAircraft",
          cname},
-        {"TabSeat", "訂位狀態", "SeatStatus", &Da::tbSeatStatus, kStatusDes, "cbSeat", "edSeat",
-         cdes},
-        {"TabSeatDes", "選位狀態", "SeatDes", &Da::tbSeatDes, kStatusDes, "cbSeatDes", "edSeatDes",
-         cdes},
-        {"TabHotel", "訂房狀態", "HtlStatus", &Da::tbHtlStatus, kStatusDes, "cbHotel", "edHotel",
-         cdes},
-        {"TabRoomType",
-         "房型描述",
-         "RoomType",
-         &Da::tbRoomType,
-         kCodeDes,
-         "cbRoomType",
-         "edRoomType",
-         {}},
-        {"TabCarStatus", "租車狀態", "CarStatus", &Da::tbCarStatus, kStatusDes, "cbCarStatus",
-         "edCarStatus", cdes},
-        {"TabCarType", "車型描述", "CarType", &Da::tbCarType, kCodeDes, "cbCarType", "edCarType",
-         cdes},
-        {"TabCarComp", "租車公司", "CarVendor", &Da::tbCarVendor, kCodeNames, "cbCarComp",
-         "edCarComp", cname},
-        {"TabMeal", "餐食描速", "Meal", &Da::tbMeal, kCodeText, "cbMeal", "edMeal", cname},
-        {"TabMealStatus",
-         "餐食狀態",
-         "MealStatus",
-         &Da::tbMealStatus,
-         kStatusDes,
-         "cbMealStatus",
-         "edMealStatus",
-         {}},
-        {"TabDaydef", "到達日期描述", "Daydef", &Da::tbDaydef, kCodeText, "cbDaydef", "edDaydef",
-         cname},
-        {"TabSsr", "備註描述", "Ssr", &Da::tbSsr, kCodeText, "cbSsr", "edSsr", {}},
-        {"TabParams", "翻譯變數描述", "Params", &Da::tbParams, kCodeText, "cbParams", "edParams",
-         cname},
+        {"TabSeat", "訂位狀態", "SeatStatus", kStatusDes, "cbSeat", "edSeat", cdes},
+        {"TabSeatDes", "選位狀態", "SeatDes", kStatusDes, "cbSeatDes", "edSeatDes", cdes},
+        {"TabHotel", "訂房狀態", "HtlStatus", kStatusDes, "cbHotel", "edHotel", cdes},
+        {"TabRoomType", "房型描述", "RoomType", kCodeDes, "cbRoomType", "edRoomType", {}},
+        {"TabCarStatus", "租車狀態", "CarStatus", kStatusDes, "cbCarStatus", "edCarStatus", cdes},
+        {"TabCarType", "車型描述", "CarType", kCodeDes, "cbCarType", "edCarType", cdes},
+        {"TabCarComp", "租車公司", "CarVendor", kCodeNames, "cbCarComp", "edCarComp", cname},
+        {"TabMeal", "餐食描速", "Meal", kCodeText, "cbMeal", "edMeal", cname},
+        {"TabMealStatus", "餐食狀態", "MealStatus", kStatusDes, "cbMealStatus", "edMealStatus", {}},
+        {"TabDaydef", "到達日期描述", "Daydef", kCodeText, "cbDaydef", "edDaydef", cname},
+        {"TabSsr", "備註描述", "Ssr", kCodeText, "cbSsr", "edSsr", {}},
+        {"TabParams", "翻譯變數描述", "Params", kCodeText, "cbParams", "edParams", cname},
     };
 }
 
@@ -199,7 +173,7 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
     }
     auto* close = new QPushButton(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("BtnClose"));
-    connect(close, &QPushButton::clicked, this, &TFmTable::BtnCloseClick);
+    connect(close, &QPushButton::clicked, this, &TFmTable::closePage);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(close);
@@ -217,17 +191,17 @@ TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
                             (left.name() == kAirlineTab && m_phones && m_phones->hasUnsavedEdits());
         bool stay = false;
         if (edited) {
-            QList<Bound> bound;
+            QList<RecordTable*> bound;
             if (left.name() == kAirlineTab)
-                bound.append({m_phones.get(), &m_da.tbAirLinePhone});
-            bound.append({left.model.get(), &(m_da.*left.design.mirror)});
+                bound.append(m_phones.get());
+            bound.append(left.model.get());
             if (m_prompter.askYesNo(message(QStringLiteral("UnsavedEdits")))) {
-                for (const Bound& b : bound)
-                    stay = stay || (b.table && !saveTable(b.table, b.mirror));
+                for (RecordTable* table : bound)
+                    stay = stay || (table && !saveTable(table));
             } else {
-                for (const Bound& b : bound)
-                    if (b.table)
-                        b.table->discard();
+                for (RecordTable* table : bound)
+                    if (table)
+                        table->discard();
             }
         }
         if (stay) {
@@ -275,7 +249,7 @@ void TFmTable::buildTab(Tab& tab) {
     tab.edit = new QLineEdit(tab.page);
     tab.edit->setObjectName(QString::fromLatin1(tab.design.edit));
     const int index = int(m_tabList.size());
-    connect(tab.edit, &QLineEdit::textChanged, this, [this, index] { searchChanged(index); });
+    connect(tab.edit, &QLineEdit::textChanged, this, [this, index] { findAsTyped(index); });
 
     auto* navigator = new RecordNavigator(
         [this, index](const QString& action) { navigate(*m_tabList[size_t(index)], action); },
@@ -325,9 +299,9 @@ QWidget* TFmTable::buildAirlineExtras(Tab& tab) {
                 m_phoneGrid->edit(m_phoneGrid->currentIndex());
             } else if (action == QStringLiteral("delete") && row >= 0) {
                 m_phones->removeRow(row);
-                saveTable(m_phones.get(), &m_da.tbAirLinePhone);
+                saveTable(m_phones.get());
             } else if (action == QStringLiteral("post")) {
-                saveTable(m_phones.get(), &m_da.tbAirLinePhone);
+                saveTable(m_phones.get());
             } else if (action == QStringLiteral("cancel")) {
                 m_phones->discard();
             } else if (m_phones->rowCount() > 0) {
@@ -446,7 +420,7 @@ void TFmTable::loadModels() {
         m_phones->setHeaderData(m_phones->fieldColumn(field), Qt::Horizontal, title);
     m_phoneGrid->setColumnHidden(m_phones->fieldColumn(QStringLiteral("air_no")), true);
 
-    airlineChanged();
+    showAirlineDetails();
 }
 
 void TFmTable::bindTab(Tab& tab) {
@@ -479,7 +453,7 @@ void TFmTable::bindTab(Tab& tab) {
                 if (!postRowChange(tab, previous))
                     return;
                 if (tab.name() == kAirlineTab)
-                    airlineChanged();
+                    showAirlineDetails();
             });
     // Saving reads the table again: the grid stays on its row (the grid has already
     // taken the reset, as it was connected first).
@@ -492,7 +466,7 @@ void TFmTable::bindTab(Tab& tab) {
             tab.columns->index(qMin(tab.lastRow, tab.columns->rowCount() - 1), 0));
         m_movingBack = wasMovingBack;
         if (tab.name() == kAirlineTab)
-            airlineChanged();
+            showAirlineDetails();
     });
     if (tab.model->rowCount() > 0)
         tab.grid->setCurrentIndex(tab.columns->index(0, 0));
@@ -501,9 +475,8 @@ void TFmTable::bindTab(Tab& tab) {
 bool TFmTable::postRowChange(Tab& tab, const QModelIndex& previous) {
     // Moving to another row posts the row left; a rejected row is shown again.
     // The telephones first: writing the airline reloads them for the airline shown.
-    bool ok =
-        tab.name() != kAirlineTab || !m_phones || saveTable(m_phones.get(), &m_da.tbAirLinePhone);
-    ok = ok && saveTable(tab.model.get(), &(m_da.*tab.design.mirror));
+    bool ok = tab.name() != kAirlineTab || !m_phones || saveTable(m_phones.get());
+    ok = ok && saveTable(tab.model.get());
     if (ok)
         return true;
     const int row = previous.row();
@@ -515,7 +488,7 @@ bool TFmTable::postRowChange(Tab& tab, const QModelIndex& previous) {
     return false;
 }
 
-void TFmTable::airlineChanged() {
+void TFmTable::showAirlineDetails() {
     const int row = currentRow(kAirlineTab);
     RecordTable* airlines = m_tabList.front()->model.get();
     if (!airlines)
@@ -529,7 +502,7 @@ void TFmTable::airlineChanged() {
     if (!m_phones)
         return;
     // Telephone rows not yet written are never dropped by showing another airline.
-    if (m_phones->hasUnsavedEdits() && !saveTable(m_phones.get(), &m_da.tbAirLinePhone))
+    if (m_phones->hasUnsavedEdits() && !saveTable(m_phones.get()))
         return;
     m_phones->setFilter(QStringLiteral("air_no = ") +
                         QuotedSql(airlines->text(row, QStringLiteral("air_no"))));
@@ -544,17 +517,15 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
     if (!tab.model)
         return;
     const int row = tab.grid->currentIndex().row();
-    RecordTable* mirrorTable = tab.model.get();
-    Dataset* mirror = &(m_da.*tab.design.mirror);
     if (action == QStringLiteral("post")) {
-        if (tab.name() == kAirlineTab && !saveTable(m_phones.get(), &m_da.tbAirLinePhone))
+        if (tab.name() == kAirlineTab && !saveTable(m_phones.get()))
             return;
-        saveTable(mirrorTable, mirror);
+        saveTable(tab.model.get());
     } else if (action == QStringLiteral("cancel")) {
         tab.model->discard();
         if (tab.name() == kAirlineTab) {
             m_phones->discard();
-            airlineChanged();
+            showAirlineDetails();
         }
     } else if (action == QStringLiteral("insert")) {
         const int at = tab.model->rowCount();
@@ -567,7 +538,7 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
         if (row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
             return;
         tab.model->removeRow(row);
-        saveTable(mirrorTable, mirror);
+        saveTable(tab.model.get());
     } else if (tab.model->rowCount() > 0) {
         const int last = tab.model->rowCount() - 1;
         const int to = action == QStringLiteral("first")   ? 0
@@ -578,14 +549,14 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
     }
 }
 
-QList<MaintenancePage::Bound> TFmTable::boundTables() const {
-    QList<Bound> bound{{m_phones.get(), &m_da.tbAirLinePhone}};
+QList<RecordTable*> TFmTable::boundTables() const {
+    QList<RecordTable*> bound{m_phones.get()};
     for (const auto& tab : m_tabList)
-        bound.append({tab->model.get(), &(m_da.*tab->design.mirror)});
+        bound.append(tab->model.get());
     return bound;
 }
 
-void TFmTable::searchChanged(int index) {
+void TFmTable::findAsTyped(int index) {
     Tab& tab = *m_tabList[size_t(index)];
     const int chosen = tab.list->currentIndex();
     if (chosen < 0 || !tab.model)

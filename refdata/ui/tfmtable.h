@@ -31,9 +31,9 @@ public:
     // otherwise.
     void setTranslationCode(const QString& code);
 
-    // Handler of every tab's search edit: the first row whose chosen column begins with
+    // Every tab's search edit: goes to the first row whose chosen column begins with
     // the text, ignoring case; nothing without a chosen column or a match.
-    void searchChanged(int tab);
+    void findAsTyped(int tab);
     // Reads a tab's table again after it was changed elsewhere; edits not yet saved there
     // are kept, and the table is then left as it is.
     void reloadTable(const QString& tabName);
@@ -50,7 +50,7 @@ public:
     int currentRow(const QString& tabName) const;
 
 protected:
-    QList<Bound> boundTables() const override;
+    QList<RecordTable*> boundTables() const override;
 
 private:
     struct Tab;
@@ -59,7 +59,8 @@ private:
     void loadModels();
     void releaseModels();
     void bindTab(Tab& tab);
-    void airlineChanged();
+    // The telephones and class names of the airline row shown.
+    void showAirlineDetails();
     bool postRowChange(Tab& tab, const QModelIndex& previous);
     void navigate(Tab& tab, const QString& action);
     void applyColumnVisibility();

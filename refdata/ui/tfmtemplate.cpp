@@ -6,6 +6,7 @@
 #include "recordnavigator.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
+#include "refdata/templatestore.h"
 #include "tfmband.h"
 
 #include <QCheckBox>
@@ -22,8 +23,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -137,7 +136,7 @@ TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLan
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
     buildBands();
-    connect(m_tabs, &QTabWidget::currentChanged, this, &TFmTemplate::PageControlChange);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TFmTemplate::followCurrentBand);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(top);
     layout->addWidget(bar);
@@ -183,10 +182,10 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
                 if (m_row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
                     return;
                 m_table->removeRow(m_row);
-                if (saveTable(m_table.get(), &m_da.tbTemplate))
+                if (saveTable(m_table.get()))
                     showRow(qMin(m_row, m_table->rowCount() - 1));
             } else if (action == QStringLiteral("post")) {
-                BtnSaveClick();
+                save();
             } else if (action == QStringLiteral("cancel")) {
                 m_table->discard();
                 showRow(qMin(m_row, m_table->rowCount() - 1));
@@ -200,7 +199,7 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
                     return;
                 // Moving to another row posts this one first.
                 commitControls();
-                if (!hasUnsavedEdits() || saveTable(m_table.get(), &m_da.tbTemplate))
+                if (!hasUnsavedEdits() || saveTable(m_table.get()))
                     showRow(to);
             }
         },
@@ -227,7 +226,7 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
     m_type->addItems({QStringLiteral("HTML"), kText});
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_showing)
-            cbTypeChange();
+            storeTemplateType();
     });
     m_lang = new QComboBox(panel);
     m_lang->setObjectName(QStringLiteral("cbLang"));
@@ -253,19 +252,19 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
         if (m_showing)
             return;
         setField(QStringLiteral("font_size"), text);
-        cbTypeChange();
+        storeTemplateType();
     });
     auto button = [this, panel](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), panel);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    QPushButton* save = button("BtnSave", "存檔");
-    connect(save, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    QPushButton* saveButton = button("BtnSave", "存檔");
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     QPushButton* makeDefault = button("BtnDefault", "設為預設值");
-    connect(makeDefault, &QPushButton::clicked, this, &TFmTemplate::BtnDefaultClick);
+    connect(makeDefault, &QPushButton::clicked, this, &TFmTemplate::makeDefaultTemplate);
     QPushButton* close = button("BtnClose", "關閉");
-    connect(close, &QPushButton::clicked, this, &TFmTemplate::BtnCloseClick);
+    connect(close, &QPushButton::clicked, this, &TFmTemplate::closePage);
 
     grid->addWidget(navigator, 0, 0, 1, 4);
     grid->addWidget(label("Label1", "編號:"), 1, 0);
@@ -282,7 +281,7 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
     grid->addWidget(m_font, 3, 1);
     grid->addWidget(m_hide, 3, 3);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save);
+    buttons->addWidget(saveButton);
     buttons->addWidget(makeDefault);
     buttons->addWidget(close);
     grid->addLayout(buttons, 3, 4, 1, 2);
@@ -295,14 +294,14 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
     m_source->setObjectName(QStringLiteral("BtnSource"));
     m_source->setText(QStringLiteral("原始檔"));
     m_source->setCheckable(true);
-    connect(m_source, &QToolButton::clicked, this, &TFmTemplate::BtnSourceClick);
+    connect(m_source, &QToolButton::clicked, this, &TFmTemplate::toggleSourceView);
     layout->addWidget(m_source);
 
     m_fontName = new QComboBox(bar);
     m_fontName->setObjectName(QStringLiteral("cbFontName"));
     m_fontName->addItems(QFontDatabase::families());
     m_fontName->setCurrentIndex(m_fontName->count() - 1);
-    connect(m_fontName, &QComboBox::activated, this, &TFmTemplate::cbFontNameChange);
+    connect(m_fontName, &QComboBox::activated, this, &TFmTemplate::applyFontName);
     m_fontSize = new QComboBox(bar);
     m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
     m_fontSize->addItems({QStringLiteral("1 (8 pt)"), QStringLiteral("2 (10 pt)"),
@@ -310,7 +309,7 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
                           QStringLiteral("5 (18 pt)"), QStringLiteral("6 (24 pt)"),
                           QStringLiteral("7 (36 pt)")});
     m_fontSize->setCurrentIndex(2);
-    connect(m_fontSize, &QComboBox::activated, this, &TFmTemplate::cbFontSizeChange);
+    connect(m_fontSize, &QComboBox::activated, this, &TFmTemplate::applyFontSize);
     layout->addWidget(m_fontName);
     layout->addWidget(m_fontSize);
     m_formatting = {m_fontName, m_fontSize};
@@ -340,20 +339,21 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
         b->setText(QString::fromUtf8(a.caption));
         b->setToolTip(b->text());
         if (name == QStringLiteral("BtnForeColor"))
-            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnForeColorClick);
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::chooseTextColour);
         else if (name == QStringLiteral("BtnBackColor"))
-            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnBackColorClick);
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::chooseBackgroundColour);
         else if (name == QStringLiteral("BtnBR"))
-            connect(b, &QToolButton::clicked, this, &TFmTemplate::BtnBRClick);
+            connect(b, &QToolButton::clicked, this, &TFmTemplate::insertLineBreak);
         else // the command is the button's name without "Btn"
-            connect(b, &QToolButton::clicked, this, [this, name] { BtnAction(name.mid(3)); });
+            connect(b, &QToolButton::clicked, this,
+                    [this, name] { runEditingCommand(name.mid(3)); });
         layout->addWidget(b);
         m_formatting.append(b);
     }
     m_params = new QComboBox(bar);
     m_params->setObjectName(QStringLiteral("cbParams"));
     m_params->setMinimumContentsLength(24);
-    connect(m_params, &QComboBox::activated, this, &TFmTemplate::cbParamsChange);
+    connect(m_params, &QComboBox::activated, this, &TFmTemplate::insertPlaceholder);
     layout->addWidget(m_params, 1);
 }
 
@@ -405,14 +405,7 @@ void TFmTemplate::fillParams(const QString& itineraryLanguage) {
     // Fixed at creation: a later switch of database or language does not change it.
     m_params->clear();
     try {
-        QSqlQuery query = m_da.query();
-        if (!query.exec(QStringLiteral("select * from params where kind<>'system' order by sno")))
-            throw Error(QStringLiteral("The placeholder list cannot be read: ") +
-                        query.lastError().text());
-        const QString nameField = itineraryLanguage + QStringLiteral("name");
-        while (query.next())
-            m_params->addItem(query.value(QStringLiteral("code")).toString() + QLatin1Char('=') +
-                              query.value(nameField).toString());
+        m_params->addItems(PlaceholderChoices(m_da, itineraryLanguage));
     } catch (const Error&) {
         // Without a language database the list stays empty (reported at opening).
     }
@@ -450,13 +443,13 @@ void TFmTemplate::loadModel() {
 void TFmTemplate::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!hasUnsavedEdits())
-        LoadBands();
+        loadBands();
 }
 
 void TFmTemplate::showRow(int row) {
     m_row = m_table && row < m_table->rowCount() ? row : -1;
     showFields();
-    LoadBands();
+    loadBands();
 }
 
 void TFmTemplate::showFields() {
@@ -485,7 +478,7 @@ void TFmTemplate::insertRow() {
     if (!m_table)
         return;
     commitControls();
-    if (hasUnsavedEdits() && !saveTable(m_table.get(), &m_da.tbTemplate))
+    if (hasUnsavedEdits() && !saveTable(m_table.get()))
         return;
     const int row = m_table->rowCount();
     m_table->insertRow(row);
@@ -496,19 +489,19 @@ void TFmTemplate::insertRow() {
         m_table->setText(row, QStringLiteral("bands"),
                          bands->isEmpty() ? QStringLiteral("") : *bands); // empty, not NULL
     showFields();
-    LoadBands();
+    loadBands();
 }
 
-void TFmTemplate::LoadBands() {
+void TFmTemplate::loadBands() {
     for (const auto& band : m_bands) {
         band->memo->setText(m_table ? m_table->text(m_row, band->field) : QString());
         band->memo->setModified(false);
     }
-    ShowBandsVisually();
-    ArrangeBandTabs();
+    showBandsVisually();
+    arrangeBandTabs();
 }
 
-void TFmTemplate::ShowBandsVisually() {
+void TFmTemplate::showBandsVisually() {
     for (const auto& band : m_bands) {
         if (!band->loaded) {
             band->showPending = true;
@@ -533,7 +526,7 @@ void TFmTemplate::bandPageLoaded(Band& band) {
     band.loaded = true;
     if (band.showPending) {
         band.showPending = false;
-        ShowBandsVisually();
+        showBandsVisually();
     }
     if (isReady())
         Q_EMIT ready();
@@ -546,7 +539,7 @@ bool TFmTemplate::isReady() const {
     return true;
 }
 
-void TFmTemplate::TakeBandsFromVisual(std::function<void()> done) {
+void TFmTemplate::takeBandsFromVisual(std::function<void()> done) {
     auto remaining = std::make_shared<int>(int(m_bands.size()));
     auto finish = [remaining, done] {
         if (--*remaining == 0 && done)
@@ -576,7 +569,7 @@ bool TFmTemplate::isVisualMode() const {
     return ext != kText && m_viewFlag == 0;
 }
 
-void TFmTemplate::ArrangeBandTabs() {
+void TFmTemplate::arrangeBandTabs() {
     const bool visual = isVisualMode();
     for (QWidget* control : std::as_const(m_formatting))
         control->setEnabled(visual);
@@ -601,25 +594,25 @@ int TFmTemplate::tabOf(const Band& band) const {
     return m_tabs->indexOf(band.tab);
 }
 
-void TFmTemplate::BtnSourceClick() {
+void TFmTemplate::toggleSourceView() {
     if (m_viewFlag == 0) {
-        TakeBandsFromVisual();
+        takeBandsFromVisual();
         m_viewFlag = 1;
     } else {
-        ShowBandsVisually();
+        showBandsVisually();
         m_viewFlag = 0;
     }
-    ArrangeBandTabs();
+    arrangeBandTabs();
 }
 
-void TFmTemplate::cbTypeChange() {
+void TFmTemplate::storeTemplateType() {
     setField(QStringLiteral("ext"), m_type->currentText());
-    ArrangeBandTabs();
+    arrangeBandTabs();
 }
 
-void TFmTemplate::PageControlChange(int index) {
+void TFmTemplate::followCurrentBand(int tabIndex) {
     for (const auto& band : m_bands)
-        if (tabOf(*band) == index)
+        if (tabOf(*band) == tabIndex)
             m_currentBand = band.get();
 }
 
@@ -666,33 +659,33 @@ void TFmTemplate::execCommand(const QString& name, const QString& value, bool se
     m_currentBand->view->setFocus();
 }
 
-void TFmTemplate::cbFontNameChange(int index) {
+void TFmTemplate::applyFontName(int index) {
     execCommand(QStringLiteral("FontName"), m_fontName->itemText(index));
 }
 
-void TFmTemplate::cbFontSizeChange(int index) {
+void TFmTemplate::applyFontSize(int index) {
     execCommand(QStringLiteral("FontSize"), QString::number(index + 1));
 }
 
-void TFmTemplate::BtnAction(const QString& command) {
+void TFmTemplate::runEditingCommand(const QString& command) {
     execCommand(command);
 }
 
-void TFmTemplate::BtnForeColorClick() {
+void TFmTemplate::chooseTextColour() {
     if (const QString colour = m_chooseColour(); !colour.isEmpty())
         execCommand(QStringLiteral("ForeColor"), colour);
 }
 
-void TFmTemplate::BtnBackColorClick() {
+void TFmTemplate::chooseBackgroundColour() {
     if (const QString colour = m_chooseColour(); !colour.isEmpty())
         execCommand(QStringLiteral("BackColor"), colour);
 }
 
-void TFmTemplate::BtnBRClick() {
+void TFmTemplate::insertLineBreak() {
     execCommand(QStringLiteral("insertHTML"), QStringLiteral("<br>"));
 }
 
-void TFmTemplate::cbParamsChange(int index) {
+void TFmTemplate::insertPlaceholder(int index) {
     const QString item = m_params->itemText(index);
     if (item.isEmpty() || item.startsWith(QLatin1Char('-')))
         return; // a group heading
@@ -716,7 +709,7 @@ void TFmTemplate::commitControls() {
         // The pages answer asynchronously; the question about unsaved edits waits.
         QEventLoop loop;
         bool done = false;
-        TakeBandsFromVisual([&] {
+        takeBandsFromVisual([&] {
             done = true;
             loop.quit();
         });
@@ -729,7 +722,7 @@ void TFmTemplate::commitControls() {
         setField(band->field, band->memo->text());
 }
 
-void TFmTemplate::BtnSaveClick(std::function<void(bool saved)> done) {
+void TFmTemplate::save(std::function<void(bool saved)> done) {
     if (!m_table || m_row < 0) {
         if (done)
             done(false);
@@ -738,7 +731,7 @@ void TFmTemplate::BtnSaveClick(std::function<void(bool saved)> done) {
     auto store = [this, done] {
         for (const auto& band : m_bands)
             setField(band->field, band->memo->text());
-        const bool saved = saveTable(m_table.get(), &m_da.tbTemplate);
+        const bool saved = saveTable(m_table.get());
         if (saved)
             for (const auto& band : m_bands)
                 band->memo->setModified(false);
@@ -747,7 +740,7 @@ void TFmTemplate::BtnSaveClick(std::function<void(bool saved)> done) {
     };
     if (isVisualMode()) {
         QPointer<TFmTemplate> self(this);
-        TakeBandsFromVisual([self, store] {
+        takeBandsFromVisual([self, store] {
             if (self)
                 store();
         });
@@ -756,31 +749,19 @@ void TFmTemplate::BtnSaveClick(std::function<void(bool saved)> done) {
     }
 }
 
-void TFmTemplate::BtnDefaultClick() {
+void TFmTemplate::makeDefaultTemplate() {
     const QString sno = m_table ? m_table->text(m_row, QStringLiteral("sno")) : QString();
     if (sno.isEmpty())
         return;
     try {
-        QSqlQuery query(m_da.database(Da::Connection::System));
-        query.prepare(QStringLiteral("UPDATE Sysdb SET ctmpdef = ?"));
-        query.addBindValue(sno);
-        bool ok = query.exec();
-        if (ok && query.numRowsAffected() == 0) { // the workstation row does not exist yet
-            query.prepare(QStringLiteral("INSERT INTO Sysdb (Sno, ctmpdef) VALUES ('1', ?)"));
-            query.addBindValue(sno);
-            ok = query.exec();
-        }
-        if (!ok)
-            throw Error(QStringLiteral("The default template could not be stored: ") +
-                        query.lastError().text());
-        m_da.reload(m_da.tbSysdb);
+        MakeDefaultTemplate(m_da, sno);
     } catch (const Error& e) {
         m_prompter.error(e.message());
     }
 }
 
-QList<MaintenancePage::Bound> TFmTemplate::boundTables() const {
-    return {{m_table.get(), &m_da.tbTemplate}};
+QList<RecordTable*> TFmTemplate::boundTables() const {
+    return {m_table.get()};
 }
 
 BandSourceEditor* TFmTemplate::memo(const QString& band) const {

@@ -54,27 +54,36 @@ public:
     int currentRow() const { return m_row; }
     void insertRow();
 
-    void LoadBands();
-    void ShowBandsVisually();
+    // Fills every band's source view from the row shown, then its visual editor.
+    void loadBands();
+    void showBandsVisually();
     // Copies every visual editor's body into its memo, then calls done.
-    void TakeBandsFromVisual(std::function<void()> done = {});
-    void ArrangeBandTabs();
+    void takeBandsFromVisual(std::function<void()> done = {});
+    // Shows the tabs of the row's bands and the view (visual or source) chosen.
+    void arrangeBandTabs();
     bool isVisualMode() const;
 
-    void PageControlChange(int index);
-    void cbFontNameChange(int index);
-    void cbFontSizeChange(int index);
-    void BtnAction(const QString& command);
-    void BtnForeColorClick();
-    void BtnBackColorClick();
-    void BtnBRClick();
-    void cbParamsChange(int index);
-    void cbTypeChange();
-    void BtnSourceClick();
+    // The band whose tab is shown takes the formatting commands.
+    void followCurrentBand(int tabIndex);
+    // Formatting of the visual editor: font, size, a named editing command ("Bold",
+    // "Undo", ...), colours from the colour dialog, a line break.
+    void applyFontName(int index);
+    void applyFontSize(int index);
+    void runEditingCommand(const QString& command);
+    void chooseTextColour();
+    void chooseBackgroundColour();
+    void insertLineBreak();
+    // Inserts the code of an item of the placeholder list at the cursor of the band shown.
+    void insertPlaceholder(int index);
+    // HTML or TEXT from the type list into the row; the view follows.
+    void storeTemplateType();
+    // Switches between the visual editors and the source views.
+    void toggleSourceView();
     // Stores the bands and posts the row; done runs when that has happened (in visual
     // view the bands are read from the pages first).
-    void BtnSaveClick(std::function<void(bool saved)> done = {});
-    void BtnDefaultClick();
+    void save(std::function<void(bool saved)> done = {});
+    // Makes the row shown the workstation's default template (Sysdb.ctmpdef).
+    void makeDefaultTemplate();
 
     RecordTable* table() const { return m_table.get(); }
     QTabWidget* bandTabs() const { return m_tabs; }
@@ -95,7 +104,7 @@ Q_SIGNALS:
     void ready();
 
 protected:
-    QList<Bound> boundTables() const override;
+    QList<RecordTable*> boundTables() const override;
     // The bands go into the row (from the pages first in visual view).
     void commitControls() override;
     void showEvent(QShowEvent* event) override;

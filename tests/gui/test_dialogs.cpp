@@ -23,13 +23,13 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
     CompositionState state;
     state.ShowMealStatus = true;
     TFmEtiSetup dialog(folder.path(), state);
-    dialog.FormShow();
+    dialog.loadChoices();
     for (const QString& key : PrintFieldKeys())
         EXPECT_TRUE(dialog.box(key)->isChecked()) << key.toStdString();
 
     dialog.box(QStringLiteral("chkFOID"))->setChecked(false);
     dialog.box(QStringLiteral("chkMealStatus"))->setChecked(false);
-    dialog.BtnOKClick();
+    dialog.storeChoicesAndAccept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(state.ShowMealStatus);
     const IniFile settings(folder.file(QStringLiteral("Trov.ini")));
@@ -41,7 +41,7 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
 
     // Shown again: the boxes come from the file; Cancel writes nothing.
     TFmEtiSetup again(folder.path(), state);
-    again.FormShow();
+    again.loadChoices();
     EXPECT_FALSE(again.box(QStringLiteral("chkFOID"))->isChecked());
     again.box(QStringLiteral("chkMealStatus"))->setChecked(true);
     again.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
@@ -102,8 +102,8 @@ TEST(LogWindow, ShowsEarlierAndLaterLinesAndClears) {
     log.append(QStringLiteral("Error:before"));
     TFmLog window(log);
     log.append(QStringLiteral(">*HTD\r\nline 2"));
-    EXPECT_EQ(window.memoLog()->toPlainText(), QStringLiteral("Error:before\n>*HTD\nline 2"));
+    EXPECT_EQ(window.logView()->toPlainText(), QStringLiteral("Error:before\n>*HTD\nline 2"));
     window.findChild<QPushButton*>(QStringLiteral("BtnClear"))->click();
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_TRUE(window.memoLog()->toPlainText().isEmpty());
+    EXPECT_TRUE(window.logView()->toPlainText().isEmpty());
 }

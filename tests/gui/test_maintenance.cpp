@@ -199,7 +199,7 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
     {
         TFmComp window(*da, prompter, protection);
         window.setTranslationCode(QStringLiteral("en"));
-        window.FormShow();
+        window.refreshView();
         EXPECT_FALSE(window.nameTabs()->isTabVisible(1));
         EXPECT_FALSE(window.remarkTabs()->isTabVisible(1));
         EXPECT_TRUE(window.httpButton()->isChecked());
@@ -210,13 +210,13 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
             filters = f;
             return QStringLiteral("/srv/agency/logo.pcx");
         });
-        window.BtnFileClick();
+        window.chooseLogo();
         EXPECT_TRUE(filters.contains(QStringLiteral("PCX Image (*.pcx)")));
         EXPECT_TRUE(
             filters.startsWith(QStringLiteral("All (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.pcx)")));
         window.fileButton()->click();
         window.passwordEdit()->setText(secret);
-        window.BtnSaveClick();
+        window.save();
         EXPECT_TRUE(prompter.messages().isEmpty());
         EXPECT_FALSE(window.hasUnsavedEdits());
     }
@@ -239,7 +239,7 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
     {
         TFmComp window(*da, prompter, protection);
         EXPECT_EQ(window.passwordEdit()->text(), secret);
-        window.FormShow();
+        window.refreshView();
         EXPECT_TRUE(window.fileButton()->isChecked());
     }
     folder.sql(QStringLiteral("sys.mdb"),
@@ -247,7 +247,7 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
     da->reload(da->tbComp);
     TFmComp window(*da, prompter, protection);
     EXPECT_EQ(window.passwordEdit()->text(), QStringLiteral("old-clear"));
-    window.BtnSaveClick();
+    window.save();
     EXPECT_TRUE(ProtectedValue::IsSealed(
         scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_upd_pwd FROM Company"))));
 }
@@ -255,7 +255,7 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
 TEST_F(MaintenanceTest, CompanyFieldErrorsNameTheFieldAndKeepTheInput) {
     TFmComp window(*da, prompter);
     window.edit(QStringLiteral("service_fee_rate"))->setText(QStringLiteral("ten"));
-    window.BtnSaveClick();
+    window.save();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("服務費 %")));
     EXPECT_EQ(window.edit(QStringLiteral("service_fee_rate"))->text(), QStringLiteral("ten"));
@@ -269,7 +269,7 @@ TEST_F(MaintenanceTest, ClientWindowCreatesTheSysdbRowOnlyWhenSaved) {
     window.setPrinterSource([] {
         return QStringList{QStringLiteral("Front desk"), QStringLiteral("Fax")};
     });
-    window.FormShow();
+    window.showWorkstationRow();
     EXPECT_EQ(window.localPrinter()->count(), 2);
     EXPECT_EQ(window.table()->text(0, QStringLiteral("Sno")), QStringLiteral("1"));
     EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT count(*) FROM Sysdb")),
@@ -281,11 +281,49 @@ TEST_F(MaintenanceTest, ClientWindowCreatesTheSysdbRowOnlyWhenSaved) {
     window.previewButton()->setChecked(true);
     window.fileTypeList()->setCurrentIndex(1);
     window.pastBox()->setChecked(true);
-    window.BtnSaveClick();
+    window.save();
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("sys.mdb"),
                      QStringLiteral("SELECT Sno || LocalPrinter || '|' || FaxPrinter || '|' || "
                                     "isViewL || defext || isPast FROM Sysdb")),
               QStringLiteral("1Front desk|Fax|1Doc1"));
     EXPECT_TRUE(da->tbSysdb.fieldBool(QStringLiteral("isPast")));
+}
+
+TEST_F(MaintenanceTest, GridSelectionAndUnsavedEditsNeverMoveTheRowLookupsSee) {
+    // A reader of the data module stands on China Airlines and the first city.
+    ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
+    da->tbCitycode.first();
+    const QString firstCity = da->tbCitycode.fieldText(QStringLiteral("code"));
+    const QString storedName = da->lookup(da->tbAirNo, QStringLiteral("air_no"),
+                                          QStringLiteral("BR"), QStringLiteral("ename"));
+    ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
+
+    TFmTable window(*da, prompter);
+    const QString airlines = QStringLiteral("TabAirNo");
+    window.searchList(airlines)->setCurrentIndex(0);
+    window.searchEdit(airlines)->setText(QStringLiteral("BR"));
+    ASSERT_EQ(CurrentText(window, airlines, QStringLiteral("air_no")), QStringLiteral("BR"));
+    QTableView* cities = window.grid(QStringLiteral("TabCity"));
+    cities->setCurrentIndex(cities->model()->index(cities->model()->rowCount() - 1, 0));
+    ASSERT_NE(CurrentText(window, QStringLiteral("TabCity"), QStringLiteral("code")), firstCity);
+    EXPECT_EQ(da->tbAirNo.fieldText(QStringLiteral("air_no")), QStringLiteral("CI"));
+    EXPECT_EQ(da->tbCitycode.fieldText(QStringLiteral("code")), firstCity);
+
+    // An edit not yet saved is the window's alone.
+    RecordTable* table = window.table(airlines);
+    table->setText(window.currentRow(airlines), QStringLiteral("ename"), QStringLiteral("Eva"));
+    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
+                         QStringLiteral("ename")),
+              storedName);
+
+    // Once written, lookups see it, and the reader stays on its own row.
+    ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
+    prompter.setAnswer(true);
+    ASSERT_TRUE(window.confirmLeave());
+    EXPECT_EQ(da->tbAirNo.fieldText(QStringLiteral("air_no")), QStringLiteral("CI"));
+    EXPECT_EQ(da->tbCitycode.fieldText(QStringLiteral("code")), firstCity);
+    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
+                         QStringLiteral("ename")),
+              QStringLiteral("Eva"));
 }

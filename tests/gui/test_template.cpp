@@ -67,7 +67,7 @@ protected:
     bool save() {
         bool finished = false;
         bool saved = false;
-        window->BtnSaveClick([&](bool ok) {
+        window->save([&](bool ok) {
             finished = true;
             saved = ok;
         });
@@ -98,10 +98,10 @@ TEST_F(TemplateWindowTest, TextTemplateShowsSourceOnlyAndNoFormattingEvenAfterTh
         EXPECT_TRUE(AllEnabled(window->formattingControls(), false)) << press;
         EXPECT_FALSE(window->memo(QStringLiteral("header"))->isHidden()) << press;
         EXPECT_EQ(window->visual(QStringLiteral("header"))->maximumHeight(), 1) << press;
-        window->BtnSourceClick();
+        window->toggleSourceView();
     }
     // An HTML template in visual view has them all.
-    window->BtnSourceClick();
+    window->toggleSourceView();
     show(QStringLiteral("001"));
     EXPECT_TRUE(window->isVisualMode());
     EXPECT_TRUE(AllEnabled(window->formattingControls(), true));
@@ -125,7 +125,7 @@ TEST_F(TemplateWindowTest, BandListDecidesTheTabs) {
     for (const auto& c : cases) {
         window->table()->setText(window->currentRow(), QStringLiteral("bands"),
                                  QString::fromLatin1(c.bands));
-        window->ArrangeBandTabs();
+        window->arrangeBandTabs();
         EXPECT_EQ(visibleTabs(), c.tabs) << c.bands;
     }
 }
@@ -135,8 +135,8 @@ TEST_F(TemplateWindowTest, SaveInVisualViewStoresWhatThePagesShow) {
     const QString footerBefore =
         stored(QStringLiteral("SELECT footer FROM Template WHERE sno = '002'"));
     // Through the source view and back, then an edit in the page itself.
-    window->BtnSourceClick();
-    window->BtnSourceClick();
+    window->toggleSourceView();
+    window->toggleSourceView();
     settle();
     window->runInBand(QStringLiteral("header"),
                       QStringLiteral("document.body.insertAdjacentHTML('beforeend', "
@@ -188,7 +188,7 @@ TEST_F(TemplateWindowTest, NewRowWithoutNumberIsRefusedAndKept) {
     window->setBandChooser([] { return QStringLiteral("header"); });
     window->insertRow();
     window->memo(QStringLiteral("header"))->setText(QStringLiteral("kept"));
-    window->BtnSourceClick(); // to source: the memo is what is stored
+    window->toggleSourceView(); // to source: the memo is what is stored
     window->memo(QStringLiteral("header"))->setText(QStringLiteral("kept"));
     EXPECT_FALSE(save());
     ASSERT_FALSE(prompter.messages().isEmpty());
@@ -199,7 +199,7 @@ TEST_F(TemplateWindowTest, NewRowWithoutNumberIsRefusedAndKept) {
 
 TEST_F(TemplateWindowTest, DefaultButtonMakesTheTemplateTheOneSelectedAtTheNextStart) {
     show(QStringLiteral("005"));
-    window->BtnDefaultClick();
+    window->makeDefaultTemplate();
     EXPECT_EQ(da->tbSysdb.fieldText(QStringLiteral("ctmpdef")), QStringLiteral("005"));
     window.reset();
     da.reset();
@@ -223,22 +223,22 @@ TEST_F(TemplateWindowTest, PlaceholderListAndInsertionIntoTheSourceView) {
 
     show(QStringLiteral("001"));
     const QString page = body(QStringLiteral("header"));
-    window->BtnSourceClick();
+    window->toggleSourceView();
     BandSourceEditor* memo = window->memo(QStringLiteral("header"));
     memo->setText(QStringLiteral("Dear REPLACE, welcome"));
     memo->setSelection(0, 5, 0, 12);
-    window->cbParamsChange(0); // a heading inserts nothing
+    window->insertPlaceholder(0); // a heading inserts nothing
     EXPECT_EQ(memo->text(), QStringLiteral("Dear REPLACE, welcome"));
-    window->cbParamsChange(placeholder);
+    window->insertPlaceholder(placeholder);
     EXPECT_EQ(memo->text(), QStringLiteral("Dear ") + code + QStringLiteral(", welcome"));
     EXPECT_EQ(memo->markedPlaceholders().size(), 1);
     settle();
     EXPECT_EQ(body(QStringLiteral("header")), page) << "the page is not touched";
 
     // In visual view the code goes into the page and stays selected.
-    window->BtnSourceClick();
+    window->toggleSourceView();
     settle();
-    window->cbParamsChange(placeholder);
+    window->insertPlaceholder(placeholder);
     settle();
     EXPECT_EQ(body(QStringLiteral("header")).count(code), 2);
     EXPECT_EQ(RunScript(window->visual(QStringLiteral("header"))->page(),
@@ -257,7 +257,7 @@ TEST_F(TemplateWindowTest, FirstFormattingCommandActsOnTheHeaderBand) {
                                      "document.getSelection().removeAllRanges();"
                                      "document.getSelection().addRange(r);"));
     settle();
-    window->BtnAction(QStringLiteral("Bold"));
+    window->runEditingCommand(QStringLiteral("Bold"));
     settle();
     EXPECT_EQ(body(QStringLiteral("header")), QStringLiteral("<b>plain words</b>"));
     EXPECT_EQ(body(QStringLiteral("detail")), detail);
@@ -283,15 +283,33 @@ TEST_F(TemplateWindowTest, ColoursComeFromTheDialogAndACancelChangesNothing) {
                                      "document.getSelection().addRange(r);"));
     settle();
     window->setColourChooser([] { return QString(); });
-    window->BtnForeColorClick();
+    window->chooseTextColour();
     settle();
     EXPECT_EQ(body(QStringLiteral("header")), QStringLiteral("red words"));
     window->setColourChooser([] { return QStringLiteral("#FF0000"); });
-    window->BtnForeColorClick();
+    window->chooseTextColour();
     settle();
     const QString coloured = body(QStringLiteral("header"));
     EXPECT_TRUE(coloured.contains(QStringLiteral("#ff0000"), Qt::CaseInsensitive) ||
                 coloured.contains(QStringLiteral("rgb(255, 0, 0)")))
         << coloured.toStdString();
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(TemplateWindowTest, MovingAndEditingRowsLeavesTheDataModuleOnItsRow) {
+    ASSERT_TRUE(da->tbTemplate.locate(QStringLiteral("sno"), QStringLiteral("001")));
+    show(QStringLiteral("005"));
+    window->memo(QStringLiteral("header"))->setText(QStringLiteral("<b>changed</b>"));
+    EXPECT_EQ(da->tbTemplate.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
+    EXPECT_NE(da->lookup(da->tbTemplate, QStringLiteral("sno"), QStringLiteral("005"),
+                         QStringLiteral("header")),
+              QStringLiteral("<b>changed</b>"));
+
+    ASSERT_TRUE(da->tbTemplate.locate(QStringLiteral("sno"), QStringLiteral("001")));
+    window->toggleSourceView(); // the source view is what is stored
+    ASSERT_TRUE(save());
+    EXPECT_EQ(da->tbTemplate.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
+    EXPECT_EQ(da->lookup(da->tbTemplate, QStringLiteral("sno"), QStringLiteral("005"),
+                         QStringLiteral("header")),
+              QStringLiteral("<b>changed</b>"));
 }

@@ -1,4 +1,6 @@
+#include "base/errors.h"
 #include "refdata/da.h"
+#include "refdata/templatestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,4 +176,45 @@ TEST_F(DaTest, MissingAndCorruptDatabasesAreNamedAndTheOtherStillOpens) {
     prompter.clear();
     da.reopenLanguageDatabase(QStringLiteral("EN")); // a database that is there now opens
     EXPECT_TRUE(da.tbAirNo.isOpen());
+}
+
+TEST_F(DaTest, PlaceholderChoicesLeaveOutTheSystemOnesAndFollowTheLanguage) {
+    runSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
+           {QStringLiteral("INSERT INTO Params VALUES ('000','param','@DATE','Date','日期')")});
+    Da da(folder(), QStringLiteral("TW"), prompter);
+    da.openAll();
+    EXPECT_EQ(PlaceholderChoices(da, QStringLiteral("e")),
+              (QStringList{QStringLiteral("@DATE=Date"), QStringLiteral("@PNR=Record locator")}));
+    EXPECT_EQ(PlaceholderChoices(da, QStringLiteral("c")),
+              (QStringList{QStringLiteral("@DATE=日期"), QStringLiteral("@PNR=訂位代號")}));
+}
+
+TEST_F(DaTest, DefaultTemplateIsStoredInTheWorkstationRowOrANewOne) {
+    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+           {QStringLiteral("ALTER TABLE Sysdb ADD COLUMN ctmpdef TEXT")});
+    Da da(folder(), QStringLiteral("TW"), prompter);
+    da.openAll();
+    MakeDefaultTemplate(da, QStringLiteral("005"));
+    EXPECT_EQ(da.tbSysdb.rowCount(), 1);
+    EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("ctmpdef")), QStringLiteral("005"))
+        << "the data module reads the row again";
+
+    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")), {QStringLiteral("DELETE FROM Sysdb")});
+    MakeDefaultTemplate(da, QStringLiteral("007"));
+    ASSERT_EQ(da.tbSysdb.rowCount(), 1);
+    EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("Sno")), QStringLiteral("1"));
+    EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("ctmpdef")), QStringLiteral("007"));
+
+    // A system database without the column: the reason is given, nothing is stored.
+    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+           {QStringLiteral("DROP TABLE Sysdb"),
+            QStringLiteral("CREATE TABLE Sysdb (Sno TEXT PRIMARY KEY, isPast TEXT)")});
+    try {
+        MakeDefaultTemplate(da, QStringLiteral("009"));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The default template could not be "
+                                                          "stored")))
+            << e.message().toStdString();
+    }
 }

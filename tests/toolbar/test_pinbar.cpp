@@ -27,7 +27,7 @@ protected:
 
 } // namespace
 
-TEST_F(PinbarTest, WindowWaitsWithoutSystemButtonsAndClosesAfterGo) {
+TEST_F(PinbarTest, WindowWaitsWithoutSystemButtonsAndClosesAfterTheEdit) {
     m_prefix.setSystemReg("");
     RecordingPrompter prompter;
     TFmPinbar window({"-u", "C:\\fp\\Trov.exe"}, WinePrefix(m_prefix.path()), prompter);
@@ -45,7 +45,7 @@ TEST_F(PinbarTest, WindowWaitsWithoutSystemButtonsAndClosesAfterGo) {
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
 
     // Galileo is not installed in this prefix: the error goes to the prompter.
-    window.Go();
+    window.editToolbar();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.outcome(), ToolbarInstaller::Outcome::Failed);
     ASSERT_EQ(prompter.messages().size(), 1);

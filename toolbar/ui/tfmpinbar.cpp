@@ -13,11 +13,12 @@ TFmPinbar::TFmPinbar(const QStringList& arguments, const WinePrefix& prefix, Pro
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_arguments(arguments), m_installer(prefix, prompter),
-      lbWaiting(new QLabel(QStringLiteral("please waiting ......"), this)), tmGo(new QTimer(this)) {
+      m_waitingLabel(new QLabel(QStringLiteral("please waiting ......"), this)),
+      m_startTimer(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Travelport"));
-    lbWaiting->setAlignment(Qt::AlignCenter);
+    m_waitingLabel->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lbWaiting);
+    layout->addWidget(m_waitingLabel);
     setFixedSize(240, 80);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -26,14 +27,14 @@ TFmPinbar::TFmPinbar(const QStringList& arguments, const WinePrefix& prefix, Pro
         move(frame.topLeft());
     }
 
-    tmGo->setSingleShot(true);
-    tmGo->setInterval(200);
-    connect(tmGo, &QTimer::timeout, this, &TFmPinbar::Go);
-    tmGo->start();
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(200);
+    connect(m_startTimer, &QTimer::timeout, this, &TFmPinbar::editToolbar);
+    m_startTimer->start();
 }
 
-void TFmPinbar::Go() {
-    tmGo->stop();
+void TFmPinbar::editToolbar() {
+    m_startTimer->stop();
     m_outcome = m_installer.run(m_arguments);
     close();
 }

@@ -13,7 +13,7 @@ namespace trov {
 class Prompter;
 
 // pinbar's only window: a small box saying "please waiting ......" while the toolbar
-// is edited. Go runs once from a timer shortly after start and closes the window.
+// is edited. The edit runs once from a timer shortly after start and closes the window.
 class TFmPinbar : public QWidget {
     Q_OBJECT
 
@@ -24,14 +24,14 @@ public:
     ToolbarInstaller::Outcome outcome() const { return m_outcome; }
 
 public Q_SLOTS:
-    void Go();
+    void editToolbar();
 
 private:
     QStringList m_arguments;
     ToolbarInstaller m_installer;
     ToolbarInstaller::Outcome m_outcome = ToolbarInstaller::Outcome::Completed;
-    QLabel* lbWaiting;
-    QTimer* tmGo;
+    QLabel* m_waitingLabel;
+    QTimer* m_startTimer;
 };
 
 } // namespace trov

@@ -22,43 +22,43 @@ namespace trov {
 
 TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     : QDialog(parent), m_run(std::move(run)), m_services(std::move(services)),
-      m_log([this](const QString& line) { m_mmLog->appendPlainText(line); }) {
+      m_log([this](const QString& line) { m_logView->appendPlainText(line); }) {
     setObjectName(QStringLiteral("FmUpdate"));
     setWindowTitle(QStringLiteral("更新相關資料"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
 
-    m_msg = new QLabel(this);
-    m_msg->setObjectName(QStringLiteral("Msg"));
+    m_stepLabel = new QLabel(this);
+    m_stepLabel->setObjectName(QStringLiteral("Msg"));
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar->setValue(0);
-    m_mmLog = new QPlainTextEdit(this);
-    m_mmLog->setObjectName(QStringLiteral("MmLog"));
-    m_mmLog->setReadOnly(true);
-    m_btnGo = new QPushButton(QStringLiteral("開  始"), this);
-    m_btnGo->setObjectName(QStringLiteral("BtnGo"));
-    m_checkBox = new QCheckBox(QStringLiteral("更新行程表樣板"), this);
-    m_checkBox->setObjectName(QStringLiteral("CheckBox1"));
-    m_checkBox->setChecked(m_run.mergeTemplates);
+    m_logView = new QPlainTextEdit(this);
+    m_logView->setObjectName(QStringLiteral("MmLog"));
+    m_logView->setReadOnly(true);
+    m_startButton = new QPushButton(QStringLiteral("開  始"), this);
+    m_startButton->setObjectName(QStringLiteral("BtnGo"));
+    m_templateBox = new QCheckBox(QStringLiteral("更新行程表樣板"), this);
+    m_templateBox->setObjectName(QStringLiteral("CheckBox1"));
+    m_templateBox->setChecked(m_run.mergeTemplates);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("檔案:"), this), 0, 0);
-    grid->addWidget(m_msg, 0, 1, 1, 2);
+    grid->addWidget(m_stepLabel, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("進度:"), this), 1, 0);
     grid->addWidget(m_progressBar, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("狀況:"), this, Qt::Widget), 2, 0, Qt::AlignTop);
-    grid->addWidget(m_mmLog, 2, 1, 1, 2);
-    grid->addWidget(m_checkBox, 3, 1);
-    grid->addWidget(m_btnGo, 3, 2, Qt::AlignRight);
+    grid->addWidget(m_logView, 2, 1, 1, 2);
+    grid->addWidget(m_templateBox, 3, 1);
+    grid->addWidget(m_startButton, 3, 2, Qt::AlignRight);
     resize(560, 380);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
-    connect(m_btnGo, &QPushButton::clicked, this, &TFmUpdate::BtnGoClick);
-    connect(m_checkBox, &QCheckBox::clicked, this, &TFmUpdate::templateBoxClicked);
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setInterval(1000);
+    connect(m_startTimer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
+    connect(m_startButton, &QPushButton::clicked, this, &TFmUpdate::runUpdate);
+    connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::templateBoxClicked);
 
     if (trayMode()) {
         m_trayMenu = new QMenu(this);
@@ -84,14 +84,14 @@ void TFmUpdate::startInTray() {
     if (m_services.trayAvailable && m_trayIcon) {
         m_trayIcon->show();
         m_shownOnce = true; // the window is not shown: the wait starts now
-        m_timer->start();
+        m_startTimer->start();
     } else {
         showMinimized();
     }
 }
 
 void TFmUpdate::showStep(const QString& text) {
-    m_msg->setText(text);
+    m_stepLabel->setText(text);
 }
 
 void TFmUpdate::setMaximum(int maximum) {
@@ -113,23 +113,23 @@ void TFmUpdate::showEvent(QShowEvent* event) {
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
         if (m_run.automatic())
-            m_timer->start();
+            m_startTimer->start();
     }
 }
 
 void TFmUpdate::checkToStart() {
     if (trayMode()) {
-        m_timer->setInterval(60000);
+        m_startTimer->setInterval(60000);
         if (m_services.mainProgramRunning && m_services.mainProgramRunning())
             return;
     }
-    m_timer->stop();
-    BtnGoClick();
+    m_startTimer->stop();
+    runUpdate();
 }
 
-void TFmUpdate::BtnGoClick() {
-    m_timer->stop();
-    m_btnGo->setEnabled(false);
+void TFmUpdate::runUpdate() {
+    m_startTimer->stop();
+    m_startButton->setEnabled(false);
     NoDataSteps noSteps;
     DataSteps& steps = m_services.steps ? *m_services.steps : noSteps;
     const UpdateJob::Result result =
@@ -142,7 +142,7 @@ void TFmUpdate::BtnGoClick() {
         if (result.lastUpdateWritten)
             closeForGood();
         else
-            m_btnGo->setEnabled(true);
+            m_startButton->setEnabled(true);
         break;
     case UpdateJob::Outcome::Failed:
         if (trayMode())

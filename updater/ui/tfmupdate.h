@@ -45,7 +45,7 @@ public:
     // Starts tray mode's wait without showing the window (it is started hidden).
     void startInTray();
 
-    void AppendLog(const QString& text) { m_log.append(text); }
+    void appendLog(const QString& text) { m_log.append(text); }
     const UpdateLog& log() const { return m_log; }
     const UpdateRun& run() const { return m_run; }
     // True once the updater has been told to end.
@@ -58,13 +58,13 @@ public:
     void processEvents() override;
 
     // The update run (the start button and the timer).
-    void BtnGoClick();
+    void runUpdate();
     // The tray menu's "&Open" and a double click on the icon.
     void openFromTray();
     // The tray menu's "&Close": asks, then ends the updater.
     void closeFromTray();
-    // Timer1: -a starts the run; -aa starts it once the main program has ended, checking
-    // every minute.
+    // The start timer: -a starts the run; -aa starts it once the main program has ended,
+    // checking every minute.
     void checkToStart();
 
 Q_SIGNALS:
@@ -85,14 +85,14 @@ private:
     UpdateRun m_run;
     Services m_services;
     UpdateLog m_log;
-    QLabel* m_msg;
+    QLabel* m_stepLabel;
     QProgressBar* m_progressBar;
-    QPlainTextEdit* m_mmLog;
-    QPushButton* m_btnGo;
-    QCheckBox* m_checkBox;
+    QPlainTextEdit* m_logView;
+    QPushButton* m_startButton;
+    QCheckBox* m_templateBox;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
-    QTimer* m_timer;
+    QTimer* m_startTimer;
     bool m_shownOnce = false;
     bool m_closing = false;
 };
