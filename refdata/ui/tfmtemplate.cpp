@@ -566,7 +566,7 @@ void TFmTemplate::takeBandsFromVisual(std::function<void()> done) {
 
 bool TFmTemplate::isVisualMode() const {
     const QString ext = m_table ? m_table->text(m_row, QStringLiteral("ext")) : QString();
-    return ext != kText && m_viewFlag == 0;
+    return ext != kText && !m_sourceView;
 }
 
 void TFmTemplate::arrangeBandTabs() {
@@ -587,7 +587,7 @@ void TFmTemplate::arrangeBandTabs() {
         // In source view the page stays alive as a thin strip.
         band->view->setMaximumHeight(visual ? QWIDGETSIZE_MAX : 1);
     }
-    m_source->setChecked(m_viewFlag == 1);
+    m_source->setChecked(m_sourceView);
 }
 
 int TFmTemplate::tabOf(const Band& band) const {
@@ -595,12 +595,12 @@ int TFmTemplate::tabOf(const Band& band) const {
 }
 
 void TFmTemplate::toggleSourceView() {
-    if (m_viewFlag == 0) {
+    if (!m_sourceView) {
         takeBandsFromVisual();
-        m_viewFlag = 1;
+        m_sourceView = true;
     } else {
         showBandsVisually();
-        m_viewFlag = 0;
+        m_sourceView = false;
     }
     arrangeBandTabs();
 }

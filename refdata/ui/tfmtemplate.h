@@ -124,7 +124,7 @@ private:
 
     std::unique_ptr<RecordTable> m_table;
     int m_row = -1;
-    int m_viewFlag = 0; // 0 visual, 1 source
+    bool m_sourceView = false; // the source views instead of the visual editors
     bool m_showing = false;
     std::vector<std::unique_ptr<Band>> m_bands;
     Band* m_currentBand = nullptr;

@@ -58,7 +58,7 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     m_startTimer->setInterval(1000);
     connect(m_startTimer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
     connect(m_startButton, &QPushButton::clicked, this, &TFmUpdate::runUpdate);
-    connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::templateBoxClicked);
+    connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::storeTemplateChoice);
 
     if (trayMode()) {
         m_trayMenu = new QMenu(this);
@@ -189,7 +189,7 @@ void TFmUpdate::changeEvent(QEvent* event) {
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
-void TFmUpdate::templateBoxClicked(bool checked) {
+void TFmUpdate::storeTemplateChoice(bool checked) {
     m_run.mergeTemplates = checked;
     try {
         WriteTemplateChoice(m_run.installFolder, checked);

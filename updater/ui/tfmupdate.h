@@ -78,7 +78,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void templateBoxClicked(bool checked);
+    void storeTemplateChoice(bool checked);
     void closeForGood();
     bool trayMode() const { return m_run.mode == UpdaterMode::Tray; }
 
