@@ -33,4 +33,24 @@ RecordNavigator::RecordNavigator(std::function<void(const QString& action)> acti
     layout->addStretch();
 }
 
+bool RecordNavigator::IsMove(const QString& action) {
+    return action == QLatin1String("first") || action == QLatin1String("prior") ||
+           action == QLatin1String("next") || action == QLatin1String("last");
+}
+
+int RecordNavigator::MoveTarget(const QString& action, int row, int count) {
+    if (count <= 0)
+        return -1;
+    const int last = count - 1;
+    if (action == QLatin1String("first"))
+        return 0;
+    if (action == QLatin1String("last"))
+        return last;
+    if (action == QLatin1String("prior"))
+        return qBound(0, row - 1, last);
+    if (action == QLatin1String("next"))
+        return qBound(0, row + 1, last);
+    return qBound(0, row, last);
+}
+
 } // namespace trov

@@ -16,6 +16,11 @@ public:
     // action gets "first", "prior", "next", "last", "insert", "delete", "post" or
     // "cancel".
     RecordNavigator(std::function<void(const QString& action)> action, QWidget* parent = nullptr);
+
+    // Whether action moves to another row ("first", "prior", "next", "last").
+    static bool IsMove(const QString& action);
+    // The row a move leads to from row among count rows, kept within them; -1 without rows.
+    static int MoveTarget(const QString& action, int row, int count);
 };
 
 } // namespace trov

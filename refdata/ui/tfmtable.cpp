@@ -304,12 +304,8 @@ QWidget* TFmTable::buildAirlineExtras(Tab& tab) {
                 saveTable(m_phones.get());
             } else if (action == QStringLiteral("cancel")) {
                 m_phones->discard();
-            } else if (m_phones->rowCount() > 0) {
-                const int last = m_phones->rowCount() - 1;
-                const int to = action == QStringLiteral("first")   ? 0
-                               : action == QStringLiteral("last")  ? last
-                               : action == QStringLiteral("prior") ? qMax(0, row - 1)
-                                                                   : qMin(last, row + 1);
+            } else if (RecordNavigator::IsMove(action) && m_phones->rowCount() > 0) {
+                const int to = RecordNavigator::MoveTarget(action, row, m_phones->rowCount());
                 m_phoneGrid->setCurrentIndex(m_phones->index(to, 1));
             }
         },
@@ -539,12 +535,8 @@ void TFmTable::navigate(Tab& tab, const QString& action) {
             return;
         tab.model->removeRow(row);
         saveTable(tab.model.get());
-    } else if (tab.model->rowCount() > 0) {
-        const int last = tab.model->rowCount() - 1;
-        const int to = action == QStringLiteral("first")   ? 0
-                       : action == QStringLiteral("last")  ? last
-                       : action == QStringLiteral("prior") ? qMax(0, row - 1)
-                                                           : qMin(last, row + 1);
+    } else if (RecordNavigator::IsMove(action) && tab.model->rowCount() > 0) {
+        const int to = RecordNavigator::MoveTarget(action, row, tab.model->rowCount());
         tab.grid->setCurrentIndex(tab.columns->index(to, tab.grid->currentIndex().column()));
     }
 }

@@ -189,12 +189,8 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
             } else if (action == QStringLiteral("cancel")) {
                 m_table->discard();
                 showRow(qMin(m_row, m_table->rowCount() - 1));
-            } else if (m_table->rowCount() > 0) {
-                const int last = m_table->rowCount() - 1;
-                const int to = action == QStringLiteral("first")   ? 0
-                               : action == QStringLiteral("last")  ? last
-                               : action == QStringLiteral("prior") ? qMax(0, m_row - 1)
-                                                                   : qMin(last, m_row + 1);
+            } else if (RecordNavigator::IsMove(action) && m_table->rowCount() > 0) {
+                const int to = RecordNavigator::MoveTarget(action, m_row, m_table->rowCount());
                 if (to == m_row)
                     return;
                 // Moving to another row posts this one first.

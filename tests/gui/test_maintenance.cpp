@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace trov;
 
@@ -326,4 +327,44 @@ TEST_F(MaintenanceTest, GridSelectionAndUnsavedEditsNeverMoveTheRowLookupsSee) {
     EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
                          QStringLiteral("ename")),
               QStringLiteral("Eva"));
+}
+
+TEST_F(MaintenanceTest, NavigatorMovesThroughTheGridAndPostsTheRowLeft) {
+    TFmTable window(*da, prompter);
+    const QString tab = QStringLiteral("TabCity");
+    window.pages()->setCurrentWidget(window.grid(tab)->parentWidget());
+    auto press = [&](const char* action) {
+        for (QToolButton* b : window.grid(tab)->parentWidget()->findChildren<QToolButton*>())
+            if (b->property("navigatorAction").toString() == QLatin1String(action))
+                return b->click();
+        ADD_FAILURE() << "no button " << action;
+    };
+    const int count = window.table(tab)->rowCount();
+    ASSERT_GT(count, 2);
+    const struct {
+        const char* action;
+        int row;
+    } moves[] = {{"last", count - 1}, {"next", count - 1}, {"prior", count - 2},
+                 {"first", 0},        {"prior", 0},        {"next", 1}};
+    for (const auto& m : moves) {
+        press(m.action);
+        EXPECT_EQ(window.currentRow(tab), m.row) << m.action;
+    }
+
+    // An edited row is written when the navigator leaves it.
+    const QString code = CurrentText(window, tab, QStringLiteral("code"));
+    window.table(tab)->setText(1, QStringLiteral("ename"), QStringLiteral("Renamed"));
+    press("next");
+    EXPECT_EQ(window.currentRow(tab), 2);
+    EXPECT_FALSE(window.hasUnsavedEdits());
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
+                     QStringLiteral("SELECT ename FROM CityCode WHERE code = '%1'").arg(code)),
+              QStringLiteral("Renamed"));
+
+    // A new row is added and shown; cancel drops it again.
+    press("insert");
+    EXPECT_EQ(window.currentRow(tab), count);
+    press("cancel");
+    EXPECT_EQ(window.table(tab)->rowCount(), count);
+    EXPECT_FALSE(window.hasUnsavedEdits());
 }
