@@ -16,17 +16,17 @@ MenuEntry MakeEntry(const QString& prefix, const QString& code, const QString& v
 
 } // namespace
 
-QList<MenuEntry> LanguageMenuEntries(const IniFile& settings, const QString& currentCode) {
+QList<MenuEntry> LanguageMenuEntries(const Settings& settings, const QString& currentCode) {
     QList<MenuEntry> entries;
-    for (const auto& [code, value] : settings.sectionValues(QStringLiteral("Language")))
+    for (const auto& [code, value] : settings.languages())
         entries.append(MakeEntry(QStringLiteral("AtnLang"), code, value, currentCode));
     return entries;
 }
 
-QList<MenuEntry> TranslationMenuEntries(const IniFile& settings, const QString& programFolder,
+QList<MenuEntry> TranslationMenuEntries(const Settings& settings, const QString& programFolder,
                                         const QString& currentCode) {
     QList<MenuEntry> entries;
-    for (const auto& [code, value] : settings.sectionValues(QStringLiteral("Translation"))) {
+    for (const auto& [code, value] : settings.translations()) {
         if (QFileInfo::exists(FindFileIgnoringCase(programFolder + QStringLiteral("Data/"),
                                                    code + QStringLiteral(".mdb"))))
             entries.append(MakeEntry(QStringLiteral("AtnTran"), code, value, currentCode));
@@ -42,11 +42,9 @@ QString SuffixOfFunctionAction(const QString& actionName) {
     return actionName.mid(3);
 }
 
-bool IsAutomaticUpdateDue(const IniFile& settings, const QDate& today) {
-    if (ReadSetting(settings, SettingKey::IsAuto) != QStringLiteral("1"))
-        return false;
-    return ReadSetting(settings, SettingKey::LastUpdate) <
-           today.toString(QStringLiteral("yyyy/MM/dd"));
+bool IsAutomaticUpdateDue(const Settings& settings, const QDate& today) {
+    return settings.automaticUpdate() &&
+           settings.lastUpdate() < today.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
 bool StartAutomaticUpdate(const QString& updaterPath, ProcessList& processes,

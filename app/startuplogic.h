@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/inifile.h"
+#include "platform/settings.h"
 
 #include <QDate>
 #include <QList>
@@ -22,11 +22,11 @@ struct MenuEntry {
 };
 
 // One entry per key of section "Language", in file order; the current code is ticked.
-QList<MenuEntry> LanguageMenuEntries(const IniFile& settings, const QString& currentCode);
+QList<MenuEntry> LanguageMenuEntries(const Settings& settings, const QString& currentCode);
 
 // One entry per key of section "Translation" whose database Data/<code>.mdb exists in
 // programFolder, in file order; the current code is ticked.
-QList<MenuEntry> TranslationMenuEntries(const IniFile& settings, const QString& programFolder,
+QList<MenuEntry> TranslationMenuEntries(const Settings& settings, const QString& programFolder,
                                         const QString& currentCode);
 
 // The code an "AtnLang…" or "AtnTran…" action stands for: its name from the 8th
@@ -38,7 +38,7 @@ QString SuffixOfFunctionAction(const QString& actionName);
 
 // Whether the daily automatic update is due: "isAuto" is "1" and "LastUpdate" sorts
 // before today's "yyyy/mm/dd" as text.
-bool IsAutomaticUpdateDue(const IniFile& settings, const QDate& today);
+bool IsAutomaticUpdateDue(const Settings& settings, const QDate& today);
 
 // Starts updaterPath with "-aa" through start (which must not wait for it) unless an
 // updater already runs. Returns whether it was started.

@@ -1,5 +1,7 @@
 #include "updatesignature.h"
 
+#include "platform/settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +35,6 @@ void MakeExecutable(const QString& path, bool executable) {
 
 } // namespace
 
-QString ReadUpdatePublicKey(const IniFile& settings) {
-    return settings
-        .readString(QString::fromLatin1(kUpdateKeySection), QString::fromLatin1(kUpdateKeyName))
-        .trimmed();
-}
-
 QString SignatureOf(const QString& file) {
     return file + QStringLiteral(".sig");
 }
@@ -56,9 +52,9 @@ bool IsSignedBy(const QByteArray& data, const QByteArray& signature, const QByte
 }
 
 QString PublicKeyProblem(const QString& publicKeyBase64) {
+    const SettingDefinition key = Setting(SettingKey::UpdatePublicKey);
     const QString where =
-        QStringLiteral("section %1, key %2 of the settings file")
-            .arg(QString::fromLatin1(kUpdateKeySection), QString::fromLatin1(kUpdateKeyName));
+        QStringLiteral("section %1, key %2 of the settings file").arg(key.section, key.key);
     if (publicKeyBase64.trimmed().isEmpty())
         return QStringLiteral("No public key to check updates with (%1).").arg(where);
     if (DecodePublicKey(publicKeyBase64).isEmpty())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/inifile.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -13,11 +11,7 @@ namespace trov {
 // starts a downloaded updater only when the file matches the detached signature
 // published beside it, checked with the public key from the settings file.
 
-// Settings file, section "Update", key "PublicKey": the 32-byte Ed25519 public key in
-// base64.
-inline constexpr char kUpdateKeySection[] = "Update";
-inline constexpr char kUpdateKeyName[] = "PublicKey";
-QString ReadUpdatePublicKey(const IniFile& settings);
+// The public key is the settings' updatePublicKey(): 32 bytes in base64.
 
 // The address (or path) of the detached signature of a file: the file's + ".sig". The
 // signature file holds the 64 bytes of the Ed25519 signature of the file's bytes.

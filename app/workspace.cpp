@@ -10,12 +10,18 @@ namespace trov {
 
 Workspace::Workspace(const QString& programFolder, Prompter& prompter)
     : m_programFolder(WithTrailingSlash(programFolder)), m_prompter(prompter),
-      m_settings(ReadStartupSettings(OpenSettingsFile(m_programFolder, QStringLiteral("Trov")))),
-      m_language(m_programFolder, m_settings.languageCode),
+      m_settings(m_programFolder), m_language(m_programFolder, m_settings.languageCode()),
       m_errorPrefix(m_language.message(QStringLiteral("Error"))), m_host(prompter) {
-    m_state.itineraryLanguage = m_settings.itineraryLanguage;
-    m_state.ShowMealStatus = m_settings.showMealStatus;
-    m_da = std::make_unique<Da>(m_programFolder, m_settings.translationCode, prompter);
+    m_commandPagesAtStart = m_settings.commandPageCount();
+    // A new interface language: messages of later work come from its file. (The error
+    // prefix stays the one read at start-up.)
+    QObject::connect(&m_settings, &Settings::changed, [this](SettingGroup group, SettingKey key) {
+        if (group == SettingGroup::Key && key == SettingKey::Language)
+            m_language.setCode(m_settings.languageCode());
+    });
+    m_state.itineraryLanguage = m_settings.itineraryLanguage();
+    m_state.ShowMealStatus = m_settings.showMealStatus();
+    m_da = std::make_unique<Da>(m_programFolder, m_settings.translationCode(), prompter);
     m_da->openAll();
     m_builders = std::make_unique<ItineraryBuilders>(
         CompositionContext{*m_da, m_tables, m_state, m_tree, prompter,
@@ -53,8 +59,7 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
 }
 
 QString Workspace::selectTemplate(const QString& sno) {
-    return m_assembly->SelectTemplate(sno,
-                                      OpenSettingsFile(m_programFolder, QStringLiteral("Trov")));
+    return m_assembly->SelectTemplate(sno, m_settings.printFieldValues());
 }
 
 QString Workspace::defaultTemplate() {
@@ -62,6 +67,17 @@ QString Workspace::defaultTemplate() {
     if (!sysdb.isOpen() || !sysdb.locate(QStringLiteral("Sno"), QStringLiteral("1")))
         return {};
     return sysdb.fieldText(QStringLiteral("ctmpdef"));
+}
+
+void Workspace::rememberCommandPages(int pages) {
+    // Any count other than the one read at start is written at every run.
+    if (pages != m_commandPagesAtStart)
+        m_settings.setCommandPageCount(pages);
+}
+
+bool Workspace::previewInsteadOfPrinting() {
+    const Dataset& sysdb = m_da->tbSysdb;
+    return sysdb.isOpen() && sysdb.fieldBool(QStringLiteral("isViewL"));
 }
 
 ComposedDocument Workspace::compose(bool split, bool debugMode) {

@@ -20,7 +20,7 @@ namespace trov {
 
 class Prompter;
 
-// The main program's state without windows: program folder, settings read at start,
+// The main program's state without windows: program folder, the settings file,
 // reference data, host session, working tables, composition state and the
 // passenger/ticket tree. The main window and trov-cli each hold one.
 class Workspace : public ItinerarySession {
@@ -47,13 +47,13 @@ public:
     // Command mode: a schedule itinerary from an availability entry.
     TerminalCommandMode::Result runCommand(const QString& text, int furtherPages, bool split,
                                            bool debugMode) override;
+    void rememberCommandPages(int pages) override;
+    bool previewInsteadOfPrinting() override;
 
     const QString& programFolder() const override { return m_programFolder; }
-    const StartupSettings& settings() const override { return m_settings; }
+    Settings& settings() override { return m_settings; }
+    const Settings& settings() const { return m_settings; }
     const LanguageFile& language() const override { return m_language; }
-    // The interface language changed: messages of later work come from its file. (The
-    // error prefix stays the one read at start-up.)
-    void setLanguageCode(const QString& code) { m_language.setCode(code); }
     QString errorPrefix() const override { return m_errorPrefix; }
     Prompter& prompter() override { return m_prompter; }
     Da& da() override { return *m_da; }
@@ -67,7 +67,8 @@ public:
 private:
     QString m_programFolder;
     Prompter& m_prompter;
-    StartupSettings m_settings;
+    Settings m_settings;
+    int m_commandPagesAtStart = 0;
     LanguageFile m_language;
     QString m_errorPrefix;
     std::unique_ptr<Da> m_da;

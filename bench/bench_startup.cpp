@@ -65,18 +65,18 @@ bool RunOnce(const QString& host, Steps& steps) {
         return false;
     steps.webEngine = lap();
 
-    window.Timer1Timer(); // the import the one-shot timer starts
+    window.importTerminalBooking(); // the import the one-shot timer starts
     steps.import = lap();
 
     bool composed = false;
     QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&composed] { composed = true; });
-    editor->BtnExportClick();
+    editor->recompose();
     if (!WaitUntil([&composed] { return composed; }))
         return false;
     steps.compose = lap();
 
     composed = false;
-    editor->BtnExportClick();
+    editor->recompose();
     if (!WaitUntil([&composed] { return composed; }))
         return false;
     steps.composeAgain = lap();

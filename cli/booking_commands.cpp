@@ -164,7 +164,7 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
 // wkhtmltopdf. A setting that names no converter is reported with the one used instead.
 std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose) {
     const QString& folder = workspace.programFolder();
-    const IniFile settings = OpenSettingsFile(folder, QStringLiteral("Trov"));
+    const Settings& settings = workspace.settings();
 #ifdef TROV_PDF_HELPER
     const PdfConverterKind kind = ReadPdfConverterSetting(settings);
 #else

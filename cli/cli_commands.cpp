@@ -106,13 +106,14 @@ QString HostChoiceHelp() {
 }
 
 HostChoice ChooseHost(const Invocation& invocation, const QString& programFolder) {
-    const HostChoice choice = HostConfig::choose(
-        invocation.value(QStringLiteral("host")), invocation.value(QStringLiteral("host-url")),
-        OpenSettingsFile(programFolder, QStringLiteral("Trov")), ProtectedValue());
+    const HostChoice choice = HostConfig::choose(invocation.value(QStringLiteral("host")),
+                                                 invocation.value(QStringLiteral("host-url")),
+                                                 Settings(programFolder), ProtectedValue());
     if (choice.kind == HostKind::None)
-        throw Error(QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
-                                   "set %1, or choose one in section [Host] of Trov.ini")
-                        .arg(QString::fromLatin1(HostConfig::kEnvironmentVariable)));
+        throw Error(
+            QStringLiteral("No host is configured: give --host DIR or --host-url URL, "
+                           "set %1, or choose one in section [Host] of %2")
+                .arg(QString::fromLatin1(HostConfig::kEnvironmentVariable), Settings::kFileName));
     return choice;
 }
 
@@ -197,16 +198,15 @@ int RefdataSummary(const Invocation& invocation) {
     if (!QFileInfo(folder).isDir())
         throw Error(QStringLiteral("The program folder %1 does not exist").arg(folder));
     folder = WithTrailingSlash(folder);
-    const StartupSettings settings =
-        ReadStartupSettings(OpenSettingsFile(folder, QStringLiteral("Trov")));
+    const QString translation = Settings(folder).translationCode();
     RecordingPrompter prompter;
-    Da da(folder, settings.translationCode, prompter);
+    Da da(folder, translation, prompter);
     da.openAll();
     QString summary;
     QTextStream out(&summary);
     out << "System database:   " << da.systemDatabasePath() << "\n";
-    out << "Language database: " << da.languageDatabasePath() << " (translation "
-        << settings.translationCode << ")\n";
+    out << "Language database: " << da.languageDatabasePath() << " (translation " << translation
+        << ")\n";
     for (Dataset* ds : da.datasets())
         out << "  " << ds->table().leftJustified(14) << " "
             << (ds->isOpen() ? QString::number(ds->rowCount()) + QStringLiteral(" rows")

@@ -29,7 +29,8 @@ QString DocumentAssembly::CaptionWithTemplate(const QString& caption, const QStr
            name + QLatin1Char(')');
 }
 
-QString DocumentAssembly::SelectTemplate(const QString& sno, const IniFile& settings) {
+QString DocumentAssembly::SelectTemplate(const QString& sno,
+                                         const QList<QPair<QString, QString>>& printFields) {
     CompositionContext& ctx = m_builders.context();
     CompositionState& s = ctx.state;
     Dataset& templates = ctx.da.tbTemplate;
@@ -69,14 +70,16 @@ QString DocumentAssembly::SelectTemplate(const QString& sno, const IniFile& sett
         s.FooterBand = LoadBand(templates, "footer");
     for (QString* band : {&s.HeaderBand, &s.DetailBand, &s.TicketHeaderBand, &s.TicketBand,
                           &s.TicketFooterBand, &s.HotelBand, &s.CarBand, &s.FooterBand})
-        *band = RemoveHiddenFieldBlocks(*band, settings);
+        *band = RemoveHiddenFieldBlocks(*band, printFields);
     s.FontSize = templates.fieldText(QStringLiteral("font_size"));
     return templates.fieldText(QStringLiteral("name"));
 }
 
-QString DocumentAssembly::RemoveHiddenFieldBlocks(const QString& text, const IniFile& settings) {
+QString
+DocumentAssembly::RemoveHiddenFieldBlocks(const QString& text,
+                                          const QList<QPair<QString, QString>>& printFields) {
     QString result = text;
-    for (const auto& [key, value] : settings.sectionValues(QStringLiteral("FmEtiSetup"))) {
+    for (const auto& [key, value] : printFields) {
         if (value != QStringLiteral("0"))
             continue;
         const QString name = key.mid(3);

@@ -42,7 +42,7 @@ public:
 
     // Loads template sno (the current row stays when there is none) with the print
     // fields of settings switched off. Returns the template's name.
-    QString SelectTemplate(const QString& sno, const IniFile& settings);
+    QString SelectTemplate(const QString& sno, const QList<QPair<QString, QString>>& printFields);
 
     // Builds the document: split = one page per passenger ("分開"), otherwise merged.
     // debugMode appends the raw placeholder lists after every band copy.
@@ -51,7 +51,8 @@ public:
     // The editor caption with "(sno-name)" of the loaded template.
     static QString CaptionWithTemplate(const QString& caption, const QString& sno,
                                        const QString& name);
-    static QString RemoveHiddenFieldBlocks(const QString& text, const IniFile& settings);
+    static QString RemoveHiddenFieldBlocks(const QString& text,
+                                           const QList<QPair<QString, QString>>& printFields);
     static bool IsPastDate(const QString& date);
     // Templates numbered 7xx repeat their whole ticket band for every coupon.
     static bool RepeatsWholeTicketBand(const QString& templateNumber);

@@ -2,7 +2,6 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
-#include "base/inifile.h"
 #include "booking/pagetree.h"
 #include "editor/itinerarysession.h"
 #include "platform/settings.h"
@@ -14,19 +13,6 @@
 
 namespace trov {
 namespace {
-
-int ReadMinutes(const IniFile& settings, const QString& key, int fallback) {
-    const QString section = QStringLiteral("TripCheck");
-    if (!settings.valueExists(section, key))
-        return fallback;
-    const QString text = settings.readString(section, key, {}).trimmed();
-    bool ok = false;
-    const int minutes = text.toInt(&ok);
-    if (!ok || minutes < 0 || minutes > 24 * 60)
-        throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of minutes from 0 to 1440")
-                        .arg(settings.fileName(), section, key, text));
-    return minutes;
-}
 
 QString CompanyField(Da& da, const char* field) {
     return da.tbComp.isOpen() && !da.tbComp.isEmpty()
@@ -50,12 +36,12 @@ QHash<QString, AirportPlace> ReadAirportPlaces(Da& da) {
     return places;
 }
 
-TripCheckSettings ReadTripCheckSettings(const IniFile& settings) {
+TripCheckSettings ReadTripCheckSettings(const Settings& settings) {
     TripCheckSettings s;
     s.minConnectMinutes =
-        ReadMinutes(settings, QStringLiteral("MinConnectMinutes"), s.minConnectMinutes);
-    s.minConnectMinutesCrossBorder = ReadMinutes(
-        settings, QStringLiteral("MinConnectMinutesCrossBorder"), s.minConnectMinutesCrossBorder);
+        settings.minutes(SettingKey::MinConnectMinutes).value_or(s.minConnectMinutes);
+    s.minConnectMinutesCrossBorder = settings.minutes(SettingKey::MinConnectMinutesCrossBorder)
+                                         .value_or(s.minConnectMinutesCrossBorder);
     return s;
 }
 
@@ -86,8 +72,7 @@ QList<Finding> BookingCheck::check(const CheckRequest& request) {
     context.scheduleOnly = request.scheduleOnly;
     context.smsPending = request.smsPending;
     context.mobileNumbers = request.mobileNumbers;
-    context.settings = ReadTripCheckSettings(
-        OpenSettingsFile(m_workspace.programFolder(), QStringLiteral("Trov")));
+    context.settings = ReadTripCheckSettings(m_workspace.settings());
     const LanguageFile& language = m_workspace.language();
     return RunTripCheck(trip(), context,
                         [&language](const QString& key) { return language.message(key); });

@@ -14,7 +14,7 @@ namespace trov {
 
 class Da;
 class PageTree;
-class IniFile;
+class Settings;
 class ItinerarySession;
 
 // CityCode's Country, City and TimeZone of every code, read in one pass over the table.
@@ -24,7 +24,7 @@ QHash<QString, AirportPlace> ReadAirportPlaces(Da& da);
 // [TripCheck] MinConnectMinutes (60) and MinConnectMinutesCrossBorder (90) of the
 // settings file. Throws trov::Error naming the key for a value that is not a number of
 // minutes from 0 to 1440.
-TripCheckSettings ReadTripCheckSettings(const IniFile& settings);
+TripCheckSettings ReadTripCheckSettings(const Settings& settings);
 
 // The booking the workspace imported last.
 Trip CurrentTrip(ItinerarySession& workspace);

@@ -29,9 +29,15 @@ public:
     virtual ComposedDocument compose(bool split, bool debugMode) = 0;
     virtual TerminalCommandMode::Result runCommand(const QString& text, int furtherPages,
                                                    bool split, bool debugMode) = 0;
+    // Stores the further pages of command mode when they differ from those read at start.
+    // Throws trov::Error when the settings cannot be saved.
+    virtual void rememberCommandPages(int pages) = 0;
+    // Whether printing shows the preview instead (the workstation's Sysdb isViewL).
+    virtual bool previewInsteadOfPrinting() = 0;
 
     virtual const QString& programFolder() const = 0;
-    virtual const StartupSettings& settings() const = 0;
+    // The program's settings file, read once.
+    virtual Settings& settings() = 0;
     virtual const LanguageFile& language() const = 0;
     virtual QString errorPrefix() const = 0;
     virtual Prompter& prompter() = 0;

@@ -17,25 +17,14 @@ QString PdfPrintStyleSheet() {
     return QStringLiteral("tr { page-break-inside: avoid; break-inside: avoid; }\n");
 }
 
-namespace {
-
-QString PdfConverterValue(const IniFile& settings) {
-    return settings
-        .readString(QString::fromLatin1(kPdfConverterSection),
-                    QString::fromLatin1(kPdfConverterKey))
-        .trimmed();
-}
-
-} // namespace
-
-PdfConverterKind ReadPdfConverterSetting(const IniFile& settings) {
-    if (PdfConverterValue(settings).compare(QLatin1String("wkhtmltopdf"), Qt::CaseInsensitive) == 0)
+PdfConverterKind ReadPdfConverterSetting(const Settings& settings) {
+    if (settings.pdfConverter().compare(QLatin1String("wkhtmltopdf"), Qt::CaseInsensitive) == 0)
         return PdfConverterKind::Wkhtmltopdf;
     return PdfConverterKind::WebEngine;
 }
 
-QString UnknownPdfConverterWarning(const IniFile& settings, PdfConverterKind used) {
-    const QString value = PdfConverterValue(settings);
+QString UnknownPdfConverterWarning(const Settings& settings, PdfConverterKind used) {
+    const QString value = settings.pdfConverter();
     if (value.isEmpty())
         return {};
     for (PdfConverterKind known : {PdfConverterKind::WebEngine, PdfConverterKind::Wkhtmltopdf})
@@ -43,8 +32,8 @@ QString UnknownPdfConverterWarning(const IniFile& settings, PdfConverterKind use
             return {};
     return QStringLiteral("[%1] %2=%3 is not a PDF converter (webengine or wkhtmltopdf); "
                           "using %4")
-        .arg(QLatin1String(kPdfConverterSection), QLatin1String(kPdfConverterKey), value,
-             PdfConverterKindName(used));
+        .arg(Setting(SettingKey::PdfConverter).section, Setting(SettingKey::PdfConverter).key,
+             value, PdfConverterKindName(used));
 }
 
 QString PdfConverterKindName(PdfConverterKind kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/inifile.h"
+#include "platform/settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,13 +40,11 @@ QString PdfPrintStyleSheet();
 // The converter chosen in the settings file: section "System", key "PdfConverter",
 // "webengine" (the default; also for any unknown value) or "wkhtmltopdf".
 enum class PdfConverterKind { WebEngine, Wkhtmltopdf };
-inline constexpr char kPdfConverterSection[] = "System";
-inline constexpr char kPdfConverterKey[] = "PdfConverter";
-PdfConverterKind ReadPdfConverterSetting(const IniFile& settings);
+PdfConverterKind ReadPdfConverterSetting(const Settings& settings);
 QString PdfConverterKindName(PdfConverterKind kind);
 // For a value of the setting that names no converter: a warning naming it and the
 // converter used instead; empty otherwise.
-QString UnknownPdfConverterWarning(const IniFile& settings, PdfConverterKind used);
+QString UnknownPdfConverterWarning(const Settings& settings, PdfConverterKind used);
 
 // What a failed conversion does to a file already at the target.
 enum class ExistingPdf {

@@ -1,7 +1,7 @@
 #include "hostconfig.h"
 
-#include "base/inifile.h"
 #include "platform/protectedvalue.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -16,14 +16,14 @@ QString Environment(const char* name) {
     return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name));
 }
 
-QString SettingsName(const IniFile& ini) {
+QString SettingsName(const Settings& ini) {
     return ini.fileName().isEmpty() ? QStringLiteral("the settings file")
                                     : QDir::toNativeSeparators(ini.fileName());
 }
 
 // A value of the web-service account: the environment variable, else the [Host] key.
 QString AccountValue(const char* variable, const QString& stored, const QString& key,
-                     const QString& what, const IniFile& ini) {
+                     const QString& what, const Settings& ini) {
     const QString fromEnvironment = Environment(variable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
@@ -31,13 +31,11 @@ QString AccountValue(const char* variable, const QString& stored, const QString&
         return stored;
     throw Error(QStringLiteral("The web-service host needs a %1: set %2 or %3= in section "
                                "[%4] of %5")
-                    .arg(what, QString::fromLatin1(variable), key, HostSettings::kSection,
+                    .arg(what, QString::fromLatin1(variable), key, StoredHostSection::kSection,
                          SettingsName(ini)));
 }
 
 } // namespace
-
-const QString HostSettings::kSection = QStringLiteral("Host");
 
 std::shared_ptr<SimulatedHost> SimulatedHostFactory::host() {
     if (!m_host)
@@ -73,46 +71,47 @@ std::shared_ptr<StructuredQuery> WebServiceFactory::createStructuredQuery() {
     return host();
 }
 
-HostSettings HostSettings::read(const IniFile& ini, const ProtectedValue& protector,
+HostSettings HostSettings::read(const Settings& settings, const ProtectedValue& protector,
                                 bool withPassword) {
+    const StoredHostSection stored = settings.host();
     HostSettings s;
-    s.kind = ini.readString(kSection, QStringLiteral("Kind")).trimmed().toLower();
-    s.folder = ini.readString(kSection, QStringLiteral("Folder")).trimmed();
-    s.url = ini.readString(kSection, QStringLiteral("Url")).trimmed();
-    s.profile = ini.readString(kSection, QStringLiteral("Profile")).trimmed();
-    s.user = ini.readString(kSection, QStringLiteral("User")).trimmed();
-    const QString timeout = ini.readString(kSection, QStringLiteral("TimeoutSeconds")).trimmed();
+    s.kind = stored.kind.toLower();
+    s.folder = stored.folder;
+    s.url = stored.url;
+    s.profile = stored.profile;
+    s.user = stored.user;
+    const QString& timeout = stored.timeoutSeconds;
     if (!timeout.isEmpty()) {
         bool ok = false;
         s.timeoutSeconds = timeout.toInt(&ok);
         if (!ok || s.timeoutSeconds < 1 || s.timeoutSeconds > 600)
             throw Error(QStringLiteral("TimeoutSeconds=%1 in section [%2] of %3 is not a number "
                                        "of seconds from 1 to 600")
-                            .arg(timeout, kSection, SettingsName(ini)));
+                            .arg(timeout, StoredHostSection::kSection, SettingsName(settings)));
     }
     if (withPassword) {
         try {
-            s.password = protector.open(ini.readString(kSection, QStringLiteral("Password")));
+            s.password = protector.open(stored.sealedPassword);
         } catch (const Error& e) {
             throw Error(QStringLiteral("The host password in section [%1] of %2 cannot be read: "
                                        "%3; enter it again under \"Host connection...\"")
-                            .arg(kSection, SettingsName(ini), e.message()));
+                            .arg(StoredHostSection::kSection, SettingsName(settings), e.message()));
         }
     }
     return s;
 }
 
-void HostSettings::write(IniFile& ini, const ProtectedValue& protector) const {
-    ini.writeString(kSection, QStringLiteral("Kind"), kind);
-    ini.writeString(kSection, QStringLiteral("Folder"), folder);
-    ini.writeString(kSection, QStringLiteral("Url"), url);
-    ini.writeString(kSection, QStringLiteral("Profile"), profile);
-    ini.writeString(kSection, QStringLiteral("User"), user);
-    ini.writeInteger(kSection, QStringLiteral("TimeoutSeconds"), timeoutSeconds);
-    if (password.isEmpty())
-        ini.deleteKey(kSection, QStringLiteral("Password"));
-    else
-        ini.writeString(kSection, QStringLiteral("Password"), protector.seal(password));
+void HostSettings::write(Settings& settings, const ProtectedValue& protector) const {
+    StoredHostSection stored;
+    stored.kind = kind;
+    stored.folder = folder;
+    stored.url = url;
+    stored.profile = profile;
+    stored.user = user;
+    stored.timeoutSeconds = QString::number(timeoutSeconds);
+    if (!password.isEmpty())
+        stored.sealedPassword = protector.seal(password);
+    settings.setHost(stored);
 }
 
 QString HostChoice::where() const {
@@ -134,7 +133,7 @@ QString HostConfig::resolve(const QString& optionValue) {
 }
 
 HostChoice HostConfig::choose(const QString& folderOption, const QString& urlOption,
-                              const IniFile& settings, const ProtectedValue& protector) {
+                              const Settings& settings, const ProtectedValue& protector) {
     if (!folderOption.isEmpty() && !urlOption.isEmpty())
         throw Error(QStringLiteral("Give either --host DIR or --host-url URL, not both"));
     HostChoice choice;
@@ -158,11 +157,11 @@ HostChoice HostConfig::choose(const QString& folderOption, const QString& urlOpt
         if (stored.kind != kWebService)
             throw Error(QStringLiteral("Kind=%1 in section [%2] of %3 must be simulated or "
                                        "webservice")
-                            .arg(stored.kind, HostSettings::kSection, SettingsName(settings)));
+                            .arg(stored.kind, StoredHostSection::kSection, SettingsName(settings)));
         if (stored.url.isEmpty())
             throw Error(QStringLiteral("Kind=webservice in section [%1] of %2 needs Url=, the "
                                        "web service's endpoint")
-                            .arg(HostSettings::kSection, SettingsName(settings)));
+                            .arg(StoredHostSection::kSection, SettingsName(settings)));
     }
     choice.kind = HostKind::WebService;
     WebServiceAccount& account = choice.account;

@@ -10,8 +10,8 @@
 
 namespace trov {
 
-class IniFile;
 class ProtectedValue;
+class Settings;
 
 // Channels served by the simulated host in a folder. The host is loaded once, when the
 // terminal channel is created; the structured-query channel shares it.
@@ -46,8 +46,6 @@ private:
 
 // The [Host] section of the settings file: which host the programs reach.
 struct HostSettings {
-    static const QString kSection;
-
     QString kind;            // Kind: "simulated", "webservice", or empty for none
     QString folder;          // Folder: the simulated host's folder
     QString url;             // Url: the web service's whole endpoint URL
@@ -58,10 +56,11 @@ struct HostSettings {
 
     // Reads the section. The stored password is opened only when withPassword is set
     // (a damaged one throws trov::Error); a bad TimeoutSeconds throws too.
-    static HostSettings read(const IniFile& ini, const ProtectedValue& protector,
+    static HostSettings read(const Settings& settings, const ProtectedValue& protector,
                              bool withPassword);
-    // Writes the section, the password protected (an empty one removes the key).
-    void write(IniFile& ini, const ProtectedValue& protector) const;
+    // Writes the section and saves the file, the password protected (an empty one
+    // removes the key). Throws trov::Error when the file cannot be saved.
+    void write(Settings& settings, const ProtectedValue& protector) const;
 };
 
 enum class HostKind { None, Simulated, WebService };
@@ -94,7 +93,7 @@ public:
     // each else from [Host]. Throws trov::Error naming the option, variable or key that
     // is missing or wrong.
     static HostChoice choose(const QString& folderOption, const QString& urlOption,
-                             const IniFile& settings, const ProtectedValue& protector);
+                             const Settings& settings, const ProtectedValue& protector);
     // Whether the reservation desktop counts as running: a host folder is configured
     // and its host loads.
     static bool isDesktopRunning(const QString& folder);

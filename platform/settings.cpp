@@ -1,59 +1,84 @@
 #include "settings.h"
 
+#include "base/errors.h"
 #include "base/paths.h"
 
+#include <QFileInfo>
+
 namespace trov {
+namespace {
+
+const QString kSystem = QStringLiteral("System");
+const QString kUpdate = QStringLiteral("Update");
+const QString kTripCheck = QStringLiteral("TripCheck");
+const QString kPrintFields = QStringLiteral("FmEtiSetup");
+const QString kMealStatus = QStringLiteral("chkMealStatus");
+const QString kLanguages = QStringLiteral("Language");
+const QString kTranslations = QStringLiteral("Translation");
+
+const QString kHostKind = QStringLiteral("Kind");
+const QString kHostFolder = QStringLiteral("Folder");
+const QString kHostUrl = QStringLiteral("Url");
+const QString kHostProfile = QStringLiteral("Profile");
+const QString kHostUser = QStringLiteral("User");
+const QString kHostTimeout = QStringLiteral("TimeoutSeconds");
+const QString kHostPassword = QStringLiteral("Password");
+
+const QString kYes = QStringLiteral("1");
+const QString kNo = QStringLiteral("0");
+
+} // namespace
+
+const QString Settings::kFileName = QStringLiteral("Trov.ini");
+const QString StoredHostSection::kSection = QStringLiteral("Host");
 
 SettingDefinition Setting(SettingKey key, SettingsReader reader) {
     const bool updater = reader == SettingsReader::Updater;
     switch (key) {
     case SettingKey::Language:
-        return {QStringLiteral("System"), QStringLiteral("Language"),
+        return {kSystem, QStringLiteral("Language"),
                 updater ? QStringLiteral("EN") : QStringLiteral("CT")};
     case SettingKey::Translation:
-        return {QStringLiteral("System"), QStringLiteral("Translation"),
+        return {kSystem, QStringLiteral("Translation"),
                 updater ? QStringLiteral("EN") : QStringLiteral("TW")};
     case SettingKey::ACmdPageNum:
-        return {QStringLiteral("System"), QStringLiteral("ACmdPageNum"), QStringLiteral("0")};
+        return {kSystem, QStringLiteral("ACmdPageNum"), kNo};
     case SettingKey::IsAuto:
-        return {QStringLiteral("Update"), QStringLiteral("isAuto"), QStringLiteral("0")};
+        return {kUpdate, QStringLiteral("isAuto"), kNo};
     case SettingKey::LastUpdate:
-        return {QStringLiteral("Update"), QStringLiteral("LastUpdate"), QStringLiteral("0")};
+        return {kUpdate, QStringLiteral("LastUpdate"), kNo};
     case SettingKey::IsTemp:
-        return {QStringLiteral("Update"), QStringLiteral("isTemp"), QStringLiteral("1")};
+        return {kUpdate, QStringLiteral("isTemp"), kYes};
     case SettingKey::SysDataDate:
-        return {QStringLiteral("Update"), QStringLiteral("SysDataDate"), QString()};
+        return {kUpdate, QStringLiteral("SysDataDate"), QString()};
     case SettingKey::LangDataDate:
-        return {QStringLiteral("Update"), QStringLiteral("LangDataDate"), QString()};
+        return {kUpdate, QStringLiteral("LangDataDate"), QString()};
+    case SettingKey::UpdatePublicKey:
+        return {kUpdate, QStringLiteral("PublicKey"), QString()};
+    case SettingKey::PdfConverter:
+        return {kSystem, QStringLiteral("PdfConverter"), QString()};
+    case SettingKey::MinConnectMinutes:
+        return {kTripCheck, QStringLiteral("MinConnectMinutes"), QString()};
+    case SettingKey::MinConnectMinutesCrossBorder:
+        return {kTripCheck, QStringLiteral("MinConnectMinutesCrossBorder"), QString()};
     }
     return {};
 }
 
 const QStringList& PrintFieldKeys() {
-    static const QStringList keys = {
-        QStringLiteral("chkAGN"),        QStringLiteral("chkAGD"),      QStringLiteral("chkAGT"),
-        QStringLiteral("chkMMN"),        QStringLiteral("chkCLS"),      QStringLiteral("chkSSR"),
-        QStringLiteral("chkSSRS"),       QStringLiteral("chlARI"),      QStringLiteral("chkURI"),
-        QStringLiteral("chkFOID"),       QStringLiteral("chkFC"),       QStringLiteral("chkFARE"),
-        QStringLiteral("chkTTAC"),       QStringLiteral("chkTTA"),      QStringLiteral("chkENDO"),
-        QStringLiteral("chkTaxData"),    QStringLiteral("chkTourCode"), QStringLiteral("chkFOP"),
-        QStringLiteral("chkORT"),        QStringLiteral("chkETS"),      QStringLiteral("chkMeal"),
-        QStringLiteral("chkMealStatus"), QStringLiteral("chkITFare")};
+    static const QStringList keys = {QStringLiteral("chkAGN"),      QStringLiteral("chkAGD"),
+                                     QStringLiteral("chkAGT"),      QStringLiteral("chkMMN"),
+                                     QStringLiteral("chkCLS"),      QStringLiteral("chkSSR"),
+                                     QStringLiteral("chkSSRS"),     QStringLiteral("chlARI"),
+                                     QStringLiteral("chkURI"),      QStringLiteral("chkFOID"),
+                                     QStringLiteral("chkFC"),       QStringLiteral("chkFARE"),
+                                     QStringLiteral("chkTTAC"),     QStringLiteral("chkTTA"),
+                                     QStringLiteral("chkENDO"),     QStringLiteral("chkTaxData"),
+                                     QStringLiteral("chkTourCode"), QStringLiteral("chkFOP"),
+                                     QStringLiteral("chkORT"),      QStringLiteral("chkETS"),
+                                     QStringLiteral("chkMeal"),     kMealStatus,
+                                     QStringLiteral("chkITFare")};
     return keys;
-}
-
-QString ReadSetting(const IniFile& ini, SettingKey key, SettingsReader reader) {
-    const SettingDefinition def = Setting(key, reader);
-    return ini.readString(def.section, def.key, def.defaultValue);
-}
-
-void WriteSetting(IniFile& ini, SettingKey key, const QString& value) {
-    const SettingDefinition def = Setting(key);
-    ini.writeString(def.section, def.key, value);
-}
-
-IniFile OpenSettingsFile(const QString& programFolder, const QString& executableBaseName) {
-    return IniFile(WithTrailingSlash(programFolder) + executableBaseName + QStringLiteral(".ini"));
 }
 
 QString ItineraryLanguageFor(const QString& translationCode) {
@@ -61,18 +86,148 @@ QString ItineraryLanguageFor(const QString& translationCode) {
                                                              : QStringLiteral("c");
 }
 
-StartupSettings ReadStartupSettings(const IniFile& ini) {
-    StartupSettings s;
-    s.languageCode = ReadSetting(ini, SettingKey::Language);
-    s.translationCode = ReadSetting(ini, SettingKey::Translation);
-    s.itineraryLanguage = ItineraryLanguageFor(s.translationCode);
+QString Settings::FileIn(const QString& programFolder) {
+    return WithTrailingSlash(programFolder) + kFileName;
+}
+
+Settings::Settings(const QString& programFolder, SettingsReader reader, QObject* parent)
+    : Settings(IniFile(FileIn(programFolder)), reader, parent) {}
+
+Settings::Settings(IniFile file, SettingsReader reader, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_reader(reader) {}
+
+void Settings::reload() {
+    if (!fileName().isEmpty())
+        m_file = IniFile(fileName());
+}
+
+QString Settings::value(SettingKey key) const {
+    const SettingDefinition def = Setting(key, m_reader);
+    return m_file.readString(def.section, def.key, def.defaultValue);
+}
+
+void Settings::setValue(SettingKey key, const QString& value) {
+    const SettingDefinition def = Setting(key, m_reader);
+    store(SettingGroup::Key, key,
+          [&](IniFile& file) { file.writeString(def.section, def.key, value); });
+}
+
+void Settings::remove(const QList<SettingKey>& keys) {
+    if (keys.isEmpty())
+        return;
+    store(SettingGroup::Key, keys.first(), [&](IniFile& file) {
+        for (SettingKey key : keys) {
+            const SettingDefinition def = Setting(key, m_reader);
+            file.deleteKey(def.section, def.key);
+        }
+    });
+}
+
+int Settings::commandPageCount() const {
     bool ok = false;
-    s.commandPageCount = ReadSetting(ini, SettingKey::ACmdPageNum).trimmed().toInt(&ok);
-    if (!ok || s.commandPageCount < 0)
-        s.commandPageCount = 0;
-    s.showMealStatus = ini.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chkMealStatus"),
-                                      QStringLiteral("0")) == QStringLiteral("1");
-    return s;
+    const int pages = value(SettingKey::ACmdPageNum).trimmed().toInt(&ok);
+    return ok && pages >= 0 ? pages : 0;
+}
+
+void Settings::setCommandPageCount(int pages) {
+    setValue(SettingKey::ACmdPageNum, QString::number(pages));
+}
+
+bool Settings::automaticUpdate() const {
+    return value(SettingKey::IsAuto) == kYes;
+}
+
+void Settings::setLastUpdate(const QDate& day) {
+    setValue(SettingKey::LastUpdate, day.toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+bool Settings::mergeTemplates() const {
+    return value(SettingKey::IsTemp) == kYes;
+}
+
+void Settings::setMergeTemplates(bool merge) {
+    setValue(SettingKey::IsTemp, merge ? kYes : kNo);
+}
+
+std::optional<int> Settings::minutes(SettingKey key) const {
+    const SettingDefinition def = Setting(key, m_reader);
+    if (!m_file.valueExists(def.section, def.key))
+        return std::nullopt;
+    const QString text = m_file.readString(def.section, def.key).trimmed();
+    bool ok = false;
+    const int minutes = text.toInt(&ok);
+    if (!ok || minutes < 0 || minutes > 24 * 60)
+        throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of minutes from 0 to 1440")
+                        .arg(fileName(), def.section, def.key, text));
+    return minutes;
+}
+
+QList<QPair<QString, QString>> Settings::languages() const {
+    return m_file.sectionValues(kLanguages);
+}
+
+QList<QPair<QString, QString>> Settings::translations() const {
+    return m_file.sectionValues(kTranslations);
+}
+
+QList<QPair<QString, QString>> Settings::printFieldValues() const {
+    return m_file.sectionValues(kPrintFields);
+}
+
+bool Settings::printField(const QString& key) const {
+    return m_file.readString(kPrintFields, key, kYes) == kYes;
+}
+
+void Settings::setPrintFields(const QList<QPair<QString, bool>>& fields) {
+    store(SettingGroup::PrintFields, SettingKey::Language, [&](IniFile& file) {
+        for (const auto& [key, shown] : fields)
+            file.writeString(kPrintFields, key, shown ? kYes : kNo);
+    });
+}
+
+bool Settings::showMealStatus() const {
+    return m_file.readString(kPrintFields, kMealStatus, kNo) == kYes;
+}
+
+StoredHostSection Settings::host() const {
+    const QString& s = StoredHostSection::kSection;
+    auto read = [&](const QString& key) { return m_file.readString(s, key).trimmed(); };
+    StoredHostSection host;
+    host.kind = read(kHostKind);
+    host.folder = read(kHostFolder);
+    host.url = read(kHostUrl);
+    host.profile = read(kHostProfile);
+    host.user = read(kHostUser);
+    host.timeoutSeconds = read(kHostTimeout);
+    host.sealedPassword = m_file.readString(s, kHostPassword);
+    return host;
+}
+
+void Settings::setHost(const StoredHostSection& host) {
+    const QString& s = StoredHostSection::kSection;
+    store(SettingGroup::Host, SettingKey::Language, [&](IniFile& file) {
+        file.writeString(s, kHostKind, host.kind);
+        file.writeString(s, kHostFolder, host.folder);
+        file.writeString(s, kHostUrl, host.url);
+        file.writeString(s, kHostProfile, host.profile);
+        file.writeString(s, kHostUser, host.user);
+        file.writeString(s, kHostTimeout, host.timeoutSeconds);
+        if (host.sealedPassword.isEmpty())
+            file.deleteKey(s, kHostPassword);
+        else
+            file.writeString(s, kHostPassword, host.sealedPassword);
+    });
+}
+
+void Settings::store(SettingGroup group, SettingKey key,
+                     const std::function<void(IniFile&)>& edit) {
+    // The file as it is now, so that keys another program wrote since it was read stay.
+    IniFile next = fileName().isEmpty() ? m_file : IniFile(fileName());
+    edit(next);
+    if (!fileName().isEmpty())
+        next.save();
+    m_file = std::move(next);
+    Q_EMIT changed(group, key);
 }
 
 } // namespace trov

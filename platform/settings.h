@@ -2,11 +2,19 @@
 
 #include "base/inifile.h"
 
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace trov {
 
-// Every key of the settings file with its section and default.
+// The single-valued keys of the settings file.
 enum class SettingKey {
     Language,
     Translation,
@@ -16,7 +24,14 @@ enum class SettingKey {
     IsTemp,
     SysDataDate,
     LangDataDate,
+    UpdatePublicKey,
+    PdfConverter,
+    MinConnectMinutes,
+    MinConnectMinutesCrossBorder,
 };
+
+// What a change of the settings touched: one key, or a whole group of keys.
+enum class SettingGroup { Key, PrintFields, Host };
 
 // Which program reads the file: the updater has other defaults for the language keys.
 enum class SettingsReader { MainProgram, Updater };
@@ -32,26 +47,105 @@ SettingDefinition Setting(SettingKey key, SettingsReader reader = SettingsReader
 // The 23 print-field keys of section "FmEtiSetup", in the dialog's order.
 const QStringList& PrintFieldKeys();
 
-QString ReadSetting(const IniFile& ini, SettingKey key,
-                    SettingsReader reader = SettingsReader::MainProgram);
-void WriteSetting(IniFile& ini, SettingKey key, const QString& value);
-
-// The settings file: program folder + the executable's base name + ".ini". A missing
-// file reads as empty; it is created when a key is first written and saved.
-IniFile OpenSettingsFile(const QString& programFolder, const QString& executableBaseName);
-
-// The main window's start-up state read from the settings file.
-struct StartupSettings {
-    QString languageCode;      // interface language, names the language file
-    QString translationCode;   // names the language database
-    QString itineraryLanguage; // "e" or "c"
-    int commandPageCount = 0;
-    bool showMealStatus = false;
-};
-
-StartupSettings ReadStartupSettings(const IniFile& ini);
-
 // "e" when the translation code is "EN" (any letter case), "c" otherwise.
 QString ItineraryLanguageFor(const QString& translationCode);
+
+// Section [Host] as stored: values trimmed, the password still sealed.
+struct StoredHostSection {
+    static const QString kSection;
+    QString kind;
+    QString folder;
+    QString url;
+    QString profile;
+    QString user;
+    QString timeoutSeconds; // as written; its reader checks it
+    QString sealedPassword; // empty: none stored
+};
+
+// The program's settings file (Trov.ini in the program folder), read once and held by
+// the program's workspace. Every key has a typed accessor here and no other code spells
+// a key. Setters write through at once: the file is read again, the value set and the
+// file saved, so that what another program (the updater) wrote meanwhile stays. A save
+// that fails throws trov::Error and leaves both the file and this object as they were.
+// Keys, sections and the file's format are those earlier installs and outside tools read.
+class Settings : public QObject {
+    Q_OBJECT
+public:
+    static const QString kFileName; // "Trov.ini"
+    // The settings file's path in a program folder.
+    static QString FileIn(const QString& programFolder);
+
+    // Reads the settings file of programFolder; a missing file reads as empty and is
+    // created by the first change. Throws trov::Error when it exists but cannot be read.
+    explicit Settings(const QString& programFolder,
+                      SettingsReader reader = SettingsReader::MainProgram,
+                      QObject* parent = nullptr);
+    // Settings over a file already read; one without a file name lives in memory only.
+    explicit Settings(IniFile file, SettingsReader reader = SettingsReader::MainProgram,
+                      QObject* parent = nullptr);
+
+    // The file's path; empty for settings in memory.
+    QString fileName() const { return m_file.fileName(); }
+    // Reads the file again (after another program replaced it).
+    void reload();
+
+    // Any single-valued key as text, with its default.
+    QString value(SettingKey key) const;
+    void setValue(SettingKey key, const QString& value);
+    // Removes keys, so that their defaults apply again.
+    void remove(const QList<SettingKey>& keys);
+
+    QString languageCode() const { return value(SettingKey::Language); }
+    void setLanguageCode(const QString& code) { setValue(SettingKey::Language, code); }
+    QString translationCode() const { return value(SettingKey::Translation); }
+    void setTranslationCode(const QString& code) { setValue(SettingKey::Translation, code); }
+    // "e" or "c", after the translation code.
+    QString itineraryLanguage() const { return ItineraryLanguageFor(translationCode()); }
+    // Further pages command mode reads; 0 for a missing, negative or garbled value.
+    int commandPageCount() const;
+    void setCommandPageCount(int pages);
+
+    bool automaticUpdate() const; // isAuto is "1"
+    QString lastUpdate() const { return value(SettingKey::LastUpdate); }
+    void setLastUpdate(const QDate& day);
+    bool mergeTemplates() const; // isTemp is "1"
+    void setMergeTemplates(bool merge);
+    // The agency's Ed25519 public key for updates, base64; empty when none is set.
+    QString updatePublicKey() const { return value(SettingKey::UpdatePublicKey).trimmed(); }
+    // The PDF converter's name as written (trimmed); empty when none is chosen.
+    QString pdfConverter() const { return value(SettingKey::PdfConverter).trimmed(); }
+
+    // The trip check's minimum connection times: nothing when the key is absent. Throws
+    // trov::Error naming file, key and value when it is not a number of minutes from 0
+    // to 1440.
+    std::optional<int> minutes(SettingKey key) const;
+
+    // The interface languages and translations offered (code, caption), in file order.
+    QList<QPair<QString, QString>> languages() const;
+    QList<QPair<QString, QString>> translations() const;
+
+    // The print fields as written (key, "1"/"0"), in file order, unknown keys included.
+    QList<QPair<QString, QString>> printFieldValues() const;
+    // Whether a print field is shown; shown when missing.
+    bool printField(const QString& key) const;
+    // Writes every field given (key, shown) in one save.
+    void setPrintFields(const QList<QPair<QString, bool>>& fields);
+    // The meal status print field as the composition starts with it: off when missing.
+    bool showMealStatus() const;
+
+    StoredHostSection host() const;
+    // Writes section [Host]; an empty sealed password removes the key.
+    void setHost(const StoredHostSection& host);
+
+Q_SIGNALS:
+    // A change was saved: the key for single values, else only the group.
+    void changed(trov::SettingGroup group, trov::SettingKey key);
+
+private:
+    void store(SettingGroup group, SettingKey key, const std::function<void(IniFile&)>& edit);
+
+    IniFile m_file;
+    SettingsReader m_reader;
+};
 
 } // namespace trov

@@ -7,6 +7,7 @@
 #include "downloadsource.h"
 #include "httpsource.h"
 #include "installlayout.h"
+#include "platform/settings.h"
 #include "signedfile.h"
 #include "stepprogress.h"
 #include "updatelog.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr qint64 kSignatureSize = 64;
 const QString kErrorIndent = QStringLiteral("       ");
-const QString kSettingsFile = QStringLiteral("Trov.ini");
-const QString kUpdateSection = QStringLiteral("Update");
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -222,8 +221,8 @@ void UpdateProgramFile(RunContext& c, const ProgramFile& file) {
 
 // One of the two databases: fetched when the day of the remote copy differs from the
 // day stored under dateKey.
-void UpdateDatabase(RunContext& c, IniFile& settings, const QString& name, const QString& local,
-                    const QString& dateKey, bool& downloaded, const QString& alsoInstallAs = {}) {
+void UpdateDatabase(RunContext& c, Settings& settings, const QString& name, const QString& local,
+                    SettingKey dateKey, bool& downloaded, const QString& alsoInstallAs = {}) {
     const QString remote = c.source.remoteName(name);
     c.log.append(QStringLiteral("check data ") + remote + QStringLiteral(" ......"));
     try {
@@ -233,13 +232,18 @@ void UpdateDatabase(RunContext& c, IniFile& settings, const QString& name, const
             return;
         }
         const QString day = remoteTime.isValid() ? DateText(remoteTime) : QString();
-        if (remoteTime.isValid() && day == settings.readString(kUpdateSection, dateKey))
+        if (remoteTime.isValid() && day == settings.value(dateKey))
             return;
         c.log.append(QStringLiteral("download data ") + remote + QStringLiteral(" ......"));
         FetchAndInstall(c.source, name, local, c.key, QDateTime(), false);
         downloaded = true;
-        if (!day.isEmpty())
-            settings.writeString(kUpdateSection, dateKey, day);
+        if (!day.isEmpty()) {
+            try {
+                settings.setValue(dateKey, day);
+            } catch (const Error& e) {
+                LogError(c.log, Settings::kFileName, e.message());
+            }
+        }
         if (!alsoInstallAs.isEmpty() && !QFileInfo::exists(alsoInstallAs))
             CopyIntoPlace(local, alsoInstallAs);
     } catch (const Error& e) {
@@ -247,11 +251,8 @@ void UpdateDatabase(RunContext& c, IniFile& settings, const QString& name, const
     }
 }
 
-QString TranslationCode(const IniFile& settings) {
-    return settings
-        .readString(QStringLiteral("System"), QStringLiteral("Translation"), QStringLiteral("EN"))
-        .trimmed()
-        .toLower();
+QString TranslationCode(const Settings& settings) {
+    return settings.translationCode().trimmed().toLower();
 }
 
 } // namespace
@@ -259,7 +260,7 @@ QString TranslationCode(const IniFile& settings) {
 const QList<ProgramFile>& ProgramFiles() {
     static const QList<ProgramFile> files = {
         {ExecutableName(QStringLiteral("Trov")), true},
-        {QStringLiteral("Trov.ini"), false},
+        {Settings::kFileName, false},
         {QStringLiteral("en.ini"), false},
         {QStringLiteral("ct.ini"), false},
         {QStringLiteral("cs.ini"), false},
@@ -434,21 +435,16 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
     progress.processEvents();
 
     // The settings file may have just been replaced: read it now.
-    IniFile settings(FindInstalledFile(run.installFolder, kSettingsFile));
+    Settings settings(IniFile(FindInstalledFile(run.installFolder, Settings::kFileName)),
+                      SettingsReader::Updater);
     UpdateDatabase(context, settings, QStringLiteral("data/sys.mdb"),
-                   run.downloadedSystemDatabase(), QStringLiteral("SysDataDate"),
+                   run.downloadedSystemDatabase(), SettingKey::SysDataDate,
                    run.flags.systemDataDownloaded);
     run.translationCode = TranslationCode(settings);
     const QString code = run.translationCode;
     UpdateDatabase(context, settings, QStringLiteral("data/") + code + QStringLiteral(".mdb"),
-                   run.downloadedLanguageDatabase(), QStringLiteral("LangDataDate"),
+                   run.downloadedLanguageDatabase(), SettingKey::LangDataDate,
                    run.flags.languageDataDownloaded, run.languageDatabase());
-    try {
-        settings.save();
-    } catch (const Error& e) {
-        LogError(log, kSettingsFile, e.message());
-    }
-
     if (!share.root.isEmpty() && source->close())
         log.append(QStringLiteral("DisConnect to ") + share.root + QStringLiteral(" success!"));
     return true;

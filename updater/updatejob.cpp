@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "datasteps.h"
+#include "platform/settings.h"
 #include "stepprogress.h"
 #include "updatelog.h"
 #include "updaterun.h"
@@ -15,20 +16,20 @@
 namespace trov {
 
 QString SettingsFileIn(const QString& folder) {
-    return FindFileIgnoringCase(folder, QStringLiteral("Trov.ini"));
+    return FindFileIgnoringCase(folder, Settings::kFileName);
 }
 
 void ForgetDatabaseDates(const QString& installFolder, bool system, bool language) {
     if (!system && !language)
         return;
     try {
-        IniFile settings(SettingsFileIn(installFolder));
-        const QString section = QStringLiteral("Update");
+        Settings settings(IniFile(SettingsFileIn(installFolder)), SettingsReader::Updater);
+        QList<SettingKey> dates;
         if (system)
-            settings.deleteKey(section, QStringLiteral("SysDataDate"));
+            dates.append(SettingKey::SysDataDate);
         if (language)
-            settings.deleteKey(section, QStringLiteral("LangDataDate"));
-        settings.save();
+            dates.append(SettingKey::LangDataDate);
+        settings.remove(dates);
     } catch (const Error&) {
     }
 }
@@ -76,7 +77,9 @@ UpdateJob::Result UpdateJob::run() {
     try {
         // Every file of this run is checked with the key installed now; a settings file
         // with a new key takes effect at the next run.
-        m_options.publicKey = ReadUpdatePublicKey(IniFile(SettingsFileIn(m_run.installFolder)));
+        m_options.publicKey =
+            Settings(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater)
+                .updatePublicKey();
         ok = runSteps();
     } catch (const Error& e) {
         ForgetFetchedDatabaseDates(m_run);
@@ -99,10 +102,9 @@ UpdateJob::Result UpdateJob::run() {
     }
     if (ok) {
         try {
-            IniFile settings(SettingsFileIn(m_run.installFolder));
-            settings.writeString(QStringLiteral("Update"), QStringLiteral("LastUpdate"),
-                                 Clock::today().toString(QStringLiteral("yyyy/MM/dd")));
-            settings.save();
+            Settings settings(IniFile(SettingsFileIn(m_run.installFolder)),
+                              SettingsReader::Updater);
+            settings.setLastUpdate(Clock::today());
             result.lastUpdateWritten = true;
         } catch (const Error& e) {
             m_log.append(QStringLiteral("Error: ") + e.message());

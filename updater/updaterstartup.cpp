@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "downloadfiles.h"
 #include "installlayout.h"
+#include "platform/settings.h"
 #include "platform/wineprefix.h"
 #include "updatejob.h"
 
@@ -80,23 +81,16 @@ UpdateRun PrepareUpdateRun(const UpdaterArguments& arguments, const QString& upd
     run.translationCode = QStringLiteral("en");
     const QString settingsPath = SettingsFileIn(run.installFolder);
     if (QFile::exists(settingsPath)) {
-        const IniFile settings(settingsPath);
-        run.mergeTemplates = settings.readString(QStringLiteral("Update"), QStringLiteral("isTemp"),
-                                                 QStringLiteral("1")) == QStringLiteral("1");
-        run.translationCode = settings
-                                  .readString(QStringLiteral("System"),
-                                              QStringLiteral("Translation"), QStringLiteral("EN"))
-                                  .trimmed()
-                                  .toLower();
+        const Settings settings(IniFile(settingsPath), SettingsReader::Updater);
+        run.mergeTemplates = settings.mergeTemplates();
+        run.translationCode = settings.translationCode().trimmed().toLower();
     }
     return run;
 }
 
 void WriteTemplateChoice(const QString& installFolder, bool updateTemplates) {
-    IniFile settings(SettingsFileIn(installFolder));
-    settings.writeString(QStringLiteral("Update"), QStringLiteral("isTemp"),
-                         updateTemplates ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.save();
+    Settings settings(IniFile(SettingsFileIn(installFolder)), SettingsReader::Updater);
+    settings.setMergeTemplates(updateTemplates);
 }
 
 bool MainProgramRunning(const QString& updaterFolder) {

@@ -1,8 +1,10 @@
 #include "tfmmain.h"
 
+#include "app/developersignon.h"
 #include "app/sharetest.h"
 #include "app/startuplogic.h"
-#include "app/updatesignature.h"
+#include "app/translationservice.h"
+#include "app/updateservice.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/paths.h"
@@ -45,7 +47,6 @@
 namespace trov {
 namespace {
 
-const QString kSettingsBaseName = QStringLiteral("Trov");
 const QString kMainSection = QStringLiteral("FmMain");
 // The main window's colour, which docked windows take over (a very light blue).
 const QColor kPageColour(244, 250, 255);
@@ -79,7 +80,7 @@ void PumpMessages() {
 TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)), m_prompter(prompter),
       m_workspace(m_options.programFolder, prompter), m_processes(m_options.recordFolder),
-      m_languageCode(m_workspace.settings().languageCode) {
+      m_languageCode(m_workspace.settings().languageCode()) {
     setObjectName(QStringLiteral("FmMain"));
     MarkAsLanguageWindow(this);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -95,9 +96,10 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(1000);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &TFmMain::Timer1Timer);
+    connect(m_timer, &QTimer::timeout, this, &TFmMain::importTerminalBooking);
 
-    FormCreate();
+    buildServices();
+    prepareAtStart();
 
     // The resident windows, then their texts from the interface language file.
     m_editor = new TFmHtmlEdit(m_workspace, this);
@@ -112,7 +114,7 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     m_residents.insert(m_editor->objectName(), m_editor);
     m_residents.insert(m_log->objectName(), m_log);
     m_residents.insert(QStringLiteral("FmEtiSetup"), m_editor->printFieldDialog());
-    DockWindow(m_editor);
+    dockWindow(m_editor);
     Da& da = m_workspace.da();
     // The template window fills its placeholder list now, before the first import.
     m_templateWindow = new TFmTemplate(da, prompter, m_workspace.state().itineraryLanguage, this);
@@ -134,7 +136,7 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
         m_companyWindow->setTranslationCode(code);
     });
     updateFunctionActions();
-    ApplyLanguageToAll();
+    applyLanguageToAll();
 }
 
 void TFmMain::addMaintenancePage(MaintenancePage* page) {
@@ -142,11 +144,11 @@ void TFmMain::addMaintenancePage(MaintenancePage* page) {
     page->setMessageSource([this](const QString& key) { return message(key); });
     MarkAsLanguageWindow(page);
     m_residents.insert(page->objectName(), page);
-    DockWindow(page);
+    dockWindow(page);
     connect(page, &MaintenancePage::closeRequested, this, &TFmMain::showEditorPage);
     connect(page, &MaintenancePage::tableSaved, this, [this](const QString& table) {
         if (table.compare(QStringLiteral("Template"), Qt::CaseInsensitive) == 0)
-            m_editor->FillTemplateMenu();
+            m_editor->fillTemplateMenu();
     });
 }
 
@@ -179,14 +181,14 @@ void TFmMain::buildMenus() {
     for (const FunctionAction& f : kFunctionActions) {
         auto* action = new QAction(QString::fromUtf8(f.caption), this);
         action->setObjectName(QString::fromLatin1(f.name));
-        connect(action, &QAction::triggered, this, [this, action] { AtnFunExecute(action); });
+        connect(action, &QAction::triggered, this, [this, action] { runFunction(action); });
         m_appMenu->addAction(action);
         m_functionActions.append(action);
     }
     m_functionActions.last()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     auto* hostConnection = new QAction(QStringLiteral("Host connection…"), this);
     hostConnection->setObjectName(QStringLiteral("AtnHostConnection"));
-    connect(hostConnection, &QAction::triggered, this, &TFmMain::AtnHostConnectionExecute);
+    connect(hostConnection, &QAction::triggered, this, &TFmMain::editHostConnection);
     m_appMenu->addAction(hostConnection);
     m_appMenu->addSeparator();
     auto* close = new QAction(QStringLiteral("關閉"), this);
@@ -203,18 +205,18 @@ void TFmMain::buildToolPanel() {
     m_toolPanel->setObjectName(QStringLiteral("PnTool"));
     auto* view = new QPushButton(QStringLiteral("ViewData"), m_toolPanel);
     view->setObjectName(QStringLiteral("BitData"));
-    connect(view, &QPushButton::clicked, this, &TFmMain::BitDataClick);
+    connect(view, &QPushButton::clicked, this, &TFmMain::showPlaceholderData);
     auto* ini = new QPushButton(QStringLiteral("製作Ini"), m_toolPanel);
     ini->setObjectName(QStringLiteral("BtnIni"));
-    connect(ini, &QPushButton::clicked, this, &TFmMain::BtnIniClick);
+    connect(ini, &QPushButton::clicked, this, &TFmMain::writeLanguageFiles);
     auto* params = new QPushButton(QStringLiteral("更新變數"), m_toolPanel);
     params->setObjectName(QStringLiteral("BtnParams"));
-    connect(params, &QPushButton::clicked, this, &TFmMain::BtnParamsClick);
+    connect(params, &QPushButton::clicked, this, &TFmMain::refreshPlaceholderList);
     m_debug = new QCheckBox(QStringLiteral("Debug Mode"), m_toolPanel);
     m_debug->setObjectName(QStringLiteral("IsDebug"));
     auto* test = new QPushButton(QStringLiteral("Test"), m_toolPanel);
     test->setObjectName(QStringLiteral("BtnTest"));
-    connect(test, &QPushButton::clicked, this, &TFmMain::BtnTestClick);
+    connect(test, &QPushButton::clicked, this, &TFmMain::testNetworkShare);
     auto* layout = new QHBoxLayout(m_toolPanel);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(view);
@@ -225,7 +227,69 @@ void TFmMain::buildToolPanel() {
     menuBar()->setCornerWidget(m_toolPanel, Qt::TopRightCorner);
 }
 
-void TFmMain::FormCreate() {
+void TFmMain::buildServices() {
+    m_update = new UpdateService(
+        m_options.programFolder, m_workspace.settings(), m_processes,
+        [this](const QString& program) {
+            return m_options.startDetached && m_options.startDetached(program, {});
+        },
+        this);
+    QAction* update = functionAction(QStringLiteral("AtnUpdate"));
+    connect(m_update, &UpdateService::alreadyRunning, this,
+            [this] { m_prompter.error(message(QStringLiteral("UpdateAlreadyExec"))); });
+    connect(m_update, &UpdateService::failed, this, &TFmMain::showError);
+    connect(m_update, &UpdateService::downloading, this,
+            [this](const QString& name) { showDownloadProgress(name, 0, 0); });
+    connect(m_update, &UpdateService::progress, this, [this](qint64 received, qint64 total) {
+        showDownloadProgress(m_downloadName, received, total);
+    });
+    connect(m_update, &UpdateService::finished, this, [this, update] {
+        update->setEnabled(true);
+        statusBar()->clearMessage();
+    });
+
+    m_translation = new TranslationService(m_workspace.da(), m_workspace.settings(), this);
+    connect(m_translation, &TranslationService::downloading, this,
+            [this](const QString& name) { showDownloadProgress(name, 0, 0); });
+    connect(m_translation, &TranslationService::progress, this,
+            [this](qint64 received, qint64 total) {
+                showDownloadProgress(m_downloadName, received, total);
+            });
+    connect(m_translation, &TranslationService::switched, this, [this](const QString& code) {
+        statusBar()->clearMessage();
+        m_translationMenu->setEnabled(true);
+        for (QAction* entry : m_translationMenu->actions())
+            entry->setChecked(CodeOfMenuAction(entry->objectName()) == code);
+        m_editor->fillTemplateMenu();
+        Q_EMIT translationChanged(code);
+    });
+    connect(m_translation, &TranslationService::failed, this,
+            [this](const QString&, const QString& problem) {
+                statusBar()->clearMessage();
+                m_translationMenu->setEnabled(true);
+                const QString current = m_workspace.da().translationCode();
+                for (QAction* entry : m_translationMenu->actions())
+                    entry->setChecked(CodeOfMenuAction(entry->objectName()) == current);
+                if (!problem.isEmpty())
+                    showError(problem);
+            });
+
+    m_signOn = new DeveloperSignOnService(m_workspace.host(), this);
+}
+
+void TFmMain::showError(const QString& problem) {
+    m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + problem);
+}
+
+void TFmMain::showDownloadProgress(const QString& fileName, qint64 received, qint64 total) {
+    m_downloadName = fileName;
+    QString text = fileName;
+    if (total > 0)
+        text += QStringLiteral(" %1%").arg(received * 100 / total);
+    statusBar()->showMessage(text);
+}
+
+void TFmMain::prepareAtStart() {
     HostSession& host = m_workspace.host();
     host.setMessagePump(&PumpMessages);
     if (!m_options.developerMode) {
@@ -244,26 +308,26 @@ void TFmMain::FormCreate() {
     } catch (const std::exception& e) {
         host.AddLogLine(QStringLiteral("Error:") + QString::fromUtf8(e.what()));
     }
-    const IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
-    connectHost(settings);
-    startAutomaticUpdate(settings);
-    fillLanguageMenu(settings);
-    fillTranslationMenu(settings);
+    connectHost();
+    startAutomaticUpdate();
+    fillLanguageMenu();
+    fillTranslationMenu();
 }
 
-void TFmMain::connectHost(const IniFile& settings) {
+void TFmMain::connectHost() {
     HostSession& host = m_workspace.host();
     host.ReleaseChannels();
     try {
         HostConfig::createChannels(
-            host, HostConfig::choose(m_options.hostFolder, {}, settings, ProtectedValue()));
+            host,
+            HostConfig::choose(m_options.hostFolder, {}, m_workspace.settings(), ProtectedValue()));
     } catch (const Error& e) {
         host.AddLogLine(QStringLiteral("Error:") + e.message());
     }
 }
 
-void TFmMain::AtnHostConnectionExecute() {
-    IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
+void TFmMain::editHostConnection() {
+    Settings& settings = m_workspace.settings();
     const ProtectedValue protector;
     HostSettings stored;
     try {
@@ -278,16 +342,15 @@ void TFmMain::AtnHostConnectionExecute() {
         return;
     try {
         dialog.entered().write(settings, protector);
-        settings.save();
     } catch (const Error& e) {
-        m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + e.message());
+        showError(e.message());
         return;
     }
-    connectHost(settings);
+    connectHost();
 }
 
-void TFmMain::startAutomaticUpdate(const IniFile& settings) {
-    if (!IsAutomaticUpdateDue(settings, Clock::today()) || !m_options.startDetached)
+void TFmMain::startAutomaticUpdate() {
+    if (!IsAutomaticUpdateDue(m_workspace.settings(), Clock::today()) || !m_options.startDetached)
         return;
     const QString updater =
         WithTrailingSlash(m_options.programFolder) + ExecutableName(QStringLiteral("update"));
@@ -300,28 +363,29 @@ void TFmMain::startAutomaticUpdate(const IniFile& settings) {
     StartAutomaticUpdate(updater, m_processes, start);
 }
 
-void TFmMain::fillLanguageMenu(const IniFile& settings) {
+void TFmMain::fillLanguageMenu() {
     m_languageMenu->clear();
-    for (const MenuEntry& entry : LanguageMenuEntries(settings, m_languageCode)) {
+    for (const MenuEntry& entry : LanguageMenuEntries(m_workspace.settings(), m_languageCode)) {
         auto* action = new QAction(entry.caption, m_languageMenu);
         action->setObjectName(entry.actionName);
         action->setCheckable(true);
         action->setChecked(entry.checked);
-        connect(action, &QAction::triggered, this, [this, action] { AtnLangExecute(action); });
+        connect(action, &QAction::triggered, this,
+                [this, action] { chooseInterfaceLanguage(action); });
         m_languageMenu->addAction(action);
     }
 }
 
-void TFmMain::fillTranslationMenu(const IniFile& settings) {
+void TFmMain::fillTranslationMenu() {
     m_translationMenu->clear();
     for (const MenuEntry& entry :
-         TranslationMenuEntries(settings, WithTrailingSlash(m_options.programFolder),
+         TranslationMenuEntries(m_workspace.settings(), WithTrailingSlash(m_options.programFolder),
                                 m_workspace.da().translationCode())) {
         auto* action = new QAction(entry.caption, m_translationMenu);
         action->setObjectName(entry.actionName);
         action->setCheckable(true);
         action->setChecked(entry.checked);
-        connect(action, &QAction::triggered, this, [this, action] { AtnTranExecute(action); });
+        connect(action, &QAction::triggered, this, [this, action] { chooseTranslation(action); });
         m_translationMenu->addAction(action);
     }
 }
@@ -345,7 +409,7 @@ void TFmMain::addResidentWindow(QWidget* form, bool docked) {
     MarkAsLanguageWindow(form);
     m_residents.insert(form->objectName(), form);
     if (docked)
-        DockWindow(form);
+        dockWindow(form);
     ApplyLanguage(form, languageFile());
     updateFunctionActions();
 }
@@ -354,7 +418,7 @@ void TFmMain::addLanguageDialog(std::function<std::unique_ptr<QWidget>()> create
     m_languageDialogs.append(std::move(create));
 }
 
-void TFmMain::DockWindow(QWidget* form) {
+void TFmMain::dockWindow(QWidget* form) {
     form->setAutoFillBackground(true);
     QPalette palette = form->palette();
     palette.setColor(QPalette::Window, kPageColour);
@@ -382,7 +446,7 @@ void TFmMain::updateFunctionActions() {
     }
 }
 
-void TFmMain::ApplyLanguageToAll() {
+void TFmMain::applyLanguageToAll() {
     const IniFile ini = languageFile();
     setWindowTitle(ini.readString(kMainSection, QStringLiteral("Caption"), windowTitle()));
     m_translationMenu->setTitle(ini.readString(kMainSection, QStringLiteral("AtnTranslation"),
@@ -404,7 +468,7 @@ void TFmMain::saveLanguageSection(QWidget* form, const QList<QPair<QString, QStr
                    QStringLiteral(".ini"));
 }
 
-void TFmMain::BtnIniClick() {
+void TFmMain::writeLanguageFiles() {
     for (const QString& name : kSaveOrder) {
         QWidget* form = m_residents.value(name);
         if (!form)
@@ -435,17 +499,17 @@ void TFmMain::BtnIniClick() {
     }
 }
 
-void TFmMain::BtnTestClick() {
+void TFmMain::testNetworkShare() {
     RunShareTest(DeveloperShare::fromEnvironment(), m_prompter);
 }
 
-void TFmMain::BitDataClick() {
+void TFmMain::showPlaceholderData() {
     m_viewer->paramsAll()->setPlainText(m_workspace.state().GlobalList.text());
     m_viewer->show();
     m_viewer->raise();
 }
 
-void TFmMain::BtnParamsClick() {
+void TFmMain::refreshPlaceholderList() {
     Da& da = m_workspace.da();
     const QString file =
         FindFileIgnoringCase(WithTrailingSlash(m_options.programFolder) + QStringLiteral("Doc"),
@@ -455,51 +519,43 @@ void TFmMain::BtnParamsClick() {
         da.reload(da.tbParams);
         m_tableWindow->reloadTable(QStringLiteral("TabParams"));
     } catch (const Error& e) {
-        m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + e.message());
+        showError(e.message());
     }
 }
 
-void TFmMain::AtnLangExecute(QAction* action) {
-    m_languageCode = CodeOfMenuAction(action->objectName());
-    m_workspace.setLanguageCode(m_languageCode);
-    IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
-    WriteSetting(settings, SettingKey::Language, m_languageCode);
-    settings.save();
+void TFmMain::chooseInterfaceLanguage(QAction* action) {
+    const QString code = CodeOfMenuAction(action->objectName());
+    try {
+        m_workspace.settings().setLanguageCode(code);
+    } catch (const Error& e) {
+        action->setChecked(code == m_languageCode);
+        showError(e.message());
+        return;
+    }
+    m_languageCode = code;
     ApplyLanguage(this, languageFile());
     for (QAction* entry : m_languageMenu->actions())
         entry->setChecked(entry == action);
-    ApplyLanguageToAll();
+    applyLanguageToAll();
 }
 
-void TFmMain::AtnTranExecute(QAction* action) {
+void TFmMain::chooseTranslation(QAction* action) {
     const QString code = CodeOfMenuAction(action->objectName());
     Da& da = m_workspace.da();
-    if (!QFileInfo::exists(da.languageDatabasePath(code))) {
-        if (!m_prompter.askYesNo(message(QStringLiteral("NoTransData")))) {
-            action->setChecked(code == da.translationCode());
-            return;
-        }
-        TFmDownLoadFile download(da.tbComp.fieldText(QStringLiteral("cmp_updurl")) +
-                                     QLatin1Char('/') + code + QStringLiteral(".zip"),
-                                 da.languageDatabasePath(code), false, m_prompter,
-                                 m_workspace.errorPrefix(), this);
-        ApplyLanguage(&download, languageFile());
-        if (download.exec() != TFmDownLoadFile::CodeOk) {
-            action->setChecked(code == da.translationCode());
-            return;
-        }
+    if (m_translation->isRunning()) {
+        action->setChecked(code == da.translationCode());
+        return;
     }
-    IniFile settings = OpenSettingsFile(m_options.programFolder, kSettingsBaseName);
-    WriteSetting(settings, SettingKey::Translation, code);
-    settings.save();
-    for (QAction* entry : m_translationMenu->actions())
-        entry->setChecked(entry == action);
-    da.reopenLanguageDatabase(code);
-    m_editor->FillTemplateMenu();
-    Q_EMIT translationChanged(code);
+    if (m_translation->needsDownload(code) &&
+        !m_prompter.askYesNo(message(QStringLiteral("NoTransData")))) {
+        action->setChecked(code == da.translationCode());
+        return;
+    }
+    m_translationMenu->setEnabled(false);
+    m_translation->switchTo(code, da.tbComp.fieldText(QStringLiteral("cmp_updurl")));
 }
 
-void TFmMain::AtnFunExecute(QAction* action) {
+void TFmMain::runFunction(QAction* action) {
     const QString suffix = SuffixOfFunctionAction(action->objectName());
     if (suffix == QStringLiteral("Log")) {
         m_log->show();
@@ -508,7 +564,7 @@ void TFmMain::AtnFunExecute(QAction* action) {
         return;
     }
     if (suffix == QStringLiteral("Update")) {
-        AtnUpdate();
+        startUpdate();
         return;
     }
     const QString form = QStringLiteral("Fm") + suffix;
@@ -526,93 +582,40 @@ void TFmMain::AtnFunExecute(QAction* action) {
     m_pages->setCurrentIndex(found);
 }
 
-void TFmMain::AtnUpdate() {
-    const QString folder = WithTrailingSlash(m_options.programFolder);
-    const QString updater = folder + ExecutableName(QStringLiteral("update"));
-    if (m_processes.IsProgramRunning(updater)) {
-        m_prompter.error(message(QStringLiteral("UpdateAlreadyExec")));
+void TFmMain::startUpdate() {
+    if (m_update->isRunning())
         return;
-    }
-    // Downloaded code runs only when it carries the agency's signature: without the key
-    // to check it with nothing is fetched, and the signature comes before the program.
-    const QString errorPrefix = m_workspace.errorPrefix() + QStringLiteral(": ");
-    const QString publicKey =
-        ReadUpdatePublicKey(OpenSettingsFile(m_options.programFolder, kSettingsBaseName));
-    if (const QString problem = PublicKeyProblem(publicKey); !problem.isEmpty()) {
-        m_prompter.error(errorPrefix + problem + QStringLiteral(" The update is not started."));
-        return;
-    }
-    const QString source = m_workspace.da().tbComp.fieldText(QStringLiteral("cmp_updurl")) +
-                           QLatin1Char('/') + ExecutableName(QStringLiteral("update"));
-    TFmDownLoadFile signature(SignatureOf(source), SignatureOf(updater), false, m_prompter,
-                              m_workspace.errorPrefix(), this);
-    ApplyLanguage(&signature, languageFile());
-    if (signature.exec() == TFmDownLoadFile::CodeCancel)
-        return; // the download error is shown; an unsigned program is not fetched
-    // The updater in place is kept aside, so a download that fails its check gives it
-    // back instead of leaving an unusable program behind.
-    const QString kept = updater + QStringLiteral(".previous");
-    QFile::remove(kept);
-    const bool hadUpdater = QFile::exists(updater) && QFile::copy(updater, kept);
-    TFmDownLoadFile download(source, updater, true, m_prompter, m_workspace.errorPrefix(), this);
-    ApplyLanguage(&download, languageFile());
-    download.setOpener([this, publicKey, errorPrefix, updater, kept,
-                        hadUpdater](const QString& path) {
-        const QString problem = StartSignedUpdate(path, publicKey, [this](const QString& program) {
-            return m_options.startDetached && m_options.startDetached(program, {});
-        });
-        if (problem.isEmpty())
-            return;
-        if (hadUpdater && path == updater && QFile::remove(updater))
-            QFile::rename(kept, updater);
-        m_prompter.error(errorPrefix + problem);
-    });
-    download.exec();
-    QFile::remove(kept);
+    functionAction(QStringLiteral("AtnUpdate"))->setEnabled(false);
+    m_update->start(m_workspace.da().tbComp.fieldText(QStringLiteral("cmp_updurl")));
 }
 
 void TFmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        prepareFirstShow();
     }
 }
 
-void TFmMain::FormShow() {
+void TFmMain::prepareFirstShow() {
     const QString caption = QString::fromLatin1(kApplicationTitle) + QStringLiteral(" Ver ") +
                             QStringLiteral(TROV_VERSION);
     setWindowTitle(caption);
     if (m_record)
         m_record->setCaption(caption);
     if (m_workspace.host().hasTerminal()) {
-        m_editor->SelectTemplate(m_workspace.defaultTemplate());
+        m_editor->selectTemplate(m_workspace.defaultTemplate());
         m_timer->start();
     }
 }
 
-void TFmMain::Timer1Timer() {
+void TFmMain::importTerminalBooking() {
     m_timer->stop();
     if (m_options.developerMode) {
         m_toolPanel->show();
-        developerSignOn();
+        m_signOn->signOn(DeveloperSignOn::fromEnvironment());
     }
-    m_editor->ImportCurrentPnr(QString());
-}
-
-void TFmMain::developerSignOn() {
-    HostSession& host = m_workspace.host();
-    const DeveloperSignOn dev = DeveloperSignOn::fromEnvironment();
-    if (!dev.isComplete()) {
-        host.AddLogLine(QStringLiteral("Developer sign-on skipped: TROV_DEV_SIGN is not set"));
-        return;
-    }
-    QString response = host.SendTerminalEntry(QStringLiteral("SON/") + dev.agentSign);
-    if (response.contains(QStringLiteral("<SOM/>PASSWORD? ")))
-        response =
-            host.SendTerminalEntry(QStringLiteral("PASSWORD? ") + dev.password, dev.password);
-    if (response.contains(QStringLiteral("SIGN-ON COMPLETE")) && !dev.recordLocator.isEmpty())
-        host.SendTerminalEntry(QStringLiteral("*") + dev.recordLocator);
+    m_editor->importBooking(QString());
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {

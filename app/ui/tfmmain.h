@@ -20,7 +20,10 @@ class QTimer;
 
 namespace trov {
 
+class DeveloperSignOnService;
 class Prompter;
+class TranslationService;
+class UpdateService;
 class TFmHtmlEdit;
 class MaintenancePage;
 class TFmClient;
@@ -60,22 +63,30 @@ public:
     // when created).
     void addLanguageDialog(std::function<std::unique_ptr<QWidget>()> create);
 
-    void DockWindow(QWidget* form);
-    void ApplyLanguageToAll();
-    void BtnIniClick();
-    void BitDataClick();
-    void BtnTestClick();
+    void dockWindow(QWidget* form);
+    void applyLanguageToAll();
+    // "製作Ini": writes the texts of every window into the interface language file.
+    void writeLanguageFiles();
+    // "ViewData": the developer's view of the placeholder lists.
+    void showPlaceholderData();
+    // "Test": the developer's network-share test.
+    void testNetworkShare();
     // "更新變數": the placeholder list of the language database from Doc/Params.txt.
-    void BtnParamsClick();
+    void refreshPlaceholderList();
     // Back to the itinerary editor, the only page whose tab shows.
     void showEditorPage();
-    void AtnLangExecute(QAction* action);
-    void AtnTranExecute(QAction* action);
-    void AtnFunExecute(QAction* action);
-    void AtnUpdate();
+    void chooseInterfaceLanguage(QAction* action);
+    // Switches the translation data, fetching its database when the agent agrees.
+    void chooseTranslation(QAction* action);
+    // A function of the application menu: its page, the log or the update.
+    void runFunction(QAction* action);
+    // Fetches the agency's signed updater and starts it.
+    void startUpdate();
     // "Host connection...": edits [Host] of the settings file and reconnects the host.
-    void AtnHostConnectionExecute();
-    void Timer1Timer();
+    void editHostConnection();
+    // After the start: the developer's sign-on in developer mode, then the import of the
+    // booking open in the terminal.
+    void importTerminalBooking();
 
     Workspace& workspace() { return m_workspace; }
     const QString& languageCode() const { return m_languageCode; }
@@ -97,6 +108,8 @@ public:
     QCheckBox* debugBox() const { return m_debug; }
     QTimer* timer() const { return m_timer; }
     QAction* functionAction(const QString& name) const;
+    UpdateService* updateService() const { return m_update; }
+    TranslationService* translationService() const { return m_translation; }
 
 Q_SIGNALS:
     // The translation data was switched (windows showing Chinese columns follow).
@@ -109,15 +122,19 @@ protected:
 private:
     void buildMenus();
     void buildToolPanel();
-    void FormCreate();
-    void FormShow();
-    void fillLanguageMenu(const IniFile& settings);
-    void fillTranslationMenu(const IniFile& settings);
-    void startAutomaticUpdate(const IniFile& settings);
-    void developerSignOn();
+    void buildServices();
+    // The single-instance rule, the window record, the host and the menus.
+    void prepareAtStart();
+    // The caption with the version; with a host, the default template and the timer.
+    void prepareFirstShow();
+    void fillLanguageMenu();
+    void fillTranslationMenu();
+    void startAutomaticUpdate();
     // Connects the host that --host, TROV_HOST or [Host] of settings chooses; a choice
     // that cannot be used leaves no host and its reason in the log.
-    void connectHost(const IniFile& settings);
+    void connectHost();
+    void showError(const QString& problem);
+    void showDownloadProgress(const QString& fileName, qint64 received, qint64 total);
     void updateFunctionActions();
     void addMaintenancePage(MaintenancePage* page);
     // The maintenance page shown leaves only when its unsaved edits are settled.
@@ -139,6 +156,11 @@ private:
     QCheckBox* m_debug = nullptr;
     QTabWidget* m_pages = nullptr;
     QTimer* m_timer = nullptr;
+    QString m_downloadName;
+
+    UpdateService* m_update = nullptr;
+    TranslationService* m_translation = nullptr;
+    DeveloperSignOnService* m_signOn = nullptr;
 
     TFmHtmlEdit* m_editor = nullptr;
     TFmLog* m_log = nullptr;

@@ -13,9 +13,6 @@
 namespace trov {
 namespace {
 
-const QString kSection = QStringLiteral("FmEtiSetup");
-const QString kSettingsBaseName = QStringLiteral("Trov");
-
 QString CaptionOf(const QString& key) {
     static const QHash<QString, QString> captions = {
         {QStringLiteral("chkAGN"), QStringLiteral("Agency Name")},
@@ -47,8 +44,8 @@ QString CaptionOf(const QString& key) {
 
 } // namespace
 
-TFmEtiSetup::TFmEtiSetup(QString programFolder, CompositionState& state, QWidget* parent)
-    : QDialog(parent), m_programFolder(std::move(programFolder)), m_state(state) {
+TFmEtiSetup::TFmEtiSetup(Settings& settings, CompositionState& state, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_state(state) {
     setObjectName(QStringLiteral("FmEtiSetup"));
     MarkAsLanguageWindow(this);
     setWindowTitle(QStringLiteral("選擇列印欄位"));
@@ -92,19 +89,16 @@ void TFmEtiSetup::showEvent(QShowEvent* event) {
 }
 
 void TFmEtiSetup::loadChoices() {
-    const IniFile settings = OpenSettingsFile(m_programFolder, kSettingsBaseName);
     for (QCheckBox* b : m_boxes)
-        b->setChecked(settings.readString(kSection, b->objectName(), QStringLiteral("1")) ==
-                      QStringLiteral("1"));
+        b->setChecked(m_settings.printField(b->objectName()));
 }
 
 void TFmEtiSetup::storeChoicesAndAccept() {
-    m_state.ShowMealStatus = box(QStringLiteral("chkMealStatus"))->isChecked();
-    IniFile settings = OpenSettingsFile(m_programFolder, kSettingsBaseName);
+    QList<QPair<QString, bool>> fields;
     for (QCheckBox* b : m_boxes)
-        settings.writeString(kSection, b->objectName(),
-                             b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.save();
+        fields.append({b->objectName(), b->isChecked()});
+    m_settings.setPrintFields(fields);
+    m_state.ShowMealStatus = box(QStringLiteral("chkMealStatus"))->isChecked();
     accept();
 }
 

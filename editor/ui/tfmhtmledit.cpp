@@ -6,6 +6,7 @@
 #include "compose/ui/tfmetisetup.h"
 #include "editor/itinerarysession.h"
 #include "editor/maildelivery.h"
+#include "editor/passengertreemodel.h"
 #include "editor/printscripts.h"
 #include "editor/smsdelivery.h"
 #include "editoricons.h"
@@ -46,7 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -58,10 +59,10 @@
 namespace trov {
 namespace {
 
+// Marks the template entries of the menus, which are refilled.
 const char* const kTemplateEntry = "trovTemplateEntry";
 // How long printing may take before it counts as failed (milliseconds).
 constexpr int kPrintTimeLimit = 120'000;
-const QString kSettingsBaseName = QStringLiteral("Trov");
 const QStringList kFontSizes = {QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"),
                                 QStringLiteral("14"), QStringLiteral("18"), QStringLiteral("24"),
                                 QStringLiteral("36")};
@@ -99,7 +100,7 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     m_page = new EditorPage(m_profile, this);
     m_view->setPage(m_page);
 
-    m_etiSetup = new TFmEtiSetup(workspace.programFolder(), workspace.state(), this);
+    m_etiSetup = new TFmEtiSetup(workspace.settings(), workspace.state(), this);
     m_bookingCheck = std::make_unique<BookingCheck>(workspace);
     m_mailClient = std::make_unique<XdgEmailClient>(workspace.programFolder());
     m_smsFactory = std::make_unique<ExternalProgramFactory>(workspace.programFolder());
@@ -133,9 +134,9 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(splitter, 1);
 
-    m_pageNum->setValue(workspace.settings().commandPageCount);
+    m_pageNum->setValue(workspace.settings().commandPageCount());
     loadDefaultPage();
-    FillTemplateMenu();
+    fillTemplateMenu();
 }
 
 TFmHtmlEdit::~TFmHtmlEdit() {
@@ -152,7 +153,7 @@ bool TFmHtmlEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_cmd->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            BtnCmdClick();
+            runCommandBox();
             return true; // the combo box would report the same key a second time
         }
     }
@@ -170,7 +171,7 @@ QToolButton* TFmHtmlEdit::addCommandButton(const QString& name, const QString& c
     m_toolBar->addWidget(button);
     if (!command.isEmpty())
         connect(button, &QToolButton::clicked, this,
-                [this, command] { ExecEditorCommand(command); });
+                [this, command] { execEditorCommand(command); });
     return button;
 }
 
@@ -212,8 +213,8 @@ void TFmHtmlEdit::buildToolBar() {
     m_fontSize->setToolTip(QStringLiteral("字型大小"));
     m_toolBar->addWidget(m_fontSize);
     // Only a choice of the agent sends a command, not the settings made here.
-    connect(m_fontName, &QComboBox::activated, this, &TFmHtmlEdit::cbFontNameChange);
-    connect(m_fontSize, &QComboBox::activated, this, &TFmHtmlEdit::cbFontSizeChange);
+    connect(m_fontName, &QComboBox::activated, this, &TFmHtmlEdit::setFontFamily);
+    connect(m_fontSize, &QComboBox::activated, this, &TFmHtmlEdit::setFontSize);
     m_toolBar->addSeparator();
 
     addCommandButton(QStringLiteral("BtnBold"), QStringLiteral("粗體"), EditorIcon::Bold,
@@ -235,20 +236,20 @@ void TFmHtmlEdit::buildToolBar() {
     m_toolBar->addSeparator();
     connect(addCommandButton(QStringLiteral("ToolButton20"), QStringLiteral("文字顏色"),
                              EditorIcon::ForeColor, {}),
-            &QToolButton::clicked, this, &TFmHtmlEdit::ToolButton20Click);
+            &QToolButton::clicked, this, &TFmHtmlEdit::chooseTextColour);
     connect(addCommandButton(QStringLiteral("ToolButton21"), QStringLiteral("背景顏色"),
                              EditorIcon::BackColor, {}),
-            &QToolButton::clicked, this, &TFmHtmlEdit::ToolButton21Click);
+            &QToolButton::clicked, this, &TFmHtmlEdit::chooseBackgroundColour);
     addCommandButton(QStringLiteral("BtnInsertHorizontalRule"), QStringLiteral("插入水平線"),
                      EditorIcon::HorizontalRule, QStringLiteral("InsertHorizontalRule"));
     connect(addCommandButton(QStringLiteral("BtnBR"), QStringLiteral("換行"), EditorIcon::LineBreak,
                              {}),
-            &QToolButton::clicked, this, &TFmHtmlEdit::BtnBRClick);
+            &QToolButton::clicked, this, &TFmHtmlEdit::insertLineBreak);
     m_toolBar->addSeparator();
     QToolButton* fields = addCommandButton(QStringLiteral("BtnChk"), QStringLiteral("列印欄位"),
                                            EditorIcon::PrintFields, {});
     fields->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(fields, &QToolButton::clicked, this, &TFmHtmlEdit::BtnChkClick);
+    connect(fields, &QToolButton::clicked, this, &TFmHtmlEdit::editPrintFields);
     buildDeliveryButtons();
 }
 
@@ -272,14 +273,14 @@ void TFmHtmlEdit::buildDeliveryButtons() {
     m_toolBar->addSeparator();
     connect(addDeliveryButton(QStringLiteral("BtnPrint"), QStringLiteral("列印"),
                               QStringLiteral("document-print"), QKeySequence::Print),
-            &QToolButton::clicked, this, [this] { BtnPrintClick(false); });
+            &QToolButton::clicked, this, [this] { printItinerary(false); });
     connect(addDeliveryButton(QStringLiteral("BtnPreview"), QStringLiteral("預覽列印"),
                               QStringLiteral("document-print-preview"),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)),
-            &QToolButton::clicked, this, [this] { BtnPrintClick(true); });
+            &QToolButton::clicked, this, [this] { printItinerary(true); });
     connect(addDeliveryButton(QStringLiteral("BtnSave"), QStringLiteral("存檔"),
                               QStringLiteral("document-save"), QKeySequence::Save),
-            &QToolButton::clicked, this, &TFmHtmlEdit::BtnSaveClick);
+            &QToolButton::clicked, this, &TFmHtmlEdit::saveItinerary);
 
     m_mailMenu = new QMenu(this);
     m_mailMenu->setObjectName(QStringLiteral("PopupMenu2"));
@@ -288,7 +289,7 @@ void TFmHtmlEdit::buildDeliveryButtons() {
         QAction* entry = m_mailMenu->addAction(EscapeMnemonic(details.caption));
         entry->setObjectName(details.entryName);
         connect(entry, &QAction::triggered, this,
-                [this, name = details.entryName] { N11Click(name); });
+                [this, name = details.entryName] { mailItinerary(name); });
     }
     QToolButton* mail = addDeliveryButton(QStringLiteral("BtnMail"), QStringLiteral("郵件"),
                                           QStringLiteral("mail-send"), {});
@@ -296,7 +297,7 @@ void TFmHtmlEdit::buildDeliveryButtons() {
     mail->setPopupMode(QToolButton::InstantPopup);
     connect(addDeliveryButton(QStringLiteral("BtnSms"), QStringLiteral("簡訊"),
                               QStringLiteral("phone"), {}),
-            &QToolButton::clicked, this, &TFmHtmlEdit::BtnSmsClick);
+            &QToolButton::clicked, this, &TFmHtmlEdit::sendSms);
 
     // The calendar file goes with any mail variant when the agent ticks it.
     m_mailMenu->addSeparator();
@@ -326,20 +327,20 @@ QWidget* TFmHtmlEdit::buildLeftPanel() {
     ticketLabel->setWordWrap(true); // longer translations take a second line
     auto* pno = new QPushButton(QStringLiteral("電腦代號"), panel);
     pno->setObjectName(QStringLiteral("BtnPno"));
-    connect(pno, &QPushButton::clicked, this, &TFmHtmlEdit::BtnPnoClick);
+    connect(pno, &QPushButton::clicked, this, &TFmHtmlEdit::importByRecordLocator);
 
-    m_tree = new QTreeWidget(panel);
+    m_passengers = new PassengerTreeModel(m_workspace.tree(), this);
+    m_tree = new QTreeView(panel);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
+    m_tree->setModel(m_passengers);
     m_tree->setItemsExpandable(false); // the tree stays fully expanded
     m_tree->setExpandsOnDoubleClick(false);
-    connect(m_tree, &QTreeWidget::itemCollapsed, m_tree, &QTreeWidget::expandItem);
-    connect(m_tree, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item) { TreeView1NodeCheckedChange(item); });
+    connect(m_tree, &QTreeView::collapsed, m_tree, &QTreeView::expand);
 
     m_selectAll = new QCheckBox(QStringLiteral("全選"), panel);
     m_selectAll->setObjectName(QStringLiteral("cbSelectAll"));
-    connect(m_selectAll, &QCheckBox::toggled, this, &TFmHtmlEdit::cbSelectAllClick);
+    connect(m_selectAll, &QCheckBox::toggled, this, &TFmHtmlEdit::selectAllPassengers);
 
     auto* modeLabel = new QLabel(QStringLiteral("行程表-列印方式:"), panel);
     modeLabel->setObjectName(QStringLiteral("lbPrintMode"));
@@ -351,7 +352,7 @@ QWidget* TFmHtmlEdit::buildLeftPanel() {
 
     auto* exportButton = new QPushButton(QStringLiteral("轉出行程表"), panel);
     exportButton->setObjectName(QStringLiteral("BtnExport"));
-    connect(exportButton, &QPushButton::clicked, this, &TFmHtmlEdit::BtnExportClick);
+    connect(exportButton, &QPushButton::clicked, this, &TFmHtmlEdit::recompose);
 
     auto* cmdLabel = new QLabel(QStringLiteral("指令:"), panel);
     cmdLabel->setObjectName(QStringLiteral("lbCmd"));
@@ -371,7 +372,7 @@ QWidget* TFmHtmlEdit::buildLeftPanel() {
     cmdEdit->installEventFilter(this);
     auto* cmdButton = new QPushButton(QStringLiteral("執行"), panel);
     cmdButton->setObjectName(QStringLiteral("BtnCmd"));
-    connect(cmdButton, &QPushButton::clicked, this, &TFmHtmlEdit::BtnCmdClick);
+    connect(cmdButton, &QPushButton::clicked, this, &TFmHtmlEdit::runCommandBox);
 
     auto* pageLabel = new QLabel(QStringLiteral("下一頁次數:"), panel);
     pageLabel->setObjectName(QStringLiteral("lbPageNum"));
@@ -452,7 +453,7 @@ void TFmHtmlEdit::runScript(const QString& script,
         script, QWebEngineScript::ApplicationWorld, done ? done : [](const QVariant&) {});
 }
 
-void TFmHtmlEdit::ExecEditorCommand(const QString& name, const QString& value) {
+void TFmHtmlEdit::execEditorCommand(const QString& name, const QString& value) {
     const QJsonArray arguments{name, false,
                                value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value)};
     runScript(QStringLiteral("document.execCommand.apply(document, ") + ScriptArguments(arguments) +
@@ -460,13 +461,13 @@ void TFmHtmlEdit::ExecEditorCommand(const QString& name, const QString& value) {
     m_view->setFocus();
 }
 
-void TFmHtmlEdit::cbFontNameChange(int index) {
-    ExecEditorCommand(QStringLiteral("FontName"), m_fontName->itemText(index));
+void TFmHtmlEdit::setFontFamily(int index) {
+    execEditorCommand(QStringLiteral("FontName"), m_fontName->itemText(index));
 }
 
-void TFmHtmlEdit::cbFontSizeChange(int index) {
+void TFmHtmlEdit::setFontSize(int index) {
     // The document's seven font sizes follow the list: "8" is 1, "36" is 7.
-    ExecEditorCommand(QStringLiteral("FontSize"), QString::number(index + 1));
+    execEditorCommand(QStringLiteral("FontSize"), QString::number(index + 1));
 }
 
 QString TFmHtmlEdit::chooseColour() {
@@ -474,23 +475,23 @@ QString TFmHtmlEdit::chooseColour() {
     return colour.isValid() ? colour.name(QColor::HexRgb).toUpper() : QString();
 }
 
-void TFmHtmlEdit::ToolButton20Click() {
+void TFmHtmlEdit::chooseTextColour() {
     const QString colour = chooseColour();
     if (!colour.isEmpty())
-        ExecEditorCommand(QStringLiteral("ForeColor"), colour);
+        execEditorCommand(QStringLiteral("ForeColor"), colour);
 }
 
-void TFmHtmlEdit::ToolButton21Click() {
+void TFmHtmlEdit::chooseBackgroundColour() {
     const QString colour = chooseColour();
     if (!colour.isEmpty())
-        ExecEditorCommand(QStringLiteral("BackColor"), colour);
+        execEditorCommand(QStringLiteral("BackColor"), colour);
 }
 
-void TFmHtmlEdit::BtnBRClick() {
-    ExecEditorCommand(QStringLiteral("insertHTML"), QStringLiteral("<br>"));
+void TFmHtmlEdit::insertLineBreak() {
+    execEditorCommand(QStringLiteral("insertHTML"), QStringLiteral("<br>"));
 }
 
-void TFmHtmlEdit::FillTemplateMenu() {
+void TFmHtmlEdit::fillTemplateMenu() {
     for (QMenu* menu : {m_popup, m_menuOther}) {
         for (QAction* action : menu->actions()) {
             if (action->property(kTemplateEntry).toBool()) {
@@ -506,12 +507,15 @@ void TFmHtmlEdit::FillTemplateMenu() {
         const QString kind = templates.textAt(row, QStringLiteral("kind"));
         if (kind != QStringLiteral("1") && kind != QStringLiteral("2"))
             continue; // short messages and anything else are not itineraries
-        const QString caption = templates.textAt(row, QStringLiteral("sno")) + QLatin1Char('-') +
-                                templates.textAt(row, QStringLiteral("name"));
+        const QString sno = templates.textAt(row, QStringLiteral("sno"));
+        const QString caption =
+            sno + QLatin1Char('-') + templates.textAt(row, QStringLiteral("name"));
         const bool other = IsYes(templates.textAt(row, QStringLiteral("nolist")));
         auto* action = new QAction(EscapeMnemonic(caption), other ? m_menuOther : m_popup);
         action->setProperty(kTemplateEntry, true);
-        connect(action, &QAction::triggered, this, [this, caption] { MenuItemClick(caption); });
+        action->setData(sno);
+        connect(action, &QAction::triggered, this,
+                [this, action] { chooseTemplate(action->data().toString()); });
         if (other)
             m_menuOther->addAction(action);
         else
@@ -519,19 +523,19 @@ void TFmHtmlEdit::FillTemplateMenu() {
     }
 }
 
-void TFmHtmlEdit::MenuItemClick(const QString& caption) {
+void TFmHtmlEdit::chooseTemplate(const QString& sno) {
     if (!confirmDiscardEdits())
         return;
-    SelectTemplate(caption.left(caption.indexOf(QLatin1Char('-'))));
-    ComposeItinerary();
+    selectTemplate(sno);
+    composeItinerary();
 }
 
-void TFmHtmlEdit::SelectTemplate(const QString& sno) {
+void TFmHtmlEdit::selectTemplate(const QString& sno) {
     const QString name = m_workspace.selectTemplate(sno);
     setWindowTitle(DocumentAssembly::CaptionWithTemplate(windowTitle(), sno, name));
 }
 
-void TFmHtmlEdit::ComposeItinerary() {
+void TFmHtmlEdit::composeItinerary() {
     const bool debug = m_debugMode && m_debugMode();
     showDocument(m_workspace.compose(m_split->isChecked(), debug));
 }
@@ -603,97 +607,61 @@ bool TFmHtmlEdit::confirmDiscardEdits() {
     return m_workspace.prompter().askYesNo(question);
 }
 
-bool TFmHtmlEdit::ImportCurrentPnr(const QString& recordLocator) {
+bool TFmHtmlEdit::importBooking(const QString& recordLocator) {
     {
-        const QSignalBlocker treeBlocker(m_tree);
         const QSignalBlocker boxBlocker(m_selectAll);
-        m_tree->clear();
         m_selectAll->setChecked(false);
     }
-    const bool read = m_workspace.importBooking(recordLocator).bookingRead;
+    m_passengers->beginRebuild();
+    bool read = false;
+    {
+        const auto rebuilt = qScopeGuard([this] { m_passengers->endRebuild(); });
+        read = m_workspace.importBooking(recordLocator).bookingRead;
+    }
     refreshTree();
     runTripCheck();
     return read;
 }
 
 void TFmHtmlEdit::refreshTree() {
-    const QSignalBlocker treeBlocker(m_tree);
-    const QSignalBlocker boxBlocker(m_selectAll);
-    m_tree->clear();
-    for (const PageTree::Node& passenger : m_workspace.tree().nodes()) {
-        auto* item = new QTreeWidgetItem(m_tree, {passenger.text});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, passenger.checked ? Qt::Checked : Qt::Unchecked);
-        for (const PageTree::Node& ticket : passenger.children) {
-            auto* child = new QTreeWidgetItem(item, {ticket.text});
-            child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
-            child->setCheckState(0, ticket.checked ? Qt::Checked : Qt::Unchecked);
-        }
-    }
+    m_passengers->reload();
     m_tree->expandAll();
-    m_selectAll->setChecked(m_workspace.tree().selectAll());
-    if (QTreeWidgetItem* first = m_tree->topLevelItem(0)) {
-        m_tree->setCurrentItem(first);
-        if (first->childCount() > 0)
+    showSelectAll();
+    const QModelIndex first = m_passengers->indexOf(0);
+    if (first.isValid()) {
+        m_tree->setCurrentIndex(first);
+        if (m_passengers->rowCount(first) > 0)
             m_tree->setFocus();
     }
 }
 
-void TFmHtmlEdit::syncCheckStates() {
-    const QSignalBlocker blocker(m_tree);
-    QList<PageTree::Node>& nodes = m_workspace.tree().nodes();
-    for (int p = 0; p < m_tree->topLevelItemCount() && p < nodes.size(); ++p) {
-        QTreeWidgetItem* item = m_tree->topLevelItem(p);
-        item->setCheckState(0, nodes[p].checked ? Qt::Checked : Qt::Unchecked);
-        for (int t = 0; t < item->childCount() && t < nodes[p].children.size(); ++t)
-            item->child(t)->setCheckState(0, nodes[p].children[t].checked ? Qt::Checked
-                                                                          : Qt::Unchecked);
-    }
+void TFmHtmlEdit::showSelectAll() {
+    const QSignalBlocker blocker(m_selectAll);
+    m_selectAll->setChecked(m_workspace.tree().selectAll());
 }
 
-void TFmHtmlEdit::TreeView1NodeCheckedChange(QTreeWidgetItem* item) {
-    QList<PageTree::Node>& nodes = m_workspace.tree().nodes();
-    PageTree::Node* node = nullptr;
-    if (QTreeWidgetItem* parentItem = item->parent()) {
-        const int p = m_tree->indexOfTopLevelItem(parentItem);
-        const int t = parentItem->indexOfChild(item);
-        if (p >= 0 && p < nodes.size() && t >= 0 && t < nodes[p].children.size())
-            node = &nodes[p].children[t];
-    } else {
-        const int p = m_tree->indexOfTopLevelItem(item);
-        if (p >= 0 && p < nodes.size())
-            node = &nodes[p];
-    }
-    const bool checked = item->checkState(0) == Qt::Checked;
-    if (!node || node->checked == checked)
-        return;                           // not a change of the check box
-    PageTree::setChecked(*node, checked); // the node's children follow
-    syncCheckStates();
+void TFmHtmlEdit::selectAllPassengers(bool checked) {
+    m_passengers->setSelectAll(checked);
 }
 
-void TFmHtmlEdit::cbSelectAllClick(bool checked) {
-    m_workspace.tree().setSelectAll(checked);
-    syncCheckStates();
-}
-
-void TFmHtmlEdit::BtnExportClick() {
+void TFmHtmlEdit::recompose() {
     if (!confirmDiscardEdits())
         return;
-    ComposeItinerary();
+    composeItinerary();
 }
 
-void TFmHtmlEdit::BtnChkClick() {
+void TFmHtmlEdit::editPrintFields() {
     if (m_etiSetup->exec() != QDialog::Accepted)
         return;
     // The print fields are stored; an edited document may stay until the next composing.
     if (!confirmDiscardEdits())
         return;
     // Reloading the template applies the changed print fields.
-    SelectTemplate(m_workspace.state().currentTemplate);
-    ComposeItinerary();
+    selectTemplate(m_workspace.state().currentTemplate);
+    composeItinerary();
 }
 
-void TFmHtmlEdit::BtnPnoClick() {
+void TFmHtmlEdit::importByRecordLocator() {
     TFmPno dialog(this);
     ApplyLanguage(&dialog, m_language());
     dialog.setRecordLocator(m_workspace.state().currentRecordLocator);
@@ -701,11 +669,11 @@ void TFmHtmlEdit::BtnPnoClick() {
         return;
     // A booking that could not be read has been reported; composing would only show an
     // empty itinerary as if it were the booking's.
-    if (ImportCurrentPnr(dialog.chosenRecordLocator()))
-        ComposeItinerary();
+    if (importBooking(dialog.chosenRecordLocator()))
+        composeItinerary();
 }
 
-void TFmHtmlEdit::BtnCmdClick() {
+void TFmHtmlEdit::runCommandBox() {
     // A schedule itinerary replaces the document.
     if (!confirmDiscardEdits())
         return;
@@ -715,23 +683,22 @@ void TFmHtmlEdit::BtnCmdClick() {
     if (m_commandRunner)
         m_commandRunner(command);
     else
-        RunTerminalCommand(command);
-    const int pages = m_pageNum->value();
-    if (pages != m_workspace.settings().commandPageCount) {
-        IniFile settings = OpenSettingsFile(m_workspace.programFolder(), kSettingsBaseName);
-        const SettingDefinition def = Setting(SettingKey::ACmdPageNum);
-        settings.writeInteger(def.section, def.key, pages);
-        settings.save();
-    }
+        runTerminalCommand(command);
+    reportErrors([this] { m_workspace.rememberCommandPages(m_pageNum->value()); });
 }
 
-void TFmHtmlEdit::RunTerminalCommand(const QString& text) {
+void TFmHtmlEdit::runTerminalCommand(const QString& text) {
     const bool debug = m_debugMode && m_debugMode();
+    m_passengers->beginRebuild();
+    const auto rebuilt = qScopeGuard([this] { m_passengers->endRebuild(); });
     const TerminalCommandMode::Result result =
         m_workspace.runCommand(text, m_pageNum->value(), m_split->isChecked(), debug);
+    m_passengers->endRebuild();
     m_mmCmd->setPlainText(result.lastReply);
-    if (!result.composed)
+    if (!result.composed) {
+        m_tree->expandAll();
         return; // the previous document and tree stay
+    }
     refreshTree();
     CheckRequest schedule;
     schedule.scheduleOnly = true;
@@ -756,13 +723,7 @@ void TFmHtmlEdit::showFindingCount(int count) {
 
 void TFmHtmlEdit::selectFinding(const Finding& finding) {
     const TreePlace place = PlaceInTree(m_bookingCheck->trip(), m_workspace.tree(), finding);
-    QTreeWidgetItem* item = place.passenger >= 0 ? m_tree->topLevelItem(place.passenger) : nullptr;
-    if (item && place.ticket >= 0)
-        item = item->child(place.ticket);
-    if (item)
-        m_tree->setCurrentItem(item);
-    else
-        m_tree->setCurrentItem(nullptr);
+    m_tree->setCurrentIndex(m_passengers->indexOf(place.passenger, place.ticket));
 }
 
 bool TFmHtmlEdit::confirmOpenStops() {
@@ -838,12 +799,10 @@ void TFmHtmlEdit::withBodyHtml(std::function<void(const QString& bodyHtml)> acti
               });
 }
 
-void TFmHtmlEdit::BtnPrintClick(bool previewButton) {
+void TFmHtmlEdit::printItinerary(bool previewButton) {
     if (m_delivering || !confirmOpenStops())
         return;
-    Dataset& sysdb = m_workspace.da().tbSysdb;
-    const bool preview =
-        previewButton || (sysdb.isOpen() && sysdb.fieldBool(QStringLiteral("isViewL")));
+    const bool preview = previewButton || m_workspace.previewInsteadOfPrinting();
     setDelivering(true);
     QPointer<TFmHtmlEdit> self(this);
     runScript(PrintPreparationScript(), [self, preview](const QVariant&) {
@@ -908,7 +867,7 @@ bool TFmHtmlEdit::renderInto(QPrinter* printer) {
     return finished && success;
 }
 
-void TFmHtmlEdit::BtnSaveClick() {
+void TFmHtmlEdit::saveItinerary() {
     if (m_delivering || !confirmOpenStops())
         return;
     ProposeSave(m_saveDialog, m_workspace);
@@ -964,7 +923,7 @@ QString TFmHtmlEdit::askSaveFile(SaveDialogState& state) {
     return dialog.selectedFiles().value(0);
 }
 
-void TFmHtmlEdit::N11Click(const QString& entryName) {
+void TFmHtmlEdit::mailItinerary(const QString& entryName) {
     if (m_delivering || !confirmOpenStops())
         return;
     const MailVariant variant = MailVariantFromEntryName(entryName);
@@ -979,7 +938,7 @@ void TFmHtmlEdit::N11Click(const QString& entryName) {
     });
 }
 
-void TFmHtmlEdit::BtnSmsClick() {
+void TFmHtmlEdit::sendSms() {
     // The check learns that an SMS is about to go, and to which numbers.
     CheckRequest sms;
     sms.smsPending = true;
@@ -993,7 +952,7 @@ void TFmHtmlEdit::BtnSmsClick() {
 }
 
 PdfConverter& TFmHtmlEdit::pdfConverter() {
-    const IniFile settings = OpenSettingsFile(m_workspace.programFolder(), kSettingsBaseName);
+    const Settings& settings = m_workspace.settings();
     const PdfConverterKind kind = ReadPdfConverterSetting(settings);
     if (!m_converter || kind != m_converterKind) {
         m_converter = CreatePdfConverter(kind, m_workspace.programFolder());

@@ -26,8 +26,7 @@ class QRadioButton;
 class QSpinBox;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -38,6 +37,7 @@ class AutomationFactory;
 class EditorPage;
 class LocalOnlyInterceptor;
 class MailClient;
+class PassengerTreeModel;
 class SmsDelivery;
 class TFmEtiSetup;
 class TripCheckPanel;
@@ -82,17 +82,18 @@ public:
     void setAutomationFactory(std::unique_ptr<AutomationFactory> factory);
 
     // Fills the template menu from table Template (kinds "1" and "2"; "nolist" rows
-    // under "其他範本"). Called again after the language database changed.
-    void FillTemplateMenu();
+    // under "其他範本"); each entry carries its template number as its data. Called again
+    // after the language database changed.
+    void fillTemplateMenu();
     // Sends one editing command to the document's current selection.
-    void ExecEditorCommand(const QString& name, const QString& value = {});
+    void execEditorCommand(const QString& name, const QString& value = {});
     // Loads a template and shows it in the caption.
-    void SelectTemplate(const QString& sno);
+    void selectTemplate(const QString& sno);
     // Composes the itinerary from the working tables and shows it.
-    void ComposeItinerary();
+    void composeItinerary();
     // Imports a booking (empty locator: the one open in the terminal) and rebuilds the
     // tree from it. Returns whether a booking was read (a failure has been reported).
-    bool ImportCurrentPnr(const QString& recordLocator);
+    bool importBooking(const QString& recordLocator);
     // Rebuilds the tree from the workspace's page tree.
     void refreshTree();
 
@@ -109,28 +110,35 @@ public:
     bool isPageLoaded() const { return m_pageLoaded; }
 
     // Handlers of the window's controls.
-    void cbFontNameChange(int index);
-    void cbFontSizeChange(int index);
-    void ToolButton20Click();
-    void ToolButton21Click();
-    void BtnBRClick();
-    void MenuItemClick(const QString& caption);
-    void TreeView1NodeCheckedChange(QTreeWidgetItem* item);
-    void cbSelectAllClick(bool checked);
-    void BtnExportClick();
-    void BtnChkClick();
-    void BtnPnoClick();
-    void BtnCmdClick();
+    // The font lists: the family, or the document's size 1-7 by the list's position.
+    void setFontFamily(int index);
+    void setFontSize(int index);
+    void chooseTextColour();
+    void chooseBackgroundColour();
+    void insertLineBreak();
+    // A template of the menu: loads it and composes, unless the agent keeps an edited
+    // document.
+    void chooseTemplate(const QString& sno);
+    // "全選": ticks or unticks every passenger and ticket.
+    void selectAllPassengers(bool checked);
+    // "轉出行程表": composes the itinerary again.
+    void recompose();
+    // "列印欄位": the print-field dialog, then the itinerary with the fields chosen.
+    void editPrintFields();
+    // "電腦代號": imports the booking of a record locator the agent gives.
+    void importByRecordLocator();
+    // "執行": runs the command box's entry and keeps it in the history.
+    void runCommandBox();
     // Command mode with the page counter, the print mode and Debug Mode: the reply goes to
     // MmCmd, a composed display replaces the tree and the document.
-    void RunTerminalCommand(const QString& text);
+    void runTerminalCommand(const QString& text);
     // Prints (previewButton false) or previews the document. BtnPrint previews instead of
-    // printing when Sysdb's isViewL is set; BtnPreview always previews.
-    void BtnPrintClick(bool previewButton);
-    void BtnSaveClick();
+    // printing when the workstation says so; BtnPreview always previews.
+    void printItinerary(bool previewButton);
+    void saveItinerary();
     // The mail menu's entries by name ("N11" ... "N31").
-    void N11Click(const QString& entryName);
-    void BtnSmsClick();
+    void mailItinerary(const QString& entryName);
+    void sendSms();
     // Checks the booking (or command-mode schedule) on screen and shows the findings.
     void runTripCheck(const CheckRequest& request = {});
     TripCheckPanel* tripCheckPanel() const { return m_checkPanel; }
@@ -142,7 +150,8 @@ public:
     QToolBar* toolBar() const { return m_toolBar; }
     QMenu* templateMenu() const { return m_popup; }
     QMenu* otherTemplatesMenu() const { return m_menuOther; }
-    QTreeWidget* tree() const { return m_tree; }
+    QTreeView* tree() const { return m_tree; }
+    PassengerTreeModel* passengerModel() const { return m_passengers; }
     QCheckBox* selectAllBox() const { return m_selectAll; }
     QRadioButton* splitButton() const { return m_split; }
     QComboBox* commandBox() const { return m_cmd; }
@@ -179,7 +188,7 @@ private:
     void allowLocalFiles();
     QToolButton* addCommandButton(const QString& name, const QString& caption, EditorIcon icon,
                                   const QString& command);
-    void syncCheckStates();
+    void showSelectAll();
     QString chooseColour();
     QToolButton* addDeliveryButton(const QString& name, const QString& caption,
                                    const QString& iconName, const QKeySequence& shortcut);
@@ -211,7 +220,8 @@ private:
     QMenu* m_menuOther = nullptr;
     QComboBox* m_fontName = nullptr;
     QComboBox* m_fontSize = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    QTreeView* m_tree = nullptr;
+    PassengerTreeModel* m_passengers = nullptr;
     QCheckBox* m_selectAll = nullptr;
     QRadioButton* m_merge = nullptr;
     QRadioButton* m_split = nullptr;

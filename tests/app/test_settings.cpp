@@ -1,5 +1,7 @@
+#include "base/errors.h"
 #include "platform/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -7,21 +9,40 @@
 
 using namespace trov;
 
-TEST(Settings, EmptyFileGivesTheDefaults) {
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Settings, MissingFileGivesTheDefaultsAndIsNotCreatedByReading) {
     QTemporaryDir dir;
-    const IniFile ini = OpenSettingsFile(dir.path(), QStringLiteral("Trov"));
-    EXPECT_EQ(ini.fileName(), dir.filePath(QStringLiteral("Trov.ini")));
-    const StartupSettings s = ReadStartupSettings(ini);
-    EXPECT_EQ(s.languageCode, QStringLiteral("CT"));
-    EXPECT_EQ(s.translationCode, QStringLiteral("TW"));
-    EXPECT_EQ(s.itineraryLanguage, QStringLiteral("c"));
-    EXPECT_EQ(s.commandPageCount, 0);
-    EXPECT_FALSE(s.showMealStatus);
-    EXPECT_FALSE(QFile::exists(ini.fileName())); // nothing written by reading
+    const Settings settings(dir.path());
+    EXPECT_EQ(settings.fileName(), dir.filePath(QStringLiteral("Trov.ini")));
+    EXPECT_EQ(Settings::FileIn(dir.path()), settings.fileName());
+    EXPECT_EQ(settings.languageCode(), QStringLiteral("CT"));
+    EXPECT_EQ(settings.translationCode(), QStringLiteral("TW"));
+    EXPECT_EQ(settings.itineraryLanguage(), QStringLiteral("c"));
+    EXPECT_EQ(settings.commandPageCount(), 0);
+    EXPECT_FALSE(settings.automaticUpdate());
+    EXPECT_TRUE(settings.mergeTemplates());
+    EXPECT_FALSE(settings.showMealStatus());
+    EXPECT_TRUE(settings.printField(QStringLiteral("chkFOID"))); // a missing field is shown
+    EXPECT_EQ(settings.minutes(SettingKey::MinConnectMinutes), std::nullopt);
+    EXPECT_TRUE(settings.languages().isEmpty());
+    EXPECT_FALSE(QFile::exists(settings.fileName()));
 }
 
 TEST(Settings, DefaultsTable) {
-    const IniFile empty;
     struct Case {
         SettingKey key;
         SettingsReader reader;
@@ -40,37 +61,134 @@ TEST(Settings, DefaultsTable) {
         {SettingKey::IsTemp, SettingsReader::MainProgram, "Update", "isTemp", "1"},
         {SettingKey::SysDataDate, SettingsReader::MainProgram, "Update", "SysDataDate", ""},
         {SettingKey::LangDataDate, SettingsReader::MainProgram, "Update", "LangDataDate", ""},
+        {SettingKey::UpdatePublicKey, SettingsReader::MainProgram, "Update", "PublicKey", ""},
+        {SettingKey::PdfConverter, SettingsReader::MainProgram, "System", "PdfConverter", ""},
     };
     for (const Case& c : cases) {
+        const Settings empty(IniFile(), c.reader);
         const SettingDefinition def = Setting(c.key, c.reader);
         EXPECT_EQ(def.section, QString::fromUtf8(c.section));
         EXPECT_EQ(def.key, QString::fromUtf8(c.name));
-        EXPECT_EQ(ReadSetting(empty, c.key, c.reader), QString::fromUtf8(c.value)) << c.name;
+        EXPECT_EQ(empty.value(c.key), QString::fromUtf8(c.value)) << c.name;
     }
     EXPECT_EQ(PrintFieldKeys().size(), 23);
 }
 
-TEST(Settings, StartupStateFromValuesIncludingGarbage) {
-    const StartupSettings en = ReadStartupSettings(IniFile::fromText(QStringLiteral(
-        "[System]\nLanguage=EN\nTranslation=en\nACmdPageNum=3\n[FmEtiSetup]\nchkMealStatus=1\n")));
-    EXPECT_EQ(en.languageCode, QStringLiteral("EN"));
-    EXPECT_EQ(en.itineraryLanguage, QStringLiteral("e")); // letter case ignored
-    EXPECT_EQ(en.commandPageCount, 3);
-    EXPECT_TRUE(en.showMealStatus);
+// Every typed value written goes into the file under the key earlier installs read, and
+// comes back as written in settings read afresh.
+TEST(Settings, TypedValuesRoundTripThroughTheFileUnderTheirKeys) {
+    QTemporaryDir dir;
+    {
+        Settings settings(dir.path());
+        settings.setLanguageCode(QStringLiteral("EN"));
+        settings.setTranslationCode(QStringLiteral("en"));
+        settings.setCommandPageCount(3);
+        settings.setLastUpdate(QDate(2026, 3, 5));
+        settings.setMergeTemplates(false);
+        settings.setValue(SettingKey::SysDataDate, QStringLiteral("2026/03/01"));
+        settings.setPrintFields(
+            {{QStringLiteral("chkFOID"), false}, {QStringLiteral("chkMealStatus"), true}});
+        StoredHostSection host;
+        host.kind = QStringLiteral("simulated");
+        host.folder = QStringLiteral("/srv/host");
+        host.timeoutSeconds = QStringLiteral("20");
+        host.sealedPassword = QStringLiteral("sbox1:abc");
+        settings.setHost(host);
+    }
+    const QByteArray text = ReadText(Settings::FileIn(dir.path()));
+    for (const char* line :
+         {"[System]\r\nLanguage=EN\r\nTranslation=en\r\nACmdPageNum=3\r\n",
+          "[Update]\r\nLastUpdate=2026/03/05\r\nisTemp=0\r\nSysDataDate=2026/03/01\r\n",
+          "[FmEtiSetup]\r\nchkFOID=0\r\nchkMealStatus=1\r\n",
+          "[Host]\r\nKind=simulated\r\nFolder=/srv/host\r\nUrl=\r\nProfile=\r\nUser=\r\n"
+          "TimeoutSeconds=20\r\nPassword=sbox1:abc\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 
-    const StartupSettings garbage = ReadStartupSettings(IniFile::fromText(
-        QStringLiteral("[System]\nACmdPageNum=many\n[FmEtiSetup]\nchkMealStatus=yes\n")));
-    EXPECT_EQ(garbage.commandPageCount, 0);
-    EXPECT_FALSE(garbage.showMealStatus);
+    const Settings back(dir.path());
+    EXPECT_EQ(back.languageCode(), QStringLiteral("EN"));
+    EXPECT_EQ(back.itineraryLanguage(), QStringLiteral("e")); // letter case ignored
+    EXPECT_EQ(back.commandPageCount(), 3);
+    EXPECT_EQ(back.lastUpdate(), QStringLiteral("2026/03/05"));
+    EXPECT_FALSE(back.mergeTemplates());
+    EXPECT_FALSE(back.printField(QStringLiteral("chkFOID")));
+    EXPECT_TRUE(back.showMealStatus());
+    EXPECT_EQ(back.host().folder, QStringLiteral("/srv/host"));
+    EXPECT_EQ(back.host().sealedPassword, QStringLiteral("sbox1:abc"));
+
+    // Removed keys read as their defaults again; an empty password leaves no key.
+    Settings again(dir.path());
+    again.remove({SettingKey::SysDataDate, SettingKey::LastUpdate});
+    StoredHostSection none = again.host();
+    none.sealedPassword.clear();
+    again.setHost(none);
+    EXPECT_EQ(Settings(dir.path()).lastUpdate(), QStringLiteral("0"));
+    EXPECT_FALSE(ReadText(again.fileName()).contains("SysDataDate"));
+    EXPECT_FALSE(ReadText(again.fileName()).contains("Password"));
 }
 
-TEST(Settings, FileIsCreatedWhenAKeyIsFirstWritten) {
+TEST(Settings, GarbledAndUnknownValues) {
+    const Settings garbled(IniFile::fromText(
+        QStringLiteral("[System]\nACmdPageNum=many\n[Update]\nisAuto=yes\nisTemp=true\n"
+                       "[FmEtiSetup]\nchkMealStatus=yes\nchkFOID=no\nchkOwn=0\n"
+                       "[TripCheck]\nMinConnectMinutes=45\nMinConnectMinutesCrossBorder=1441\n")));
+    EXPECT_EQ(garbled.commandPageCount(), 0);
+    EXPECT_FALSE(garbled.automaticUpdate());
+    EXPECT_FALSE(garbled.mergeTemplates());
+    EXPECT_FALSE(garbled.showMealStatus());
+    EXPECT_FALSE(garbled.printField(QStringLiteral("chkFOID")));
+    // Unknown print fields are kept, in file order, for the template blocks they hide.
+    EXPECT_EQ(garbled.printFieldValues().last(),
+              (QPair<QString, QString>{QStringLiteral("chkOwn"), QStringLiteral("0")}));
+    EXPECT_EQ(garbled.minutes(SettingKey::MinConnectMinutes), 45);
+    try {
+        (void)garbled.minutes(SettingKey::MinConnectMinutesCrossBorder);
+        ADD_FAILURE() << "1441 minutes accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("MinConnectMinutesCrossBorder=1441")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(Settings(IniFile::fromText(QStringLiteral("[System]\nACmdPageNum=-2\n")))
+                  .commandPageCount(),
+              0);
+}
+
+TEST(Settings, ChangedIsSignalledForEverySavedChangeOnly) {
     QTemporaryDir dir;
-    IniFile ini = OpenSettingsFile(dir.path(), QStringLiteral("Trov"));
-    WriteSetting(ini, SettingKey::Translation, QStringLiteral("EN"));
-    ini.save();
-    const StartupSettings s =
-        ReadStartupSettings(OpenSettingsFile(dir.path(), QStringLiteral("Trov")));
-    EXPECT_EQ(s.translationCode, QStringLiteral("EN"));
-    EXPECT_EQ(s.languageCode, QStringLiteral("CT"));
+    Settings settings(dir.path());
+    QList<QPair<SettingGroup, SettingKey>> changes;
+    QObject::connect(&settings, &Settings::changed, [&](SettingGroup group, SettingKey key) {
+        changes.append({group, key});
+    });
+    settings.setTranslationCode(QStringLiteral("EN"));
+    settings.setPrintFields({{QStringLiteral("chkFOID"), false}});
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0].first, SettingGroup::Key);
+    EXPECT_EQ(changes[0].second, SettingKey::Translation);
+    EXPECT_EQ(changes[1].first, SettingGroup::PrintFields);
+
+    // A file that cannot be saved: an error naming it, and nothing changed.
+    QFile::remove(settings.fileName());
+    ASSERT_TRUE(QDir().mkdir(settings.fileName()));
+    EXPECT_THROW(settings.setTranslationCode(QStringLiteral("CN")), Error);
+    EXPECT_EQ(settings.translationCode(), QStringLiteral("EN"));
+    EXPECT_EQ(changes.size(), 2);
+}
+
+// The updater writes the same file while the program runs: a change of the program keeps
+// what the updater wrote since the program read the file, comments and unknown keys too.
+TEST(Settings, AChangeKeepsWhatOthersWroteMeanwhile) {
+    QTemporaryDir dir;
+    const QString path = Settings::FileIn(dir.path());
+    WriteText(path, "; agency settings\r\n[Update]\r\nisAuto=1\r\nLastUpdate=2026/01/01\r\n"
+                    "[Agency]\r\nOwn=kept\r\n");
+    Settings settings(dir.path());
+    WriteText(path, "; agency settings\r\n[Update]\r\nisAuto=1\r\nLastUpdate=2026/03/05\r\n"
+                    "[Agency]\r\nOwn=kept\r\n");
+    settings.setLanguageCode(QStringLiteral("EN"));
+    const QByteArray text = ReadText(path);
+    EXPECT_TRUE(text.contains("; agency settings\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("LastUpdate=2026/03/05")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Agency]\r\nOwn=kept\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[System]\r\nLanguage=EN\r\n")) << text.toStdString();
+    EXPECT_EQ(settings.lastUpdate(), QStringLiteral("2026/03/05"));
 }

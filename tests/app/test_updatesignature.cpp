@@ -1,4 +1,5 @@
 #include "app/updatesignature.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +72,8 @@ TEST(UpdateSignature, PublicKeyComesFromTheUpdateSection) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Trov.ini"));
     WriteFile(path, "[Update]\r\nisAuto=1\r\nPublicKey= AAAA \r\n");
-    EXPECT_EQ(ReadUpdatePublicKey(IniFile(path)), QStringLiteral("AAAA"));
-    EXPECT_EQ(ReadUpdatePublicKey(IniFile()), QString());
+    EXPECT_EQ(Settings(dir.path()).updatePublicKey(), QStringLiteral("AAAA"));
+    EXPECT_EQ(Settings(IniFile()).updatePublicKey(), QString());
 
     const KeyPair agency;
     EXPECT_EQ(PublicKeyProblem(agency.publicBase64()), QString());

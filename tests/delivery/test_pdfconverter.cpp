@@ -185,15 +185,16 @@ TEST(PdfConverterSetting, DefaultsToWebEngine) {
         {"[System]\nPdfConverter=other\n", PdfConverterKind::WebEngine},
     };
     for (const auto& c : cases) {
-        const IniFile settings = IniFile::fromText(Q(c.ini));
+        const Settings settings(IniFile::fromText(Q(c.ini)));
         EXPECT_EQ(ReadPdfConverterSetting(settings), c.kind) << c.ini;
         const QString warning = UnknownPdfConverterWarning(settings, c.kind);
         EXPECT_EQ(warning.isEmpty(), !QByteArray(c.ini).contains("other")) << c.ini;
     }
-    EXPECT_EQ(UnknownPdfConverterWarning(IniFile::fromText(Q("[System]\nPdfConverter=other\n")),
-                                         PdfConverterKind::Wkhtmltopdf),
-              Q("[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
-                "using wkhtmltopdf"));
+    EXPECT_EQ(
+        UnknownPdfConverterWarning(Settings(IniFile::fromText(Q("[System]\nPdfConverter=other\n"))),
+                                   PdfConverterKind::Wkhtmltopdf),
+        Q("[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
+          "using wkhtmltopdf"));
 }
 
 // The real wkhtmltopdf of the system.

@@ -22,7 +22,8 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
     ProgramFolder folder;
     CompositionState state;
     state.ShowMealStatus = true;
-    TFmEtiSetup dialog(folder.path(), state);
+    Settings settings(folder.path());
+    TFmEtiSetup dialog(settings, state);
     dialog.loadChoices();
     for (const QString& key : PrintFieldKeys())
         EXPECT_TRUE(dialog.box(key)->isChecked()) << key.toStdString();
@@ -32,15 +33,15 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
     dialog.storeChoicesAndAccept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(state.ShowMealStatus);
-    const IniFile settings(folder.file(QStringLiteral("Trov.ini")));
-    EXPECT_EQ(settings.sectionKeys(QStringLiteral("FmEtiSetup")), PrintFieldKeys());
-    EXPECT_EQ(settings.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chkFOID")),
+    const IniFile written(folder.file(QStringLiteral("Trov.ini")));
+    EXPECT_EQ(written.sectionKeys(QStringLiteral("FmEtiSetup")), PrintFieldKeys());
+    EXPECT_EQ(written.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chkFOID")),
               QStringLiteral("0"));
-    EXPECT_EQ(settings.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chlARI")),
+    EXPECT_EQ(written.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chlARI")),
               QStringLiteral("1"));
 
     // Shown again: the boxes come from the file; Cancel writes nothing.
-    TFmEtiSetup again(folder.path(), state);
+    TFmEtiSetup again(settings, state);
     again.loadChoices();
     EXPECT_FALSE(again.box(QStringLiteral("chkFOID"))->isChecked());
     again.box(QStringLiteral("chkMealStatus"))->setChecked(true);

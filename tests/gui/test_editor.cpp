@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
+#include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "guifixture.h"
 #include "localhttpserver.h"
@@ -13,7 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEngineSettings>
 
 using namespace trov;
@@ -73,8 +74,13 @@ protected:
         editor().refreshTree();
     }
     Qt::CheckState state(int passenger, int ticket = -1) {
-        QTreeWidgetItem* item = editor().tree()->topLevelItem(passenger);
-        return ticket < 0 ? item->checkState(0) : item->child(ticket)->checkState(0);
+        return Qt::CheckState(
+            editor().passengerModel()->indexOf(passenger, ticket).data(Qt::CheckStateRole).toInt());
+    }
+    // Ticks or unticks a row as a click on its check box does.
+    void tick(int passenger, int ticket, Qt::CheckState state) {
+        PassengerTreeModel* model = editor().passengerModel();
+        ASSERT_TRUE(model->setData(model->indexOf(passenger, ticket), state, Qt::CheckStateRole));
     }
 
     ProgramFolder folder;
@@ -100,8 +106,8 @@ TEST_F(EditorTest, TemplateMenuListsItineraryKindsAndHidesUnlisted) {
 
     // Refilling (after the language database changed) lists each template once.
     workspace().da().reopenLanguageDatabase(QStringLiteral("TW"));
-    e.FillTemplateMenu();
-    e.FillTemplateMenu();
+    e.fillTemplateMenu();
+    e.fillTemplateMenu();
     EXPECT_EQ(e.templateMenu()->actions().size(), 4);
     EXPECT_EQ(e.otherTemplatesMenu()->actions().size(), 1);
 
@@ -120,22 +126,26 @@ TEST_F(EditorTest, EmptyTemplateTableLeavesSeparatorAndEmptySubmenu) {
 
 TEST_F(EditorTest, TreeStaysExpandedAndChildrenFollowTheirPassenger) {
     fillTree();
-    QTreeWidget* tree = editor().tree();
-    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QTreeView* tree = editor().tree();
+    const QModelIndex first = editor().passengerModel()->indexOf(0);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("1.CHEN/MEI MS"));
+    EXPECT_EQ(editor().passengerModel()->indexOf(0, 1).data().toString(),
+              QStringLiteral("2971234567891"));
+    EXPECT_FALSE(editor().passengerModel()->indexOf(1, 0).isValid()); // no tickets
     EXPECT_TRUE(editor().selectAllBox()->isChecked());
 
-    tree->collapseItem(first);
-    EXPECT_TRUE(first->isExpanded());
-    tree->setCurrentItem(first);
+    tree->collapse(first);
+    EXPECT_TRUE(tree->isExpanded(first));
+    tree->setCurrentIndex(first);
     QTest::keyClick(tree, Qt::Key_Left);
-    EXPECT_TRUE(first->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(first));
 
-    first->setCheckState(0, Qt::Unchecked);
+    tick(0, -1, Qt::Unchecked);
     EXPECT_EQ(state(0, 0), Qt::Unchecked);
     EXPECT_EQ(state(0, 1), Qt::Unchecked);
     EXPECT_EQ(state(1), Qt::Checked);
     // One ticket alone may be ticked; the data composition reads follows the tree.
-    first->child(1)->setCheckState(0, Qt::Checked);
+    tick(0, 1, Qt::Checked);
     const PageTree::Node& node = workspace().tree().nodes()[0];
     EXPECT_FALSE(node.checked);
     EXPECT_FALSE(node.children[0].checked);
@@ -168,10 +178,10 @@ TEST_F(EditorTest, FormattingCommandsReachTheSelection) {
     QTest::mouseClick(editor().findChild<QWidget*>(QStringLiteral("BtnBold")), Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return content().contains(QStringLiteral("<b>abc</b>")); }))
         << content().toStdString();
-    editor().ExecEditorCommand(QStringLiteral("ForeColor"), QStringLiteral("#FF0000"));
+    editor().execEditorCommand(QStringLiteral("ForeColor"), QStringLiteral("#FF0000"));
     EXPECT_TRUE(WaitUntil([&] { return content().contains(QStringLiteral("#ff0000")); }))
         << content().toStdString();
-    editor().BtnBRClick();
+    editor().insertLineBreak();
     EXPECT_TRUE(WaitUntil([&] { return content().contains(QStringLiteral("<br>")); }))
         << content().toStdString();
 }
@@ -235,12 +245,12 @@ TEST_F(EditorTest, CommandBoxKeepsHistoryAndStoresChangedPageCount) {
 
 TEST_F(EditorTest, ComposedBookingShowsPassengersAndFlights) {
     ASSERT_TRUE(workspace().connectHost(kFixtureHost));
-    editor().SelectTemplate(QStringLiteral("001"));
-    editor().ImportCurrentPnr(QString());
-    ASSERT_EQ(editor().tree()->topLevelItemCount(), 3);
+    editor().selectTemplate(QStringLiteral("001"));
+    editor().importBooking(QString());
+    ASSERT_EQ(editor().passengerModel()->rowCount(), 3);
     bool composed = false;
     QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
-    editor().BtnExportClick();
+    editor().recompose();
     ASSERT_TRUE(WaitUntil([&] { return composed; }));
     const QString text = script(QStringLiteral("document.body.innerText"));
     for (const char* expected : {"CHEN/MEI MS", "CHEN/WEI MR", "LIN/HAO MR", "CI", "65", "BR"})
@@ -248,10 +258,10 @@ TEST_F(EditorTest, ComposedBookingShowsPassengersAndFlights) {
     EXPECT_EQ(script(QStringLiteral("document.body.style.fontSize")), QStringLiteral("10pt"));
 
     // Unticking a passenger leaves the name out of a split itinerary.
-    editor().tree()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    tick(2, -1, Qt::Unchecked);
     editor().splitButton()->setChecked(true);
     composed = false;
-    editor().BtnExportClick();
+    editor().recompose();
     ASSERT_TRUE(WaitUntil([&] { return composed; }));
     const QString split = script(QStringLiteral("document.body.innerText"));
     EXPECT_FALSE(split.contains(QStringLiteral("LIN/HAO MR")));
@@ -264,8 +274,8 @@ TEST_F(EditorTest, ComposedBookingShowsPassengersAndFlights) {
 
 TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
     ASSERT_TRUE(workspace().connectHost(kFixtureHost));
-    editor().SelectTemplate(QStringLiteral("001"));
-    editor().ImportCurrentPnr(QString());
+    editor().selectTemplate(QStringLiteral("001"));
+    editor().importBooking(QString());
     bool composed = false;
     QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
     // Whether the click composed the document (a refused one is given a second to show).
@@ -280,11 +290,11 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
             count += m.kind == Prompter::Kind::Question;
         return count;
     };
-    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+    ASSERT_TRUE(compose([&] { editor().recompose(); }));
 
     // Unchanged, composing again asks nothing.
     EXPECT_FALSE(editor().isDocumentEdited());
-    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+    ASSERT_TRUE(compose([&] { editor().recompose(); }));
     EXPECT_EQ(questions(), 0);
 
     // The agent types into the itinerary.
@@ -301,12 +311,12 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
 
     // "No" keeps editing: neither composing, a template choice nor the command box replaces it.
     prompter.setAnswer(false);
-    EXPECT_FALSE(compose([&] { editor().BtnExportClick(); }, 1000));
-    editor().MenuItemClick(QStringLiteral("002-x"));
+    EXPECT_FALSE(compose([&] { editor().recompose(); }, 1000));
+    editor().chooseTemplate(QStringLiteral("002"));
     editor().commandBox()->setEditText(QStringLiteral("A20MAYTPE"));
     QStringList ran;
     editor().setCommandRunner([&](const QString& command) { ran.append(command); });
-    editor().BtnCmdClick();
+    editor().runCommandBox();
     EXPECT_EQ(questions(), 3);
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_EQ(workspace().state().currentTemplate, QStringLiteral("001"));
@@ -315,7 +325,7 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
 
     // "Yes" discards the edits: the itinerary is composed afresh and counts as unedited.
     prompter.setAnswer(true);
-    ASSERT_TRUE(compose([&] { editor().BtnExportClick(); }));
+    ASSERT_TRUE(compose([&] { editor().recompose(); }));
     EXPECT_EQ(questions(), 4);
     EXPECT_FALSE(hasNote());
     EXPECT_FALSE(editor().isDocumentEdited());

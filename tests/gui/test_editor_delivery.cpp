@@ -1,6 +1,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "editor/maildelivery.h"
+#include "editor/passengertreemodel.h"
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
 #include "editor/ui/tfmhtmledit.h"
@@ -17,7 +18,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace trov;
 
@@ -145,7 +146,7 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
             EXPECT_TRUE(render(&printer));
         };
         editor().setDialogs(dialogs);
-        deliver([&] { editor().BtnPrintClick(c.previewButton); });
+        deliver([&] { editor().printItinerary(c.previewButton); });
 
         EXPECT_EQ(opened, QStringList{QString::fromLatin1(c.dialog)});
         EXPECT_EQ(during[QStringLiteral("rulers")].toArray().first().toString(),
@@ -187,7 +188,7 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
                      [&](const QString& text) { notes.append(text); });
 
     chosen = out.filePath(QStringLiteral("QWE123.doc"));
-    deliver([&] { editor().BtnSaveClick(); });
+    deliver([&] { editor().saveItinerary(); });
     // The status bar says where the file went.
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].endsWith(QLatin1Char(' ') + QDir::toNativeSeparators(chosen)))
@@ -204,7 +205,7 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
 
     // The second save opens in the first one's folder; an ".htm" name has no Word section.
     chosen = out.filePath(QStringLiteral("copy.htm"));
-    deliver([&] { editor().BtnSaveClick(); });
+    deliver([&] { editor().saveItinerary(); });
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[1].folder, out.path() + QLatin1Char('/'));
     const QByteArray htm = ReadBytes(chosen);
@@ -213,10 +214,10 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
 
     // Cancelled: nothing is written. Unwritable: the error is shown, the folder kept.
     chosen.clear();
-    editor().BtnSaveClick();
+    editor().saveItinerary();
     EXPECT_FALSE(editor().isDelivering());
     chosen = out.filePath(QStringLiteral("missing/x.htm"));
-    deliver([&] { editor().BtnSaveClick(); });
+    deliver([&] { editor().saveItinerary(); });
     EXPECT_EQ(notes.size(), 2); // no note for a save that failed
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
@@ -269,7 +270,7 @@ TEST_F(DeliveryTest, CommandBoxComposesTheDisplayIntoThePage) {
     write("host.json", R"({"terminal": [)"
                        R"({"entry": "A05JANTPELHR", "screens": ["p1.txt"]}], "structured": []})");
     ASSERT_TRUE(workspace().connectHost(host.path()));
-    editor().SelectTemplate(QStringLiteral("001"));
+    editor().selectTemplate(QStringLiteral("001"));
     ASSERT_TRUE(WaitUntil([this] { return editor().isPageLoaded(); }));
     bool composed = false;
     QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
@@ -285,9 +286,10 @@ TEST_F(DeliveryTest, CommandBoxComposesTheDisplayIntoThePage) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << "\n"
                                                                   << text.toStdString();
     EXPECT_TRUE(editor().commandResponse()->toPlainText().contains(QStringLiteral("TPE LHR")));
-    ASSERT_EQ(editor().tree()->topLevelItemCount(), 1);
-    EXPECT_EQ(editor().tree()->topLevelItem(0)->text(0), QStringLiteral("1.A05JANTPELHR"));
-    EXPECT_EQ(editor().tree()->topLevelItem(0)->checkState(0), Qt::Checked);
+    const PassengerTreeModel& passengers = *editor().passengerModel();
+    ASSERT_EQ(passengers.rowCount(), 1);
+    EXPECT_EQ(passengers.indexOf(0).data().toString(), QStringLiteral("1.A05JANTPELHR"));
+    EXPECT_EQ(passengers.indexOf(0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
     // A command the mode refuses leaves the document as it was.
     composed = false;

@@ -1,5 +1,6 @@
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
+#include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "guifixture.h"
 #include "hostaccess/ui/tfmlog.h"
@@ -13,7 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace trov;
 
@@ -58,7 +59,7 @@ QStringList CheckedEntries(const QMenu* menu) {
 
 TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts) {
     auto main = open();
-    main->BtnIniClick();
+    main->writeLanguageFiles();
     const IniFile ini(folder.file(QStringLiteral("ct.ini")));
     EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
                                            QStringLiteral("FmComp"), QStringLiteral("FmClient"),
@@ -108,7 +109,7 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
 
 TEST_F(MainWindowTest, ShippedLanguageFilesCoverEveryText) {
     auto main = open();
-    main->BtnIniClick();
+    main->writeLanguageFiles();
     const IniFile designed(folder.file(QStringLiteral("ct.ini")));
     for (const char* name : {"ct.ini", "cs.ini", "en.ini"}) {
         const IniFile shipped(QStringLiteral(TROV_SOURCE_DIR "/demo/download/") +
@@ -273,19 +274,19 @@ TEST_F(MainWindowTest, WithoutHostNothingIsImportedWithHostTheTimerImports) {
     EXPECT_TRUE(main->toolPanel()->isVisibleTo(main.get()));
     // The default template of the workstation is loaded before the import.
     EXPECT_EQ(main->workspace().state().currentTemplate, QStringLiteral("001"));
-    main->Timer1Timer();
+    main->importTerminalBooking();
     EXPECT_FALSE(main->timer()->isActive());
-    EXPECT_GT(main->editor()->tree()->topLevelItemCount(), 0);
+    EXPECT_GT(main->editor()->passengerModel()->rowCount(), 0);
 }
 
 TEST_F(MainWindowTest, ClosingAsksBeforeAnEditedItineraryIsLost) {
     auto main = open(false, kFixtureHost);
     main->show();
-    main->Timer1Timer();
+    main->importTerminalBooking();
     TFmHtmlEdit* editor = main->editor();
     bool composed = false;
     QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
-    editor->BtnExportClick();
+    editor->recompose();
     ASSERT_TRUE(WaitUntil([&] { return composed; }));
     RunScript(editor->page(),
               QStringLiteral("var d = document.querySelector('[contenteditable]');"

@@ -183,8 +183,9 @@ TEST(StartupLogic, AutomaticUpdateIsDueByTextComparison) {
              {"[Update]\r\nisAuto=1\r\nLastUpdate=2026/03/05\r\n", false},
              {"[Update]\r\nisAuto=1\r\nLastUpdate=2099/01/01\r\n", false},
          }) {
-        EXPECT_EQ(IsAutomaticUpdateDue(IniFile::fromText(QString::fromUtf8(c.settings)), today),
-                  c.due)
+        EXPECT_EQ(
+            IsAutomaticUpdateDue(Settings(IniFile::fromText(QString::fromUtf8(c.settings))), today),
+            c.due)
             << c.settings;
     }
 }
@@ -194,9 +195,9 @@ TEST(StartupLogic, MenusFromTheSettingsFile) {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
     QFile(folder.filePath(QStringLiteral("Data/TW.mdb"))).open(QIODevice::WriteOnly);
     QFile(folder.filePath(QStringLiteral("Data/en.mdb"))).open(QIODevice::WriteOnly);
-    const IniFile settings =
+    const Settings settings(
         IniFile::fromText(QStringLiteral("[Language]\r\nCT=繁體中文\r\nEN=English\r\nXX=\r\n"
-                                         "[Translation]\r\nTW=中文\r\nCN=简体\r\nEN=English\r\n"));
+                                         "[Translation]\r\nTW=中文\r\nCN=简体\r\nEN=English\r\n")));
 
     const QList<MenuEntry> languages = LanguageMenuEntries(settings, QStringLiteral("EN"));
     ASSERT_EQ(languages.size(), 3);
@@ -246,7 +247,7 @@ TEST(StartupLogic, ShippedSettingsFillTheMenusAndNeverOverwriteAWorkstations) {
                         QStringLiteral(".mdb"),
                     folder.filePath(QStringLiteral("Data/") + QLatin1String(code) +
                                     QStringLiteral(".mdb")));
-    const IniFile settings(target);
+    const Settings settings(folder.path());
     QStringList languages, translations;
     for (const MenuEntry& entry : LanguageMenuEntries(settings, QStringLiteral("CT")))
         languages.append(entry.code);
@@ -256,8 +257,7 @@ TEST(StartupLogic, ShippedSettingsFillTheMenusAndNeverOverwriteAWorkstations) {
     EXPECT_EQ(languages,
               (QStringList{QStringLiteral("CT"), QStringLiteral("CS"), QStringLiteral("EN")}));
     EXPECT_EQ(translations, (QStringList{QStringLiteral("TW"), QStringLiteral("EN")}));
-    EXPECT_EQ(settings.readString(QStringLiteral("System"), QStringLiteral("Language")),
-              QStringLiteral("CT"));
+    EXPECT_EQ(settings.languageCode(), QStringLiteral("CT"));
 
     // The workstation's own settings stay as they are.
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));

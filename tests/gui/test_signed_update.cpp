@@ -1,5 +1,6 @@
 #include "app/processlist.h"
 #include "app/ui/tfmmain.h"
+#include "app/updateservice.h"
 #include "base/prompter.h"
 #include "guifixture.h"
 #include "localhttpserver.h"
@@ -56,7 +57,11 @@ protected:
             return true;
         };
         TFmMain main(options, prompter);
-        main.findChild<QAction*>(QStringLiteral("AtnUpdate"))->trigger();
+        QAction* update = main.findChild<QAction*>(QStringLiteral("AtnUpdate"));
+        update->trigger();
+        // The action waits for the service's run.
+        ASSERT_TRUE(WaitUntil([&] { return !main.updateService()->isRunning(); }));
+        EXPECT_TRUE(update->isEnabled());
     }
     QString updater() const { return folder.file(QStringLiteral("update")); }
 

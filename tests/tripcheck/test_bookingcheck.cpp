@@ -4,6 +4,7 @@
 #include "base/inifile.h"
 #include "booking/pagetree.h"
 #include "editor/bookingcheck.h"
+#include "platform/settings.h"
 #include "tripfixture.h"
 
 #include <QSqlDatabase>
@@ -16,17 +17,18 @@
 using namespace trov;
 
 TEST(TripCheckSettings, DefaultsValuesAndBadValues) {
-    TripCheckSettings s = ReadTripCheckSettings(IniFile::fromText(QString()));
+    TripCheckSettings s = ReadTripCheckSettings(Settings(IniFile::fromText(QString())));
     EXPECT_EQ(s.minConnectMinutes, 60);
     EXPECT_EQ(s.minConnectMinutesCrossBorder, 90);
-    s = ReadTripCheckSettings(IniFile::fromText(QStringLiteral(
-        "[TripCheck]\r\nMinConnectMinutes=45\r\nMinConnectMinutesCrossBorder=120\r\n")));
+    s = ReadTripCheckSettings(Settings(IniFile::fromText(QStringLiteral(
+        "[TripCheck]\r\nMinConnectMinutes=45\r\nMinConnectMinutesCrossBorder=120\r\n"))));
     EXPECT_EQ(s.minConnectMinutes, 45);
     EXPECT_EQ(s.minConnectMinutesCrossBorder, 120);
     for (const char* bad : {"abc", "-5", "1441", ""}) {
         try {
-            ReadTripCheckSettings(IniFile::fromText(
-                QStringLiteral("[TripCheck]\r\nMinConnectMinutes=%1\r\n").arg(QLatin1String(bad))));
+            ReadTripCheckSettings(
+                Settings(IniFile::fromText(QStringLiteral("[TripCheck]\r\nMinConnectMinutes=%1\r\n")
+                                               .arg(QLatin1String(bad)))));
             ADD_FAILURE() << "accepted " << bad;
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("MinConnectMinutes"))) << bad;

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/prompter.h"
 #include "editor/maildelivery.h"
+#include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
 
@@ -81,13 +82,13 @@ protected:
 
 TEST_F(TripCheckEditorTest, StopFindingAsksBeforeDeliveryUntilDismissed) {
     // A clean booking: no panel, no count.
-    editor->ImportCurrentPnr(QStringLiteral("K7TQ2M"));
+    editor->importBooking(QStringLiteral("K7TQ2M"));
     EXPECT_FALSE(editor->tripCheckPanel()->isVisible());
     ASSERT_NE(countAction(), nullptr);
     EXPECT_FALSE(countAction()->isVisible());
 
     // A booking without tickets: one "stop", shown beside the itinerary and counted.
-    editor->ImportCurrentPnr(QStringLiteral("B2HJ5V"));
+    editor->importBooking(QStringLiteral("B2HJ5V"));
     QTreeWidget* view = editor->tripCheckPanel()->findingView();
     EXPECT_TRUE(editor->tripCheckPanel()->isVisible());
     ASSERT_EQ(view->topLevelItemCount(), 1);
@@ -98,9 +99,9 @@ TEST_F(TripCheckEditorTest, StopFindingAsksBeforeDeliveryUntilDismissed) {
     EXPECT_EQ(editor->tripCheckCount()->text(), QStringLiteral("1"));
 
     // Clicking the finding selects its passenger in the tree.
-    editor->tree()->setCurrentItem(nullptr);
+    editor->tree()->setCurrentIndex({});
     Q_EMIT view->itemClicked(view->topLevelItem(0), 1);
-    EXPECT_EQ(editor->tree()->currentItem(), editor->tree()->topLevelItem(0));
+    EXPECT_EQ(editor->tree()->currentIndex(), editor->passengerModel()->indexOf(0));
 
     // Print, save and mail ask first; "No" stops them.
     TFmHtmlEdit::Dialogs dialogs;
@@ -110,8 +111,8 @@ TEST_F(TripCheckEditorTest, StopFindingAsksBeforeDeliveryUntilDismissed) {
         return out.filePath(QStringLiteral("B2HJ5V.ics"));
     };
     editor->setDialogs(dialogs);
-    editor->BtnSaveClick();
-    editor->N11Click(QStringLiteral("N12"));
+    editor->saveItinerary();
+    editor->mailItinerary(QStringLiteral("N12"));
     EXPECT_EQ(questions(), 2);
     EXPECT_TRUE(prompter.messages().last().text.contains(
         QStringLiteral("CHANG/YAWEN MS has no electronic ticket")));
@@ -126,21 +127,21 @@ TEST_F(TripCheckEditorTest, StopFindingAsksBeforeDeliveryUntilDismissed) {
     EXPECT_FALSE(countAction()->isVisible());
     editor->runTripCheck();
     EXPECT_EQ(view->topLevelItemCount(), 0);
-    editor->BtnSaveClick(); // the calendar file is written at once
+    editor->saveItinerary(); // the calendar file is written at once
     EXPECT_EQ(saveDialogs, 1);
     EXPECT_EQ(questions(), 2);
 
     // The dismissal holds for this booking, also when it is imported again; another
     // booking forgets it.
-    editor->ImportCurrentPnr(QStringLiteral("B2HJ5V"));
+    editor->importBooking(QStringLiteral("B2HJ5V"));
     EXPECT_EQ(view->topLevelItemCount(), 0);
-    editor->ImportCurrentPnr(QStringLiteral("K7TQ2M"));
-    editor->ImportCurrentPnr(QStringLiteral("B2HJ5V"));
+    editor->importBooking(QStringLiteral("K7TQ2M"));
+    editor->importBooking(QStringLiteral("B2HJ5V"));
     EXPECT_EQ(view->topLevelItemCount(), 1);
 }
 
 TEST_F(TripCheckEditorTest, CalendarIsSavedAndMailedBesideTheItinerary) {
-    editor->ImportCurrentPnr(QStringLiteral("N8WD3L"));
+    editor->importBooking(QStringLiteral("N8WD3L"));
     TFmHtmlEdit::Dialogs dialogs;
     const QString ics = out.filePath(QStringLiteral("trip.ics"));
     dialogs.save = [&](SaveDialogState&) { return ics; };
@@ -148,7 +149,7 @@ TEST_F(TripCheckEditorTest, CalendarIsSavedAndMailedBesideTheItinerary) {
     QStringList notes;
     QObject::connect(editor.get(), &TFmHtmlEdit::statusMessage,
                      [&](const QString& text) { notes.append(text); });
-    editor->BtnSaveClick();
+    editor->saveItinerary();
     QFile file(ics);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray calendar = file.readAll();
@@ -161,11 +162,11 @@ TEST_F(TripCheckEditorTest, CalendarIsSavedAndMailedBesideTheItinerary) {
     QAction* option = editor->mailCalendarOption();
     ASSERT_NE(option, nullptr);
     EXPECT_TRUE(editor->mailMenu()->actions().contains(option));
-    deliver([&] { editor->N11Click(QStringLiteral("N22")); });
+    deliver([&] { editor->mailItinerary(QStringLiteral("N22")); });
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].extraAttachments.isEmpty());
     option->setChecked(true);
-    deliver([&] { editor->N11Click(QStringLiteral("N11")); });
+    deliver([&] { editor->mailItinerary(QStringLiteral("N11")); });
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].extraAttachments,
               QStringList{folder.file(QStringLiteral("Mail/N8WD3L.ics"))});

@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "hostaccess/hostconfig.h"
 #include "platform/protectedvalue.h"
+#include "platform/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,10 +64,9 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     written.user = QStringLiteral("agent7");
     written.password = QStringLiteral("S3cret-pw \u738b");
     written.timeoutSeconds = 45;
-    IniFile ini;
-    written.write(ini, protector);
     const QString path = dir.filePath(QStringLiteral("Trov.ini"));
-    ini.saveAs(path);
+    Settings settings(dir.path());
+    written.write(settings, protector); // saved at once
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -79,7 +79,7 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                   QFileDevice::WriteOther | QFileDevice::ExeOwner));
 
-    const IniFile back(path);
+    const Settings back(dir.path());
     const HostSettings read = HostSettings::read(back, protector, true);
     EXPECT_EQ(read.kind, written.kind);
     EXPECT_EQ(read.url, written.url);
@@ -97,31 +97,30 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     EXPECT_FALSE(refused.contains(QStringLiteral("sbox1:")));
 
     // A key others could read is made the owner's alone again before it is used.
-    const QString stored = back.readString(QStringLiteral("Host"), QStringLiteral("Password"));
+    const QString stored = back.host().sealedPassword;
     QFile::setPermissions(protector.keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ReadOther);
     EXPECT_EQ(protector.open(stored), written.password);
     EXPECT_FALSE(QFile::permissions(protector.keyFile()) & QFileDevice::ReadOther);
 
     // Clear text from a hand-edited file is still read; an empty password removes the key.
-    IniFile plain = IniFile::fromText(QStringLiteral("[Host]\r\nPassword=typed\r\n"));
+    Settings plain(IniFile::fromText(QStringLiteral("[Host]\r\nPassword=typed\r\n")));
     EXPECT_EQ(HostSettings::read(plain, protector, true).password, QStringLiteral("typed"));
     HostSettings none;
     none.write(plain, protector);
-    EXPECT_FALSE(plain.valueExists(QStringLiteral("Host"), QStringLiteral("Password")));
+    EXPECT_TRUE(plain.host().sealedPassword.isEmpty());
 }
 
 TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
     QTemporaryDir dir;
     const ProtectedValue protector(dir.filePath(QStringLiteral("secret.key")));
-    IniFile webService = IniFile::fromText(
+    const Settings webService(IniFile::fromText(
         QStringLiteral("[Host]\r\nKind=webservice\r\nUrl=https://xmlselect.example/XMLSelect\r\n"
-                       "Profile=AGENCYHAP\r\nUser=agent7\r\nTimeoutSeconds=20\r\n"));
-    webService.writeString(QStringLiteral("Host"), QStringLiteral("Password"),
-                           protector.seal(QStringLiteral("stored-pw")));
-    const IniFile empty;
-    const IniFile simulated =
-        IniFile::fromText(QStringLiteral("[Host]\r\nKind=simulated\r\nFolder=/srv/host\r\n"));
+                       "Profile=AGENCYHAP\r\nUser=agent7\r\nTimeoutSeconds=20\r\nPassword=") +
+        protector.seal(QStringLiteral("stored-pw")) + QStringLiteral("\r\n")));
+    const Settings empty{IniFile()};
+    const Settings simulated(
+        IniFile::fromText(QStringLiteral("[Host]\r\nKind=simulated\r\nFolder=/srv/host\r\n")));
 
     {
         const ScopedEnvironment env({});
@@ -193,7 +192,7 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
          "TimeoutSeconds=0 in section [Host]"},
     };
     for (const Case& c : cases) {
-        const IniFile ini = IniFile::fromText(c.settings);
+        const Settings ini(IniFile::fromText(c.settings));
         const QString message =
             Message([&] { HostConfig::choose(c.folder, c.url, ini, protector); });
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << message.toStdString();

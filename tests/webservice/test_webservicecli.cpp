@@ -6,6 +6,7 @@
 #include "base/inifile.h"
 #include "hostaccess/hostconfig.h"
 #include "platform/protectedvalue.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -329,9 +330,8 @@ TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
     host.profile = QStringLiteral("DEMOPROFILE");
     host.user = QStringLiteral("DEMO");
     host.password = kStandInPassword;
-    IniFile settings(program.path(QStringLiteral("Trov.ini")));
+    Settings settings(IniFile(program.path(QStringLiteral("Trov.ini"))));
     host.write(settings, ProtectedValue(program.keyFile()));
-    settings.save();
     EXPECT_FALSE(
         ReadAll(program.path(QStringLiteral("Trov.ini"))).contains(kStandInPassword.toUtf8()));
 

@@ -1,0 +1,326 @@
+// The services behind the main window: update, translation switch and developer sign-on,
+// run without windows.
+#include "app/developersignon.h"
+#include "app/processlist.h"
+#include "app/translationservice.h"
+#include "app/updateservice.h"
+#include "base/prompter.h"
+#include "hostaccess/automation.h"
+#include "hostaccess/hostsession.h"
+#include "platform/settings.h"
+#include "refdata/da.h"
+#include "tests/support/programfoldercopy.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using namespace trov;
+
+namespace {
+
+const QByteArray kProgram = "#!/bin/sh\necho updater\n";
+
+QByteArray Sign(const QByteArray& data, const QByteArray& secretKey) {
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(data.constData()),
+                         static_cast<unsigned long long>(data.size()),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    return signature;
+}
+
+void WriteFile(const QString& path, const QByteArray& data, const QDateTime& time = {}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+    if (time.isValid())
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the event loop until done() or a minute has passed.
+template <typename Done> bool RunUntil(Done done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The agency's download folder (plain paths are download sources) and a program folder.
+class UpdateServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("download")));
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program")));
+        if (ProcessList(records()).IsProgramRunning(updater()))
+            GTEST_SKIP() << "an updater is running on this machine";
+    }
+    QString download() const { return root.filePath(QStringLiteral("download")); }
+    QString program() const { return root.filePath(QStringLiteral("program")); }
+    QString records() const { return root.filePath(QStringLiteral("records")); }
+    QString updater() const { return program() + QStringLiteral("/update"); }
+    void publish(const QByteArray& data, const QByteArray& secret, const QDateTime& time) {
+        WriteFile(download() + QStringLiteral("/update"), data, time);
+        WriteFile(download() + QStringLiteral("/update.sig"), Sign(data, secret), time);
+    }
+    void writeKey() {
+        WriteFile(Settings::FileIn(program()),
+                  "[Update]\r\nPublicKey=" + publicKey.toBase64() + "\r\n");
+    }
+
+    // One run of the service; its signals in order.
+    QStringList run() {
+        Settings settings(program());
+        ProcessList processes(records());
+        UpdateService service(program(), settings, processes, [this](const QString& path) {
+            started.append(path);
+            return true;
+        });
+        QStringList signals;
+        bool finished = false;
+        QObject::connect(&service, &UpdateService::failed, [&](const QString& problem) {
+            signals << QStringLiteral("failed ") + problem;
+        });
+        QObject::connect(&service, &UpdateService::downloading, [&](const QString& name) {
+            signals << QStringLiteral("downloading ") + name;
+        });
+        QObject::connect(&service, &UpdateService::finished, [&](bool ok) {
+            signals << (ok ? QStringLiteral("started") : QStringLiteral("not started"));
+            finished = true;
+        });
+        service.start(download());
+        EXPECT_TRUE(RunUntil([&] { return finished; }));
+        EXPECT_FALSE(service.isRunning());
+        return signals;
+    }
+
+    QTemporaryDir root;
+    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    QStringList started;
+};
+
+} // namespace
+
+TEST_F(UpdateServiceTest, StartsOnlyASignedUpdaterAndGivesTheOldOneBack) {
+    writeKey();
+    const QDateTime day(QDate(2025, 6, 1), QTime(8, 30));
+    publish(kProgram, secretKey, day);
+    EXPECT_EQ(run(),
+              (QStringList{QStringLiteral("downloading update.sig"),
+                           QStringLiteral("downloading update"), QStringLiteral("started")}));
+    EXPECT_EQ(started, QStringList{updater()});
+    EXPECT_EQ(ReadFile(updater()), kProgram);
+
+    // A newer program signed by someone else is fetched, not started, and the signed one
+    // in place comes back.
+    QByteArray otherPublic(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray otherSecret(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(otherPublic.data()),
+                        reinterpret_cast<unsigned char*>(otherSecret.data()));
+    publish(kProgram + "echo forged\n", otherSecret, day.addDays(1));
+    started.clear();
+    const QStringList signals = run();
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(signals.size(), 4) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(signals[2].startsWith(QStringLiteral("failed ")));
+    EXPECT_TRUE(signals[2].contains(QStringLiteral("does not match"))) << signals[2].toStdString();
+    EXPECT_EQ(signals[3], QStringLiteral("not started"));
+    EXPECT_EQ(ReadFile(updater()), kProgram);
+    EXPECT_FALSE(QFile::exists(updater() + QStringLiteral(".previous")));
+}
+
+TEST_F(UpdateServiceTest, WithoutKeyOrSignatureNothingIsFetched) {
+    WriteFile(download() + QStringLiteral("/update"), kProgram);
+    QStringList signals = run(); // no key in the settings
+    ASSERT_EQ(signals.size(), 2);
+    EXPECT_TRUE(signals[0].contains(QStringLiteral("PublicKey"))) << signals[0].toStdString();
+    EXPECT_TRUE(signals[0].endsWith(QStringLiteral("The update is not started.")));
+    EXPECT_FALSE(QFile::exists(updater() + QStringLiteral(".sig")));
+
+    writeKey(); // the key, but no signature published
+    signals = run();
+    ASSERT_EQ(signals.size(), 3) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(signals[1].startsWith(QStringLiteral("failed ")));
+    EXPECT_FALSE(QFile::exists(updater()));
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdateServiceTest, RefusesWhileAnUpdaterRuns) {
+    QFile::copy(QStringLiteral("/bin/sleep"), updater());
+    QProcess running;
+    running.start(updater(), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted());
+    Settings settings(program());
+    ProcessList processes(records());
+    UpdateService service(program(), settings, processes, [](const QString&) { return true; });
+    int refusals = 0;
+    bool finished = false;
+    QObject::connect(&service, &UpdateService::alreadyRunning, [&] { ++refusals; });
+    QObject::connect(&service, &UpdateService::finished, [&](bool ok) { finished = !ok; });
+    service.start(download());
+    running.kill();
+    running.waitForFinished();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(finished);
+}
+
+namespace {
+
+class TranslationServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    // Switches to code; returns the signals it gave.
+    QStringList switchTo(Da& da, Settings& settings, const QString& code) {
+        TranslationService service(da, settings);
+        QStringList signals;
+        bool done = false;
+        QObject::connect(&service, &TranslationService::switched, [&](const QString& c) {
+            signals << QStringLiteral("switched ") + c;
+            done = true;
+        });
+        QObject::connect(&service, &TranslationService::failed,
+                         [&](const QString& c, const QString& problem) {
+                             signals << QStringLiteral("failed ") + c + QLatin1Char(' ') + problem;
+                             done = true;
+                         });
+        service.switchTo(code, downloads.path());
+        EXPECT_TRUE(RunUntil([&] { return done; }));
+        return signals;
+    }
+
+    trovtest::ProgramFolderCopy folder;
+    QTemporaryDir downloads;
+    RecordingPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(TranslationServiceTest, SwitchesStoresAndReopensOrLeavesEverythingAsItWas) {
+    Settings settings(folder.path());
+    Da da(folder.path(), settings.translationCode(), prompter);
+    da.openAll();
+    TranslationService service(da, settings);
+    EXPECT_FALSE(service.needsDownload(QStringLiteral("EN")));
+    EXPECT_TRUE(service.needsDownload(QStringLiteral("JP")));
+
+    EXPECT_EQ(switchTo(da, settings, QStringLiteral("EN")),
+              QStringList{QStringLiteral("switched EN")});
+    EXPECT_EQ(da.translationCode(), QStringLiteral("EN"));
+    EXPECT_EQ(Settings(folder.path()).translationCode(), QStringLiteral("EN"));
+
+    // Nothing to fetch: the reason, the settings and the open data unchanged.
+    QStringList signals = switchTo(da, settings, QStringLiteral("JP"));
+    ASSERT_EQ(signals.size(), 1);
+    EXPECT_TRUE(signals[0].startsWith(QStringLiteral("failed JP "))) << signals[0].toStdString();
+    EXPECT_GT(signals[0].size(), QStringLiteral("failed JP ").size());
+    EXPECT_EQ(da.translationCode(), QStringLiteral("EN"));
+    EXPECT_EQ(Settings(folder.path()).translationCode(), QStringLiteral("EN"));
+    EXPECT_FALSE(QFile::exists(da.languageDatabasePath(QStringLiteral("JP"))));
+
+    // Fetched from the agency: stored and opened.
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("Data/TW.mdb")),
+                            downloads.filePath(QStringLiteral("JP.zip"))));
+    EXPECT_EQ(switchTo(da, settings, QStringLiteral("JP")),
+              QStringList{QStringLiteral("switched JP")});
+    EXPECT_EQ(da.translationCode(), QStringLiteral("JP"));
+    EXPECT_TRUE(da.tbTemplate.isOpen());
+    EXPECT_EQ(Settings(folder.path()).translationCode(), QStringLiteral("JP"));
+
+    // Settings that cannot be saved: the data stays on the translation it has.
+    QFile::remove(settings.fileName());
+    ASSERT_TRUE(QDir().mkdir(settings.fileName()));
+    signals = switchTo(da, settings, QStringLiteral("TW"));
+    ASSERT_EQ(signals.size(), 1);
+    EXPECT_TRUE(signals[0].startsWith(QStringLiteral("failed TW "))) << signals[0].toStdString();
+    EXPECT_EQ(da.translationCode(), QStringLiteral("JP"));
+    EXPECT_EQ(settings.translationCode(), QStringLiteral("JP"));
+}
+
+namespace {
+
+// A terminal that answers entries (sent as "<FORMAT>entry</FORMAT>") from a script.
+class ScriptedTerminal : public TerminalEmulation {
+public:
+    explicit ScriptedTerminal(QHash<QString, QString> answers) : m_answers(std::move(answers)) {}
+    void MakeEntry(const QString& wrapped) override {
+        QString entry = wrapped;
+        entry.remove(QStringLiteral("<FORMAT>")).remove(QStringLiteral("</FORMAT>"));
+        entries.append(entry);
+        m_screen = m_answers.value(entry, QStringLiteral("INVALID")).split(QLatin1Char('\n'));
+    }
+    int NumResponseLines() override { return int(m_screen.size()); }
+    QString ResponseLine(int index) override { return m_screen.value(index); }
+
+    QStringList entries;
+
+private:
+    QHash<QString, QString> m_answers;
+    QStringList m_screen;
+};
+
+} // namespace
+
+TEST(DeveloperSignOnService, SignsOnAnswersThePasswordAndOpensTheTestBooking) {
+    RecordingPrompter prompter;
+    struct Case {
+        DeveloperSignOn developer;
+        QString passwordAnswer;
+        DeveloperSignOnService::Outcome outcome;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("AB1"), QStringLiteral("pw"), QStringLiteral("QWE123")},
+         QStringLiteral("SIGN-ON COMPLETE"),
+         DeveloperSignOnService::Outcome::SignedOn,
+         {QStringLiteral("SON/AB1"), QStringLiteral("PASSWORD? pw"), QStringLiteral("*QWE123")}},
+        {{QStringLiteral("AB1"), QStringLiteral("bad"), QStringLiteral("QWE123")},
+         QStringLiteral("INVALID PASSWORD"),
+         DeveloperSignOnService::Outcome::Refused,
+         {QStringLiteral("SON/AB1"), QStringLiteral("PASSWORD? bad")}},
+        {{}, {}, DeveloperSignOnService::Outcome::Skipped, {}},
+    };
+    for (const Case& c : cases) {
+        HostSession host(prompter);
+        auto terminal = std::make_shared<ScriptedTerminal>(QHash<QString, QString>{
+            {QStringLiteral("SON/AB1"), QStringLiteral("<SOM/>PASSWORD? ")},
+            {QStringLiteral("PASSWORD? ") + c.developer.password, c.passwordAnswer},
+            {QStringLiteral("*QWE123"), QStringLiteral("1.CHEN/MEI MS")}});
+        host.SetChannels(terminal, nullptr);
+        DeveloperSignOnService service(host);
+        QList<DeveloperSignOnService::Outcome> reported;
+        QObject::connect(&service, &DeveloperSignOnService::finished,
+                         [&](DeveloperSignOnService::Outcome o) { reported.append(o); });
+        EXPECT_EQ(service.signOn(c.developer), c.outcome);
+        EXPECT_EQ(reported, QList<DeveloperSignOnService::Outcome>{c.outcome});
+        EXPECT_EQ(terminal->entries, c.entries);
+        // The password never reaches the log.
+        if (!c.developer.password.isEmpty()) {
+            const QString log = host.log().lines().join(QLatin1Char('\n'));
+            EXPECT_FALSE(log.contains(QStringLiteral("PASSWORD? ") + c.developer.password));
+        }
+    }
+}
