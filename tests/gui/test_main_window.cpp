@@ -166,6 +166,21 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
     EXPECT_EQ(CheckedEntries(main->translationMenu()), QStringList{QStringLiteral("AtnTranTW")});
     EXPECT_EQ(main->workspace().da().translationCode(), QStringLiteral("TW"));
+
+    // With its database in place the switch is stored, ticked and the data reopened.
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Data/TW.mdb")),
+                            folder.file(QStringLiteral("Data/EN.mdb"))));
+    QStringList switched;
+    QObject::connect(main.get(), &TFmMain::translationChanged,
+                     [&](const QString& code) { switched.append(code); });
+    action(*main, "AtnTranEN")->trigger();
+    EXPECT_EQ(switched, QStringList{QStringLiteral("EN")});
+    EXPECT_EQ(CheckedEntries(main->translationMenu()), QStringList{QStringLiteral("AtnTranEN")});
+    EXPECT_EQ(main->workspace().da().translationCode(), QStringLiteral("EN"));
+    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Trov.ini")))
+                  .readString(QStringLiteral("System"), QStringLiteral("Translation")),
+              QStringLiteral("EN"));
+    EXPECT_TRUE(main->translationMenu()->isEnabled());
 }
 
 TEST_F(MainWindowTest, FunctionActionsShowTheirPageOrTheLog) {
