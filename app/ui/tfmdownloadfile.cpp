@@ -31,21 +31,34 @@ TFmDownLoadFile::TFmDownLoadFile(const QString& source, const QString& destinati
     layout->addWidget(m_file);
     layout->addWidget(m_progress);
 
-    connect(&m_download, &FileDownload::progress, this, [this](qint64 received, qint64 total) {
-        if (total > 0) {
-            // Progress in thousandths keeps large files within the bar's int range.
-            m_progress->setRange(0, 1000);
-            m_progress->setValue(int(received * 1000 / total));
-        } else {
-            m_progress->setRange(0, 0); // size not announced: a busy bar
-        }
-    });
+    connect(&m_download, &FileDownload::progress, this, &TFmDownLoadFile::showProgress);
     connect(&m_download, &FileDownload::finished, this, &TFmDownLoadFile::finished);
+}
+
+TFmDownLoadFile::TFmDownLoadFile(Prompter& prompter, const QString& errorPrefix, QWidget* parent)
+    : TFmDownLoadFile(QString(), QString(), false, prompter, errorPrefix, parent) {
+    m_followsService = true;
+}
+
+void TFmDownLoadFile::showFile(const QString& fileName) {
+    m_file->setText(fileName);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+}
+
+void TFmDownLoadFile::showProgress(qint64 received, qint64 total) {
+    if (total > 0) {
+        // Progress in thousandths keeps large files within the bar's int range.
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(received * 1000 / total));
+    } else {
+        m_progress->setRange(0, 0); // size not announced: a busy bar
+    }
 }
 
 void TFmDownLoadFile::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_started)
+    if (m_started || m_followsService)
         return;
     m_started = true;
     // The work starts once the dialog is on the screen.

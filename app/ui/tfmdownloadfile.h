@@ -26,6 +26,13 @@ public:
     // older copy is there).
     TFmDownLoadFile(const QString& source, const QString& destination, bool openAfter,
                     Prompter& prompter, const QString& errorPrefix, QWidget* parent = nullptr);
+    // A dialog that only shows the progress of a download a service runs (showFile,
+    // showProgress); it fetches nothing itself.
+    TFmDownLoadFile(Prompter& prompter, const QString& errorPrefix, QWidget* parent = nullptr);
+
+    // The file being fetched, with the bar back at the start.
+    void showFile(const QString& fileName);
+    void showProgress(qint64 received, qint64 total);
 
     // How the destination is opened afterwards (by default StartFile).
     void setOpener(std::function<void(const QString&)> opener) { m_opener = std::move(opener); }
@@ -50,6 +57,7 @@ private:
     QProgressBar* m_progress;
     QLabel* m_file;
     bool m_started = false;
+    bool m_followsService = false;
     std::function<void(const QString&)> m_opener = &TFmDownLoadFile::StartFile;
 };
 

@@ -238,25 +238,18 @@ void TFmMain::buildServices() {
     connect(m_update, &UpdateService::alreadyRunning, this,
             [this] { m_prompter.error(message(QStringLiteral("UpdateAlreadyExec"))); });
     connect(m_update, &UpdateService::failed, this, &TFmMain::showError);
-    connect(m_update, &UpdateService::downloading, this,
-            [this](const QString& name) { showDownloadProgress(name, 0, 0); });
-    connect(m_update, &UpdateService::progress, this, [this](qint64 received, qint64 total) {
-        showDownloadProgress(m_downloadName, received, total);
-    });
+    connect(m_update, &UpdateService::downloading, this, &TFmMain::showDownload);
+    connect(m_update, &UpdateService::progress, this, &TFmMain::showDownloadProgress);
     connect(m_update, &UpdateService::finished, this, [this, update] {
+        closeDownload();
         update->setEnabled(true);
-        statusBar()->clearMessage();
     });
 
     m_translation = new TranslationService(m_workspace.da(), m_workspace.settings(), this);
-    connect(m_translation, &TranslationService::downloading, this,
-            [this](const QString& name) { showDownloadProgress(name, 0, 0); });
-    connect(m_translation, &TranslationService::progress, this,
-            [this](qint64 received, qint64 total) {
-                showDownloadProgress(m_downloadName, received, total);
-            });
+    connect(m_translation, &TranslationService::downloading, this, &TFmMain::showDownload);
+    connect(m_translation, &TranslationService::progress, this, &TFmMain::showDownloadProgress);
     connect(m_translation, &TranslationService::switched, this, [this](const QString& code) {
-        statusBar()->clearMessage();
+        closeDownload();
         m_translationMenu->setEnabled(true);
         for (QAction* entry : m_translationMenu->actions())
             entry->setChecked(CodeOfMenuAction(entry->objectName()) == code);
@@ -265,13 +258,13 @@ void TFmMain::buildServices() {
     });
     connect(m_translation, &TranslationService::failed, this,
             [this](const QString&, const QString& problem) {
-                statusBar()->clearMessage();
+                if (!problem.isEmpty())
+                    showError(problem);
+                closeDownload();
                 m_translationMenu->setEnabled(true);
                 const QString current = m_workspace.da().translationCode();
                 for (QAction* entry : m_translationMenu->actions())
                     entry->setChecked(CodeOfMenuAction(entry->objectName()) == current);
-                if (!problem.isEmpty())
-                    showError(problem);
             });
 
     m_signOn = new DeveloperSignOnService(m_workspace.host(), this);
@@ -281,12 +274,27 @@ void TFmMain::showError(const QString& problem) {
     m_prompter.error(m_workspace.errorPrefix() + QStringLiteral(": ") + problem);
 }
 
-void TFmMain::showDownloadProgress(const QString& fileName, qint64 received, qint64 total) {
-    m_downloadName = fileName;
-    QString text = fileName;
-    if (total > 0)
-        text += QStringLiteral(" %1%").arg(received * 100 / total);
-    statusBar()->showMessage(text);
+void TFmMain::showDownload(const QString& fileName) {
+    if (!m_download) {
+        m_download = new TFmDownLoadFile(m_prompter, m_workspace.errorPrefix(), this);
+        ApplyLanguage(m_download, languageFile());
+        m_download->setModal(true);
+        m_download->show();
+    }
+    m_download->showFile(fileName);
+}
+
+void TFmMain::showDownloadProgress(qint64 received, qint64 total) {
+    if (m_download)
+        m_download->showProgress(received, total);
+}
+
+void TFmMain::closeDownload() {
+    if (m_download) {
+        m_download->close();
+        m_download->deleteLater();
+        m_download.clear();
+    }
 }
 
 void TFmMain::prepareAtStart() {

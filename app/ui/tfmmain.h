@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -27,6 +28,7 @@ class UpdateService;
 class TFmHtmlEdit;
 class MaintenancePage;
 class TFmClient;
+class TFmDownLoadFile;
 class TFmComp;
 class TFmLog;
 class TFmTable;
@@ -134,7 +136,10 @@ private:
     // that cannot be used leaves no host and its reason in the log.
     void connectHost();
     void showError(const QString& problem);
-    void showDownloadProgress(const QString& fileName, qint64 received, qint64 total);
+    // The download dialog while a service fetches a file; closed when it is done.
+    void showDownload(const QString& fileName);
+    void showDownloadProgress(qint64 received, qint64 total);
+    void closeDownload();
     void updateFunctionActions();
     void addMaintenancePage(MaintenancePage* page);
     // The maintenance page shown leaves only when its unsaved edits are settled.
@@ -156,7 +161,7 @@ private:
     QCheckBox* m_debug = nullptr;
     QTabWidget* m_pages = nullptr;
     QTimer* m_timer = nullptr;
-    QString m_downloadName;
+    QPointer<TFmDownLoadFile> m_download;
 
     UpdateService* m_update = nullptr;
     TranslationService* m_translation = nullptr;

@@ -6,6 +6,7 @@
 #include "localhttpserver.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -62,6 +63,9 @@ protected:
         // The action waits for the service's run.
         ASSERT_TRUE(WaitUntil([&] { return !main.updateService()->isRunning(); }));
         EXPECT_TRUE(update->isEnabled());
+        // The download dialog showed while the service fetched and is gone afterwards.
+        for (const auto* dialog : main.findChildren<QDialog*>(QStringLiteral("FmDownLoadFile")))
+            EXPECT_FALSE(dialog->isVisible());
     }
     QString updater() const { return folder.file(QStringLiteral("update")); }
 
