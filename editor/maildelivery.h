@@ -107,8 +107,8 @@ private:
     QString m_programFolder;
 };
 
-// The mail menu's action (N11Click): the message from the workspace's editor body,
-// itinerary language and Company row, work files in its program folder, handed to client.
+// The mail menu's action (the editor's mailItinerary): the message from the workspace's editor
+// body, itinerary language and Company row, work files in its program folder, handed to client.
 void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const QString& bodyHtml,
                        PdfConverter& converter, MailClient& client);
 
