@@ -148,7 +148,12 @@ QString ItineraryTemplateStyle() {
         QString::fromUtf8(ReadFile(Q(TROV_SOURCE_DIR "/data/templates/001_itinerary_zh.sql")));
     static const QRegularExpression style(Q("<style type=\"text/css\">.*?</style>"),
                                           QRegularExpression::DotMatchesEverythingOption);
-    return style.match(sql).captured(0).replace(Q("''"), Q("'"));
+    const QString shared =
+        QString::fromUtf8(ReadFile(Q(TROV_SOURCE_DIR "/data/templates/style.css")));
+    return style.match(sql)
+        .captured(0)
+        .replace(Q("@include style.css\n"), shared)
+        .replace(Q("''"), Q("'"));
 }
 
 // The page (1-based) of the first page text holding mark, 0 when none does.
