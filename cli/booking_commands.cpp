@@ -194,13 +194,15 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
         suffix == QStringLiteral("pdf")
             ? MakePdfConverter(workspace, run.arguments().verbose())
             : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
-    QString pdfError;
-    const SaveResult result =
-        SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter,
-                      &pdfError, SaveFolder::NotRemembered);
-    if (result == SaveResult::PdfFailed && !pdfError.isEmpty())
-        ReportError(pdfError);
-    return result == SaveResult::Saved;
+    try {
+        SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter);
+    } catch (const PdfSaveError& e) {
+        workspace.prompter().error(e.message());
+        if (!e.reason().isEmpty())
+            ReportError(e.reason());
+        return false;
+    }
+    return true;
 }
 
 // Writes the composed document where --out says, then the messages and the log.

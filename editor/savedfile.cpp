@@ -112,8 +112,6 @@ QStringList ItineraryLocalFiles(ItinerarySession& workspace) {
     return {QDir(workspace.programFolder()).absoluteFilePath(logo)};
 }
 
-namespace {
-
 void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
     Dataset& sysdb = workspace.da().tbSysdb;
     try {
@@ -129,18 +127,14 @@ void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
         sysdb.post();
     } catch (const Error& e) {
         sysdb.cancel();
-        workspace.prompter().warning(
-            QStringLiteral(
-                "%1 was saved, but its folder cannot be remembered for the next save: %2")
-                .arg(QDir::toNativeSeparators(savedPath), e.message()));
+        throw Error(QStringLiteral(
+                        "%1 was saved, but its folder cannot be remembered for the next save: %2")
+                        .arg(QDir::toNativeSeparators(savedPath), e.message()));
     }
 }
 
-} // namespace
-
-SaveResult SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml,
-                         const QString& chosenPath, PdfConverter& converter, QString* pdfError,
-                         SaveFolder folder) {
+void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const QString& chosenPath,
+                   PdfConverter& converter) {
     const QString language = workspace.state().itineraryLanguage;
     if (!HasSuffix(chosenPath, ".pdf")) {
         WriteFileAtomically(chosenPath,
@@ -158,16 +152,12 @@ SaveResult SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml,
                             EncodeUtf8WithBom(BuildSavedFileText(bodyHtml, language, chosenPath,
                                                                  PdfDocumentTitle(workspace))));
         converter.setAllowedFiles(ItineraryLocalFiles(workspace));
-        if (!ConvertHtmlToPdf(converter, html, chosenPath, pdfError, ExistingPdf::Kept)) {
-            workspace.prompter().error(
-                workspace.errorPrefix() + QStringLiteral("->") +
-                workspace.language().message(QStringLiteral("SavePDFError")));
-            return SaveResult::PdfFailed;
-        }
+        QString reason;
+        if (!ConvertHtmlToPdf(converter, html, chosenPath, &reason, ExistingPdf::Kept))
+            throw PdfSaveError(workspace.errorPrefix() + QStringLiteral("->") +
+                                   workspace.language().message(QStringLiteral("SavePDFError")),
+                               reason);
     }
-    if (folder == SaveFolder::Remembered)
-        RememberSaveFolder(workspace, chosenPath);
-    return SaveResult::Saved;
 }
 
 } // namespace trov

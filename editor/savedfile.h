@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,28 +46,31 @@ void ProposeSave(SaveDialogState& dialog, const QString& savemirpath, const QStr
 // The same, reading Sysdb and the record locator of the workspace.
 void ProposeSave(SaveDialogState& dialog, ItinerarySession& workspace);
 
-// What a save did.
-enum class SaveResult {
-    Saved,     // the file was written
-    PdfFailed, // the PDF could not be made ("SavePDFError" shown); a file there stays as it was
-};
+// A PDF that could not be made. The message is what the agent is told ("Error" + "->" +
+// "SavePDFError" of the language file); the reason is the converter's own, for logs.
+class PdfSaveError : public Error {
+public:
+    PdfSaveError(const QString& message, QString reason)
+        : Error(message), m_reason(std::move(reason)) {}
+    const QString& reason() const noexcept { return m_reason; }
 
-// Whether a save remembers its folder for the next one (the desktop does; batch runs do
-// not move the agent's save folder).
-enum class SaveFolder { Remembered, NotRemembered };
+private:
+    QString m_reason;
+};
 
 // Saves bodyHtml to chosenPath (the agent's choice in the dialog). An HTML or Word name
 // gets the saved-file text, written whole. For a ".pdf" name the text goes to a private
-// temporary folder and is converted; the PDF replaces chosenPath only when complete. A
-// conversion that fails shows "Error" + "->" + "SavePDFError" through the workspace's
-// prompter and leaves an older file at chosenPath untouched; pdfError receives the
-// converter's reason (for logs; the agent sees the message of the language file). Throws
-// trov::Error when the file cannot be written. After a complete save the folder is
-// stored in Sysdb.savemirpath; when that fails the save still counts and a warning gives
-// the database's error.
-SaveResult SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml,
-                         const QString& chosenPath, PdfConverter& converter,
-                         QString* pdfError = nullptr, SaveFolder folder = SaveFolder::Remembered);
+// temporary folder and is converted; the PDF replaces chosenPath only when complete.
+// Throws PdfSaveError when the conversion fails (an older file at chosenPath stays
+// untouched) and trov::Error when the file cannot be written.
+void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const QString& chosenPath,
+                   PdfConverter& converter);
+
+// Stores the folder of a completely saved file in Sysdb.savemirpath, so that the next
+// save opens there (the desktop does this after a save; batch runs do not move the
+// agent's save folder). Throws trov::Error naming the saved file and the database's error
+// when the folder cannot be stored; the saved file counts all the same.
+void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath);
 
 // The title of a saved PDF: the record locator and the template's name.
 QString PdfDocumentTitle(ItinerarySession& workspace);

@@ -123,18 +123,15 @@ QString BuildSmsText(Da& da, const CompositionState& state, const WorkTables& ta
     return text;
 }
 
-bool SmsDelivery::send(ItinerarySession& workspace) {
-    Prompter& prompter = workspace.prompter();
+void SmsDelivery::send(ItinerarySession& workspace) {
     if (!m_sender) {
         try {
             m_sender = m_factory.create(QString::fromLatin1(kProgId));
         } catch (const std::exception&) {
             m_sender.reset();
         }
-        if (!m_sender) {
-            prompter.error(MessageBoxText(workspace, QStringLiteral("SmsNoInstall")));
-            return false;
-        }
+        if (!m_sender)
+            throw SmsNotSent({MessageBoxText(workspace, QStringLiteral("SmsNoInstall"))});
     }
 
     HostSession& host = workspace.host();
@@ -143,13 +140,13 @@ bool SmsDelivery::send(ItinerarySession& workspace) {
     if (m_pseudoCityCode.isEmpty())
         m_pseudoCityCode = ReadPseudoCityCode(host.SendTerminalEntry(QStringLiteral("C*")));
 
-    if (m_terminalIdentifier.isEmpty() || m_pseudoCityCode.isEmpty()) {
-        if (m_terminalIdentifier.isEmpty())
-            prompter.error(MessageBoxText(workspace, QStringLiteral("NoGTID")));
-        if (m_pseudoCityCode.isEmpty())
-            prompter.error(MessageBoxText(workspace, QStringLiteral("NoPCC")));
-        return false;
-    }
+    QStringList missing;
+    if (m_terminalIdentifier.isEmpty())
+        missing.append(MessageBoxText(workspace, QStringLiteral("NoGTID")));
+    if (m_pseudoCityCode.isEmpty())
+        missing.append(MessageBoxText(workspace, QStringLiteral("NoPCC")));
+    if (!missing.isEmpty())
+        throw SmsNotSent(missing);
 
     // A property the object refuses ends the setting; the window opens all the same.
     try {
@@ -165,7 +162,6 @@ bool SmsDelivery::send(ItinerarySession& workspace) {
     } catch (const std::exception&) {
     }
     m_sender->callMethod(QStringLiteral("Show"));
-    return true;
 }
 
 } // namespace trov

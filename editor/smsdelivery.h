@@ -2,7 +2,10 @@
 
 #include "automationobject.h"
 
+#include "base/errors.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,6 +45,18 @@ QString SmsTemplateNumber(const QString& lang, const QString& kind);
 // it was on.
 QString BuildSmsText(Da& da, const CompositionState& state, const WorkTables& tables);
 
+// An SMS that was not handed to the SMS program: the messages the agent is shown, one
+// box each ("Error" + "->" + "SmsNoInstall", "NoGTID", "NoPCC" of the language file).
+class SmsNotSent : public Error {
+public:
+    explicit SmsNotSent(QStringList messages)
+        : Error(messages.join(QStringLiteral("\r\n"))), m_messages(std::move(messages)) {}
+    const QStringList& messages() const noexcept { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
+
 // The SMS delivery of the editor (BtnSmsClick) with the state the main window keeps for
 // it: the SMS program's object, created at the first use and kept, and the terminal
 // identifier and pseudo city code, read from the host once.
@@ -52,9 +67,9 @@ public:
     explicit SmsDelivery(AutomationFactory& factory) : m_factory(factory) {}
 
     // Hands the SMS of the imported booking to the SMS program and opens its window.
-    // Problems are shown through the workspace's prompter ("SmsNoInstall", "NoGTID",
-    // "NoPCC"); returns whether the program was called.
-    bool send(ItinerarySession& workspace);
+    // Throws SmsNotSent when the program is not installed or the host does not give the
+    // terminal identifier or the pseudo city code (both are asked again next time).
+    void send(ItinerarySession& workspace);
 
     const QString& terminalIdentifier() const { return m_terminalIdentifier; }
     const QString& pseudoCityCode() const { return m_pseudoCityCode; }

@@ -885,11 +885,17 @@ void TFmHtmlEdit::saveItinerary() {
         return;
     }
     withBodyHtml([this, chosen](const QString& body) {
-        QString reason;
-        if (SaveItinerary(m_workspace, body, chosen, pdfConverter(), &reason) ==
-            SaveResult::PdfFailed) {
-            m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + reason);
+        try {
+            SaveItinerary(m_workspace, body, chosen, pdfConverter());
+        } catch (const PdfSaveError& e) {
+            m_workspace.prompter().error(e.message());
+            m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + e.reason());
             return;
+        }
+        try {
+            RememberSaveFolder(m_workspace, chosen);
+        } catch (const Error& e) {
+            m_workspace.prompter().warning(e.message());
         }
         QString note = m_workspace.language().message(QStringLiteral("SavedTo"));
         if (note.isEmpty())
@@ -948,7 +954,14 @@ void TFmHtmlEdit::sendSms() {
         return;
     if (!m_sms)
         m_sms = std::make_unique<SmsDelivery>(*m_smsFactory);
-    reportErrors([this] { m_sms->send(m_workspace); });
+    reportErrors([this] {
+        try {
+            m_sms->send(m_workspace);
+        } catch (const SmsNotSent& e) {
+            for (const QString& message : e.messages())
+                m_workspace.prompter().error(message);
+        }
+    });
 }
 
 PdfConverter& TFmHtmlEdit::pdfConverter() {

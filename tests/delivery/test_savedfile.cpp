@@ -15,6 +15,20 @@ namespace {
 
 const QString kBody = QStringLiteral("<p>王小明 CI 065</p>\r\n<table><tr><td>x</td></tr></table>");
 
+// Remembering the folder of savedPath fails with an error that names the file and
+// carries the database's own error.
+void ExpectFolderNotRemembered(Workspace& ws, const QString& savedPath, const QString& cause) {
+    try {
+        RememberSaveFolder(ws, savedPath);
+        ADD_FAILURE() << "the folder was remembered";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QDir::toNativeSeparators(savedPath) +
+                                           QStringLiteral(" was saved, but its folder")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(cause)) << e.message().toStdString();
+    }
+}
+
 TEST(SavedFileText, HtmlLayoutByteForByte) {
     const QByteArray expected =
         "\xEF\xBB\xBF<head>\r\n"
@@ -110,7 +124,8 @@ TEST_F(SaveTest, DocProposalSecondSaveOpensInFirstFolder) {
     EXPECT_EQ(dialog.folder, QString());
 
     const QString first = outPath("ABC123.doc");
-    EXPECT_EQ(SaveItinerary(ws, kBody, first, converter), SaveResult::Saved);
+    SaveItinerary(ws, kBody, first, converter);
+    RememberSaveFolder(ws, first);
     const QByteArray saved = ReadFile(first);
     EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF<head>\r\n"));
     EXPECT_TRUE(saved.contains("@page Section1 {\r\n"));
@@ -128,7 +143,7 @@ TEST_F(SaveTest, DocProposalSecondSaveOpensInFirstFolder) {
 TEST_F(SaveTest, HtmFileHasNoPageSectionLines) {
     WkhtmltopdfConverter converter(program.path());
     const QString path = outPath("x.htm");
-    ASSERT_EQ(SaveItinerary(program.workspace(), kBody, path, converter), SaveResult::Saved);
+    SaveItinerary(program.workspace(), kBody, path, converter);
     const QByteArray saved = ReadFile(path);
     EXPECT_FALSE(saved.contains("Section1"));
     EXPECT_TRUE(saved.endsWith(QByteArray("</style>\r\n" + kBody.toUtf8() + "\r\n")));
@@ -140,8 +155,7 @@ TEST_F(SaveTest, PdfIsConvertedFromAPrivateCopyWithTheUsersFileMode) {
     WriteFile(outPath("x.htm"), "the agent's own file");
     WkhtmltopdfConverter converter(program.path());
 
-    ASSERT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter),
-              SaveResult::Saved);
+    SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter);
     EXPECT_TRUE(IsCompletePdf(ReadFile(outPath("x.pdf"))));
     EXPECT_EQ(ReadFile(outPath("x.htm")), QByteArray("the agent's own file"));
     EXPECT_EQ(outFiles(), (QStringList{Q("x.htm"), Q("x.pdf")}));
@@ -171,17 +185,18 @@ TEST_F(SaveTest, FailedConversionShowsSavePdfErrorAndKeepsAnOlderPdf) {
         if (hadOlder)
             WriteFile(outPath("x.pdf"), older);
         WkhtmltopdfConverter converter(program.path());
-        QString reason;
-        EXPECT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter, &reason),
-                  SaveResult::PdfFailed);
+        try {
+            SaveItinerary(program.workspace(), kBody, outPath("x.pdf"), converter);
+            ADD_FAILURE() << "a failed conversion must not count as saved";
+        } catch (const PdfSaveError& e) {
+            EXPECT_EQ(e.message(), Q("錯誤->PDF 無法產生"));
+            EXPECT_FALSE(e.reason().isEmpty());
+        }
         EXPECT_EQ(outFiles(), hadOlder ? QStringList{Q("x.pdf")} : QStringList());
         if (hadOlder) {
             EXPECT_EQ(ReadFile(outPath("x.pdf")), older);
         }
-        EXPECT_FALSE(reason.isEmpty());
-        ASSERT_EQ(program.prompter.messages().size(), 1);
-        EXPECT_EQ(program.prompter.messages()[0].kind, RecordingPrompter::Kind::Error);
-        EXPECT_EQ(program.prompter.messages()[0].text, Q("錯誤->PDF 無法產生"));
+        EXPECT_TRUE(program.prompter.messages().isEmpty());
     }
     // A failed save is not remembered either.
     SaveDialogState dialog;
@@ -204,33 +219,25 @@ TEST_F(SaveTest, FolderThatCannotBeRememberedIsAWarningAfterACompleteSave) {
         ASSERT_TRUE(db.open());
         QSqlQuery lock(db);
         ASSERT_TRUE(lock.exec(Q("BEGIN EXCLUSIVE")));
-        EXPECT_EQ(SaveItinerary(ws, kBody, outPath("x.pdf"), converter), SaveResult::Saved);
+        SaveItinerary(ws, kBody, outPath("x.pdf"), converter);
+        ExpectFolderNotRemembered(ws, outPath("x.pdf"), Q("database is locked"));
         lock.exec(Q("ROLLBACK"));
     }
     QSqlDatabase::removeDatabase(name);
     EXPECT_TRUE(IsCompletePdf(ReadFile(outPath("x.pdf"))));
-    ASSERT_EQ(program.prompter.messages().size(), 1);
-    EXPECT_EQ(program.prompter.messages()[0].kind, RecordingPrompter::Kind::Warning);
-    EXPECT_TRUE(program.prompter.messages()[0].text.contains(Q("database is locked")))
-        << program.prompter.messages()[0].text.toStdString();
 
     // A system database that could not be opened at all.
     ProgramFolder broken;
     WriteFile(broken.filePath(Q("Data/sys.mdb")), "not a database");
     Workspace& brokenWs = broken.workspace();
-    broken.prompter.clear();
-    EXPECT_EQ(SaveItinerary(brokenWs, kBody, outPath("y.htm"), converter), SaveResult::Saved);
+    SaveItinerary(brokenWs, kBody, outPath("y.htm"), converter);
     EXPECT_TRUE(ReadFile(outPath("y.htm")).startsWith("\xEF\xBB\xBF<head>"));
-    ASSERT_EQ(broken.prompter.messages().size(), 1);
-    EXPECT_EQ(broken.prompter.messages()[0].kind, RecordingPrompter::Kind::Warning);
-    EXPECT_TRUE(broken.prompter.messages()[0].text.contains(Q("could not be opened")));
+    ExpectFolderNotRemembered(brokenWs, outPath("y.htm"), Q("could not be opened"));
 }
 
 TEST_F(SaveTest, BatchSaveLeavesTheRememberedFolder) {
     WkhtmltopdfConverter converter(program.path());
-    EXPECT_EQ(SaveItinerary(program.workspace(), kBody, outPath("x.htm"), converter, nullptr,
-                            SaveFolder::NotRemembered),
-              SaveResult::Saved);
+    SaveItinerary(program.workspace(), kBody, outPath("x.htm"), converter);
     EXPECT_TRUE(QFileInfo::exists(outPath("x.htm")));
     Workspace again(program.path(), program.prompter);
     EXPECT_EQ(again.da().tbSysdb.fieldText(QStringLiteral("savemirpath")), QString());
@@ -238,8 +245,8 @@ TEST_F(SaveTest, BatchSaveLeavesTheRememberedFolder) {
 
 TEST_F(SaveTest, UnwritableFileRaisesAndKeepsSavemirpath) {
     WkhtmltopdfConverter converter(program.path());
-    ASSERT_EQ(SaveItinerary(program.workspace(), kBody, outPath("first.htm"), converter),
-              SaveResult::Saved);
+    SaveItinerary(program.workspace(), kBody, outPath("first.htm"), converter);
+    RememberSaveFolder(program.workspace(), outPath("first.htm"));
     EXPECT_THROW(SaveItinerary(program.workspace(), kBody, outPath("missing/sub/x.htm"), converter),
                  Error);
     SaveDialogState dialog;

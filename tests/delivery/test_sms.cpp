@@ -194,6 +194,19 @@ protected:
                 ++n;
         return n;
     }
+    // Sends as the editor does: the messages of an SMS that was not sent are shown after
+    // any the host gave. False when it was not sent.
+    bool send(SmsDelivery& sms) {
+        try {
+            sms.send(program.workspace());
+            return true;
+        } catch (const SmsNotSent& e) {
+            for (const QString& message : e.messages())
+                program.prompter.error(message);
+            return false;
+        }
+    }
+
     QStringList messages() const {
         QStringList texts;
         for (const auto& m : program.prompter.messages())
@@ -209,7 +222,7 @@ protected:
 TEST_F(SmsSendTest, SetsThePropertiesInOrderAndReadsTheHostOnce) {
     serve("The Terminal Identifier is 3A9F2C\nMORE\n", "ABC /TPE AGENCY\n");
     SmsDelivery sms(factory);
-    ASSERT_TRUE(sms.send(program.workspace()));
+    ASSERT_TRUE(send(sms));
     EXPECT_EQ(factory.created, QStringList{Q("Textvane.Sms")});
     EXPECT_EQ(factory.calls, (QStringList{Q("usrid=3A9F2C"), Q("pcc=0ABC"), Q("body=H\rD\rF"),
                                           Q("SendTo=0912345678,0987654321"), Q("subject=行程表"),
@@ -217,7 +230,7 @@ TEST_F(SmsSendTest, SetsThePropertiesInOrderAndReadsTheHostOnce) {
     EXPECT_TRUE(messages().isEmpty());
 
     factory.calls.clear();
-    ASSERT_TRUE(sms.send(program.workspace()));
+    ASSERT_TRUE(send(sms));
     EXPECT_EQ(factory.created.size(), 1); // the object is kept
     EXPECT_EQ(factory.calls.size(), 7);
     EXPECT_EQ(entriesSent("+J"), 1);
@@ -228,12 +241,12 @@ TEST_F(SmsSendTest, NotInstalledShowsSmsNoInstallAndTriesAgainNextTime) {
     serve("The Terminal Identifier is 3A9F2C\n", "ABC /TPE\n");
     factory.installed = false;
     SmsDelivery sms(factory);
-    EXPECT_FALSE(sms.send(program.workspace()));
+    EXPECT_FALSE(send(sms));
     EXPECT_EQ(messages(), QStringList{Q("錯誤->簡訊程式未安裝")});
     EXPECT_EQ(entriesSent("+J"), 0);
 
     factory.installed = true;
-    EXPECT_TRUE(sms.send(program.workspace()));
+    EXPECT_TRUE(send(sms));
     EXPECT_EQ(factory.created.size(), 2);
     EXPECT_EQ(factory.calls.last(), Q("Show()"));
 }
@@ -241,12 +254,12 @@ TEST_F(SmsSendTest, NotInstalledShowsSmsNoInstallAndTriesAgainNextTime) {
 TEST_F(SmsSendTest, UnexpectedTerminalIdentifierReplyIsAskedAgain) {
     serve("INVALID FORMAT\n", "ABC /TPE\n");
     SmsDelivery sms(factory);
-    EXPECT_FALSE(sms.send(program.workspace()));
+    EXPECT_FALSE(send(sms));
     EXPECT_EQ(messages(), QStringList{Q("錯誤->無終端機代號")});
     EXPECT_TRUE(factory.calls.isEmpty());
     EXPECT_EQ(sms.pseudoCityCode(), Q("0ABC"));
 
-    EXPECT_FALSE(sms.send(program.workspace()));
+    EXPECT_FALSE(send(sms));
     EXPECT_EQ(entriesSent("+J"), 2);
     EXPECT_EQ(entriesSent("C*"), 1);
 }
@@ -254,7 +267,7 @@ TEST_F(SmsSendTest, UnexpectedTerminalIdentifierReplyIsAskedAgain) {
 TEST_F(SmsSendTest, SignedOutHostGivesBothMessages) {
     serve("The Terminal Identifier is 3A9F2C\n", "ABC /TPE\n", false);
     SmsDelivery sms(factory);
-    EXPECT_FALSE(sms.send(program.workspace()));
+    EXPECT_FALSE(send(sms));
     const QStringList texts = messages();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.mid(texts.size() - 2),
@@ -266,7 +279,7 @@ TEST_F(SmsSendTest, RefusedPropertySkipsTheRestButShows) {
     serve("The Terminal Identifier is 3A9F2C\n", "ABC /TPE\n");
     factory.refusedProperty = Q("body");
     SmsDelivery sms(factory);
-    EXPECT_TRUE(sms.send(program.workspace()));
+    EXPECT_TRUE(send(sms));
     EXPECT_EQ(factory.calls, (QStringList{Q("usrid=3A9F2C"), Q("pcc=0ABC"), Q("Show()")}));
 }
 
