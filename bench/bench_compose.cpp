@@ -25,6 +25,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "compose/bandformat.h"
+#include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QCoreApplication>
@@ -600,16 +601,7 @@ BENCHMARK_CAPTURE(BM_Compose, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ctemplate, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListsOnly, tpl003, "003")->Unit(benchmark::kMillisecond);
 
-// Keeps the results so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& run : report)
-            runs[run.benchmark_name()] = run;
-        ConsoleReporter::ReportRuns(report);
-    }
-};
+using trovtest::RatioReporter;
 
 } // namespace
 

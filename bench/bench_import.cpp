@@ -7,7 +7,8 @@
 #include "base/prompter.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
-#include "tests/support/programfoldercopy.h"
+#include "tests/support/benchreporter.h"
+#include "tests/support/benchworkspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,13 +97,7 @@ private:
     const QStringList* m_screen = nullptr;
 };
 
-Workspace& SharedWorkspace() {
-    static RecordingPrompter prompter;
-    // A copy of the program folder: nothing the run writes reaches the build's.
-    static trovtest::ProgramFolderCopy program;
-    static Workspace* workspace = new Workspace(program.path(), prompter);
-    return *workspace;
-}
+using trovtest::SharedWorkspace;
 
 void ImportThrough(const std::shared_ptr<TerminalEmulation>& terminal,
                    const std::shared_ptr<StructuredQuery>& structured) {
@@ -184,20 +179,7 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParseOfTheSameReplies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAtLatency50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps the results so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, Run> runs;
-    // One result per benchmark: the run itself, or the median of repetitions.
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& run : report) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                runs[run.run_name.str()] = run;
-        }
-        ConsoleReporter::ReportRuns(report);
-    }
-};
+using trovtest::RatioReporter;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "editor/bookingcheck.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
+#include "tests/support/benchworkspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,11 +88,7 @@ private:
     const QStringList* m_screen = nullptr;
 };
 
-Workspace& SharedWorkspace() {
-    static RecordingPrompter prompter;
-    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
-    return *workspace;
-}
+using trovtest::SharedWorkspace;
 
 const QList<Call>& Recording() {
     static const QList<Call> calls = [] {

@@ -8,6 +8,7 @@
 // shell.
 #include "base/atomicfile.h"
 #include "base/errors.h"
+#include "tests/support/benchreporter.h"
 #include "updater/datamerge.h"
 #include "updater/stepprogress.h"
 #include "updater/updatelog.h"
@@ -209,16 +210,7 @@ void BM_Sqlite3Import(benchmark::State& state) {
 BENCHMARK(BM_MergeData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3Import)->Unit(benchmark::kMillisecond);
 
-// Keeps the results so the ratio can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& run : report)
-            runs[run.benchmark_name()] = run;
-        ConsoleReporter::ReportRuns(report);
-    }
-};
+using trovtest::RatioReporter;
 
 } // namespace
 

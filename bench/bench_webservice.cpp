@@ -6,6 +6,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
+#include "tests/support/benchworkspace.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -75,11 +76,7 @@ int TotalCalls(const QJsonObject& stats) {
     return total;
 }
 
-Workspace& SharedWorkspace() {
-    static RecordingPrompter prompter;
-    static Workspace* workspace = new Workspace(QStringLiteral(TROV_PROGRAM_DIR), prompter);
-    return *workspace;
-}
+using trovtest::SharedWorkspace;
 
 void BM_ImportOverWebService(benchmark::State& state) {
     StandIn standIn;

@@ -18,15 +18,23 @@ endif()
 set(TROV_PROGRAM_DIR "${CMAKE_BINARY_DIR}/program")
 file(MAKE_DIRECTORY "${TROV_PROGRAM_DIR}/Data" "${TROV_PROGRAM_DIR}/Doc")
 
-# The main function of the test programs (sets the headless environment).
-add_library(trov_test_main STATIC "${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp")
-target_link_libraries(trov_test_main PUBLIC GTest::gtest Qt6::Core trov_base)
-
-# trov_add_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# trov_add_test(name [MAIN qt|widgets] SOURCES ... LIBS ...): one GoogleTest executable
+# registered with CTest, linked with the shared test fixtures (tests/support). MAIN picks
+# the main function: GoogleTest alone (the default), inside a Qt application (qt: event
+# loops, timers, sockets) or inside a widget application (widgets: windows, headless).
 function(trov_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_MAIN)
+        set(main trov_test_main)
+    elseif(T_MAIN STREQUAL "qt")
+        set(main trov_test_qt_main)
+    elseif(T_MAIN STREQUAL "widgets")
+        set(main trov_test_widgets_main)
+    else()
+        message(FATAL_ERROR "trov_add_test(${name}): unknown MAIN ${T_MAIN}")
+    endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE trov_common GTest::gtest trov_test_main ${T_LIBS})
+    target_link_libraries(${name} PRIVATE trov_common GTest::gtest ${main} trov_test_support ${T_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
     target_compile_definitions(${name} PRIVATE
         TROV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

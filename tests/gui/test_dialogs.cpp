@@ -2,12 +2,12 @@
 #include "base/prompter.h"
 #include "booking/compositionstate.h"
 #include "compose/ui/tfmetisetup.h"
-#include "guifixture.h"
 #include "hostaccess/hostlog.h"
 #include "hostaccess/ui/tfmlog.h"
 #include "hostaccess/ui/tfmpno.h"
-#include "localhttpserver.h"
 #include "platform/settings.h"
+#include "tests/support/guifixture.h"
+#include "tests/support/localhttpserver.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

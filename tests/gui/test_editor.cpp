@@ -2,9 +2,9 @@
 #include "base/prompter.h"
 #include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
-#include "guifixture.h"
-#include "localhttpserver.h"
 #include "platform/ui/editorpage.h"
+#include "tests/support/guifixture.h"
+#include "tests/support/localhttpserver.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
 #include "editor/ui/tfmhtmledit.h"
-#include "guifixture.h"
+#include "tests/support/guifixture.h"
 
 #include <QAction>
 #include <QComboBox>

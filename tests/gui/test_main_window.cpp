@@ -2,10 +2,10 @@
 #include "base/prompter.h"
 #include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
-#include "guifixture.h"
 #include "hostaccess/ui/tfmlog.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/tfmtable.h"
+#include "tests/support/guifixture.h"
 
 #include <QAction>
 #include <QDir>

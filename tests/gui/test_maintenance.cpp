@@ -1,11 +1,11 @@
 #include "base/prompter.h"
-#include "guifixture.h"
 #include "platform/protectedvalue.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/tfmclient.h"
 #include "refdata/ui/tfmcomp.h"
 #include "refdata/ui/tfmtable.h"
+#include "tests/support/guifixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 #include "app/ui/tfmmain.h"
 #include "app/updateservice.h"
 #include "base/prompter.h"
-#include "guifixture.h"
-#include "localhttpserver.h"
+#include "tests/support/guifixture.h"
+#include "tests/support/localhttpserver.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
-#include "guifixture.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/bandsourceeditor.h"
 #include "refdata/ui/tfmband.h"
 #include "refdata/ui/tfmtemplate.h"
+#include "tests/support/guifixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Runs the built trov-cli against a simulated host folder.
-#include "hostfolder.h"
+#include "tests/support/hostfolder.h"
 
-#include "../support/trovcli.h"
+#include "tests/support/trovcli.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "hostaccess/simulatedhost.h"
 
 #include "base/prompter.h"
-#include "hostfolder.h"
+#include "tests/support/hostfolder.h"
 
 using namespace trov;
 

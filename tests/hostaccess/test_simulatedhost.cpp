@@ -1,6 +1,6 @@
 #include "hostaccess/simulatedhost.h"
 
-#include "hostfolder.h"
+#include "tests/support/hostfolder.h"
 
 #include <QStringList>
 

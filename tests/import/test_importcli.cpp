@@ -1,8 +1,8 @@
 // trov-cli's booking commands against broken host folders and reference databases: an
 // import that reads no booking fails, writes nothing and says why.
-#include "../hostaccess/hostfolder.h"
-#include "../support/programfoldercopy.h"
-#include "../support/trovcli.h"
+#include "tests/support/hostfolder.h"
+#include "tests/support/programfoldercopy.h"
+#include "tests/support/trovcli.h"
 
 #include <QDirIterator>
 #include <QJsonArray>

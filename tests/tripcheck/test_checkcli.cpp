@@ -1,6 +1,6 @@
 // trov-cli check and ics against the demo host, in a copy of the program folder.
-#include "../support/programfoldercopy.h"
-#include "../support/trovcli.h"
+#include "tests/support/programfoldercopy.h"
+#include "tests/support/trovcli.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,6 @@
 // The editor's trip check: the findings beside the itinerary, the count on the toolbar,
 // the question before a delivery while a "stop" is open, dismissals, the calendar in the
 // save dialog and beside a mail.
-#include "../gui/guifixture.h"
 #include "app/workspace.h"
 #include "base/clock.h"
 #include "base/prompter.h"
@@ -9,6 +8,7 @@
 #include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
+#include "tests/support/guifixture.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../gui/localhttpserver.h"
 #include "base/inifile.h"
+#include "tests/support/localhttpserver.h"
 #include "updater/downloadfiles.h"
 #include "updater/stepprogress.h"
 #include "updater/updatelog.h"

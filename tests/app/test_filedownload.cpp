@@ -1,5 +1,5 @@
 #include "app/filedownload.h"
-#include "localhttpserver.h"
+#include "tests/support/localhttpserver.h"
 
 #include <QDir>
 #include <QEventLoop>
