@@ -81,7 +81,7 @@ int RecordTable::findPrefix(int column, const QString& text) const {
     return -1;
 }
 
-QString RecordTable::problemOfRow(int row) const {
+void RecordTable::checkRow(int row) const {
     const QSqlRecord rec = record(row);
     for (int c = 0; c < rec.count(); ++c) {
         const QString field = rec.fieldName(c);
@@ -89,23 +89,23 @@ QString RecordTable::problemOfRow(int row) const {
         const QVariant value = rec.value(c);
         const QString text = value.toString();
         if (column.required && text.trimmed().isEmpty())
-            return QStringLiteral("The field %1 must not be empty.").arg(describe(field));
+            throw Error(QStringLiteral("The field %1 must not be empty.").arg(describe(field)));
         if (column.width > 0 && text.size() > column.width)
-            return QStringLiteral("The field %1 holds at most %2 characters; the text entered "
-                                  "has %3.")
-                .arg(describe(field))
-                .arg(column.width)
-                .arg(text.size());
+            throw Error(QStringLiteral("The field %1 holds at most %2 characters; the text "
+                                       "entered has %3.")
+                            .arg(describe(field))
+                            .arg(column.width)
+                            .arg(text.size()));
         if (column.integer && !text.isEmpty()) {
             bool whole = false;
             text.trimmed().toLongLong(&whole);
             if (!whole)
-                return QStringLiteral("The field %1 takes a whole number, not \"%2\".")
-                    .arg(describe(field), text);
+                throw Error(QStringLiteral("The field %1 takes a whole number, not \"%2\".")
+                                .arg(describe(field), text));
         }
     }
     if (m_keyFields.isEmpty())
-        return {};
+        return;
     for (int other = 0; other < rowCount(); ++other) {
         if (other == row)
             continue;
@@ -119,11 +119,11 @@ QString RecordTable::problemOfRow(int row) const {
                 described.append(describe(key));
                 values.append(text(row, key));
             }
-            return QStringLiteral("Another row already has %1 \"%2\"; the key must be unique.")
-                .arg(described.join(QStringLiteral(" + ")), values.join(QStringLiteral("\", \"")));
+            throw Error(QStringLiteral("Another row already has %1 \"%2\"; the key must be unique.")
+                            .arg(described.join(QStringLiteral(" + ")),
+                                 values.join(QStringLiteral("\", \""))));
         }
     }
-    return {};
 }
 
 QString RecordTable::explainDatabaseError(const QString& text) const {
@@ -141,23 +141,21 @@ QString RecordTable::explainDatabaseError(const QString& text) const {
     return QStringLiteral("The field %1 must not be empty.").arg(fields.join(QStringLiteral(", ")));
 }
 
-QString RecordTable::save() {
+void RecordTable::save() {
     if (!isDirty())
-        return {};
+        return;
     for (int row = 0; row < rowCount(); ++row) {
         bool edited = false;
         for (int c = 0; c < columnCount() && !edited; ++c)
             edited = isDirty(index(row, c));
         if (!edited)
             continue;
-        if (const QString problem = problemOfRow(row); !problem.isEmpty())
-            return problem;
+        checkRow(row);
     }
     if (!submitAll())
-        return explainDatabaseError(lastError().text());
+        throw Error(explainDatabaseError(lastError().text()));
     while (canFetchMore())
         fetchMore();
-    return {};
 }
 
 } // namespace trov

@@ -36,11 +36,10 @@ public:
     int findPrefix(int column, const QString& text) const;
 
     bool hasUnsavedEdits() const { return isDirty(); }
-    // What is wrong with row, or an empty text.
-    QString problemOfRow(int row) const;
-    // Writes every edited row. Returns an empty text when all was written; otherwise
-    // the reason, and the edits stay in the model.
-    QString save();
+    // Writes every edited row. Throws trov::Error naming the field and what is wrong with
+    // it when a row breaks the table's rules or the database refuses it; the edits then
+    // stay in the model.
+    void save();
     // Drops every edit not yet written.
     void discard() { revertAll(); }
 
@@ -52,6 +51,8 @@ private:
         bool key = false;
     };
     void readDeclaredColumns();
+    // Throws trov::Error saying what is wrong with row.
+    void checkRow(int row) const;
     QString describe(const QString& field) const;
     QString explainDatabaseError(const QString& text) const;
 

@@ -48,9 +48,10 @@ bool MaintenancePage::confirmLeave() {
 bool MaintenancePage::saveTable(RecordTable* table) {
     if (!table->hasUnsavedEdits())
         return true;
-    const QString problem = table->save();
-    if (!problem.isEmpty()) {
-        m_prompter.error(problem);
+    try {
+        table->save();
+    } catch (const Error& e) {
+        m_prompter.error(e.message());
         return false;
     }
     // Table names are unique across the system and the language database.

@@ -1,5 +1,7 @@
 #include "refdata/recordtable.h"
 
+#include "base/errors.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -77,7 +79,12 @@ TEST_F(RecordTableTest, RejectedRowsNameTheFieldAndKeepTheInput) {
         table->setText(row, QStringLiteral("code"), QString::fromUtf8(c.code));
         table->setText(row, QStringLiteral("ename"), QString::fromUtf8(c.ename));
         table->setText(row, QStringLiteral("rate"), QString::fromUtf8(c.rate));
-        const QString problem = table->save();
+        QString problem;
+        try {
+            table->save();
+        } catch (const Error& e) {
+            problem = e.message();
+        }
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.expected)))
             << c.what << ": " << problem.toStdString();
         EXPECT_TRUE(table->hasUnsavedEdits()) << c.what;
@@ -91,7 +98,7 @@ TEST_F(RecordTableTest, RejectedRowsNameTheFieldAndKeepTheInput) {
 TEST_F(RecordTableTest, ValidEditsAreWritten) {
     const int row = table->findPrefix(0, QStringLiteral("AMS"));
     table->setText(row, QStringLiteral("ename"), QStringLiteral("Schiphol"));
-    EXPECT_EQ(table->save(), QString());
+    EXPECT_NO_THROW(table->save());
     EXPECT_FALSE(table->hasUnsavedEdits());
     EXPECT_EQ(stored(QStringLiteral("AMS")), QStringLiteral("Schiphol"));
 }
