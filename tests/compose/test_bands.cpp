@@ -3,6 +3,7 @@
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
 #include "refdata/da.h"
+#include "tests/support/qstringprinter.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -14,12 +15,6 @@
 
 #include <memory>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace trov;
 

@@ -2,6 +2,7 @@
 
 #include "app/workspace.h"
 #include "base/prompter.h"
+#include "tests/support/qstringprinter.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,11 +21,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace deliverytest {
 

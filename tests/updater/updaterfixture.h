@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "tests/support/qstringprinter.h"
 #include "updater/updatelog.h"
 
 #include <QSqlDatabase>
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace trov::test {
 

@@ -2,6 +2,7 @@
 
 #include "base/inifile.h"
 #include "tests/support/localhttpserver.h"
+#include "tests/support/qstringprinter.h"
 #include "updater/downloadfiles.h"
 #include "updater/stepprogress.h"
 #include "updater/updatelog.h"
@@ -23,10 +24,6 @@
 #include <sodium.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace trov::test {
 

@@ -2,6 +2,8 @@
 
 // The local stand-in of the XML Select web service (demo/xmlselect-standin.py), run for
 // one test on 127.0.0.1.
+#include "tests/support/qstringprinter.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,8 +80,3 @@ private:
     QProcess m_process;
     QString m_url;
 };
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
