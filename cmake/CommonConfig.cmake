@@ -18,12 +18,13 @@ endif()
 set(TROV_PROGRAM_DIR "${CMAKE_BINARY_DIR}/program")
 file(MAKE_DIRECTORY "${TROV_PROGRAM_DIR}/Data" "${TROV_PROGRAM_DIR}/Doc")
 
-# trov_add_test(name [MAIN qt|widgets] SOURCES ... LIBS ...): one GoogleTest executable
-# registered with CTest, linked with the shared test fixtures (tests/support). MAIN picks
-# the main function: GoogleTest alone (the default), inside a Qt application (qt: event
-# loops, timers, sockets) or inside a widget application (widgets: windows, headless).
+# trov_add_test(name [MAIN qt|widgets] [LOCK resource] SOURCES ... LIBS ...): one GoogleTest
+# executable registered with CTest, linked with the shared test fixtures (tests/support).
+# MAIN picks the main function: GoogleTest alone (the default), inside a Qt application (qt:
+# event loops, timers, sockets) or inside a widget application (widgets: windows, headless).
+# LOCK keeps its tests from running at the same time as other tests holding that lock.
 function(trov_add_test name)
-    cmake_parse_arguments(T "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "MAIN;LOCK" "SOURCES;LIBS" ${ARGN})
     if(NOT T_MAIN)
         set(main trov_test_main)
     elseif(T_MAIN STREQUAL "qt")
@@ -39,5 +40,9 @@ function(trov_add_test name)
     target_compile_definitions(${name} PRIVATE
         TROV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TROV_PROGRAM_DIR="${TROV_PROGRAM_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    if(T_LOCK)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK ${T_LOCK})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()

@@ -40,18 +40,8 @@ bool HelperPdfConverter::convert(const QString& htmlPath, const QString& outputP
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(m_helperPath, arguments(htmlPath, outputPath));
     process.closeWriteChannel();
-    if (!WaitForProcess(process, m_limitMs)) {
-        if (process.error() == QProcess::FailedToStart) {
-            error = QStringLiteral("Cannot start %1: %2").arg(shownHelper, process.errorString());
-            return false;
-        }
-        process.kill();
-        process.waitForFinished(-1);
-        error = QStringLiteral("%1 did not finish within %2 seconds")
-                    .arg(programName())
-                    .arg(m_limitMs / 1000);
+    if (!WaitForProgramWithin(process, m_limitMs, shownHelper, programName(), error))
         return false;
-    }
     const QString reason = QString::fromUtf8(process.readAllStandardOutput()).trimmed().right(1000);
     if (process.exitStatus() != QProcess::NormalExit) {
         error = QStringLiteral("%1 stopped abnormally").arg(programName());

@@ -32,6 +32,20 @@ bool WaitForProcess(QProcess& process, int limitMs) {
     return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
 }
 
+bool WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
+                          const QString& name, QString& error) {
+    if (WaitForProcess(process, limitMs))
+        return true;
+    if (process.error() == QProcess::FailedToStart) {
+        error = QStringLiteral("Cannot start %1: %2").arg(shownProgram, process.errorString());
+        return false;
+    }
+    process.kill();
+    process.waitForFinished(-1);
+    error = QStringLiteral("%1 did not finish within %2 seconds").arg(name).arg(limitMs / 1000);
+    return false;
+}
+
 QString FindProgram(const QString& folder, const QString& name) {
     if (!folder.isEmpty()) {
         const QFileInfo beside(QDir(folder).filePath(name));

@@ -12,6 +12,12 @@ namespace trov {
 // reads how it ended from the process.
 bool WaitForProcess(QProcess& process, int limitMs);
 
+// The same for a converter program that must end within limitMs: when it does not start
+// or has to be stopped at the limit, false with error naming what happened ("Cannot
+// start shownProgram: …", "name did not finish within N seconds").
+bool WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
+                          const QString& name, QString& error);
+
 // The program's executable: the file of that name in folder when it is executable there,
 // otherwise the first one on PATH; empty when there is none.
 QString FindProgram(const QString& folder, const QString& name);

@@ -135,18 +135,8 @@ bool WkhtmltopdfConverter::convert(const QString& htmlPath, const QString& outpu
         process.setWorkingDirectory(m_programFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable, arguments(htmlPath, outputPath));
-    if (!WaitForProcess(process, m_limitMs)) {
-        if (process.error() == QProcess::FailedToStart) {
-            error = QStringLiteral("Cannot start %1: %2").arg(executable, process.errorString());
-            return false;
-        }
-        process.kill();
-        process.waitForFinished(-1);
-        error = QStringLiteral("%1 did not finish within %2 seconds")
-                    .arg(programName())
-                    .arg(m_limitMs / 1000);
+    if (!WaitForProgramWithin(process, m_limitMs, executable, programName(), error))
         return false;
-    }
     if (process.exitStatus() != QProcess::NormalExit) {
         error = QStringLiteral("%1 stopped abnormally").arg(programName());
         return false;

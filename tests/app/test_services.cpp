@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "refdata/da.h"
 #include "tests/support/programfoldercopy.h"
+#include "tests/support/signingkey.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -20,22 +21,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 using namespace trov;
 
 namespace {
 
 const QByteArray kProgram = "#!/bin/sh\necho updater\n";
-
-QByteArray Sign(const QByteArray& data, const QByteArray& secretKey) {
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()),
-                         static_cast<unsigned long long>(data.size()),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return signature;
-}
 
 void WriteFile(const QString& path, const QByteArray& data, const QDateTime& time = {}) {
     QFile file(path);
@@ -69,9 +60,6 @@ template <typename Done> bool RunUntil(Done done) {
 class UpdateServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                            reinterpret_cast<unsigned char*>(secretKey.data()));
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("download")));
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program")));
         if (ProcessList(records()).IsProgramRunning(updater()))
@@ -81,13 +69,13 @@ protected:
     QString program() const { return root.filePath(QStringLiteral("program")); }
     QString records() const { return root.filePath(QStringLiteral("records")); }
     QString updater() const { return program() + QStringLiteral("/update"); }
-    void publish(const QByteArray& data, const QByteArray& secret, const QDateTime& time) {
+    void publish(const QByteArray& data, const test::SigningKey& signer, const QDateTime& time) {
         WriteFile(download() + QStringLiteral("/update"), data, time);
-        WriteFile(download() + QStringLiteral("/update.sig"), Sign(data, secret), time);
+        WriteFile(download() + QStringLiteral("/update.sig"), signer.sign(data), time);
     }
     void writeKey() {
         WriteFile(Settings::FileIn(program()),
-                  "[Update]\r\nPublicKey=" + publicKey.toBase64() + "\r\n");
+                  "[Update]\r\nPublicKey=" + key.publicKey.toBase64() + "\r\n");
     }
 
     // One run of the service; its signals in order.
@@ -117,8 +105,7 @@ protected:
     }
 
     QTemporaryDir root;
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    test::SigningKey key;
     QStringList started;
 };
 
@@ -127,7 +114,7 @@ protected:
 TEST_F(UpdateServiceTest, StartsOnlyASignedUpdaterAndGivesTheOldOneBack) {
     writeKey();
     const QDateTime day(QDate(2025, 6, 1), QTime(8, 30));
-    publish(kProgram, secretKey, day);
+    publish(kProgram, key, day);
     EXPECT_EQ(run(),
               (QStringList{QStringLiteral("downloading update.sig"),
                            QStringLiteral("downloading update"), QStringLiteral("started")}));
@@ -136,11 +123,8 @@ TEST_F(UpdateServiceTest, StartsOnlyASignedUpdaterAndGivesTheOldOneBack) {
 
     // A newer program signed by someone else is fetched, not started, and the signed one
     // in place comes back.
-    QByteArray otherPublic(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray otherSecret(crypto_sign_SECRETKEYBYTES, '\0');
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(otherPublic.data()),
-                        reinterpret_cast<unsigned char*>(otherSecret.data()));
-    publish(kProgram + "echo forged\n", otherSecret, day.addDays(1));
+    const test::SigningKey other;
+    publish(kProgram + "echo forged\n", other, day.addDays(1));
     started.clear();
     const QStringList signals = run();
     EXPECT_TRUE(started.isEmpty());

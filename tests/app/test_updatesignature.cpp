@@ -1,5 +1,6 @@
 #include "app/updatesignature.h"
 #include "platform/settings.h"
+#include "tests/support/signingkey.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +14,7 @@ using namespace trov;
 
 namespace {
 
-struct KeyPair {
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
-    KeyPair() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                            reinterpret_cast<unsigned char*>(secretKey.data()));
-    }
-    QString publicBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
-    QByteArray sign(const QByteArray& data) const {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.constData()),
-                             static_cast<unsigned long long>(data.size()),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return signature;
-    }
-};
+using KeyPair = test::SigningKey;
 
 void WriteFile(const QString& path, const QByteArray& data, bool executable = false) {
     QFile file(path);

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -250,17 +249,12 @@ TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
                  QStringLiteral("[Update]\r\nisAuto=1\r\nLastUpdate=2099/01/01\r\n"));
     open();
     EXPECT_TRUE(started.isEmpty());
-    // The rule looks for any running program of the updater's name on the machine, and
-    // tests running beside this one start such programs for a moment: a start that an
-    // updater elsewhere held back is tried again a little later.
+    // The rule looks for any running program of the updater's name on the machine.
+    if (ProcessList(records.path()).IsProgramRunning(folder.file(QStringLiteral("update"))))
+        GTEST_SKIP() << "an updater is running on this machine";
     folder.write(QStringLiteral("Trov.ini"),
                  QStringLiteral("[Update]\r\nisAuto=1\r\nLastUpdate=0\r\n"));
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        open();
-        if (!started.isEmpty())
-            break;
-        QThread::msleep(250);
-    }
+    open();
     EXPECT_EQ(started, QStringList{folder.path() + QStringLiteral("update -aa")});
 }
 

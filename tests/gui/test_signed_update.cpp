@@ -4,13 +4,13 @@
 #include "base/prompter.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/localhttpserver.h"
+#include "tests/support/signingkey.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
-#include <sodium.h>
 
 using namespace trov;
 
@@ -19,15 +19,6 @@ namespace {
 const QByteArray kProgram = "#!/bin/sh\necho updater\n";
 const QDateTime kServerTime(QDate(2025, 6, 1), QTime(8, 30, 0), QTimeZone::utc());
 
-QByteArray Sign(const QByteArray& data, const QByteArray& secretKey) {
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()),
-                         static_cast<unsigned long long>(data.size()),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return signature;
-}
-
 // The update action of the main window against a download location on 127.0.0.1.
 class SignedUpdateTest : public ::testing::Test {
 protected:
@@ -35,9 +26,6 @@ protected:
         // The action refuses while any program of the updater's name runs on the machine.
         if (ProcessList(records.path()).IsProgramRunning(updater()))
             GTEST_SKIP() << "an updater is running on this machine";
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                            reinterpret_cast<unsigned char*>(secretKey.data()));
         folder.sql(QStringLiteral("sys.mdb"),
                    {QStringLiteral("UPDATE Company SET cmp_updurl = '%1'")
                         .arg(server.url(QStringLiteral("/download")))});
@@ -69,8 +57,7 @@ protected:
     }
     QString updater() const { return folder.file(QStringLiteral("update")); }
 
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    test::SigningKey key;
     LocalHttpServer server;
     ProgramFolder folder;
     QTemporaryDir records;
@@ -81,9 +68,9 @@ protected:
 } // namespace
 
 TEST_F(SignedUpdateTest, OnlyAnUpdaterWithTheAgencysSignatureIsStarted) {
-    writeKey(QString::fromLatin1(publicKey.toBase64()));
+    writeKey(key.publicBase64());
     server.setFile("/download/update", kProgram, kServerTime);
-    server.setFile("/download/update.sig", Sign(kProgram, secretKey), kServerTime);
+    server.setFile("/download/update.sig", key.sign(kProgram), kServerTime);
     chooseUpdate();
     for (const auto& m : prompter.messages())
         ADD_FAILURE() << m.text.toStdString();
@@ -95,13 +82,10 @@ TEST_F(SignedUpdateTest, OnlyAnUpdaterWithTheAgencysSignatureIsStarted) {
 
     // A newer program whose signature is not the agency's is fetched but not started; the
     // signed updater that was in place is given back.
-    QByteArray otherSecret(crypto_sign_SECRETKEYBYTES, '\0');
-    QByteArray otherPublic(crypto_sign_PUBLICKEYBYTES, '\0');
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(otherPublic.data()),
-                        reinterpret_cast<unsigned char*>(otherSecret.data()));
+    const test::SigningKey other;
     const QByteArray forged = kProgram + "echo forged\n";
     server.setFile("/download/update", forged, kServerTime.addDays(1));
-    server.setFile("/download/update.sig", Sign(forged, otherSecret), kServerTime.addDays(1));
+    server.setFile("/download/update.sig", other.sign(forged), kServerTime.addDays(1));
     started.clear();
     chooseUpdate();
     EXPECT_TRUE(started.isEmpty());
@@ -125,7 +109,7 @@ TEST_F(SignedUpdateTest, WithoutKeyOrSignatureNothingIsStarted) {
 
     // No signature at the download location: the program is not fetched.
     prompter.clear();
-    writeKey(QString::fromLatin1(publicKey.toBase64()));
+    writeKey(key.publicBase64());
     chooseUpdate();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(server.requests, QList<QByteArray>{"HEAD /download/update.sig"});

@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "tests/support/localhttpserver.h"
 #include "tests/support/qstringprinter.h"
+#include "tests/support/signingkey.h"
 #include "updater/downloadfiles.h"
 #include "updater/stepprogress.h"
 #include "updater/updatelog.h"
@@ -26,27 +27,6 @@
 #include <ostream>
 
 namespace trov::test {
-
-// An Ed25519 key pair as the agency keeps it.
-struct SigningKey {
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
-
-    SigningKey() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                            reinterpret_cast<unsigned char*>(secretKey.data()));
-    }
-    QString publicBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
-    QByteArray sign(const QByteArray& data) const {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.constData()),
-                             static_cast<unsigned long long>(data.size()),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return signature;
-    }
-};
 
 inline void RunSql(const QString& path, const QStringList& statements) {
     const QString name = QUuid::createUuid().toString();
