@@ -63,10 +63,8 @@ QString Workspace::selectTemplate(const QString& sno) {
 }
 
 QString Workspace::defaultTemplate() {
-    Dataset& sysdb = m_da->tbSysdb;
-    if (!sysdb.isOpen() || !sysdb.locate(QStringLiteral("Sno"), QStringLiteral("1")))
-        return {};
-    return sysdb.fieldText(QStringLiteral("ctmpdef"));
+    return m_da->tbSysdb.find(QStringLiteral("Sno"), QStringLiteral("1"))
+        .text(QStringLiteral("ctmpdef"));
 }
 
 void Workspace::rememberCommandPages(int pages) {

@@ -24,8 +24,8 @@ Group GroupOfHeader(const QString& rowText) {
 
 } // namespace
 
-void RegisterPlaceholderCatalogue(Da& da, CompositionState& state) {
-    Dataset& params = da.tbParams;
+void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state) {
+    const Dataset& params = da.tbParams;
     if (!params.isOpen())
         return;
     const bool english = state.itineraryLanguage == QStringLiteral("e");
@@ -71,14 +71,12 @@ void RegisterPlaceholderCatalogue(Da& da, CompositionState& state) {
     }
 }
 
-QString SystemWord(Da& da, const QString& code, bool english) {
-    if (!da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
-                            {QStringLiteral("system"), code}))
-        return {};
-    return da.tbParams.fieldText(english ? QStringLiteral("ename") : QStringLiteral("cname"));
+QString SystemWord(const Da& da, const QString& code, bool english) {
+    return da.param(QStringLiteral("system"), code)
+        .text(english ? QStringLiteral("ename") : QStringLiteral("cname"));
 }
 
-void LoadDatePartWords(Da& da, CompositionState& state) {
+void LoadDatePartWords(const Da& da, CompositionState& state) {
     DatePartWords& w = state.words;
     w.yearE = SystemWord(da, QStringLiteral("YEAR"), true);
     w.yearC = SystemWord(da, QStringLiteral("YEAR"), false);

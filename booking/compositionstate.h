@@ -47,12 +47,12 @@ struct CompositionState {
 
 // Registers the placeholder catalogue of table Params with empty values: the page
 // header and footer groups into GlobalList, the others into their band catalogues.
-void RegisterPlaceholderCatalogue(Da& da, CompositionState& state);
+void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state);
 
 // Loads the date-part words and sets the three separator words for the language letter.
-void LoadDatePartWords(Da& da, CompositionState& state);
+void LoadDatePartWords(const Da& da, CompositionState& state);
 
 // A system word of Params (kind "system"): ename for language "e", cname otherwise.
-QString SystemWord(Da& da, const QString& code, bool english);
+QString SystemWord(const Da& da, const QString& code, bool english);
 
 } // namespace trov

@@ -212,9 +212,9 @@ int RefdataSummary(const Invocation& invocation) {
             << (ds->isOpen() ? QString::number(ds->rowCount()) + QStringLiteral(" rows")
                              : QStringLiteral("not open"))
             << "\n";
-    if (da.tbComp.isOpen() && !da.tbComp.isEmpty())
-        out << "Agency: " << da.tbComp.fieldText(QStringLiteral("cmp_ename")) << " / "
-            << da.tbComp.fieldText(QStringLiteral("cmp_cname")) << "\n";
+    if (const RefRow company = da.company())
+        out << "Agency: " << company.text(QStringLiteral("cmp_ename")) << " / "
+            << company.text(QStringLiteral("cmp_cname")) << "\n";
     out.flush();
     WriteStandardOutput(summary.toUtf8());
     for (const auto& m : prompter.messages())

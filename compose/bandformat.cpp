@@ -16,14 +16,14 @@ HostDateParts SplitHostDate(const QString& date) {
     return parts;
 }
 
-QString SystemWordOr(Da& da, const QString& code, bool english, const QString& fallback) {
-    if (!da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
-                            {QStringLiteral("system"), code}))
+QString SystemWordOr(const Da& da, const QString& code, bool english, const QString& fallback) {
+    const RefRow word = da.param(QStringLiteral("system"), code);
+    if (!word)
         return fallback;
-    return da.tbParams.fieldText(english ? QStringLiteral("ename") : QStringLiteral("cname"));
+    return word.text(english ? QStringLiteral("ename") : QStringLiteral("cname"));
 }
 
-QString ChineseMonthDay(Da& da, const HostDateParts& date) {
+QString ChineseMonthDay(const Da& da, const HostDateParts& date) {
     static const QString twoBlanks = QStringLiteral("&nbsp;&nbsp;");
     return date.mm + SystemWordOr(da, QStringLiteral("MONTH"), false, twoBlanks) + date.dd +
            SystemWordOr(da, QStringLiteral("DAY"), false, twoBlanks);
@@ -48,11 +48,11 @@ QString FlyingTime(const QString& journeyTime, const QString& hourWord, const QS
            minuteWord + HtmlEscaped(journeyTime.mid(5, 3));
 }
 
-QString ChineseStopCities(Da& da, const QString& stopCities) {
+QString ChineseStopCities(const Da& da, const QString& stopCities) {
     QString names;
     for (const QString& airport : stopCities.split(QLatin1Char('/')))
-        if (da.tbCitycode.locate(QStringLiteral("code"), airport))
-            names += QStringLiteral("<br>") + da.tbCitycode.fieldText(QStringLiteral("cname"));
+        if (const RefRow city = da.city(airport))
+            names += QStringLiteral("<br>") + city.text(QStringLiteral("cname"));
     return DropLeading(names, QStringLiteral("<br>"));
 }
 
@@ -67,14 +67,15 @@ QString VendorLocator(const QStringList& vendorLocators, const QString& vendor) 
     return {};
 }
 
-QString AirlineRecordLocator(Da& da, const QStringList& vendorLocators, const QString& airline) {
-    if (!da.tbAirNo.locate(QStringLiteral("air_no"), airline))
+QString AirlineRecordLocator(const Da& da, const QStringList& vendorLocators,
+                             const QString& airline) {
+    const RefRow row = da.airline(airline);
+    if (!row)
         return {};
-    const QString bySecondCode =
-        VendorLocator(vendorLocators, da.tbAirNo.fieldText(QStringLiteral("airsno")));
+    const QString bySecondCode = VendorLocator(vendorLocators, row.text(QStringLiteral("airsno")));
     if (!bySecondCode.isEmpty())
         return bySecondCode;
-    return VendorLocator(vendorLocators, da.tbAirNo.fieldText(QStringLiteral("air_no")));
+    return VendorLocator(vendorLocators, row.text(QStringLiteral("air_no")));
 }
 
 QString HtmlEscapedKeepingBreaks(const QString& remarks) {

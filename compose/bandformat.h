@@ -21,11 +21,11 @@ HostDateParts SplitHostDate(const QString& date);
 
 // A system word of Params (kind "system"), or fallback when the row is missing. An
 // existing row with an empty word gives the empty word.
-QString SystemWordOr(Da& da, const QString& code, bool english, const QString& fallback);
+QString SystemWordOr(const Da& da, const QString& code, bool english, const QString& fallback);
 
 // MM + MONTH + DD + DAY with the Chinese words of Params ("05月06日"); a missing word row
 // stands as two non-breaking spaces so the date keeps its width.
-QString ChineseMonthDay(Da& da, const HostDateParts& date);
+QString ChineseMonthDay(const Da& da, const HostDateParts& date);
 
 // "第&nbsp;T1&nbsp;航站" for a terminal (the host's text escaped), empty when there is none.
 QString ChineseTerminal(const QString& terminal);
@@ -41,15 +41,16 @@ QString FlyingTime(const QString& journeyTime, const QString& hourWord, const QS
 
 // The Chinese airport names of "/"-separated stop airports that have a CityCode row,
 // joined by "<br>".
-QString ChineseStopCities(Da& da, const QString& stopCities);
+QString ChineseStopCities(const Da& da, const QString& stopCities);
 
 // The locator of a vendor in the "vendor=locator" lines of the booking; empty when the
 // vendor is not listed.
 QString VendorLocator(const QStringList& vendorLocators, const QString& vendor);
 
 // An airline's own record locator: the locator listed under its airsno, else under its
-// air_no. Empty when the airline has no AirLines row. Positions tbAirNo on the airline.
-QString AirlineRecordLocator(Da& da, const QStringList& vendorLocators, const QString& airline);
+// air_no. Empty when the airline has no AirLines row.
+QString AirlineRecordLocator(const Da& da, const QStringList& vendorLocators,
+                             const QString& airline);
 
 // Host text that the import joined with "<br>" (the remarks of an air segment, the
 // ticket's tax lines) as HTML text: each "<br>" stays a line break, everything else is

@@ -14,8 +14,8 @@ const QString kPageBreak = QStringLiteral(
 const QString kCouponBegin = QStringLiteral("<!--detail_begin//-->");
 const QString kCouponEnd = QStringLiteral("<!--detail_end//-->");
 
-QString LoadBand(const Dataset& templates, const char* field) {
-    QString text = templates.fieldText(QLatin1StringView(field));
+QString LoadBand(const RefRow& templates, const char* field) {
+    QString text = templates.text(QLatin1StringView(field));
     text.replace(QStringLiteral("&nbsp;"), QString(kColumnFiller));
     return text;
 }
@@ -33,15 +33,17 @@ QString DocumentAssembly::SelectTemplate(const QString& sno,
                                          const QList<QPair<QString, QString>>& printFields) {
     CompositionContext& ctx = m_builders.context();
     CompositionState& s = ctx.state;
-    Dataset& templates = ctx.da.tbTemplate;
     s.currentTemplate = sno;
-    templates.locate(QStringLiteral("sno"), sno); // a missing number keeps the current row
-    const QString lang = templates.fieldText(QStringLiteral("lang"));
+    // A number the Template table does not hold gives its first template.
+    RefRow templates = ctx.da.templateNumbered(sno);
+    if (!templates)
+        templates = ctx.da.firstTemplate();
+    const QString lang = templates.text(QStringLiteral("lang"));
     if (!lang.isEmpty())
         s.itineraryLanguage = lang;
-    const QString kind = templates.fieldText(QStringLiteral("kind"));
+    const QString kind = templates.text(QStringLiteral("kind"));
     s.templateKind = kind.isEmpty() ? QStringLiteral("1") : kind;
-    const QString bands = templates.fieldText(QStringLiteral("bands"));
+    const QString bands = templates.text(QStringLiteral("bands"));
     s.TemplateBands = bands.isEmpty() ? QStringLiteral("header,detail,hotel,car,footer") : bands;
 
     s.HeaderBand.clear();
@@ -71,8 +73,8 @@ QString DocumentAssembly::SelectTemplate(const QString& sno,
     for (QString* band : {&s.HeaderBand, &s.DetailBand, &s.TicketHeaderBand, &s.TicketBand,
                           &s.TicketFooterBand, &s.HotelBand, &s.CarBand, &s.FooterBand})
         *band = RemoveHiddenFieldBlocks(*band, printFields);
-    s.FontSize = templates.fieldText(QStringLiteral("font_size"));
-    return templates.fieldText(QStringLiteral("name"));
+    s.FontSize = templates.text(QStringLiteral("font_size"));
+    return templates.text(QStringLiteral("name"));
 }
 
 QString
@@ -335,8 +337,7 @@ TicketBandParts SplitTicketBand(const QString& ticketBand, bool wholeBandPerCoup
 
 ComposedDocument DocumentAssembly::ComposeItinerary(bool split, bool debugMode) {
     CompositionContext& ctx = m_builders.context();
-    ctx.state.ShowPast = ctx.da.tbSysdb.isOpen() && !ctx.da.tbSysdb.isEmpty() &&
-                         ctx.da.tbSysdb.fieldBool(QStringLiteral("isPast"));
+    ctx.state.ShowPast = ctx.da.sysdb().yesNo(QStringLiteral("isPast"));
     const QString document = PageComposer(m_builders, split, debugMode).composeDocument();
 
     ComposedDocument result;

@@ -14,19 +14,19 @@ const QString kBr = QStringLiteral("<br>");
 
 // The telephone part of a contact line: "TEL:" phones and " FAX:" fax as far as known,
 // or two blanks when the airline has no telephone row for the airport.
-QString ContactPhones(Da& da, const QString& airline, const QString& airport) {
-    if (!da.locateAirLinePhone(airline, airport))
+QString ContactPhones(const Da& da, const QString& airline, const QString& airport) {
+    const RefRow phone = da.airlinePhone(airline, airport);
+    if (!phone)
         return QStringLiteral("  ");
-    Dataset& phone = da.tbAirLinePhone;
-    const QString tel1 = phone.fieldText(QStringLiteral("tel1")).trimmed();
-    const QString tel2 = phone.fieldText(QStringLiteral("tel2")).trimmed();
+    const QString tel1 = phone.text(QStringLiteral("tel1")).trimmed();
+    const QString tel2 = phone.text(QStringLiteral("tel2")).trimmed();
     QString phones = tel1;
     if (!tel2.isEmpty())
         phones = tel1.isEmpty() ? tel2 : tel1 + QLatin1Char(',') + tel2;
     QString part;
     if (!phones.isEmpty())
         part += QStringLiteral("TEL:") + phones;
-    const QString fax = phone.fieldText(QStringLiteral("fax"));
+    const QString fax = phone.text(QStringLiteral("fax"));
     if (!fax.trimmed().isEmpty())
         part += QStringLiteral(" FAX:") + fax;
     return part;
@@ -37,18 +37,19 @@ QString ContactPhones(Da& da, const QString& airline, const QString& airport) {
 struct Place {
     QString name, nameC, city, cityC;
 };
-Place LookupPlace(Da& da, const QString& code) {
-    if (!da.tbCitycode.locate(QStringLiteral("code"), code)) {
+Place LookupPlace(const Da& da, const QString& code) {
+    const RefRow c = da.city(code);
+    if (!c) {
         const QString shown = HtmlEscaped(code);
         return {shown, shown, shown, shown};
     }
-    Dataset& c = da.tbCitycode;
-    return {c.fieldText(QStringLiteral("ename")), c.fieldText(QStringLiteral("cname")),
-            c.fieldText(QStringLiteral("cityname_e")), c.fieldText(QStringLiteral("cityname_c"))};
+    return {c.text(QStringLiteral("ename")), c.text(QStringLiteral("cname")),
+            c.text(QStringLiteral("cityname_e")), c.text(QStringLiteral("cityname_c"))};
 }
 
 // The six date shapes of one date: "05月06日", "06 May", "MAY", "五", "05", "06".
-void SetDateShapes(PlaceholderList& list, Da& da, const QString& date, const QStringList& names) {
+void SetDateShapes(PlaceholderList& list, const Da& da, const QString& date,
+                   const QStringList& names) {
     const HostDateParts d = SplitHostDate(date);
     SetPlaceholder(list, names[0], ChineseMonthDay(da, d));
     SetPlaceholder(list, names[1], d.dd + QLatin1Char(' ') + MonthAbbrev(d.month, false));
@@ -62,7 +63,7 @@ void SetDateShapes(PlaceholderList& list, Da& da, const QString& date, const QSt
 // fixed order: a name new to the catalogue is appended where it is first set.
 class SegmentMemo {
 public:
-    SegmentMemo(Da& da, const WorkTables& tables, const CompositionState& state, int row)
+    SegmentMemo(const Da& da, const WorkTables& tables, const CompositionState& state, int row)
         : m_da(da), m_tables(tables), m_state(state), m_row(row), m_list(state.FlightCatalogue),
           m_segNum(field("SegNum")), m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")),
           m_startAirp(field("StartAirp")), m_endAirp(field("EndAirp")) {}
@@ -113,15 +114,16 @@ private:
     // The airline's names, record locator and class words; its telephone line at the
     // departure airport joins the document's contacts (airline TAB airport TAB phones).
     void setAirline(QStringList& contactLines) {
-        Da& da = m_da;
-        if (!da.tbAirNo.locate(QStringLiteral("air_no"), m_airV))
+        const Da& da = m_da;
+        const RefRow airline = da.airline(m_airV);
+        if (!airline)
             return;
-        set("@AIRLINE_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
-        set("@AIRLINE_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
+        set("@AIRLINE_E", airline.text(QStringLiteral("ename")));
+        set("@AIRLINE_C", airline.text(QStringLiteral("cname")));
         set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, m_state.VendorLocators, m_airV)));
         if (!m_bic.isEmpty()) {
-            set("@CLASS_E", da.tbAirNo.fieldText(m_bic + QLatin1Char('E')));
-            set("@CLASS_C", da.tbAirNo.fieldText(m_bic + QLatin1Char('C')));
+            set("@CLASS_E", airline.text(m_bic + QLatin1Char('E')));
+            set("@CLASS_C", airline.text(m_bic + QLatin1Char('C')));
         }
         const QString key = m_airV + kTab + m_startAirp + kTab;
         const bool listed = std::any_of(contactLines.cbegin(), contactLines.cend(),
@@ -140,10 +142,9 @@ private:
         set("@AIRDT", text("EndTerm"));
         set("@CLS", HtmlEscaped(m_bic));
         const QString equip = field("Equip");
-        Dataset& aircraft = m_da.tbAricraft;
-        if (aircraft.locate(QStringLiteral("code"), equip)) {
-            set("@ACTYPE_E", aircraft.fieldText(QStringLiteral("ename")));
-            set("@ACTYPE_C", aircraft.fieldText(QStringLiteral("cname")));
+        if (const RefRow aircraft = m_da.aircraft(equip)) {
+            set("@ACTYPE_E", aircraft.text(QStringLiteral("ename")));
+            set("@ACTYPE_C", aircraft.text(QStringLiteral("cname")));
         } else {
             set("@ACTYPE_E", HtmlEscaped(equip));
             set("@ACTYPE_C", HtmlEscaped(equip));
@@ -168,10 +169,10 @@ private:
 
     // Status, stops, day change, the short date, airport codes, line number, weekdays.
     void setSchedule() {
-        Da& da = m_da;
-        if (da.tbSeatStatus.locate(QStringLiteral("status"), field("Status"))) {
-            set("@STATUS_E", da.tbSeatStatus.fieldText(QStringLiteral("edes")));
-            set("@STATUS_C", da.tbSeatStatus.fieldText(QStringLiteral("cdes")));
+        const Da& da = m_da;
+        if (const RefRow status = da.seatStatus(field("Status"))) {
+            set("@STATUS_E", status.text(QStringLiteral("edes")));
+            set("@STATUS_C", status.text(QStringLiteral("cdes")));
         }
         const QString legs = field("NumLegs");
         if (legs.toInt() != 0) {
@@ -181,9 +182,9 @@ private:
         } else {
             set("@STOPS", SystemWord(da, QStringLiteral("NONSTOP"), true));
         }
-        if (da.tbDaydef.locate(QStringLiteral("code"), field("DayChg"))) {
-            set("@IND_C", da.tbDaydef.fieldText(QStringLiteral("cname")));
-            set("@IND_E", da.tbDaydef.fieldText(QStringLiteral("ename")));
+        if (const RefRow dayChange = da.dayChange(field("DayChg"))) {
+            set("@IND_C", dayChange.text(QStringLiteral("cname")));
+            set("@IND_E", dayChange.text(QStringLiteral("ename")));
         }
         const HostDateParts departure = SplitHostDate(m_dt);
         set("@EDTE", departure.mm + QLatin1Char('/') + departure.dd);
@@ -206,16 +207,15 @@ private:
     void setSeats() {
         QString seatsE, seatsC;
         const WorkTable& seat = m_tables.tbSeatInfo;
-        Dataset& descriptions = m_da.tbSeatDes;
         for (int i = 0; i < seat.rowCount(); ++i) {
             if (seat.value(i, QStringLiteral("FltSegNum")) != m_segNum)
                 continue;
             const QString status = seat.value(i, QStringLiteral("Status"));
             QString e = HtmlEscaped(status);
             QString c = e;
-            if (descriptions.locate(QStringLiteral("status"), status)) {
-                e = descriptions.fieldText(QStringLiteral("edes"));
-                c = descriptions.fieldText(QStringLiteral("cdes"));
+            if (const RefRow description = m_da.seatDescription(status)) {
+                e = description.text(QStringLiteral("edes"));
+                c = description.text(QStringLiteral("cdes"));
             }
             const QString locn =
                 QLatin1Char(',') + HtmlEscaped(seat.value(i, QStringLiteral("Locn")));
@@ -229,7 +229,6 @@ private:
     // Meal requests of every passenger on the segment as a table, then the in-flight
     // meal service, one code letter per meal.
     void setMeals() {
-        Dataset& meals = m_da.tbMeal;
         QString mealsE = QStringLiteral("<table border=0>");
         QString mealsC = mealsE;
         const WorkTable& meal = m_tables.tbMealInfo;
@@ -237,9 +236,9 @@ private:
             if (meal.value(i, QStringLiteral("SegNum")) != m_segNum)
                 continue;
             QString e, c;
-            if (meals.locate(QStringLiteral("code"), meal.value(i, QStringLiteral("Code")))) {
-                e = meals.fieldText(QStringLiteral("ename"));
-                c = meals.fieldText(QStringLiteral("cname"));
+            if (const RefRow request = m_da.meal(meal.value(i, QStringLiteral("Code")))) {
+                e = request.text(QStringLiteral("ename"));
+                c = request.text(QStringLiteral("cname"));
             }
             const QString head = QStringLiteral("<tr><td>") +
                                  passengerName(meal.value(i, QStringLiteral("PsgrIdx"))) +
@@ -255,9 +254,9 @@ private:
 
         QString serviceE, serviceC;
         for (QChar letter : field("Meal").trimmed())
-            if (meals.locate(QStringLiteral("code"), QString(letter))) {
-                serviceE += QLatin1Char(',') + meals.fieldText(QStringLiteral("ename"));
-                serviceC += QLatin1Char(',') + meals.fieldText(QStringLiteral("cname"));
+            if (const RefRow service = m_da.meal(QString(letter))) {
+                serviceE += QLatin1Char(',') + service.text(QStringLiteral("ename"));
+                serviceC += QLatin1Char(',') + service.text(QStringLiteral("cname"));
             }
         set("@FLTMEAL_E", DropLeading(serviceE, QStringLiteral(",")));
         set("@FLTMEAL_C", DropLeading(serviceC, QStringLiteral(",")));
@@ -265,7 +264,7 @@ private:
 
     // Flying time, remarks, operating carrier and married segment.
     void setJourney() {
-        Da& da = m_da;
+        const Da& da = m_da;
         // An open segment has no flight to time.
         const QString flown = m_dt.isEmpty() ? QString() : field("JrnyTm");
         const DatePartWords& words = m_state.words;
@@ -276,11 +275,12 @@ private:
         if (!operating.isEmpty()) {
             const QString prefixE = SystemWord(da, QStringLiteral("OPAirV"), true);
             const QString prefixC = SystemWord(da, QStringLiteral("OPAirV"), false);
-            if (operating.size() == 2 && da.tbAirNo.locate(QStringLiteral("air_no"), operating)) {
+            const RefRow carrier = operating.size() == 2 ? da.airline(operating) : RefRow();
+            if (carrier) {
                 set("@OPAirV_E",
-                    prefixE + QLatin1Char(' ') + da.tbAirNo.fieldText(QStringLiteral("ename")));
+                    prefixE + QLatin1Char(' ') + carrier.text(QStringLiteral("ename")));
                 set("@OPAirV_C",
-                    prefixC + QLatin1Char(' ') + da.tbAirNo.fieldText(QStringLiteral("cname")));
+                    prefixC + QLatin1Char(' ') + carrier.text(QStringLiteral("cname")));
             } else {
                 set("@OPAirV_E", prefixE + QLatin1Char(' ') + HtmlEscaped(operating));
                 set("@OPAirV_C", prefixC + QLatin1Char(' ') + HtmlEscaped(operating));
@@ -291,7 +291,6 @@ private:
 
     // Service requests of every passenger on the segment, any status, as a table.
     void setServiceRequests() {
-        Dataset& requests = m_da.tbSsr;
         QString ssrE = QStringLiteral("<table border=0>");
         QString ssrC = ssrE;
         const WorkTable& ssr = m_tables.tbSSRInfo;
@@ -299,9 +298,9 @@ private:
             if (ssr.value(i, QStringLiteral("SegNum")) != m_segNum)
                 continue;
             QString e, c;
-            if (requests.locate(QStringLiteral("code"), ssr.value(i, QStringLiteral("Code")))) {
-                e = requests.fieldText(QStringLiteral("ename"));
-                c = requests.fieldText(QStringLiteral("cname"));
+            if (const RefRow request = m_da.ssr(ssr.value(i, QStringLiteral("Code")))) {
+                e = request.text(QStringLiteral("ename"));
+                c = request.text(QStringLiteral("cname"));
             }
             const QString des = HtmlEscaped(ssr.value(i, QStringLiteral("Des")));
             const QString tail = (des.isEmpty() ? QString() : QString(QLatin1Char('*') + des)) +
@@ -315,7 +314,7 @@ private:
         set("@SSR_C", ssrC + QStringLiteral("</table>"));
     }
 
-    Da& m_da;
+    const Da& m_da;
     const WorkTables& m_tables;
     const CompositionState& m_state;
     const int m_row;
@@ -324,7 +323,7 @@ private:
 };
 
 // The document's table of airline telephones at the departure airports.
-void SetAirlineContacts(Da& da, const QStringList& contactLines, PlaceholderList& global) {
+void SetAirlineContacts(const Da& da, const QStringList& contactLines, PlaceholderList& global) {
     if (contactLines.isEmpty())
         return;
     QString tableE = QStringLiteral("<table border=0 class=\"td\">");
@@ -334,15 +333,13 @@ void SetAirlineContacts(Da& da, const QStringList& contactLines, PlaceholderList
         const QString airline = parts.value(0);
         const QString airport = parts.value(1);
         QString nameE, nameC, airportE, airportC;
-        if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
-            nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
-            nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
+        if (const RefRow row = da.airline(airline)) {
+            nameE = row.text(QStringLiteral("ename"));
+            nameC = row.text(QStringLiteral("cname"));
         }
-        if (da.tbCitycode.locate(QStringLiteral("code"), airport)) {
-            airportE = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("ename")) +
-                       QLatin1Char(')');
-            airportC = QLatin1Char('(') + da.tbCitycode.fieldText(QStringLiteral("cname")) +
-                       QLatin1Char(')');
+        if (const RefRow city = da.city(airport)) {
+            airportE = QLatin1Char('(') + city.text(QStringLiteral("ename")) + QLatin1Char(')');
+            airportC = QLatin1Char('(') + city.text(QStringLiteral("cname")) + QLatin1Char(')');
         }
         const QString code = QLatin1Char('(') + HtmlEscaped(airline) +
                              QStringLiteral(")</td><td>-</td><td>") + HtmlEscaped(airport);
@@ -356,16 +353,14 @@ void SetAirlineContacts(Da& da, const QStringList& contactLines, PlaceholderList
 }
 
 // The document's list of the airlines flown, "CI-name<br>" each.
-void SetAirlineNames(Da& da, const QStringList& airlines, PlaceholderList& global) {
+void SetAirlineNames(const Da& da, const QStringList& airlines, PlaceholderList& global) {
     if (airlines.isEmpty())
         return;
     QString namesE, namesC;
     for (const QString& airline : airlines)
-        if (da.tbAirNo.locate(QStringLiteral("air_no"), airline)) {
-            namesE +=
-                airline + QLatin1Char('-') + da.tbAirNo.fieldText(QStringLiteral("ename")) + kBr;
-            namesC +=
-                airline + QLatin1Char('-') + da.tbAirNo.fieldText(QStringLiteral("cname")) + kBr;
+        if (const RefRow row = da.airline(airline)) {
+            namesE += airline + QLatin1Char('-') + row.text(QStringLiteral("ename")) + kBr;
+            namesC += airline + QLatin1Char('-') + row.text(QStringLiteral("cname")) + kBr;
         }
     SetPlaceholder(global, QStringLiteral("@AIRNAME_E"), namesE);
     SetPlaceholder(global, QStringLiteral("@AIRNAME_C"), namesC);

@@ -37,14 +37,11 @@ QString DropLeadingBreak(const QString& text) {
 
 void ItineraryBuilders::BuildGlobalPlaceholders() {
     CompositionState& s = m_ctx.state;
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
     PlaceholderList& g = s.GlobalList;
-    auto company = [&da](const char* field) {
-        return da.tbComp.isOpen() && !da.tbComp.isEmpty()
-                   ? da.tbComp.textAt(0, QLatin1StringView(field))
-                   : QString();
-    };
+    const RefRow agency = da.company();
+    auto company = [&agency](const char* field) { return agency.text(QLatin1StringView(field)); };
     auto set = [&g](const char* name, const QString& value) {
         SetPlaceholder(g, QLatin1StringView(name), value);
     };
@@ -135,9 +132,9 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
                 : QString();
         QString e = QStringLiteral("<br>") + name + QLatin1Char(':');
         QString c = e;
-        if (da.tbSsr.locate(QStringLiteral("code"), ssr.value(r, QStringLiteral("Code")))) {
-            e += da.tbSsr.fieldText(QStringLiteral("ename"));
-            c += da.tbSsr.fieldText(QStringLiteral("cname"));
+        if (const RefRow request = da.ssr(ssr.value(r, QStringLiteral("Code")))) {
+            e += request.text(QStringLiteral("ename"));
+            c += request.text(QStringLiteral("cname"));
         }
         const QString des = HtmlEscaped(ssr.value(r, QStringLiteral("Des")));
         if (!des.isEmpty()) {

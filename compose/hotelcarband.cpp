@@ -29,16 +29,14 @@ DateShapes ShapesOf(const QString& date, const CompositionState& state) {
 }
 
 // edes and cdes of a status table's row; empty when the status has none.
-std::pair<QString, QString> StatusTexts(Dataset& table, const QString& status) {
-    if (!table.locate(QStringLiteral("status"), status))
-        return {};
-    return {table.fieldText(QStringLiteral("edes")), table.fieldText(QStringLiteral("cdes"))};
+std::pair<QString, QString> StatusTexts(const RefRow& status) {
+    return {status.text(QStringLiteral("edes")), status.text(QStringLiteral("cdes"))};
 }
 
 // A car type code in words: each position has its own rows in CarType, keyed by the
 // position digit and the letter there; a blank position is skipped, a position past the
 // end of the code is looked up by its digit alone.
-QString CarTypeWords(Da& da, const QString& type, bool english) {
+QString CarTypeWords(const Da& da, const QString& type, bool english) {
     QString words;
     for (int i = 1; i <= 4; ++i) {
         QString code = QString::number(i);
@@ -48,9 +46,7 @@ QString CarTypeWords(Da& da, const QString& type, bool english) {
             code += type.at(i - 1);
         }
         words += QLatin1Char(' ');
-        if (da.tbCarType.locate(QStringLiteral("code"), code))
-            words +=
-                da.tbCarType.fieldText(english ? QStringLiteral("edes") : QStringLiteral("cdes"));
+        words += da.carType(code).text(english ? QStringLiteral("edes") : QStringLiteral("cdes"));
     }
     return words.mid(1);
 }
@@ -58,7 +54,7 @@ QString CarTypeWords(Da& da, const QString& type, bool english) {
 } // namespace
 
 void ItineraryBuilders::BuildHotelMemos() {
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     const CompositionState& s = m_ctx.state;
     WorkTable& hotel = m_ctx.tables.tbHotelInfo;
     const PlaceholderList& catalogue = s.HotelCatalogue;
@@ -85,7 +81,7 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-W_C", in.weekdayC);
         set("@A-DAY", text("NumNights"));
         set("@A-NME", text("PropName"));
-        const auto status = StatusTexts(da.tbHtlStatus, field("Status"));
+        const auto status = StatusTexts(da.hotelStatus(field("Status")));
         set("@A-STT_E", status.first);
         set("@A-STT_C", status.second);
         set("@A-OUT-YY", out.yy);
@@ -100,14 +96,14 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-PRC", text("Price"));
         set("@A-CFD", text("ConfNum"));
         set("@A-ARI", text("Rmk"));
-        if (da.tbCitycode.locate(QStringLiteral("code"), field("Pt"))) {
-            set("@A-CTY_E", da.tbCitycode.fieldText(QStringLiteral("cityname_e")));
-            set("@A-CTY_C", da.tbCitycode.fieldText(QStringLiteral("cityname_c")));
+        if (const RefRow city = da.city(field("Pt"))) {
+            set("@A-CTY_E", city.text(QStringLiteral("cityname_e")));
+            set("@A-CTY_C", city.text(QStringLiteral("cityname_c")));
         }
         const QString roomType = field("RoomType");
-        if (da.tbRoomType.locate(QStringLiteral("code"), roomType)) {
-            set("@A-TYPE_E", da.tbRoomType.fieldText(QStringLiteral("edes")));
-            set("@A-TYPE_C", da.tbRoomType.fieldText(QStringLiteral("cdes")));
+        if (const RefRow room = da.roomType(roomType)) {
+            set("@A-TYPE_E", room.text(QStringLiteral("edes")));
+            set("@A-TYPE_C", room.text(QStringLiteral("cdes")));
         } else {
             set("@A-TYPE_E", HtmlEscaped(roomType));
             set("@A-TYPE_C", HtmlEscaped(roomType));
@@ -117,7 +113,7 @@ void ItineraryBuilders::BuildHotelMemos() {
 }
 
 void ItineraryBuilders::BuildCarMemos() {
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     const CompositionState& s = m_ctx.state;
     WorkTable& car = m_ctx.tables.tbCarInfo;
     const PlaceholderList& catalogue = s.CarCatalogue;
@@ -138,7 +134,7 @@ void ItineraryBuilders::BuildCarMemos() {
         set("@B-W_E", pickUp.weekdayE);
         set("@B-W_C", pickUp.weekdayC);
         set("@B-DAY", text("Days"));
-        const auto status = StatusTexts(da.tbCarStatus, field("Status"));
+        const auto status = StatusTexts(da.carStatus(field("Status")));
         set("@B-STA_E", status.first);
         set("@B-STA_C", status.second);
         set("@B-CDT", dropOff.monthDay);
@@ -149,9 +145,9 @@ void ItineraryBuilders::BuildCarMemos() {
         set("@B-CFD", text("ConfNum"));
         set("@B-ARI", text("Rmk"));
         const QString vendor = field("CarV");
-        if (da.tbCarVendor.locate(QStringLiteral("code"), vendor)) {
-            const QString english = da.tbCarVendor.fieldText(QStringLiteral("ename"));
-            const QString chinese = da.tbCarVendor.fieldText(QStringLiteral("cname"));
+        if (const RefRow carVendor = da.carVendor(vendor)) {
+            const QString english = carVendor.text(QStringLiteral("ename"));
+            const QString chinese = carVendor.text(QStringLiteral("cname"));
             set("@B-CAR_E", english);
             set("@B-CAR_C", chinese.isEmpty() ? english : chinese);
         } else {

@@ -41,19 +41,20 @@ QList<int> PagePassengerRows(const PageTree& tree, const WorkTable& passengers, 
     return rows;
 }
 
-// English and Chinese names of a code of a code/ename/cname table; false when it has none.
-bool LookupNames(Dataset& table, const QString& code, QString& english, QString& chinese) {
-    if (!table.locate(QStringLiteral("code"), code))
+// English and Chinese names of a row of a code/ename/cname table; false when the code had
+// no row.
+bool LookupNames(const RefRow& row, QString& english, QString& chinese) {
+    if (!row)
         return false;
-    english = table.fieldText(QStringLiteral("ename"));
-    chinese = table.fieldText(QStringLiteral("cname"));
+    english = row.text(QStringLiteral("ename"));
+    chinese = row.text(QStringLiteral("cname"));
     return true;
 }
 
 } // namespace
 
 void ItineraryBuilders::BuildPassengerMemos() {
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
     WorkTable& psgr = t.tbPassenger;
     const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
@@ -83,7 +84,7 @@ void ItineraryBuilders::BuildPassengerMemos() {
             if (meal.value(m, QStringLiteral("PsgrIdx")) != idx)
                 continue;
             QString e, c;
-            LookupNames(da.tbMeal, meal.value(m, QStringLiteral("Code")), e, c);
+            LookupNames(da.meal(meal.value(m, QStringLiteral("Code"))), e, c);
             const QString des = HtmlEscaped(meal.value(m, QStringLiteral("Des")));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
@@ -95,7 +96,7 @@ void ItineraryBuilders::BuildPassengerMemos() {
 }
 
 PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
     const WorkTable& psgr = t.tbPassenger;
     const bool all = nodeIndex == kAllPassengers;
@@ -146,7 +147,7 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
         const int meal = FindRow(t.tbMealInfo, QStringLiteral("PsgrIdx"), idx);
         if (meal >= 0) {
             QString e, c;
-            LookupNames(da.tbMeal, t.tbMealInfo.value(meal, QStringLiteral("Code")), e, c);
+            LookupNames(da.meal(t.tbMealInfo.value(meal, QStringLiteral("Code"))), e, c);
             const QString des = HtmlEscaped(t.tbMealInfo.value(meal, QStringLiteral("Des")));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
@@ -162,7 +163,7 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
                 e += HtmlEscaped(name(row)) + QLatin1Char(':');
             QString c = e;
             QString ssrNameE, ssrNameC;
-            if (LookupNames(da.tbSsr, ssr.value(s, QStringLiteral("Code")), ssrNameE, ssrNameC)) {
+            if (LookupNames(da.ssr(ssr.value(s, QStringLiteral("Code"))), ssrNameE, ssrNameC)) {
                 e += ssrNameE;
                 c += ssrNameC;
             }
@@ -216,7 +217,7 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
 }
 
 PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QString& segNum) {
-    Da& da = m_ctx.da;
+    const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
     const WorkTable& psgr = t.tbPassenger;
     const bool all = nodeIndex == kAllPassengers;
@@ -233,9 +234,9 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             const QString status = t.tbSeatInfo.value(seat, QStringLiteral("Status"));
             QString e = HtmlEscaped(status);
             QString c = e;
-            if (da.tbSeatDes.locate(QStringLiteral("status"), status)) {
-                e = da.tbSeatDes.fieldText(QStringLiteral("edes"));
-                c = da.tbSeatDes.fieldText(QStringLiteral("cdes"));
+            if (const RefRow description = da.seatDescription(status)) {
+                e = description.text(QStringLiteral("edes"));
+                c = description.text(QStringLiteral("cdes"));
             }
             const QString locn =
                 QLatin1Char(',') + HtmlEscaped(t.tbSeatInfo.value(seat, QStringLiteral("Locn")));
@@ -250,7 +251,7 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             const QString code = m.value(meal, QStringLiteral("Code"));
             QString e, c;
             QString b;
-            if (LookupNames(da.tbMeal, code, e, c)) {
+            if (LookupNames(da.meal(code), e, c)) {
                 b = e + QLatin1Char(' ') + c;
             } else {
                 e = c = b = HtmlEscaped(code);
@@ -263,9 +264,9 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             }
             if (m_ctx.state.ShowMealStatus) {
                 const QString status = m.value(meal, QStringLiteral("Status"));
-                if (da.tbMealStatus.locate(QStringLiteral("status"), status)) {
-                    const QString se = da.tbMealStatus.fieldText(QStringLiteral("edes"));
-                    const QString sc = da.tbMealStatus.fieldText(QStringLiteral("cdes"));
+                if (const RefRow mealStatus = da.mealStatus(status)) {
+                    const QString se = mealStatus.text(QStringLiteral("edes"));
+                    const QString sc = mealStatus.text(QStringLiteral("cdes"));
                     e += QLatin1Char('-') + se;
                     c += QLatin1Char('-') + sc;
                     b += QLatin1Char('-') + se + sc;
@@ -293,7 +294,7 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
                 e += name + QLatin1Char(':');
             QString c = e;
             QString ssrNameE, ssrNameC;
-            if (LookupNames(da.tbSsr, ssr.value(s, QStringLiteral("Code")), ssrNameE, ssrNameC)) {
+            if (LookupNames(da.ssr(ssr.value(s, QStringLiteral("Code"))), ssrNameE, ssrNameC)) {
                 e += ssrNameE;
                 c += ssrNameC;
             }

@@ -41,7 +41,7 @@ QString DayMonthYear(const QString& date) {
 using DateNames = std::array<const char*, 9>;
 class CouponDates {
 public:
-    explicit CouponDates(Da& da) : m_da(da) {}
+    explicit CouponDates(const Da& da) : m_da(da) {}
     // The nine shapes of a coupon date or arrival date, into the names given in this
     // order: "05月06日", "06 May", "06MAY", "MAY", "五", "05", "06", weekday English and
     // Chinese.
@@ -78,7 +78,7 @@ private:
                 WeekdayAbbrev(day),
                 WeekdayChinese(day)};
     }
-    Da& m_da;
+    const Da& m_da;
     QHash<QString, Shapes> m_shapes;
     QHash<QString, QString> m_dayMonthYear;
 };
@@ -93,19 +93,16 @@ QString Allowance(const QString& count, const QString& unit) {
 }
 
 // The agency's service fee terms, from its company row.
-void LoadServiceFee(Da& da, CompositionState& s) {
-    const bool hasCompany = da.tbComp.isOpen() && !da.tbComp.isEmpty();
-    auto company = [&da, hasCompany](const char* field) {
-        return hasCompany ? da.tbComp.textAt(0, QLatin1StringView(field)) : QString();
-    };
-    s.ServiceFeeBase = company("service_fee_amt");
-    s.ServiceFeeRate = company("service_fee_rate").toInt();
-    s.ServiceFeeFixed = company("service_fee_std").toInt();
+void LoadServiceFee(const Da& da, CompositionState& s) {
+    const RefRow company = da.company();
+    s.ServiceFeeBase = company.text(QStringLiteral("service_fee_amt"));
+    s.ServiceFeeRate = company.text(QStringLiteral("service_fee_rate")).toInt();
+    s.ServiceFeeFixed = company.text(QStringLiteral("service_fee_std")).toInt();
 }
 
 // The memo list of one ticket: its numbers, fare, taxes, endorsements, payment, fee, and
 // the passenger's identity and frequent-flyer cards.
-PlaceholderList TicketMemo(Da& da, const WorkTables& t, const CompositionState& s, int r) {
+PlaceholderList TicketMemo(const Da& da, const WorkTables& t, const CompositionState& s, int r) {
     const WorkTable& ticket = t.tbTicketInfo;
     auto field = [&ticket, r](const char* name) {
         return ticket.value(r, QLatin1StringView(name));
@@ -119,9 +116,9 @@ PlaceholderList TicketMemo(Da& da, const WorkTables& t, const CompositionState& 
     set("@TKNum", text("TkNum"));
     set("@TKIssueDt", text("VndIssueDt"));
     set("@ORTKNum", text("OriginalTkNum"));
-    if (da.tbAirNo.locate(QStringLiteral("tktno"), field("AirV"))) {
-        set("@TKVnd_E", da.tbAirNo.fieldText(QStringLiteral("ename")));
-        set("@TKVnd_C", da.tbAirNo.fieldText(QStringLiteral("cname")));
+    if (const RefRow vendor = da.airlineByTicketPrefix(field("AirV"))) {
+        set("@TKVnd_E", vendor.text(QStringLiteral("ename")));
+        set("@TKVnd_C", vendor.text(QStringLiteral("cname")));
     }
     const QString issued = field("VndIssueDt");
     const HostDateParts issue = SplitHostDate(issued);
@@ -167,7 +164,7 @@ PlaceholderList TicketMemo(Da& da, const WorkTables& t, const CompositionState& 
 // what it borrows from its air segment and from the passenger's seat and meal on it.
 class CouponMemo {
 public:
-    CouponMemo(Da& da, const WorkTables& t, const CompositionState& s, CouponDates& dates,
+    CouponMemo(const Da& da, const WorkTables& t, const CompositionState& s, CouponDates& dates,
                const PlaceholderList& seed, int row, int owner)
         : m_da(da), m_t(t), m_s(s), m_dates(dates), m_row(row), m_owner(owner), m_list(seed),
           m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")) {}
@@ -200,17 +197,16 @@ public:
         set("@TCFBC", text("FIC"));
         set("@TCCLS", HtmlEscaped(m_bic));
         set("@TCAIRPNR", HtmlEscaped(VendorLocator(m_s.VendorLocators, m_airV)));
-        Dataset& airlines = m_da.tbAirNo;
-        if (airlines.locate(QStringLiteral("air_no"), m_airV)) {
+        if (const RefRow airline = m_da.airline(m_airV)) {
             const QString classE =
-                m_bic.isEmpty() ? QString() : airlines.fieldText(m_bic + QLatin1Char('E'));
+                m_bic.isEmpty() ? QString() : airline.text(m_bic + QLatin1Char('E'));
             const QString classC =
-                m_bic.isEmpty() ? QString() : airlines.fieldText(m_bic + QLatin1Char('C'));
+                m_bic.isEmpty() ? QString() : airline.text(m_bic + QLatin1Char('C'));
             set("@TCClass_E", classE);
             set("@TCClass_C", classC);
             set("@TCClass", classE);
-            set("@TCAIRLINE_E", airlines.fieldText(QStringLiteral("ename")));
-            set("@TCAIRLINE_C", airlines.fieldText(QStringLiteral("cname")));
+            set("@TCAIRLINE_E", airline.text(QStringLiteral("ename")));
+            set("@TCAIRLINE_C", airline.text(QStringLiteral("cname")));
         }
         if (!m_dt.isEmpty())
             m_dates.set(m_list, m_dt,
@@ -219,20 +215,19 @@ public:
         set("@TCAlwn", HtmlEscaped(Allowance(field("AllowCnt"), field("AllowInd"))));
         set("@TCNVB", m_dates.dayMonthYear(field("NotValidBeforeDt")));
         set("@TCNVA", m_dates.dayMonthYear(field("NotValidAfterDt")));
-        Dataset& cities = m_da.tbCitycode;
-        if (cities.locate(QStringLiteral("code"), field("StartAirp"))) {
-            set("@OCN_E", cities.fieldText(QStringLiteral("ename")));
-            set("@OCN_C", cities.fieldText(QStringLiteral("cname")));
+        if (const RefRow origin = m_da.city(field("StartAirp"))) {
+            set("@OCN_E", origin.text(QStringLiteral("ename")));
+            set("@OCN_C", origin.text(QStringLiteral("cname")));
         }
-        if (cities.locate(QStringLiteral("code"), field("EndAirp"))) {
-            set("@DCN_E", cities.fieldText(QStringLiteral("ename")));
-            set("@DCN_C", cities.fieldText(QStringLiteral("cname")));
+        if (const RefRow destination = m_da.city(field("EndAirp"))) {
+            set("@DCN_E", destination.text(QStringLiteral("ename")));
+            set("@DCN_C", destination.text(QStringLiteral("cname")));
         }
     }
 
     // Arrival, meals, flying time, terminals, stops and seat status of the segment.
     void setSegment(int seg) {
-        Da& da = m_da;
+        const Da& da = m_da;
         const WorkTable& air = m_t.tbAirInfo;
         auto segment = [&air, seg](const char* name) {
             return air.value(seg, QLatin1StringView(name));
@@ -265,9 +260,9 @@ public:
             set("@STOPCITY_E", QStringLiteral("NON STOP"));
             set("@STOPCITY_C", QString());
         }
-        if (da.tbSeatStatus.locate(QStringLiteral("status"), segment("Status"))) {
-            set("@TSStatus_E", da.tbSeatStatus.fieldText(QStringLiteral("edes")));
-            set("@TSStatus_C", da.tbSeatStatus.fieldText(QStringLiteral("cdes")));
+        if (const RefRow status = da.seatStatus(segment("Status"))) {
+            set("@TSStatus_E", status.text(QStringLiteral("edes")));
+            set("@TSStatus_C", status.text(QStringLiteral("cdes")));
         }
         setPassengerOnSegment(segment("SegNum"));
         setAircraftAndOperator(segment("Equip"), segment("OPAirV"));
@@ -288,16 +283,17 @@ private:
 
     // The ticket holder's seat and meal request on the segment.
     void setPassengerOnSegment(const QString& segNum) {
-        Da& da = m_da;
+        const Da& da = m_da;
         const QString psgrIdx =
             m_owner < 0 ? QString() : m_t.tbTicketInfo.value(m_owner, QStringLiteral("PsgrIdx"));
         const WorkTable& seats = m_t.tbSeatInfo;
         const int seat = FindRow(seats, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")},
                                  {segNum, psgrIdx});
-        if (seat >= 0 && da.tbSeatDes.locate(QStringLiteral("status"),
-                                             seats.value(seat, QStringLiteral("Status")))) {
-            set("@TCSeatStatus_E", da.tbSeatDes.fieldText(QStringLiteral("edes")));
-            set("@TCSeatStatus_C", da.tbSeatDes.fieldText(QStringLiteral("cdes")));
+        const RefRow seatStatus =
+            seat < 0 ? RefRow() : da.seatDescription(seats.value(seat, QStringLiteral("Status")));
+        if (seatStatus) {
+            set("@TCSeatStatus_E", seatStatus.text(QStringLiteral("edes")));
+            set("@TCSeatStatus_C", seatStatus.text(QStringLiteral("cdes")));
             set("@TCSeatCode", HtmlEscaped(seats.value(seat, QStringLiteral("Locn"))));
         }
         const WorkTable& meals = m_t.tbMealInfo;
@@ -307,28 +303,28 @@ private:
             return;
         const QString code = meals.value(meal, QStringLiteral("Code"));
         set("@TCMealCode", HtmlEscaped(code));
-        if (da.tbMeal.locate(QStringLiteral("code"), code)) {
-            set("@TCMealName_E", da.tbMeal.fieldText(QStringLiteral("ename")));
-            set("@TCMealName_C", da.tbMeal.fieldText(QStringLiteral("cname")));
+        if (const RefRow name = da.meal(code)) {
+            set("@TCMealName_E", name.text(QStringLiteral("ename")));
+            set("@TCMealName_C", name.text(QStringLiteral("cname")));
         }
-        if (da.tbMealStatus.locate(QStringLiteral("status"),
-                                   meals.value(meal, QStringLiteral("Status")))) {
-            set("@TCMealStatus_E", da.tbMealStatus.fieldText(QStringLiteral("edes")));
-            set("@TCMealStatus_C", da.tbMealStatus.fieldText(QStringLiteral("cdes")));
+        if (const RefRow status = da.mealStatus(meals.value(meal, QStringLiteral("Status")))) {
+            set("@TCMealStatus_E", status.text(QStringLiteral("edes")));
+            set("@TCMealStatus_C", status.text(QStringLiteral("cdes")));
         }
     }
 
     void setAircraftAndOperator(const QString& equip, const QString& operating) {
-        Da& da = m_da;
-        if (da.tbAricraft.locate(QStringLiteral("code"), equip)) {
-            set("@ACTYPE_E", da.tbAricraft.fieldText(QStringLiteral("ename")));
-            set("@ACTYPE_C", da.tbAricraft.fieldText(QStringLiteral("cname")));
+        const Da& da = m_da;
+        if (const RefRow aircraft = da.aircraft(equip)) {
+            set("@ACTYPE_E", aircraft.text(QStringLiteral("ename")));
+            set("@ACTYPE_C", aircraft.text(QStringLiteral("cname")));
         }
         if (operating.isEmpty())
             return;
-        if (operating.size() == 2 && da.tbAirNo.locate(QStringLiteral("air_no"), operating)) {
-            const QString nameE = da.tbAirNo.fieldText(QStringLiteral("ename"));
-            const QString nameC = da.tbAirNo.fieldText(QStringLiteral("cname"));
+        const RefRow carrier = operating.size() == 2 ? da.airline(operating) : RefRow();
+        if (carrier) {
+            const QString nameE = carrier.text(QStringLiteral("ename"));
+            const QString nameC = carrier.text(QStringLiteral("cname"));
             set("@OPAirV_E",
                 QString(SystemWord(da, QStringLiteral("OPAirV"), true) + QLatin1Char(' ') + nameE)
                     .trimmed());
@@ -341,7 +337,7 @@ private:
         }
     }
 
-    Da& m_da;
+    const Da& m_da;
     const WorkTables& m_t;
     const CompositionState& m_s;
     CouponDates& m_dates;

@@ -15,9 +15,7 @@ namespace trov {
 namespace {
 
 QString CompanyField(Da& da, const char* field) {
-    return da.tbComp.isOpen() && !da.tbComp.isEmpty()
-               ? da.tbComp.fieldText(QLatin1StringView(field)).trimmed()
-               : QString();
+    return da.company().text(QLatin1StringView(field)).trimmed();
 }
 
 } // namespace
@@ -83,8 +81,7 @@ QByteArray BookingCheck::calendar() {
     CalendarContext context;
     context.airports = airports();
     context.airlineName = [&da](const QString& code) {
-        return da.lookup(da.tbAirNo, QStringLiteral("air_no"), code, QStringLiteral("ename"))
-            .trimmed();
+        return da.airline(code).text(QStringLiteral("ename")).trimmed();
     };
     context.organizerName = CompanyField(da, "cmp_ename");
     context.organizerEmail = CompanyField(da, "cmp_email");

@@ -226,14 +226,14 @@ void XdgEmailClient::send(const MailMessage& message) {
 
 void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const QString& bodyHtml,
                        PdfConverter& converter, MailClient& client) {
-    Dataset& company = workspace.da().tbComp;
+    const RefRow company = workspace.da().company();
     MailInputs inputs;
     inputs.programFolder = workspace.programFolder();
     inputs.bodyHtml = bodyHtml;
     inputs.itineraryLanguage = workspace.state().itineraryLanguage;
     inputs.recordLocator = workspace.state().currentRecordLocator;
-    inputs.copyToCompany = company.fieldBool(QStringLiteral("cmp_cc"));
-    inputs.companyEmail = company.fieldText(QStringLiteral("cmp_email"));
+    inputs.copyToCompany = company.yesNo(QStringLiteral("cmp_cc"));
+    inputs.companyEmail = company.text(QStringLiteral("cmp_email"));
     // The converter may read the page and the company logo, nothing else.
     converter.setAllowedFiles(ItineraryLocalFiles(workspace));
     client.send(PrepareMail(variant, inputs, converter));

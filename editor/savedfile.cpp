@@ -77,9 +77,9 @@ void ProposeSave(SaveDialogState& dialog, const QString& savemirpath, const QStr
 }
 
 void ProposeSave(SaveDialogState& dialog, ItinerarySession& workspace) {
-    Dataset& sysdb = workspace.da().tbSysdb;
-    ProposeSave(dialog, sysdb.fieldText(QStringLiteral("savemirpath")),
-                sysdb.fieldText(QStringLiteral("defext")), workspace.state().currentRecordLocator);
+    const RefRow sysdb = workspace.da().sysdb();
+    ProposeSave(dialog, sysdb.text(QStringLiteral("savemirpath")),
+                sysdb.text(QStringLiteral("defext")), workspace.state().currentRecordLocator);
 }
 
 QString WorkFilePath(const QString& programFolder, const QString& name) {
@@ -104,8 +104,7 @@ QString PdfDocumentTitle(ItinerarySession& workspace) {
 }
 
 QStringList ItineraryLocalFiles(ItinerarySession& workspace) {
-    const Dataset& company = workspace.da().tbComp;
-    const QString logo = company.isOpen() ? company.fieldText("cmp_logo") : QString();
+    const QString logo = workspace.da().company().text("cmp_logo");
     if (logo.isEmpty() || logo.startsWith(QStringLiteral("http")))
         return {};
     // A bare file name is taken from the program folder, as the composition does.

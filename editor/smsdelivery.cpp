@@ -88,23 +88,18 @@ QString SmsTemplateNumber(const QString& lang, const QString& kind) {
 }
 
 QString BuildSmsText(Da& da, const CompositionState& state, const WorkTables& tables) {
-    Dataset& templates = da.tbTemplate;
-    const QString sno = QStringLiteral("sno");
-    const int previousRow = templates.currentRow();
-
-    templates.locate(sno, state.currentTemplate);
-    const QString smsNumber = SmsTemplateNumber(templates.fieldText(QStringLiteral("lang")),
-                                                templates.fieldText(QStringLiteral("kind")));
-    if (smsNumber.isEmpty() || !templates.locate(sno, smsNumber))
-        templates.locate(sno, state.currentTemplate);
+    RefRow templates = da.templateNumbered(state.currentTemplate);
+    if (!templates)
+        templates = da.firstTemplate();
+    const QString smsNumber = SmsTemplateNumber(templates.text(QStringLiteral("lang")),
+                                                templates.text(QStringLiteral("kind")));
+    if (const RefRow sms = smsNumber.isEmpty() ? RefRow() : da.templateNumbered(smsNumber))
+        templates = sms;
 
     const QChar cr(u'\r');
-    QString header = TrimBlanksAndControls(templates.fieldText(QStringLiteral("header"))) + cr;
-    const QString detail =
-        TrimBlanksAndControls(templates.fieldText(QStringLiteral("detail"))) + cr;
-    QString footer = TrimBlanksAndControls(templates.fieldText(QStringLiteral("footer")));
-    if (previousRow >= 0)
-        templates.setCurrentRow(previousRow);
+    QString header = TrimBlanksAndControls(templates.text(QStringLiteral("header"))) + cr;
+    const QString detail = TrimBlanksAndControls(templates.text(QStringLiteral("detail"))) + cr;
+    QString footer = TrimBlanksAndControls(templates.text(QStringLiteral("footer")));
 
     const QString& language = state.itineraryLanguage;
     ApplyPlaceholderList(header, state.GlobalList, language);
@@ -158,7 +153,7 @@ void SmsDelivery::send(ItinerarySession& workspace) {
                               CollectMobileNumbers(workspace.state().lastBookingReply));
         m_sender->setProperty(QStringLiteral("subject"), QStringLiteral("行程表"));
         m_sender->setProperty(QStringLiteral("email"),
-                              workspace.da().tbComp.fieldText(QStringLiteral("cmp_email")));
+                              workspace.da().company().text(QStringLiteral("cmp_email")));
     } catch (const std::exception&) {
     }
     m_sender->callMethod(QStringLiteral("Show"));

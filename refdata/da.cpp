@@ -179,16 +179,20 @@ QSqlQuery Da::query() const {
     return QSqlQuery(QSqlDatabase::database(name, false));
 }
 
-QString Da::lookup(Dataset& table, const QString& keyField, const QString& key,
-                   const QString& field) {
-    return table.locate(keyField, key) ? table.fieldText(field) : QString();
+RefRow Da::airlinePhone(const QString& airline, const QString& city) const {
+    if (!this->airline(airline))
+        return {};
+    return tbAirLinePhone.find({QStringLiteral("air_no"), QStringLiteral("citycode")},
+                               {airline, city});
 }
 
-bool Da::locateAirLinePhone(const QString& airline, const QString& city) {
-    if (!tbAirNo.locate(QStringLiteral("air_no"), airline))
-        return false;
-    return tbAirLinePhone.locate({QStringLiteral("air_no"), QStringLiteral("citycode")},
-                                 {airline, city});
+RefRow Da::sysdb() const {
+    const RefRow numbered = tbSysdb.find(QStringLiteral("Sno"), QStringLiteral("1"));
+    return numbered ? numbered : tbSysdb.rowAt(0);
+}
+
+RefRow Da::param(const QString& kind, const QString& code) const {
+    return tbParams.find({QStringLiteral("kind"), QStringLiteral("code")}, {kind, code});
 }
 
 } // namespace trov

@@ -59,13 +59,40 @@ public:
         m_languageListeners.push_back(std::move(listener));
     }
 
-    // Looks a code up in a one-key table and returns field of the row, or an empty text.
-    QString lookup(Dataset& table, const QString& keyField, const QString& key,
-                   const QString& field);
-
+    // Reference lookups by value. Each returns the first row, in the table's order, whose
+    // key equals the text exactly (letter case and spaces count, as the tables hold the
+    // codes), or an empty row. None of them moves a dataset's current row, so a grid
+    // showing a table keeps its place. The indexes behind them are rebuilt when a table
+    // is opened, reloaded or edited.
+    RefRow company() const { return tbComp.rowAt(0); }
+    // The system settings row: Sno "1", else the first row there is.
+    RefRow sysdb() const;
+    RefRow airline(const QString& code) const { return byKey(tbAirNo, "air_no", code); }
+    // The airline whose ticket prefix (tktno) is the given one.
+    RefRow airlineByTicketPrefix(const QString& prefix) const {
+        return byKey(tbAirNo, "tktno", prefix);
+    }
     // The airport telephone row of an airline in a city: found only when the airline
-    // exists in AirLines (AirLinePhone is a detail of it). Positions both datasets.
-    bool locateAirLinePhone(const QString& airline, const QString& city);
+    // exists in AirLines (AirLinePhone is a detail of it).
+    RefRow airlinePhone(const QString& airline, const QString& city) const;
+    RefRow city(const QString& code) const { return byKey(tbCitycode, "code", code); }
+    RefRow aircraft(const QString& code) const { return byKey(tbAricraft, "code", code); }
+    RefRow hotelStatus(const QString& status) const { return byKey(tbHtlStatus, "status", status); }
+    RefRow carStatus(const QString& status) const { return byKey(tbCarStatus, "status", status); }
+    RefRow seatStatus(const QString& status) const { return byKey(tbSeatStatus, "status", status); }
+    RefRow seatDescription(const QString& status) const {
+        return byKey(tbSeatDes, "status", status);
+    }
+    RefRow mealStatus(const QString& status) const { return byKey(tbMealStatus, "status", status); }
+    RefRow meal(const QString& code) const { return byKey(tbMeal, "code", code); }
+    RefRow carType(const QString& code) const { return byKey(tbCarType, "code", code); }
+    RefRow carVendor(const QString& code) const { return byKey(tbCarVendor, "code", code); }
+    RefRow roomType(const QString& code) const { return byKey(tbRoomType, "code", code); }
+    RefRow ssr(const QString& code) const { return byKey(tbSsr, "code", code); }
+    RefRow dayChange(const QString& code) const { return byKey(tbDaydef, "code", code); }
+    RefRow templateNumbered(const QString& sno) const { return byKey(tbTemplate, "sno", sno); }
+    RefRow firstTemplate() const { return tbTemplate.rowAt(0); }
+    RefRow param(const QString& kind, const QString& code) const;
 
     std::vector<Dataset*> datasets();
     Connection connectionOf(const Dataset& dataset) const;
@@ -103,6 +130,9 @@ public:
                        QStringLiteral("sno")};
 
 private:
+    static RefRow byKey(const Dataset& table, const char* field, const QString& key) {
+        return table.find(QLatin1StringView(field), key);
+    }
     // Opens the connection to file; throws trov::Error naming the file when it is
     // missing, unreadable or not a SQLite database.
     QSqlDatabase connect(Connection which);

@@ -67,10 +67,12 @@ void Dataset::open(const QSqlDatabase& db) {
         throw Error(QStringLiteral("Cannot open table %1 of %2: %3")
                         .arg(m_table, db.databaseName(), q.lastError().text()));
     const QSqlRecord rec = q.record();
+    auto fieldIndex = std::make_shared<CaseInsensitiveMap<int>>();
     for (int i = 1; i < rec.count(); ++i) {
         m_fields.append(rec.fieldName(i));
-        m_fieldIndex.emplace(rec.fieldName(i), i);
+        fieldIndex->emplace(rec.fieldName(i), i);
     }
+    m_fieldIndex = std::move(fieldIndex);
     while (q.next()) {
         QList<QVariant> row;
         row.reserve(rec.count());
@@ -85,11 +87,10 @@ void Dataset::open(const QSqlDatabase& db) {
 void Dataset::close() {
     m_open = false;
     m_fields.clear();
-    m_fieldIndex.clear();
+    m_fieldIndex.reset();
     m_rows.clear();
     m_visible.clear();
-    m_locateIndex.clear();
-    m_columnIndex.clear();
+    forgetIndexes();
     m_current = -1;
     m_state = EditState::Browse;
     m_db = QSqlDatabase();
@@ -100,8 +101,82 @@ bool Dataset::hasField(QAnyStringView field) const {
 }
 
 int Dataset::fieldIndex(QAnyStringView field) const {
-    const auto it = m_fieldIndex.find(field);
-    return it == m_fieldIndex.end() ? -1 : it->second;
+    if (!m_fieldIndex)
+        return -1;
+    const auto it = m_fieldIndex->find(field);
+    return it == m_fieldIndex->end() ? -1 : it->second;
+}
+
+void Dataset::forgetIndexes() {
+    m_locateIndex.clear();
+    m_columnIndex.clear();
+    m_findIndex.clear();
+    m_findColumnIndex.clear();
+}
+
+RefRow Dataset::find(QAnyStringView field, const QString& value) const {
+    const int column = m_open ? fieldIndex(field) : -1;
+    if (column < 0)
+        return {};
+    auto it = m_findColumnIndex.find(column);
+    if (it == m_findColumnIndex.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_rows.size());
+        for (int r = int(m_rows.size()) - 1; r >= 0; --r) // the first of equal keys wins
+            index.insert(m_rows[r][column].toString(), r);
+        it = m_findColumnIndex.insert(column, index);
+    }
+    const auto found = it->constFind(value);
+    return found == it->constEnd() ? RefRow() : RefRow(m_fieldIndex, m_rows[*found]);
+}
+
+RefRow Dataset::find(const QStringList& fields, const QStringList& values) const {
+    if (!m_open || fields.size() != values.size())
+        return {};
+    QList<int> columns;
+    for (const QString& f : fields) {
+        const int c = fieldIndex(f);
+        if (c < 0)
+            return {};
+        columns.append(c);
+    }
+    const QString indexName = keyOf(fields).toLower();
+    auto it = m_findIndex.find(indexName);
+    if (it == m_findIndex.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_rows.size());
+        for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+            QStringList key;
+            for (int c : columns)
+                key.append(m_rows[r][c].toString());
+            index.insert(keyOf(key), r);
+        }
+        it = m_findIndex.insert(indexName, index);
+    }
+    const auto found = it->constFind(keyOf(values));
+    return found == it->constEnd() ? RefRow() : RefRow(m_fieldIndex, m_rows[*found]);
+}
+
+RefRow Dataset::rowAt(int row) const {
+    if (!m_open || row < 0 || row >= m_visible.size())
+        return {};
+    return RefRow(m_fieldIndex, m_rows[m_visible[row]]);
+}
+
+QVariant RefRow::value(QAnyStringView field) const {
+    if (!m_columns)
+        return {};
+    const auto it = m_columns->find(field);
+    return it == m_columns->end() || it->second >= m_cells.size() ? QVariant()
+                                                                  : m_cells[it->second];
+}
+
+QString RefRow::text(QAnyStringView field) const {
+    return value(field).toString();
+}
+
+bool RefRow::yesNo(QAnyStringView field) const {
+    return ReadYesNo(value(field));
 }
 
 void Dataset::rebuildVisible() {
@@ -273,6 +348,7 @@ void Dataset::post() {
     if (m_state == EditState::Insert) {
         m_buffer[0] = q.lastInsertId();
         m_rows.append(m_buffer);
+        forgetIndexes();
         m_state = EditState::Browse;
         const QVariant id = m_buffer[0];
         rebuildVisible();
@@ -282,8 +358,7 @@ void Dataset::post() {
     } else {
         m_rows[m_visible[m_current]] = m_buffer;
         m_state = EditState::Browse;
-        m_locateIndex.clear();
-        m_columnIndex.clear();
+        forgetIndexes();
     }
 }
 
@@ -303,6 +378,7 @@ void Dataset::deleteCurrent() {
                         .arg(m_table, q.lastError().text()));
     const int keep = m_current;
     m_rows.removeAt(m_visible[m_current]);
+    forgetIndexes();
     rebuildVisible();
     setCurrentRow(std::min(keep, rowCount() - 1));
 }

@@ -11,8 +11,35 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace trov {
+
+// One row of a reference table, read by value: it keeps the row's values as they were
+// when it was looked up, so a later reload or a grid moving its current row changes
+// nothing here. Empty (false) when the lookup found no row.
+class RefRow {
+public:
+    RefRow() = default;
+
+    bool found() const { return m_columns != nullptr; }
+    explicit operator bool() const { return found(); }
+
+    // Empty when the row was not found or the table has no such field.
+    QVariant value(QAnyStringView field) const;
+    QString text(QAnyStringView field) const;
+    // Yes/no fields: 0/1, -1 and "True"/"False" are all read.
+    bool yesNo(QAnyStringView field) const;
+
+private:
+    friend class Dataset;
+    using Columns = CaseInsensitiveMap<int>;
+    RefRow(std::shared_ptr<const Columns> columns, QList<QVariant> cells)
+        : m_columns(std::move(columns)), m_cells(std::move(cells)) {}
+
+    std::shared_ptr<const Columns> m_columns; // field name -> index into m_cells
+    QList<QVariant> m_cells;
+};
 
 // A whole table held in memory with a current row, as the program's lookups and
 // maintenance windows use it. Rows are loaded in the dataset's order; field names are
@@ -40,7 +67,16 @@ public:
     void setCurrentRow(int row);
     void first() { setCurrentRow(0); }
 
-    // Positions the dataset on the first visible row whose fields equal values (whole,
+    // The first row, in the dataset's order, whose fields equal values (whole,
+    // case-sensitive values, as the tables hold them), regardless of the detail filter
+    // and without moving the current row. Each key field list gets a hash index on first
+    // use, kept until the rows change (open, reload, post, delete).
+    RefRow find(QAnyStringView field, const QString& value) const;
+    RefRow find(const QStringList& fields, const QStringList& values) const;
+    // A visible row by position (empty past the end); the current row stays.
+    RefRow rowAt(int row) const;
+
+    // Grids: positions the dataset on the first visible row whose fields equal values (whole,
     // case-sensitive values). Returns false and stays where it was when none matches.
     bool locate(const QStringList& fields, const QStringList& values);
     bool locate(QAnyStringView field, const QString& value);
@@ -72,6 +108,7 @@ private:
     int fieldIndex(QAnyStringView field) const;
     void positionOn(int visibleRow);
     void rebuildVisible();
+    void forgetIndexes();
     void notifyCurrentChanged();
     const QVariant* cell(int visibleRow, QAnyStringView field) const;
 
@@ -81,8 +118,8 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     QStringList m_fields;
-    CaseInsensitiveMap<int> m_fieldIndex; // name -> column
-    QList<QList<QVariant>> m_rows;        // column 0 is the row id
+    std::shared_ptr<const CaseInsensitiveMap<int>> m_fieldIndex; // name -> column
+    QList<QList<QVariant>> m_rows;                               // column 0 is the row id
     QList<int> m_visible;
     int m_current = -1;
     QString m_filterField;
@@ -90,6 +127,9 @@ private:
     // First visible row per key value, per key field list; rebuilt after changes.
     QHash<QString, QHash<QString, int>> m_locateIndex;
     QHash<int, QHash<QString, int>> m_columnIndex; // the same for one field, by column
+    // For find: the first row of m_rows per key value, per key field list / column.
+    mutable QHash<QString, QHash<QString, int>> m_findIndex;
+    mutable QHash<int, QHash<QString, int>> m_findColumnIndex;
 
     enum class EditState { Browse, Edit, Insert };
     EditState m_state = EditState::Browse;

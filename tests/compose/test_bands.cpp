@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <ostream>
 
@@ -900,4 +902,45 @@ TEST_F(BandTest, OpenSegmentShowsNoTimesAndNoFlyingTime) {
                   "open coupon");
     // A dated flight keeps its times, midnight included.
     expectEntries(memo(tables.tbAirInfo, 0), {{"@DEPT", "08:10"}, {"@ARR", "10:05"}}, "dated");
+}
+
+// ---- Reference lookups ----
+
+TEST_F(BandTest, BuildingMemosLeavesTheGridsOnTheirRows) {
+    addPassengers();
+    addFlights();
+    addRow(
+        tables.tbTicketInfo,
+        {{"PsgrIdx", "1"}, {"Name", "SMITH/JOHN MR"}, {"TkNum", "2971234567890"}, {"AirV", "297"}});
+    addRow(tables.tbTicketSeg, {{"TkNum", "2971234567890"},
+                                {"AirV", "CI"},
+                                {"FltNum", "0065"},
+                                {"BIC", "Y"},
+                                {"Dt", "20240506"},
+                                {"StartAirp", "TPE"},
+                                {"EndAirp", "HKG"}});
+    // Maintenance grids sit on the last row of every table, the AirLinePhone grid showing
+    // the phones of that airline (AirLines in key order: BR, CI).
+    std::map<QString, int> rows;
+    for (Dataset* table : da->datasets()) {
+        table->setCurrentRow(table->rowCount() - 1);
+        rows[table->name()] = table->currentRow();
+    }
+    da->tbAirNo.setCurrentRow(0);
+    rows[da->tbAirNo.name()] = 0;
+    ASSERT_EQ(da->tbAirLinePhone.rowCount(), 0); // BR has no phone rows
+
+    ItineraryBuilders b = builders();
+    b.BuildFlightMemos();
+    // The lookups find what the grids do not show.
+    EXPECT_TRUE(state.GlobalList.value(S("@AIRCON_E")).contains(S("TEL:02-2715-1212")));
+    b.BuildTicketMemos();
+    b.BuildPassengerMemos();
+    b.BuildGlobalPlaceholders();
+
+    for (Dataset* table : da->datasets())
+        EXPECT_EQ(table->currentRow(), rows[table->name()]) << table->name().toStdString();
+    EXPECT_EQ(da->tbAirLinePhone.rowCount(), 0);
+    expectEntries(memo(tables.tbTicketInfo, 0), {{"@TKVnd_E", "China Airlines"}}, "ticket");
+    expectEntries(memo(tables.tbAirInfo, 0), {{"@AIRLINE_E", "China Airlines"}}, "CI0065");
 }

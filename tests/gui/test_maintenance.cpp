@@ -146,8 +146,7 @@ TEST_F(MaintenanceTest, AirlineTabShowsThePhonesAndClassNamesOfTheAirlineShown) 
     EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
                      QStringLiteral("SELECT QE FROM AirLines WHERE air_no = 'BR'")),
               QStringLiteral("Promotion Q"));
-    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
-                         QStringLiteral("QE")),
+    EXPECT_EQ(da->airline(QStringLiteral("BR")).text(QStringLiteral("QE")),
               QStringLiteral("Promotion Q"))
         << "the data module reads the change at once";
     EXPECT_FALSE(window.hasUnsavedEdits());

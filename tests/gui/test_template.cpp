@@ -148,8 +148,8 @@ TEST_F(TemplateWindowTest, SaveInVisualViewStoresWhatThePagesShow) {
     // Bands not touched in the pages are stored exactly as they were.
     EXPECT_EQ(stored(QStringLiteral("SELECT footer FROM Template WHERE sno = '002'")),
               footerBefore);
-    EXPECT_TRUE(da->lookup(da->tbTemplate, QStringLiteral("sno"), QStringLiteral("002"),
-                           QStringLiteral("header"))
+    EXPECT_TRUE(da->templateNumbered(QStringLiteral("002"))
+                    .text(QStringLiteral("header"))
                     .contains(QStringLiteral("typed after the switch")));
 }
 

@@ -54,7 +54,8 @@ protected:
                                "('BR','長榮','Eco','經濟')")
                     .arg(ciName),
                 QStringLiteral("CREATE TABLE CityCode (code TEXT, cname TEXT)"),
-                QStringLiteral("INSERT INTO CityCode VALUES ('TPE','桃園'),('tpe','lower')"),
+                QStringLiteral("INSERT INTO CityCode VALUES ('TPE','桃園'),('tpe','lower'),"
+                               "('TPE','second TPE')"),
                 QStringLiteral("CREATE TABLE Params (sno TEXT, kind TEXT, code TEXT, ename TEXT,"
                                " cname TEXT, PRIMARY KEY (kind, code))"),
                 QStringLiteral("INSERT INTO Params VALUES ('002','system','YEAR','','年'),"
@@ -77,40 +78,104 @@ protected:
 
 } // namespace
 
-TEST_F(DaTest, LooksUpByOneAndTwoKeysAndClassColumns) {
+TEST_F(DaTest, LooksUpByValueWithWholeCaseSensitiveKeys) {
     Da da(folder(), QStringLiteral("TW"), prompter);
     da.openAll();
     EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_EQ(da.lookup(da.tbCitycode, QStringLiteral("code"), QStringLiteral("TPE"),
-                        QStringLiteral("cname")),
-              QStringLiteral("桃園"));
-    EXPECT_EQ(da.lookup(da.tbCitycode, QStringLiteral("code"), QStringLiteral("TP"),
-                        QStringLiteral("cname")),
-              QString()); // whole values only
-    ASSERT_TRUE(da.tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
-    EXPECT_EQ(da.tbAirNo.fieldText(QStringLiteral("Q") + QStringLiteral("C")),
-              QStringLiteral("經濟艙Q"));
-    EXPECT_EQ(da.tbAirNo.fieldText(QStringLiteral("qe")), QStringLiteral("Economy Q"));
-    ASSERT_TRUE(da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
-                                   {QStringLiteral("system"), QStringLiteral("YEAR")}));
-    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("cname")), QStringLiteral("年"));
+    // code -> cname of the first row in table order; empty when nothing matches.
+    const struct {
+        const char* code;
+        QString cname;
+    } cities[] = {
+        {"TPE", QStringLiteral("桃園")},  // the first of two TPE rows
+        {"tpe", QStringLiteral("lower")}, // letter case counts
+        {"Tpe", QString()},
+        {"TP", QString()}, // whole values only
+        {"TPE ", QString()},
+        {" TPE", QString()}, // padding counts
+        {"", QString()},
+    };
+    for (const auto& c : cities) {
+        const RefRow city = da.city(QString::fromLatin1(c.code));
+        EXPECT_EQ(city.found(), !c.cname.isEmpty()) << c.code;
+        EXPECT_EQ(city.text(QStringLiteral("cname")), c.cname) << c.code;
+    }
+    // Field names are matched without regard to case, class columns included.
+    const RefRow ci = da.airline(QStringLiteral("CI"));
+    EXPECT_EQ(ci.text(QStringLiteral("Q") + QStringLiteral("C")), QStringLiteral("經濟艙Q"));
+    EXPECT_EQ(ci.text(QStringLiteral("qe")), QStringLiteral("Economy Q"));
+    EXPECT_EQ(ci.text(QStringLiteral("no_such_field")), QString());
+    EXPECT_EQ(da.param(QStringLiteral("system"), QStringLiteral("YEAR")).text("cname"),
+              QStringLiteral("年"));
+    EXPECT_FALSE(da.param(QStringLiteral("param"), QStringLiteral("YEAR")));
     EXPECT_EQ(da.tbParams.textAt(0, QStringLiteral("sno")), QStringLiteral("001")); // sno order
-    // A failed lookup leaves the dataset where it was.
-    EXPECT_FALSE(da.tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("XX")));
+    EXPECT_EQ(da.company().text("cmp_ename"), QStringLiteral("Agency"));
+    // A table that is not open finds nothing.
+    da.closeAll();
+    EXPECT_FALSE(da.airline(QStringLiteral("CI")));
+    EXPECT_FALSE(da.company());
+}
+
+TEST_F(DaTest, LookupsLeaveTheCurrentRowsOfGridsAlone) {
+    Da da(folder(), QStringLiteral("TW"), prompter);
+    da.openAll();
+    // A grid shows CI (AirLines in key order: BR, CI) and, as its detail, CI's phones.
+    da.tbAirNo.setCurrentRow(1);
+    ASSERT_EQ(da.tbAirNo.fieldText(QStringLiteral("air_no")), QStringLiteral("CI"));
+    ASSERT_EQ(da.tbAirLinePhone.fieldText(QStringLiteral("tel1")), QStringLiteral("02-1"));
+
+    EXPECT_EQ(da.airline(QStringLiteral("BR")).text("cname"), QStringLiteral("長榮"));
+    EXPECT_EQ(da.airlinePhone(QStringLiteral("BR"), QStringLiteral("TPE")).text("tel1"),
+              QStringLiteral("02-2")); // found although BR's phones are hidden from the grid
+    EXPECT_FALSE(da.airline(QStringLiteral("XX")));
+    EXPECT_TRUE(da.city(QStringLiteral("tpe")));
+
+    EXPECT_EQ(da.tbAirNo.currentRow(), 1);
     EXPECT_EQ(da.tbAirNo.fieldText(QStringLiteral("air_no")), QStringLiteral("CI"));
+    EXPECT_EQ(da.tbAirLinePhone.rowCount(), 1);
+    EXPECT_EQ(da.tbAirLinePhone.fieldText(QStringLiteral("tel1")), QStringLiteral("02-1"));
+    EXPECT_EQ(da.tbCitycode.currentRow(), 0);
 }
 
 TEST_F(DaTest, AirLinePhoneIsFoundOnlyThroughItsAirline) {
     Da da(folder(), QStringLiteral("TW"), prompter);
     da.openAll();
-    ASSERT_TRUE(da.locateAirLinePhone(QStringLiteral("BR"), QStringLiteral("TPE")));
-    EXPECT_EQ(da.tbAirLinePhone.fieldText(QStringLiteral("tel1")), QStringLiteral("02-2"));
-    EXPECT_EQ(da.tbAirLinePhone.rowCount(), 1); // only BR's rows are visible
+    EXPECT_EQ(da.airlinePhone(QStringLiteral("CI"), QStringLiteral("TPE")).text("tel1"),
+              QStringLiteral("02-1"));
     // ZZ has a phone row but no AirLines row.
-    EXPECT_FALSE(da.locateAirLinePhone(QStringLiteral("ZZ"), QStringLiteral("TPE")));
-    EXPECT_FALSE(da.tbAirLinePhone.locate({QStringLiteral("air_no"), QStringLiteral("citycode")},
-                                          {QStringLiteral("CI"), QStringLiteral("TPE")}))
-        << "CI's row is hidden while BR is the current airline";
+    EXPECT_FALSE(da.airlinePhone(QStringLiteral("ZZ"), QStringLiteral("TPE")));
+    EXPECT_FALSE(da.airlinePhone(QStringLiteral("CI"), QStringLiteral("KHH")));
+}
+
+TEST_F(DaTest, LookupsSeeEditsAndReloadsWhileRowsTakenEarlierKeepTheirValues) {
+    Da da(folder(), QStringLiteral("TW"), prompter);
+    da.openAll();
+    const RefRow before = da.airline(QStringLiteral("CI"));
+    EXPECT_FALSE(da.city(QStringLiteral("KHH")));
+
+    // Edits made through a grid's dataset.
+    da.tbCitycode.append();
+    da.tbCitycode.setFieldText(QStringLiteral("code"), QStringLiteral("KHH"));
+    da.tbCitycode.setFieldText(QStringLiteral("cname"), QStringLiteral("高雄"));
+    da.tbCitycode.post();
+    EXPECT_EQ(da.city(QStringLiteral("KHH")).text("cname"), QStringLiteral("高雄"));
+    ASSERT_TRUE(da.tbCitycode.locate(QStringLiteral("code"), QStringLiteral("tpe")));
+    da.tbCitycode.deleteCurrent();
+    EXPECT_FALSE(da.city(QStringLiteral("tpe")));
+
+    // A change written by a maintenance window's own model, then reloaded.
+    runSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
+           {QStringLiteral("UPDATE AirLines SET cname='華航' WHERE air_no='CI'"),
+            QStringLiteral("INSERT INTO AirLines (air_no, cname) VALUES ('JL','日航')")});
+    EXPECT_EQ(da.airline(QStringLiteral("CI")).text("cname"), QStringLiteral("中華航空"));
+    da.reload(da.tbAirNo);
+    EXPECT_EQ(da.airline(QStringLiteral("CI")).text("cname"), QStringLiteral("華航"));
+    EXPECT_EQ(da.airline(QStringLiteral("JL")).text("cname"), QStringLiteral("日航"));
+    EXPECT_EQ(before.text("cname"), QStringLiteral("中華航空"));
+
+    da.reopenLanguageDatabase(QStringLiteral("EN"));
+    EXPECT_EQ(da.airline(QStringLiteral("CI")).text("cname"), QStringLiteral("China Airlines"));
+    EXPECT_FALSE(da.airline(QStringLiteral("JL")));
 }
 
 TEST_F(DaTest, YesNoFieldsAcceptAllStoredForms) {
@@ -118,6 +183,8 @@ TEST_F(DaTest, YesNoFieldsAcceptAllStoredForms) {
     da.openAll();
     EXPECT_TRUE(da.tbComp.fieldBool(QStringLiteral("cmp_cc")));   // -1
     EXPECT_FALSE(da.tbSysdb.fieldBool(QStringLiteral("isPast"))); // "False"
+    EXPECT_TRUE(da.company().yesNo(QStringLiteral("cmp_cc")));
+    EXPECT_FALSE(da.sysdb().yesNo(QStringLiteral("isPast")));
     EXPECT_TRUE(ReadYesNo(QStringLiteral("True")));
     EXPECT_TRUE(ReadYesNo(1));
     EXPECT_FALSE(ReadYesNo(0));
@@ -138,8 +205,8 @@ TEST_F(DaTest, EditsAndAppendsReachTheFile) {
     Da again(folder(), QStringLiteral("TW"), prompter);
     again.openAll();
     EXPECT_TRUE(again.tbSysdb.fieldBool(QStringLiteral("isPast")));
-    EXPECT_EQ(again.lookup(again.tbCitycode, QStringLiteral("code"), QStringLiteral("KHH"),
-                           QStringLiteral("cname")),
+    EXPECT_TRUE(again.sysdb().yesNo(QStringLiteral("isPast")));
+    EXPECT_EQ(again.city(QStringLiteral("KHH")).text("cname"),
               QStringLiteral("高雄'; DROP TABLE x"));
 }
 
@@ -148,9 +215,7 @@ TEST_F(DaTest, SwitchingTranslationReopensTheLanguageDatabase) {
     da.openAll();
     da.reopenLanguageDatabase(QStringLiteral("EN"));
     EXPECT_TRUE(da.languageDatabasePath().endsWith(QStringLiteral("Data/EN.mdb")));
-    EXPECT_EQ(da.lookup(da.tbAirNo, QStringLiteral("air_no"), QStringLiteral("CI"),
-                        QStringLiteral("cname")),
-              QStringLiteral("China Airlines"));
+    EXPECT_EQ(da.airline(QStringLiteral("CI")).text("cname"), QStringLiteral("China Airlines"));
     EXPECT_TRUE(da.tbComp.isOpen()); // the system database is untouched
 }
 

@@ -37,19 +37,14 @@ TEST(ShippedData, ReferenceRowsTranslateCommonCodes) {
     RecordingPrompter prompter;
     Da da(programFolder(), QStringLiteral("TW"), prompter);
     da.openAll();
-    EXPECT_EQ(da.lookup(da.tbAirNo, QStringLiteral("air_no"), QStringLiteral("CI"),
-                        QStringLiteral("tktno")),
-              QStringLiteral("297"));
-    EXPECT_FALSE(da.lookup(da.tbCitycode, QStringLiteral("code"), QStringLiteral("TPE"),
-                           QStringLiteral("cityname_c"))
-                     .isEmpty());
+    EXPECT_EQ(da.airline(QStringLiteral("CI")).text("tktno"), QStringLiteral("297"));
+    EXPECT_EQ(da.airlineByTicketPrefix(QStringLiteral("297")).text("air_no"), QStringLiteral("CI"));
+    EXPECT_FALSE(da.city(QStringLiteral("TPE")).text("cityname_c").isEmpty());
     for (const char* code : {"1", "2", "3", "4"})
-        EXPECT_TRUE(da.tbDaydef.locate(QStringLiteral("code"), QString::fromLatin1(code)));
+        EXPECT_TRUE(da.dayChange(QString::fromLatin1(code))) << code;
     for (const char* word :
          {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "TKNUM", "NONSTOP", "OPAirV"})
-        EXPECT_TRUE(da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
-                                       {QStringLiteral("system"), QString::fromLatin1(word)}))
-            << word;
-    EXPECT_TRUE(da.tbMeal.locate(QStringLiteral("code"), QStringLiteral("VGML")));
-    EXPECT_TRUE(da.tbMeal.locate(QStringLiteral("code"), QStringLiteral("L")));
+        EXPECT_TRUE(da.param(QStringLiteral("system"), QString::fromLatin1(word))) << word;
+    EXPECT_TRUE(da.meal(QStringLiteral("VGML")));
+    EXPECT_TRUE(da.meal(QStringLiteral("L")));
 }
