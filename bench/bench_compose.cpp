@@ -342,19 +342,18 @@ bool CtemplateTwin::build(Workspace& ws, bool split, const std::string& key, QSt
 // its end so that of two entries of one name the first wins, as in ApplyPlaceholderList.
 void CtemplateTwin::fill(ctemplate::TemplateDictionary* dict, const PlaceholderList& list,
                          const ListVars& vars) const {
-    const QList<PlaceholderList::Entry>& entries = list.entries();
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const PlaceholderList::Entry& e = entries[i];
-        const int n = i < vars.names.size() && vars.names[i] == e.name
-                          ? int(i)
-                          : vars.index.value(e.name, -1);
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const QString& name = list.nameAt(i);
+        const QString& entryValue = list.valueAt(i);
+        const int n =
+            i < vars.names.size() && vars.names[i] == name ? int(i) : vars.index.value(name, -1);
         if (n < 0 || vars.variable[size_t(n)] < 0)
             continue;
         QByteArray value;
-        if (e.value.contains(kColumnFiller))
-            value = QString(e.value).replace(kColumnFiller, QStringLiteral("&nbsp;")).toUtf8();
+        if (entryValue.contains(kColumnFiller))
+            value = QString(entryValue).replace(kColumnFiller, QStringLiteral("&nbsp;")).toUtf8();
         else
-            value = e.value.toUtf8();
+            value = entryValue.toUtf8();
         dict->SetValue(m_variables[size_t(vars.variable[size_t(n)])],
                        ctemplate::TemplateString(value.constData(), value.size()));
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace trov {
@@ -32,34 +33,59 @@ PlaceholderList PlaceholderList::fromText(const QString& text) {
     return list;
 }
 
+const QString& PlaceholderList::valueAt(qsizetype position) const {
+    if (position >= m_base.size())
+        return m_entries[position - m_base.size()].value;
+    const qint32 changed = m_overrideOf.isEmpty() ? -1 : m_overrideOf[position];
+    return changed < 0 ? m_base[position].value : m_overrides[changed];
+}
+
+QList<PlaceholderList::Entry> PlaceholderList::entries() const {
+    QList<Entry> result;
+    result.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        result.append({nameAt(i), valueAt(i)});
+    return result;
+}
+
+void PlaceholderList::clear() {
+    m_base.clear();
+    m_baseIndex.clear();
+    m_overrideOf.clear();
+    m_overrides.clear();
+    m_entries.clear();
+    m_index.clear();
+}
+
 QStringList PlaceholderList::lines() const {
     QStringList result;
-    result.reserve(m_entries.size());
-    for (const Entry& e : m_entries)
-        result.append(e.name + QLatin1Char('=') + e.value);
+    result.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        result.append(nameAt(i) + QLatin1Char('=') + valueAt(i));
     return result;
 }
 
 QString PlaceholderList::text() const {
-    if (m_entries.isEmpty())
+    const qsizetype count = size();
+    if (count == 0)
         return {};
-    qsizetype size = 3 * m_entries.size() - 2; // "=" for each, CR LF between
-    for (const Entry& e : m_entries)
-        size += e.name.size() + e.value.size();
-    QString result(size, Qt::Uninitialized);
+    qsizetype length = 3 * count - 2; // "=" for each, CR LF between
+    for (qsizetype i = 0; i < count; ++i)
+        length += nameAt(i).size() + valueAt(i).size();
+    QString result(length, Qt::Uninitialized);
     QChar* out = result.data();
     auto put = [&out](const QString& piece) {
         std::copy_n(piece.constData(), piece.size(), out);
         out += piece.size();
     };
-    for (const Entry& e : m_entries) {
-        if (&e != m_entries.constBegin()) {
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0) {
             *out++ = QLatin1Char('\r');
             *out++ = QLatin1Char('\n');
         }
-        put(e.name);
+        put(nameAt(i));
         *out++ = QLatin1Char('=');
-        put(e.value);
+        put(valueAt(i));
     }
     return result;
 }
@@ -103,7 +129,39 @@ qsizetype PlaceholderNameIndex::find(const QList<PlaceholderEntry>& entries,
     }
 }
 
+void PlaceholderList::keepSharedEntriesAsBase() {
+    if (!m_base.isEmpty() || m_entries.isEmpty() || m_entries.isDetached())
+        return;
+    m_base = std::exchange(m_entries, QList<Entry>());
+    m_baseIndex = std::exchange(m_index, PlaceholderNameIndex());
+}
+
+void PlaceholderList::prepareLookups() const {
+    if (!m_baseIndex.isBuilt() && !m_base.isEmpty())
+        m_baseIndex.build(m_base, m_base.size() * 2);
+    if (!m_index.isBuilt() && !m_entries.isEmpty())
+        m_index.build(m_entries, m_entries.size() * 2);
+}
+
+void PlaceholderList::setValueAt(qsizetype position, const QString& value) {
+    keepSharedEntriesAsBase();
+    if (position >= m_base.size()) {
+        m_entries[position - m_base.size()].value = value;
+        return;
+    }
+    if (m_overrideOf.isEmpty())
+        m_overrideOf = QList<qint32>(m_base.size(), -1);
+    qint32& changed = m_overrideOf[position];
+    if (changed < 0) {
+        changed = qint32(m_overrides.size());
+        m_overrides.append(value);
+    } else {
+        m_overrides[changed] = value;
+    }
+}
+
 void PlaceholderList::append(const QString& name, const QString& value) {
+    keepSharedEntriesAsBase();
     m_entries.append({name, value});
     if (!m_index.isBuilt())
         return;
@@ -114,25 +172,36 @@ void PlaceholderList::append(const QString& name, const QString& value) {
 }
 
 void PlaceholderList::appendList(const PlaceholderList& other) {
-    if (m_entries.isEmpty() && !m_index.isBuilt()) {
-        *this = other; // shares both lists
+    if (isEmpty() && !m_index.isBuilt()) {
+        *this = other; // shares every part
         return;
     }
-    m_entries.reserve(m_entries.size() + other.m_entries.size());
-    for (const Entry& e : other.m_entries)
-        append(e.name, e.value);
+    keepSharedEntriesAsBase();
+    m_entries.reserve(m_entries.size() + other.size());
+    for (qsizetype i = 0; i < other.size(); ++i)
+        append(other.nameAt(i), other.valueAt(i));
 }
 
 qsizetype PlaceholderList::indexOf(QAnyStringView name) const {
+    // The base comes first, so its entry is the first of a name also appended later.
+    if (!m_base.isEmpty()) {
+        if (!m_baseIndex.isBuilt())
+            m_baseIndex.build(m_base, m_base.size() * 2);
+        const qsizetype found = m_baseIndex.find(m_base, name);
+        if (found >= 0)
+            return found;
+    }
     if (m_entries.isEmpty())
         return -1;
-    prepareLookups();
-    return m_index.find(m_entries, name);
+    if (!m_index.isBuilt())
+        m_index.build(m_entries, m_entries.size() * 2);
+    const qsizetype found = m_index.find(m_entries, name);
+    return found < 0 ? -1 : m_base.size() + found;
 }
 
 QString PlaceholderList::value(QAnyStringView name) const {
     const qsizetype i = indexOf(name);
-    return i < 0 ? QString() : m_entries[i].value;
+    return i < 0 ? QString() : valueAt(i);
 }
 
 void PlaceholderList::setValue(const QString& name, const QString& value) {
@@ -140,7 +209,7 @@ void PlaceholderList::setValue(const QString& name, const QString& value) {
     if (i < 0)
         append(name, value);
     else
-        m_entries[i].value = value;
+        setValueAt(i, value);
 }
 
 namespace {
@@ -433,8 +502,8 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
     const QChar letter = language.isEmpty() ? QChar() : language.at(0).toUpper();
     AtPositions at(text);
     std::vector<CopiedSpan> spans;
-    for (const PlaceholderList::Entry& e : list.entries()) {
-        const QStringView name(e.name);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QStringView name(list.nameAt(i));
         const qsizetype size = name.size();
         const bool fallback =
             size >= 2 && name[size - 2] == QLatin1Char('_') &&
@@ -446,7 +515,7 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
             continue;
         spans.clear();
         if (ReplaceFrom(
-                text, key, e.value, first,
+                text, key, list.valueAt(i), first,
                 [&at, &key](qsizetype from) { return at.findFrom(key, from); }, &spans))
             at.replaced(spans);
     }

@@ -42,9 +42,10 @@ private:
 };
 
 // An ordered list of placeholders, each "name=value", applied in order. Names are looked
-// up without regard to letter case. The entries are a plain list; the name index is
-// built on the first lookup, so lists that are only applied never build it. Both are
-// shared between copies until one changes, so copying a catalogue list costs nothing.
+// up without regard to letter case. The entries are plain lists; the name index is
+// built on the first lookup, so lists that are only applied never build it. Everything is
+// shared between copies until one changes, so copying a catalogue list costs nothing, and
+// changing the copy costs only what changed (see keepSharedEntriesAsBase).
 class PlaceholderList {
 public:
     using Entry = PlaceholderEntry;
@@ -58,13 +59,17 @@ public:
     // "name=value" lines, as trov-cli and tests show a list.
     QStringList lines() const;
 
-    const QList<Entry>& entries() const { return m_entries; }
-    bool isEmpty() const { return m_entries.isEmpty(); }
-    qsizetype size() const { return m_entries.size(); }
-    void clear() {
-        m_entries.clear();
-        m_index.clear();
+    // The entries in order, as one list made for the caller (tests and tools); composing
+    // walks them by position instead.
+    QList<Entry> entries() const;
+    qsizetype size() const { return m_base.size() + m_entries.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const QString& nameAt(qsizetype position) const {
+        return position < m_base.size() ? m_base[position].name
+                                        : m_entries[position - m_base.size()].name;
     }
+    const QString& valueAt(qsizetype position) const;
+    void clear();
 
     bool contains(QAnyStringView name) const { return indexOf(name) >= 0; }
     QString value(QAnyStringView name) const;
@@ -76,15 +81,21 @@ public:
     // The position of the first entry of that name (letter case ignored), or -1.
     qsizetype indexOf(QAnyStringView name) const;
     // Builds the name index now, so that copies share it instead of each building its own.
-    void prepareLookups() const {
-        if (!m_index.isBuilt() && !m_entries.isEmpty())
-            m_index.build(m_entries, m_entries.size() * 2);
-    }
+    void prepareLookups() const;
     // Replaces the value of the entry at position.
-    void setValueAt(qsizetype position, const QString& value) { m_entries[position].value = value; }
+    void setValueAt(qsizetype position, const QString& value);
 
 private:
-    QList<Entry> m_entries;
+    // A copy of a catalogue shares the catalogue's entries. The first change to such a copy
+    // keeps them shared as its base and records the change on top of them, rather than
+    // copying a few hundred entries into every row's list.
+    void keepSharedEntriesAsBase();
+
+    QList<Entry> m_base; // shared with the list this one was copied from; never written
+    mutable PlaceholderNameIndex m_baseIndex;
+    QList<qint32> m_overrideOf; // per base entry: its new value in m_overrides, or -1
+    QList<QString> m_overrides;
+    QList<Entry> m_entries; // the list's own entries, after the base
     mutable PlaceholderNameIndex m_index;
 };
 

@@ -2,7 +2,11 @@
 #include "booking/compositionstate.h"
 #include "booking/placeholders.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace trov;
 
@@ -126,6 +130,96 @@ TEST(PlaceholderList, IndexSurvivesCopiesGrowthAndRepeatedNames) {
     accented.append(QStringLiteral("@CAFÉ"), QStringLiteral("x"));
     EXPECT_EQ(accented.value(QStringLiteral("@café")), QStringLiteral("x"));
     EXPECT_EQ(accented.value("@caf\xc3\xa9"), QStringLiteral("x")); // UTF-8
+}
+
+namespace {
+
+// The same list as plain "name=value" pairs, changed the way a placeholder list is.
+struct FlatList {
+    QList<QPair<QString, QString>> entries;
+    qsizetype find(const QString& name) const {
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (entries[i].first.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    void set(const QString& name, const QString& value, bool keepAgainstBlank) {
+        const qsizetype i = find(name);
+        if (i < 0)
+            entries.append({name, value});
+        else if (!keepAgainstBlank || !value.trimmed().isEmpty())
+            entries[i].second = value;
+    }
+    QString text() const {
+        QStringList lines;
+        for (const auto& e : entries)
+            lines.append(e.first + QLatin1Char('=') + e.second);
+        return lines.join(QStringLiteral("\r\n"));
+    }
+};
+
+} // namespace
+
+// Row lists start as copies of a catalogue and keep its entries shared beneath their own
+// changes: whatever is done to a copy, a copy of a copy or the catalogue, each reads as
+// the plain list changed the same way, and none changes another.
+TEST(PlaceholderList, CopiesOfACatalogueReadAsPlainLists) {
+    PlaceholderList catalogue;
+    FlatList flatCatalogue;
+    for (int i = 0; i < 30; ++i) {
+        catalogue.append(QStringLiteral("@C%1").arg(i), i % 3 ? QString() : QStringLiteral("d"));
+        flatCatalogue.entries.append({QStringLiteral("@C%1").arg(i), catalogue.valueAt(i)});
+    }
+    catalogue.prepareLookups();
+
+    QRandomGenerator random(14);
+    std::vector<std::pair<PlaceholderList, FlatList>> lists{{catalogue, flatCatalogue}};
+    const QStringList values = {QString(), QStringLiteral(" "), QStringLiteral("v"),
+                                QStringLiteral("w")};
+    for (int step = 0; step < 3000; ++step) {
+        auto& [list, flat] = lists[random.bounded(int(lists.size()))];
+        const QString name = (random.bounded(2) ? QStringLiteral("@c%1") : QStringLiteral("@C%1"))
+                                 .arg(random.bounded(40)); // some names are not in the catalogue
+        const QString value = values[random.bounded(int(values.size()))];
+        switch (random.bounded(5)) {
+        case 0:
+            SetPlaceholder(list, name, value);
+            flat.set(name, value, true);
+            break;
+        case 1:
+            list.setValue(name, value);
+            flat.set(name, value, false);
+            break;
+        case 2:
+            list.append(name, value);
+            flat.entries.append({name, value});
+            break;
+        case 3:
+            if (lists.size() < 12) {
+                const auto copy = lists[random.bounded(int(lists.size()))];
+                lists.push_back(copy);
+            }
+            break;
+        case 4: {
+            const auto& other = lists[random.bounded(int(lists.size()))];
+            if (&other.first != &list && other.first.size() < 200 && list.size() < 200) {
+                list.appendList(other.first);
+                flat.entries.append(other.second.entries);
+            }
+            break;
+        }
+        }
+    }
+    for (const auto& [list, flat] : lists) {
+        ASSERT_EQ(list.text(), flat.text());
+        ASSERT_EQ(list.size(), flat.entries.size());
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("@c%1").arg(i);
+            const qsizetype at = flat.find(name);
+            EXPECT_EQ(list.indexOf(name), at) << name.toStdString();
+            EXPECT_EQ(list.value(name), at < 0 ? QString() : flat.entries[at].second);
+        }
+    }
 }
 
 TEST(DateWords, MonthsWeekdaysAndTerminalText) {
