@@ -295,8 +295,7 @@ TEST_F(MaintenanceTest, GridSelectionAndUnsavedEditsNeverMoveTheRowLookupsSee) {
     ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
     da->tbCitycode.first();
     const QString firstCity = da->tbCitycode.fieldText(QStringLiteral("code"));
-    const QString storedName = da->lookup(da->tbAirNo, QStringLiteral("air_no"),
-                                          QStringLiteral("BR"), QStringLiteral("ename"));
+    const QString storedName = da->airline(QStringLiteral("BR")).text(QStringLiteral("ename"));
     ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
 
     TFmTable window(*da, prompter);
@@ -313,9 +312,7 @@ TEST_F(MaintenanceTest, GridSelectionAndUnsavedEditsNeverMoveTheRowLookupsSee) {
     // An edit not yet saved is the window's alone.
     RecordTable* table = window.table(airlines);
     table->setText(window.currentRow(airlines), QStringLiteral("ename"), QStringLiteral("Eva"));
-    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
-                         QStringLiteral("ename")),
-              storedName);
+    EXPECT_EQ(da->airline(QStringLiteral("BR")).text(QStringLiteral("ename")), storedName);
 
     // Once written, lookups see it, and the reader stays on its own row.
     ASSERT_TRUE(da->tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CI")));
@@ -323,8 +320,7 @@ TEST_F(MaintenanceTest, GridSelectionAndUnsavedEditsNeverMoveTheRowLookupsSee) {
     ASSERT_TRUE(window.confirmLeave());
     EXPECT_EQ(da->tbAirNo.fieldText(QStringLiteral("air_no")), QStringLiteral("CI"));
     EXPECT_EQ(da->tbCitycode.fieldText(QStringLiteral("code")), firstCity);
-    EXPECT_EQ(da->lookup(da->tbAirNo, QStringLiteral("air_no"), QStringLiteral("BR"),
-                         QStringLiteral("ename")),
+    EXPECT_EQ(da->airline(QStringLiteral("BR")).text(QStringLiteral("ename")),
               QStringLiteral("Eva"));
 }
 

@@ -301,15 +301,13 @@ TEST_F(TemplateWindowTest, MovingAndEditingRowsLeavesTheDataModuleOnItsRow) {
     show(QStringLiteral("005"));
     window->memo(QStringLiteral("header"))->setText(QStringLiteral("<b>changed</b>"));
     EXPECT_EQ(da->tbTemplate.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
-    EXPECT_NE(da->lookup(da->tbTemplate, QStringLiteral("sno"), QStringLiteral("005"),
-                         QStringLiteral("header")),
+    EXPECT_NE(da->templateNumbered(QStringLiteral("005")).text(QStringLiteral("header")),
               QStringLiteral("<b>changed</b>"));
 
     ASSERT_TRUE(da->tbTemplate.locate(QStringLiteral("sno"), QStringLiteral("001")));
     window->toggleSourceView(); // the source view is what is stored
     ASSERT_TRUE(save());
     EXPECT_EQ(da->tbTemplate.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
-    EXPECT_EQ(da->lookup(da->tbTemplate, QStringLiteral("sno"), QStringLiteral("005"),
-                         QStringLiteral("header")),
+    EXPECT_EQ(da->templateNumbered(QStringLiteral("005")).text(QStringLiteral("header")),
               QStringLiteral("<b>changed</b>"));
 }
