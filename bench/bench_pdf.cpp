@@ -8,6 +8,7 @@
 //
 //   bench_pdf [--host DIR] [benchmark flags]
 
+#include "base/errors.h"
 #include "base/webenginestart.h"
 #include "editor/pdfconverter.h"
 #include "editor/ui/webenginepdfconverter.h"
@@ -103,17 +104,14 @@ int PageCount(const QString& pdf) {
 void Convert(benchmark::State& state, PdfConverter& converter, const Itinerary& itinerary) {
     const QString html = HtmlPath(itinerary);
     const QString pdf = PdfPath(converter.name(), itinerary);
-    QString error;
-    // One conversion before timing: the WebEngine page is then warm.
-    if (!ConvertHtmlToPdf(converter, html, pdf, &error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
+    try {
+        // One conversion before timing: the WebEngine page is then warm.
+        ConvertHtmlToPdf(converter, html, pdf);
+        for (auto _ : state)
+            ConvertHtmlToPdf(converter, html, pdf);
+    } catch (const Error& e) {
+        state.SkipWithError(e.message().toStdString().c_str());
     }
-    for (auto _ : state)
-        if (!ConvertHtmlToPdf(converter, html, pdf, &error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
 }
 
 void BM_WebEngine(benchmark::State& state, const Itinerary& itinerary) {

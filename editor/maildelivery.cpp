@@ -159,7 +159,13 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
     message.attachmentPath = htmlPath;
     if (details.pdf) {
         const QString pdfPath = WorkFilePath(inputs.programFolder, QStringLiteral("temp.pdf"));
-        ConvertHtmlToPdf(converter, htmlPath, pdfPath);
+        try {
+            ConvertHtmlToPdf(converter, htmlPath, pdfPath);
+        } catch (const Error&) {
+            // A PDF that was not made is reported as the attachment that is missing
+            // ("Attached file ... not found"), the error agents know for this variant;
+            // the conversion removed any older temp.pdf first.
+        }
         message.attachmentPath = pdfPath;
     }
     // The attachment carries the booking's name (K7TQ2M.pdf), not the work file's.

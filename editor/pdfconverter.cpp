@@ -128,40 +128,29 @@ QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title) {
     return pdf + update;
 }
 
-bool ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
-                      QString* error, ExistingPdf existing) {
-    QString reason;
-    const auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-
+void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
+                      ExistingPdf existing) {
     if (existing == ExistingPdf::RemovedFirst && QFileInfo::exists(pdfPath) &&
         !QFile::remove(pdfPath))
-        return fail(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(pdfPath)));
+        throw Error(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(pdfPath)));
     if (!QFileInfo(htmlPath).isFile())
-        return fail(QStringLiteral("%1 not found").arg(QDir::toNativeSeparators(htmlPath)));
+        throw Error(QStringLiteral("%1 not found").arg(QDir::toNativeSeparators(htmlPath)));
 
     // The converter writes into a folder of its own that only this user can read; the
     // document reaches pdfPath only when it is whole.
     const QTemporaryDir work;
     if (!work.isValid())
-        return fail(QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
+        throw Error(QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
     const QString partPath = work.filePath(QStringLiteral("itinerary.pdf"));
+    QString reason;
     if (!converter.convert(QFileInfo(htmlPath).absoluteFilePath(), partPath, reason))
-        return fail(reason);
+        throw Error(reason);
     QFile part(partPath);
     const QByteArray data = part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
     if (!IsCompletePdf(data))
-        return fail(QStringLiteral("%1 produced no complete PDF document").arg(converter.name()));
-    try {
-        // Written whole and renamed into place, with the mode of every other saved file.
-        WriteFileAtomically(pdfPath, WithPdfTitle(data, HtmlTitle(htmlPath)));
-    } catch (const Error& e) {
-        return fail(e.message());
-    }
-    return true;
+        throw Error(QStringLiteral("%1 produced no complete PDF document").arg(converter.name()));
+    // Written whole and renamed into place, with the mode of every other saved file.
+    WriteFileAtomically(pdfPath, WithPdfTitle(data, HtmlTitle(htmlPath)));
 }
 
 } // namespace trov

@@ -55,10 +55,10 @@ enum class ExistingPdf {
 // Makes pdfPath from htmlPath, titled with the document's <title>. The converter writes into a
 // private temporary folder; the result is checked to be a complete PDF document and only then
 // written to pdfPath (whole, then renamed into place, with the user's usual file mode), so a
-// failed, crashed or abandoned conversion leaves no partial PDF behind. Returns whether pdfPath
-// holds the new PDF; on false the reason is in error (when given).
-bool ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
-                      QString* error = nullptr, ExistingPdf existing = ExistingPdf::RemovedFirst);
+// failed, crashed or abandoned conversion leaves no partial PDF behind. Throws Error with the
+// reason when pdfPath does not hold the new PDF.
+void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
+                      ExistingPdf existing = ExistingPdf::RemovedFirst);
 
 // pdf with its document title set to title (an incremental update: the original bytes
 // stay as they are). A document whose structure is not the classic cross-reference table

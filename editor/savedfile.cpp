@@ -151,11 +151,13 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
                             EncodeUtf8WithBom(BuildSavedFileText(bodyHtml, language, chosenPath,
                                                                  PdfDocumentTitle(workspace))));
         converter.setAllowedFiles(ItineraryLocalFiles(workspace));
-        QString reason;
-        if (!ConvertHtmlToPdf(converter, html, chosenPath, &reason, ExistingPdf::Kept))
+        try {
+            ConvertHtmlToPdf(converter, html, chosenPath, ExistingPdf::Kept);
+        } catch (const Error& e) {
             throw PdfSaveError(workspace.errorPrefix() + QStringLiteral("->") +
                                    workspace.language().message(QStringLiteral("SavePDFError")),
-                               reason);
+                               e.message());
+        }
     }
 }
 

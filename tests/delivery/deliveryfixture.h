@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/workspace.h"
+#include "base/errors.h"
 #include "base/prompter.h"
+#include "editor/pdfconverter.h"
 #include "tests/support/qstringprinter.h"
 
 #include <QByteArray>
@@ -26,6 +28,20 @@ namespace deliverytest {
 
 inline QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// Whether the conversion made the PDF; the reason it did not in error (when given).
+inline bool TryConvertHtmlToPdf(trov::PdfConverter& converter, const QString& htmlPath,
+                                const QString& pdfPath, QString* error = nullptr,
+                                trov::ExistingPdf existing = trov::ExistingPdf::RemovedFirst) {
+    try {
+        trov::ConvertHtmlToPdf(converter, htmlPath, pdfPath, existing);
+        return true;
+    } catch (const trov::Error& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
 }
 
 inline void WriteFile(const QString& path, const QByteArray& data) {

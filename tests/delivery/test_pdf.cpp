@@ -44,7 +44,8 @@ TEST(PdfConverters, ChineseSearchableA4AndNoRowSplitAcrossPages) {
         std::unique_ptr<PdfConverter> converter = CreatePdfConverter(kind, dir.path());
         const QString pdf = dir.filePath(PdfConverterKindName(kind) + Q(".pdf"));
         QString error;
-        ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
+        ASSERT_TRUE(TryConvertHtmlToPdf(*converter, html, pdf, &error))
+            << name << error.toStdString();
 
         EXPECT_EQ(PdfPageSize(pdf), Q("595 x 842")) << name;
         EXPECT_GE(PdfPageCount(pdf), 3) << name;
@@ -99,7 +100,8 @@ TEST(PdfConverters, HostileMarkupReadsNoFilesRunsNoScriptsAndDoesNotStall) {
         converter->setAllowedFiles({logo});
         const QString pdf = dir.filePath(label + Q(".pdf"));
         QString error;
-        ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
+        ASSERT_TRUE(TryConvertHtmlToPdf(*converter, html, pdf, &error))
+            << name << error.toStdString();
         const QString text = PdfText(pdf);
         EXPECT_TRUE(text.contains(Q("VISIBLE-TEXT"))) << name;
         for (const char* leaked :
@@ -222,7 +224,8 @@ TEST(PdfConverters, FooterBoxesBreakInsideAndKeepTheirHeadingWithLines) {
         std::unique_ptr<PdfConverter> converter = CreatePdfConverter(sweep.kind, dir.path());
         const QString pdf = dir.filePath(PdfConverterKindName(sweep.kind) + Q(".pdf"));
         QString error;
-        ASSERT_TRUE(ConvertHtmlToPdf(*converter, html, pdf, &error)) << name << error.toStdString();
+        ASSERT_TRUE(TryConvertHtmlToPdf(*converter, html, pdf, &error))
+            << name << error.toStdString();
         QStringList pageTexts;
         for (int p = 1, pages = PdfPageCount(pdf); p <= pages; ++p)
             pageTexts.append(PdfText(pdf, p).remove(QLatin1Char('\n')));
@@ -258,7 +261,7 @@ TEST(WebEnginePdfConverter, TitleInTheDocumentPropertiesAndTheUsersFileMode) {
                     "\xe8\xa1\x8c\xe7\xa8\x8b</title></head><body>x</body></html>");
     WebEnginePdfConverter converter;
     const QString pdf = dir.filePath(Q("K7TQ2M.pdf"));
-    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf));
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, pdf));
     EXPECT_TRUE(RunTool(Q("pdfinfo"), {pdf}).contains(Q("K7TQ2M - 行程")))
         << RunTool(Q("pdfinfo"), {pdf}).toStdString();
     EXPECT_EQ(QFileInfo(pdf).permissions(), QFileInfo(html).permissions());
@@ -269,14 +272,14 @@ TEST(WebEnginePdfConverter, StaysUsableAfterAFailure) {
     ASSERT_TRUE(dir.isValid());
     WebEnginePdfConverter converter;
     QString error;
-    EXPECT_FALSE(
-        ConvertHtmlToPdf(converter, dir.filePath(Q("none.htm")), dir.filePath(Q("a.pdf")), &error));
+    EXPECT_FALSE(TryConvertHtmlToPdf(converter, dir.filePath(Q("none.htm")),
+                                     dir.filePath(Q("a.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
 
     const QString html = dir.filePath(Q("one.htm"));
     WriteFile(html, ItineraryHtml(1));
     for (const char* name : {"first.pdf", "second.pdf"}) {
-        ASSERT_TRUE(ConvertHtmlToPdf(converter, html, dir.filePath(Q(name)), &error))
+        ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, dir.filePath(Q(name)), &error))
             << error.toStdString();
         EXPECT_TRUE(PdfText(dir.filePath(Q(name))).contains(Q("ROW01LINE6")));
     }
@@ -339,7 +342,7 @@ TEST(WebEnginePdfConverter, DrawsTraditionalChineseGlyphShapes) {
     // The converter is handed the page marked Japanese.
     WebEnginePdfConverter converter;
     const QString pdf = dir.filePath(Q("converted.pdf"));
-    ASSERT_TRUE(ConvertHtmlToPdf(converter, page("ja"), pdf));
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, page("ja"), pdf));
     EXPECT_EQ(Picture(pdf), chinese);
 }
 

@@ -42,7 +42,7 @@ TEST_F(FakeConverterTest, PathsGoAsSeparateArgumentsAfterThePageOptions) {
     const QString logo = out.filePath(Q("logo.png"));
     converter.setAllowedFiles({logo});
     QString error;
-    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
 
     const QStringList args = QString::fromUtf8(ReadFile(program.filePath(Q("wkhtmltopdf.args"))))
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -68,7 +68,7 @@ TEST_F(FakeConverterTest, SlowConversionStillSucceeds) {
     // Longer than the 4.2 seconds after which the original gave up.
     install(QByteArray(kLastTwoArguments) + "sleep 5\n" + WritePdfTo("\"$out\""));
     WkhtmltopdfConverter converter(program.path());
-    EXPECT_TRUE(ConvertHtmlToPdf(converter, html, out.filePath(Q("slow.pdf"))));
+    EXPECT_TRUE(TryConvertHtmlToPdf(converter, html, out.filePath(Q("slow.pdf"))));
     EXPECT_TRUE(IsCompletePdf(ReadFile(out.filePath(Q("slow.pdf")))));
 }
 
@@ -94,7 +94,7 @@ TEST_F(FakeConverterTest, FailuresLeaveNoPartialPdfAndTheOlderOneAsAsked) {
             WriteFile(pdf, older);
             WkhtmltopdfConverter converter(program.path(), c.limitMs);
             QString error;
-            EXPECT_FALSE(ConvertHtmlToPdf(converter, html, pdf, &error, existing)) << c.what;
+            EXPECT_FALSE(TryConvertHtmlToPdf(converter, html, pdf, &error, existing)) << c.what;
             EXPECT_FALSE(error.isEmpty()) << c.what;
             if (existing == ExistingPdf::Kept) {
                 EXPECT_EQ(ReadFile(pdf), older) << c.what;
@@ -110,13 +110,13 @@ TEST_F(FakeConverterTest, MissingConverterOrInputFails) {
     qputenv("PATH", program.path().toUtf8()); // nothing on PATH either
     WkhtmltopdfConverter converter(program.path());
     QString error;
-    EXPECT_FALSE(ConvertHtmlToPdf(converter, html, out.filePath(Q("x.pdf")), &error));
+    EXPECT_FALSE(TryConvertHtmlToPdf(converter, html, out.filePath(Q("x.pdf")), &error));
     EXPECT_TRUE(error.contains(Q("wkhtmltopdf not found"))) << error.toStdString();
     qputenv("PATH", savedPath.toUtf8());
 
     install(QByteArray(kLastTwoArguments) + WritePdfTo("\"$out\""));
     EXPECT_FALSE(
-        ConvertHtmlToPdf(converter, out.filePath(Q("none.htm")), out.filePath(Q("x.pdf"))));
+        TryConvertHtmlToPdf(converter, out.filePath(Q("none.htm")), out.filePath(Q("x.pdf"))));
     EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")});
 }
 
@@ -130,7 +130,7 @@ TEST_F(FakeConverterTest, HelperGetsTheAllowedFilesAndWritesIntoAPrivateFolder) 
     converter.setAllowedFiles({logo});
     const QString pdf = out.filePath(Q("-x.pdf"));
     QString error;
-    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
 
     const QStringList args = QString::fromUtf8(ReadFile(helper + Q(".args")))
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -167,7 +167,8 @@ TEST_F(FakeConverterTest, HelperFailuresAreNamedAndLeaveNoPdf) {
             WriteScript(helper, c.script);
         HelperPdfConverter converter(helper, false, c.limitMs);
         QString error;
-        EXPECT_FALSE(ConvertHtmlToPdf(converter, html, out.filePath(Q("x.pdf")), &error)) << c.what;
+        EXPECT_FALSE(TryConvertHtmlToPdf(converter, html, out.filePath(Q("x.pdf")), &error))
+            << c.what;
         EXPECT_TRUE(error.startsWith(Q(c.error))) << c.what << ": " << error.toStdString();
         EXPECT_EQ(outFiles(), QStringList{Q("in put.htm")}) << c.what;
     }
@@ -214,7 +215,7 @@ TEST_F(RealWkhtmltopdfTest, ChineseTextIsSearchableInTraditionalChineseOnA4) {
     const QString pdf = out.filePath(Q("ABC123.pdf"));
     WkhtmltopdfConverter converter(out.path());
     QString error;
-    ASSERT_TRUE(ConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
 
     EXPECT_GT(PdfPageCount(pdf), 1);
     EXPECT_EQ(PdfPageSize(pdf), Q("595 x 842"));
