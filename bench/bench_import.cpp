@@ -9,6 +9,7 @@
 #include "hostaccess/simulatedhost.h"
 #include "tests/support/benchreporter.h"
 #include "tests/support/benchworkspace.h"
+#include "tests/support/recordedhost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,71 +33,10 @@ using namespace trov;
 
 QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 QString g_pnr;
-QStringList g_replies; // every structured reply of one import, in order
-int g_calls = 0;
 
-// Passes every call to the simulated host and remembers the calls and their replies.
-class RecordingHost : public TerminalEmulation, public StructuredQuery {
-public:
-    struct Call {
-        QString request;    // the XML request, or the terminal entry
-        QString reply;      // the XML reply
-        QStringList screen; // the response lines of an entry
-    };
-
-    explicit RecordingHost(std::shared_ptr<SimulatedHost> host) : m_host(std::move(host)) {}
-    QString ExecuteXMLQuery(const QString& request, const QString& application) override {
-        ++g_calls;
-        const QString reply = m_host->ExecuteXMLQuery(request, application);
-        g_replies.append(reply);
-        calls.append({request, reply, {}});
-        return reply;
-    }
-    void MakeEntry(const QString& entry) override {
-        ++g_calls;
-        m_host->MakeEntry(entry);
-        Call call{entry, {}, {}};
-        for (int i = 0; i < m_host->NumResponseLines(); ++i)
-            call.screen.append(m_host->ResponseLine(i));
-        calls.append(call);
-    }
-    int NumResponseLines() override { return m_host->NumResponseLines(); }
-    QString ResponseLine(int index) override { return m_host->ResponseLine(index); }
-
-    QList<Call> calls;
-
-private:
-    std::shared_ptr<SimulatedHost> m_host;
-};
-
-// Gives the recorded replies back from memory in the recorded order, so the import is
-// measured without the simulated host's own work (matching rules, reading reply files).
-// A call that differs from the recording stops the benchmark.
-class ReplayHost : public TerminalEmulation, public StructuredQuery {
-public:
-    explicit ReplayHost(const QList<RecordingHost::Call>& calls) : m_calls(calls) {}
-    QString ExecuteXMLQuery(const QString& request, const QString&) override {
-        return take(request).reply;
-    }
-    void MakeEntry(const QString& entry) override { m_screen = &take(entry).screen; }
-    int NumResponseLines() override { return m_screen ? int(m_screen->size()) : 0; }
-    QString ResponseLine(int index) override { return m_screen->at(index); }
-    bool finished() const { return m_next == m_calls.size(); }
-
-private:
-    const RecordingHost::Call& take(const QString& request) {
-        if (m_next >= m_calls.size() || m_calls[m_next].request != request) {
-            std::fprintf(stderr, "the import made a call that was not recorded: %s\n",
-                         qPrintable(request.left(200)));
-            std::exit(1);
-        }
-        return m_calls[m_next++];
-    }
-    const QList<RecordingHost::Call>& m_calls;
-    qsizetype m_next = 0;
-    const QStringList* m_screen = nullptr;
-};
-
+using trovtest::HostCopyWithLatency;
+using trovtest::RecordingHost;
+using trovtest::ReplayHost;
 using trovtest::SharedWorkspace;
 
 void ImportThrough(const std::shared_ptr<TerminalEmulation>& terminal,
@@ -114,31 +54,7 @@ std::shared_ptr<RecordingHost> ImportOnce(const QString& hostFolder) {
     return host;
 }
 
-// A copy of the host folder with latencyMs set.
-QString HostWithLatency(QTemporaryDir& dir, int latencyMs) {
-    // Copied, not linked: the simulated host refuses files that lead out of its folder.
-    const QDir source(g_host);
-    QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = dir.filePath(source.relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-    QFile::remove(dir.filePath(QStringLiteral("host.json")));
-    QFile in(source.filePath(QStringLiteral("host.json")));
-    in.open(QIODevice::ReadOnly);
-    QJsonObject json = QJsonDocument::fromJson(in.readAll()).object();
-    json.insert(QStringLiteral("latencyMs"), latencyMs);
-    QFile out(dir.filePath(QStringLiteral("host.json")));
-    out.open(QIODevice::WriteOnly);
-    out.write(QJsonDocument(json).toJson());
-    return dir.path();
-}
-
 void BM_Import(benchmark::State& state) {
-    g_replies.clear();
-    g_calls = 0;
     const std::shared_ptr<RecordingHost> recorded = ImportOnce(g_host);
     for (auto _ : state) {
         auto replay = std::make_shared<ReplayHost>(recorded->calls);
@@ -148,15 +64,14 @@ void BM_Import(benchmark::State& state) {
             break;
         }
     }
-    state.counters["calls"] = g_calls;
+    state.counters["calls"] = double(recorded->calls.size());
 }
 
 void BM_PugixmlParseOfTheSameReplies(benchmark::State& state) {
-    g_replies.clear();
-    ImportOnce(g_host);
     std::vector<QByteArray> replies;
-    for (const QString& r : g_replies)
-        replies.push_back(r.toUtf8());
+    for (const trovtest::HostCall& call : ImportOnce(g_host)->calls)
+        if (call.structured)
+            replies.push_back(call.reply.toUtf8());
     for (auto _ : state) {
         for (const QByteArray& r : replies) {
             pugi::xml_document doc;
@@ -167,12 +82,11 @@ void BM_PugixmlParseOfTheSameReplies(benchmark::State& state) {
 
 void BM_ImportAtLatency50(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString host = HostWithLatency(dir, 50);
-    for (auto _ : state) {
-        g_calls = 0;
-        ImportOnce(host);
-    }
-    state.counters["calls"] = g_calls;
+    const QString host = HostCopyWithLatency(dir, g_host, 50);
+    qsizetype calls = 0;
+    for (auto _ : state)
+        calls = ImportOnce(host)->calls.size();
+    state.counters["calls"] = double(calls);
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
 #include "tests/support/benchworkspace.h"
+#include "tests/support/recordedhost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,66 +33,13 @@ using namespace trov;
 QString g_host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
 QString g_pnr = QStringLiteral("G4RPX9"); // 8 passengers, 12 flights, 96 coupons
 
-struct Call {
-    QString request;
-    QString reply;
-    QStringList screen;
-};
-
-// Passes every call to the simulated host and keeps the calls with their answers.
-class RecordingHost : public TerminalEmulation, public StructuredQuery {
-public:
-    explicit RecordingHost(std::shared_ptr<SimulatedHost> host) : m_host(std::move(host)) {}
-    QString ExecuteXMLQuery(const QString& request, const QString& application) override {
-        const QString reply = m_host->ExecuteXMLQuery(request, application);
-        calls.append({request, reply, {}});
-        return reply;
-    }
-    void MakeEntry(const QString& entry) override {
-        m_host->MakeEntry(entry);
-        Call call{entry, {}, {}};
-        for (int i = 0; i < m_host->NumResponseLines(); ++i)
-            call.screen.append(m_host->ResponseLine(i));
-        calls.append(call);
-    }
-    int NumResponseLines() override { return m_host->NumResponseLines(); }
-    QString ResponseLine(int index) override { return m_host->ResponseLine(index); }
-
-    QList<Call> calls;
-
-private:
-    std::shared_ptr<SimulatedHost> m_host;
-};
-
-// Gives the recorded answers back in order; another call stops the benchmark.
-class ReplayHost : public TerminalEmulation, public StructuredQuery {
-public:
-    explicit ReplayHost(const QList<Call>& calls) : m_calls(calls) {}
-    QString ExecuteXMLQuery(const QString& request, const QString&) override {
-        return take(request).reply;
-    }
-    void MakeEntry(const QString& entry) override { m_screen = &take(entry).screen; }
-    int NumResponseLines() override { return m_screen ? int(m_screen->size()) : 0; }
-    QString ResponseLine(int index) override { return m_screen->at(index); }
-
-private:
-    const Call& take(const QString& request) {
-        if (m_next >= m_calls.size() || m_calls[m_next].request != request) {
-            std::fprintf(stderr, "the import made a call that was not recorded: %s\n",
-                         qPrintable(request.left(200)));
-            std::exit(1);
-        }
-        return m_calls[m_next++];
-    }
-    const QList<Call>& m_calls;
-    qsizetype m_next = 0;
-    const QStringList* m_screen = nullptr;
-};
-
+using trovtest::HostCall;
+using trovtest::RecordingHost;
+using trovtest::ReplayHost;
 using trovtest::SharedWorkspace;
 
-const QList<Call>& Recording() {
-    static const QList<Call> calls = [] {
+const QList<HostCall>& Recording() {
+    static const QList<HostCall> calls = [] {
         auto host = std::make_shared<RecordingHost>(SimulatedHost::load(g_host));
         SharedWorkspace().host().SetChannels(host, host);
         if (!SharedWorkspace().importBooking(g_pnr).bookingRead) {
@@ -147,27 +95,10 @@ void BM_CalendarOnly(benchmark::State& state) {
 
 // The import as the agent waits for it: through the simulated host answering after 50 ms.
 void BM_ImportAtLatency50(benchmark::State& state) {
-    // A copy of the host folder: the host refuses links that lead out of its folder.
     QTemporaryDir dir;
-    const QDir source(g_host);
-    QDirIterator files(g_host, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QString copy = dir.filePath(source.relativeFilePath(file));
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        QFile::copy(file, copy);
-    }
-    QFile::remove(dir.filePath(QStringLiteral("host.json")));
-    QFile in(source.filePath(QStringLiteral("host.json")));
-    in.open(QIODevice::ReadOnly);
-    QJsonObject json = QJsonDocument::fromJson(in.readAll()).object();
-    json.insert(QStringLiteral("latencyMs"), 50);
-    QFile out(dir.filePath(QStringLiteral("host.json")));
-    out.open(QIODevice::WriteOnly);
-    out.write(QJsonDocument(json).toJson());
-    out.close();
+    const QString hostCopy = trovtest::HostCopyWithLatency(dir, g_host, 50);
     for (auto _ : state) {
-        auto host = SimulatedHost::load(dir.path());
+        auto host = SimulatedHost::load(hostCopy);
         SharedWorkspace().host().SetChannels(host, host);
         if (!SharedWorkspace().importBooking(g_pnr).bookingRead) {
             state.SkipWithError("the booking was not read through the slow host");
