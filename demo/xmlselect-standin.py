@@ -22,6 +22,7 @@ Control paths for tests (GET, no authentication):
 import argparse
 import base64
 import gzip
+import io
 import json
 import os
 import re
@@ -260,6 +261,12 @@ class Handler(BaseHTTPRequestHandler):
         self.carried_soap = False
         self.host.count("connections")
 
+    def parse_request(self):
+        # The request has arrived once its first line is read: the latency runs from here,
+        # so parsing its headers is part of the time the stand-in adds, not extra.
+        self.arrived = time.monotonic()
+        return super().parse_request()
+
     def log_message(self, format, *args):
         if self.host.options.verbose:
             sys.stderr.write("standin: " + format % args + "\n")
@@ -283,6 +290,16 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True  # the client gave up waiting
+
+    def rendered(self, status, body, content_type="text/xml; charset=utf-8", headers=()):
+        """The whole answer, status line to body, as bytes ready to write at once."""
+        socket_file = self.wfile
+        self.wfile = io.BytesIO()
+        try:
+            self.send(status, body, content_type, headers)
+            return self.wfile.getvalue()
+        finally:
+            self.wfile = socket_file
 
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
@@ -328,8 +345,9 @@ class Handler(BaseHTTPRequestHandler):
                       [("WWW-Authenticate", 'Basic realm="XMLSelect"')])
             return
         # The answer leaves latency_ms after the request arrived, the stand-in's own work
-        # included: what is measured beyond that is the client's.
-        due = time.monotonic() + self.host.options.latency_ms / 1000.0
+        # (reading, answering, compressing) included and the answer written in one piece:
+        # what is measured beyond that is the client's.
+        due = self.arrived + self.host.options.latency_ms / 1000.0
         try:
             method, inner = self.answer(raw.decode("utf-8"))
             status, body = 200, envelope(f'<{method}Response xmlns="{SERVICE_NS}">{inner}'
@@ -338,10 +356,14 @@ class Handler(BaseHTTPRequestHandler):
             status, body = 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
                                          f"<faultstring>{escape(str(e))}</faultstring>"
                                          "<detail /></soap:Fault>")
+        answer = self.rendered(status, body)
         wait = due - time.monotonic()
         if wait > 0:
             time.sleep(wait)
-        self.send(status, body)
+        try:
+            self.wfile.write(answer)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True  # the client gave up waiting
 
     def answer(self, body):
         if not self.headers.get("Content-Type", "").startswith("text/xml"):

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -161,48 +160,36 @@ private:
     // The result's own text, and its first element cut out of the envelope as it came,
     // carrying the declarations of the namespaces it inherited from the envelope.
     void readResult() {
-        int depth = 0;
-        constexpr qsizetype kNotYet = -1;
-        constexpr qsizetype kDone = -2; // the first element only
-        qsizetype elementStart = kNotYet;
-        QString rootName;
-        QHash<QString, QString> rootDeclared; // prefix -> namespace
-        QSet<QString> usedPrefixes;
+        bool elementTaken = false;
         for (;;) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::Characters:
-                if (depth == 0)
-                    m_answer.resultText += m_reader.text();
+                m_answer.resultText += m_reader.text();
                 break;
-            case QXmlStreamReader::StartElement:
-                if (depth == 0 && elementStart == kNotYet) {
-                    rootName = m_reader.qualifiedName().toString();
-                    // "<" cannot occur inside a start tag, so the last "<name" before the
-                    // reader's position begins this element.
-                    elementStart = m_text.lastIndexOf(QLatin1Char('<') + rootName,
-                                                      m_reader.characterOffset() - 1);
-                    for (const QXmlStreamNamespaceDeclaration& d : m_reader.namespaceDeclarations())
-                        rootDeclared.insert(d.prefix().toString(), d.namespaceUri().toString());
+            case QXmlStreamReader::StartElement: {
+                if (elementTaken) {
+                    m_reader.skipCurrentElement();
+                    break;
                 }
-                if (elementStart >= 0) {
-                    usedPrefixes.insert(m_reader.prefix().toString());
-                    for (const QXmlStreamAttribute& a : m_reader.attributes())
-                        if (!a.prefix().isEmpty())
-                            usedPrefixes.insert(a.prefix().toString());
-                }
-                ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                if (depth == 0)
-                    return;
-                if (--depth == 0 && elementStart >= 0) {
-                    const qsizetype end = m_reader.characterOffset();
+                const QString rootName = m_reader.qualifiedName().toString();
+                // "<" cannot occur inside a start tag, so the last "<name" before the
+                // reader's position begins this element.
+                const qsizetype start =
+                    m_text.lastIndexOf(QLatin1Char('<') + rootName, m_reader.characterOffset() - 1);
+                QHash<QString, QString> rootDeclared; // prefix -> namespace
+                for (const QXmlStreamNamespaceDeclaration& d : m_reader.namespaceDeclarations())
+                    rootDeclared.insert(d.prefix().toString(), d.namespaceUri().toString());
+                m_reader.skipCurrentElement();
+                if (m_reader.hasError())
+                    return; // read() reports it
+                const qsizetype end = m_reader.characterOffset();
+                if (start >= 0)
                     m_answer.resultElement =
-                        standalone(m_text.mid(elementStart, end - elementStart), rootName,
-                                   rootDeclared, usedPrefixes);
-                    elementStart = kDone;
-                }
+                        standalone(m_text.mid(start, end - start), rootName, rootDeclared);
+                elementTaken = true;
                 break;
+            }
+            case QXmlStreamReader::EndElement:
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument:
                 return;
@@ -212,8 +199,26 @@ private:
         }
     }
 
+    // Whether the element's text may use the namespace prefix (empty: the default
+    // namespace, used by any element name without a prefix). A false yes only declares a
+    // namespace the element does not need.
+    static bool MayUsePrefix(const QString& element, const QString& prefix) {
+        if (prefix.isEmpty()) {
+            static const QRegularExpression unprefixed(QStringLiteral(R"(</?[^\s/>:!?]+[\s/>])"));
+            return element.contains(unprefixed);
+        }
+        const QString qualified = prefix + QLatin1Char(':');
+        for (qsizetype at = element.indexOf(qualified); at > 0;
+             at = element.indexOf(qualified, at + 1)) {
+            const QChar before = element.at(at - 1);
+            if (before == QLatin1Char('<') || before == QLatin1Char('/') || before.isSpace())
+                return true;
+        }
+        return false;
+    }
+
     QString standalone(QString element, const QString& name,
-                       const QHash<QString, QString>& declared, const QSet<QString>& used) const {
+                       const QHash<QString, QString>& declared) const {
         const qsizetype tagEnd = StartTagEnd(element, 0);
         QString startTag = element.left(tagEnd);
         // No namespace is what a document of its own has anyway.
@@ -221,11 +226,11 @@ private:
         if (declared.contains(QString()) && declared.value(QString()).isEmpty())
             startTag.remove(emptyDefault);
         QString inherited;
-        for (const QString& prefix : used) {
-            if (prefix == QLatin1String("xml") || declared.contains(prefix))
-                continue;
-            const QString uri = m_scope.value(prefix);
-            if (uri.isEmpty())
+        for (auto it = m_scope.cbegin(); it != m_scope.cend(); ++it) {
+            const QString& prefix = it.key();
+            const QString& uri = it.value();
+            if (uri.isEmpty() || prefix == QLatin1String("xml") || declared.contains(prefix) ||
+                !MayUsePrefix(element, prefix))
                 continue;
             inherited += (prefix.isEmpty() ? QStringLiteral(" xmlns=\"")
                                            : QStringLiteral(" xmlns:%1=\"").arg(prefix)) +
