@@ -93,6 +93,18 @@ void BM_CalendarOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(check.calendar().size());
 }
 
+// The import as the demo runs it: the simulated host read from its folder, answering at once.
+void BM_ImportThroughDemoHost(benchmark::State& state) {
+    for (auto _ : state) {
+        auto host = SimulatedHost::load(g_host);
+        SharedWorkspace().host().SetChannels(host, host);
+        if (!SharedWorkspace().importBooking(g_pnr).bookingRead) {
+            state.SkipWithError("the booking was not read through the demo host");
+            break;
+        }
+    }
+}
+
 // The import as the agent waits for it: through the simulated host answering after 50 ms.
 void BM_ImportAtLatency50(benchmark::State& state) {
     QTemporaryDir dir;
@@ -108,6 +120,7 @@ void BM_ImportAtLatency50(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportThroughDemoHost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAtLatency50)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckAndCalendar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckOnly)->Unit(benchmark::kMillisecond);
@@ -155,6 +168,7 @@ int main(int argc, char** argv) {
     const double check = reporter.times["BM_CheckOnly"].second;
     const double calendar = reporter.times["BM_CalendarOnly"].second;
     const double both = reporter.times["BM_CheckAndCalendar"].second;
+    const double demo = reporter.times["BM_ImportThroughDemoHost"].second;
     const double waited = reporter.times["BM_ImportAtLatency50"].first;
     if (import > 0 && both > 0) {
         std::printf("%s: against the import's own work (replayed, CPU): check %.2f %%, calendar "
@@ -162,6 +176,10 @@ int main(int argc, char** argv) {
                     qPrintable(g_pnr), check / import * 100.0, calendar / import * 100.0,
                     both / import * 100.0);
     }
+    if (demo > 0 && both > 0)
+        std::printf("against the import through the demo host (CPU): check and calendar add "
+                    "%.2f %%\n",
+                    both / demo * 100.0);
     if (waited > 0 && both > 0)
         std::printf("against the import the agent waits for (host at 50 ms): check and calendar "
                     "add %.3f %% (goal < 2 %%)\n",
