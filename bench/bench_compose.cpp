@@ -606,29 +606,11 @@ using trovtest::RatioReporter;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--host") && i + 1 < argc)
-            g_host = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QStringLiteral("--pnr") && i + 1 < argc)
-            g_pnr = QString::fromLocal8Bit(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    trovtest::InitializeBenchmark(argc, argv, {{"--host", &g_host}, {"--pnr", &g_pnr}});
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // With --benchmark_repetitions the median stands for the run.
-    auto time = [&](const std::string& name) {
-        auto it = reporter.runs.find(name + "_median");
-        if (it == reporter.runs.end())
-            it = reporter.runs.find(name);
-        return it == reporter.runs.end() || it->second.error_occurred
-                   ? 0.0
-                   : it->second.GetAdjustedRealTime();
-    };
+    auto time = [&](const std::string& name) { return reporter.realTime(name); };
     for (const auto& [sno, p] : g_prepared) {
         const std::string tpl = "/tpl" + sno.toStdString();
         const double ours = time("BM_Compose" + tpl);

@@ -99,39 +99,21 @@ using trovtest::RatioReporter;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--host") && i + 1 < argc)
-            g_host = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QStringLiteral("--pnr") && i + 1 < argc)
-            g_pnr = QString::fromLocal8Bit(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    trovtest::InitializeBenchmark(argc, argv, {{"--host", &g_host}, {"--pnr", &g_pnr}});
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const char* name) {
-        for (const auto& [key, run] : reporter.runs)
-            if (key.rfind(name, 0) == 0)
-                return run.GetAdjustedRealTime();
-        return 0.0;
-    };
-    const double import = time("BM_Import");
-    const double parse = time("BM_PugixmlParseOfTheSameReplies");
-    const double slow = time("BM_ImportAtLatency50");
+    const double import = reporter.realTime("BM_Import");
+    const double parse = reporter.realTime("BM_PugixmlParseOfTheSameReplies");
     if (import > 0 && parse > 0)
         std::printf("import / pugixml parse of the same replies: %.2f (goal <= 5)\n",
                     import / parse);
-    for (const auto& [key, run] : reporter.runs)
-        if (key.rfind("BM_ImportAtLatency50", 0) == 0 && slow > 0) {
-            const double calls = run.counters.at("calls");
-            const double floor = calls * 50.0;
-            std::printf("import at 50 ms latency: %.0f ms for %.0f calls (%.0f ms of latency): "
-                        "own work adds %.2f %% (goal < 2 %%)\n",
-                        slow, calls, floor, (slow - floor) / floor * 100.0);
-        }
+    if (const auto* slow = reporter.result("BM_ImportAtLatency50")) {
+        const double calls = slow->counters.at("calls");
+        const double floor = calls * 50.0;
+        const double ms = slow->GetAdjustedRealTime();
+        std::printf("import at 50 ms latency: %.0f ms for %.0f calls (%.0f ms of latency): "
+                    "own work adds %.2f %% (goal < 2 %%)\n",
+                    ms, calls, floor, (ms - floor) / floor * 100.0);
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "editor/pdfconverter.h"
 #include "editor/ui/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
+#include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QFile>
@@ -167,20 +168,6 @@ void BM_Chromium(benchmark::State& state, const Itinerary& itinerary) {
 
 // Keeps each benchmark's time by its registered name: the median of its repetitions, or
 // its one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            if (run.error_occurred)
-                continue;
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -189,9 +176,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // The converter's page and profile must go while the application still exists.
     const auto releaseConverter = qScopeGuard([] { g_webEngine.reset(); });
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--host")
-            g_host = QString::fromLocal8Bit(argv[i + 1]);
+    trovtest::InitializeBenchmark(argc, argv, {{"--host", &g_host}});
     QTemporaryDir dir;
     g_dir = &dir;
     trovtest::ProgramFolderCopy program;
@@ -226,20 +211,7 @@ int main(int argc, char** argv) {
                 ->Repetitions(converter.repetitions)
                 ->DisplayAggregatesOnly(converter.repetitions > 1);
 
-    // Leaves out the options read above, which the benchmark library does not know.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--host" && i + 1 < argc) {
-            ++i;
-            continue;
-        }
-        args.push_back(argv[i]);
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    RatioReporter reporter;
+    trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     for (const Itinerary& itinerary : Itineraries()) {
@@ -253,14 +225,14 @@ int main(int argc, char** argv) {
     }
     for (const Itinerary& itinerary : Itineraries()) {
         const std::string suffix = std::string("/") + itinerary.name;
-        const auto base = reporter.times.find("BM_Wkhtmltopdf" + suffix);
-        if (base == reporter.times.end() || base->second <= 0)
+        const double base = reporter.realTime("BM_Wkhtmltopdf" + suffix);
+        if (base <= 0)
             continue;
         for (const Converter& converter : converters) {
-            const auto it = reporter.times.find(converter.benchmark + suffix);
-            if (it != base && it != reporter.times.end())
+            const double time = reporter.realTime(converter.benchmark + suffix);
+            if (converter.function != BM_Wkhtmltopdf && time > 0)
                 std::printf("%s: %s / wkhtmltopdf = %.2f\n", itinerary.name,
-                            converter.benchmark + 3, it->second / base->second);
+                            converter.benchmark + 3, time / base);
         }
     }
     benchmark::Shutdown();

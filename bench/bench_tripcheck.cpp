@@ -9,6 +9,7 @@
 #include "editor/bookingcheck.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
+#include "tests/support/benchreporter.h"
 #include "tests/support/benchworkspace.h"
 #include "tests/support/recordedhost.h"
 
@@ -24,7 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -126,50 +126,22 @@ BENCHMARK(BM_CheckAndCalendar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalendarOnly)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real and CPU time per iteration.
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::pair<double, double>> times;
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& run : report) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                     run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(report);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--host") && i + 1 < argc)
-            g_host = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QStringLiteral("--pnr") && i + 1 < argc)
-            g_pnr = QString::fromLocal8Bit(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    trovtest::InitializeBenchmark(argc, argv, {{"--host", &g_host}, {"--pnr", &g_pnr}});
     // Before the booking's dates, as an agent sends it.
     Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
     Recording();
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    TimeReporter reporter;
+    trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // CPU time: on a shared machine the real time of a few milliseconds mostly measures
-    // the neighbours.
-    const double import = reporter.times["BM_Import"].second;
-    const double check = reporter.times["BM_CheckOnly"].second;
-    const double calendar = reporter.times["BM_CalendarOnly"].second;
-    const double both = reporter.times["BM_CheckAndCalendar"].second;
-    const double demo = reporter.times["BM_ImportThroughDemoHost"].second;
-    const double waited = reporter.times["BM_ImportAtLatency50"].first;
+    const double import = reporter.cpuTime("BM_Import");
+    const double check = reporter.cpuTime("BM_CheckOnly");
+    const double calendar = reporter.cpuTime("BM_CalendarOnly");
+    const double both = reporter.cpuTime("BM_CheckAndCalendar");
+    const double demo = reporter.cpuTime("BM_ImportThroughDemoHost");
+    const double waited = reporter.realTime("BM_ImportAtLatency50");
     if (import > 0 && both > 0) {
         std::printf("%s: against the import's own work (replayed, CPU): check %.2f %%, calendar "
                     "%.2f %%, both %.2f %%\n",

@@ -6,6 +6,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
+#include "tests/support/benchreporter.h"
 #include "tests/support/benchworkspace.h"
 
 #include <QCoreApplication>
@@ -116,36 +117,16 @@ void BM_ImportOverWebService(benchmark::State& state) {
 
 BENCHMARK(BM_ImportOverWebService)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::vector<Run> runs;
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& run : report)
-            if (run.run_type == Run::RT_Iteration)
-                runs.push_back(run);
-        ConsoleReporter::ReportRuns(report);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--pnr") && i + 1 < argc)
-            g_pnr = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QStringLiteral("--latency-ms") && i + 1 < argc)
-            g_latencyMs = QString::fromLocal8Bit(argv[++i]).toInt();
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    Reporter reporter;
+    QString latency = QString::number(g_latencyMs);
+    trovtest::InitializeBenchmark(argc, argv, {{"--pnr", &g_pnr}, {"--latency-ms", &latency}});
+    g_latencyMs = latency.toInt();
+    trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& run : reporter.runs) {
+    for (const auto& [name, run] : reporter.runs) {
         if (run.error_occurred || run.counters.count("calls") == 0)
             continue;
         const double ms = run.GetAdjustedRealTime();
