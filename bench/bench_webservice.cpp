@@ -17,6 +17,9 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,22 +32,52 @@ using namespace trov;
 QString g_pnr = QStringLiteral("G4RPX9"); // 8 passengers, 12 segments: the largest
 int g_latencyMs = 50;
 const QString kPassword = QStringLiteral("bench-password");
+QString g_scheme; // of the stand-in's address: https, or http where no certificate was made
 
-// The stand-in of the web service over the demo host.
+// A certificate for 127.0.0.1 that this process trusts, as an agency's machine trusts the
+// host's: the stand-in's arguments that serve HTTPS with it, or none where it cannot be made.
+QStringList TrustedCertificate(const QTemporaryDir& dir) {
+    if (!QSslSocket::supportsSsl())
+        return {};
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), certificate});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return {};
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificates(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    return {QStringLiteral("--certificate"), certificate, QStringLiteral("--key"), key};
+}
+
+// The stand-in of the web service over the demo host: over HTTPS, as the host is reached,
+// where a certificate can be made.
 class StandIn {
 public:
     StandIn() {
+        const QStringList tls = TrustedCertificate(m_dir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("STANDIN_PASSWORD"), kPassword);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TROV_PYTHON),
-                        {QStringLiteral(TROV_SOURCE_DIR "/demo/xmlselect-standin.py"),
-                         QStringLiteral("--host"), QStringLiteral(TROV_SOURCE_DIR "/demo/host"),
-                         QStringLiteral("--latency-ms"), QString::number(g_latencyMs)});
+                        QStringList{QStringLiteral(TROV_SOURCE_DIR "/demo/xmlselect-standin.py"),
+                                    QStringLiteral("--host"),
+                                    QStringLiteral(TROV_SOURCE_DIR "/demo/host"),
+                                    QStringLiteral("--latency-ms"), QString::number(g_latencyMs)} +
+                            tls);
         while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
         }
         m_url = QString::fromUtf8(m_process.readLine()).trimmed();
+        g_scheme = QUrl(m_url).scheme();
     }
     ~StandIn() {
         m_process.kill();
@@ -65,6 +98,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_process;
     QString m_url;
 };
@@ -81,7 +115,7 @@ using trovtest::SharedWorkspace;
 
 void BM_ImportOverWebService(benchmark::State& state) {
     StandIn standIn;
-    if (!standIn.url().startsWith(QStringLiteral("http://"))) {
+    if (!standIn.url().startsWith(QStringLiteral("http"))) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
@@ -132,11 +166,13 @@ int main(int argc, char** argv) {
         const double ms = run.GetAdjustedRealTime();
         const double calls = run.counters.at("calls");
         const double floor = calls * g_latencyMs;
-        std::printf("import of %s over the web service at %d ms a call: %.0f ms for %.0f calls "
-                    "(%.0f ms of latency): %.2f %% above (goal <= 3 %%); %.0f connection(s) and "
-                    "%.0f session(s) per import\n",
-                    qPrintable(g_pnr), g_latencyMs, ms, calls, floor, (ms - floor) / floor * 100.0,
-                    run.counters.at("connections").value, run.counters.at("sessions").value);
+        std::printf(
+            "import of %s over the web service (%s) at %d ms a call: %.0f ms for %.0f calls "
+            "(%.0f ms of latency): %.2f %% above (goal <= 3 %%); %.0f connection(s) and "
+            "%.0f session(s) per import\n",
+            qPrintable(g_pnr), qPrintable(g_scheme), g_latencyMs, ms, calls, floor,
+            (ms - floor) / floor * 100.0, run.counters.at("connections").value,
+            run.counters.at("sessions").value);
     }
     return 0;
 }

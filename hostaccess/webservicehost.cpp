@@ -2,12 +2,7 @@
 
 #include "simulatedhost.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
-#include <QTimer>
 
 #include <memory>
 
@@ -63,7 +58,7 @@ void CheckEndpointUrl(const QUrl& url) {
 }
 
 WebServiceHost::WebServiceHost(WebServiceAccount account, LogLine log)
-    : m_account(std::move(account)), m_log(std::move(log)) {
+    : m_account(std::move(account)), m_log(std::move(log)), m_http(m_account.url) {
     CheckEndpointUrl(m_account.url);
     if (m_account.profile.isEmpty())
         throw Error(QStringLiteral("The web-service host needs a host access profile"));
@@ -80,8 +75,7 @@ WebServiceHost::WebServiceHost(WebServiceAccount account, LogLine log)
 }
 
 WebServiceHost::~WebServiceHost() {
-    if (m_running)
-        m_running->abort();
+    cancel();
     if (m_token.isEmpty() || m_busy)
         return;
     try {
@@ -97,10 +91,8 @@ void WebServiceHost::log(const QString& line) const {
 }
 
 void WebServiceHost::cancel() {
-    if (!m_running)
-        return;
-    m_cancelled = true;
-    m_running->abort();
+    if (m_http.isRunning())
+        m_http.cancel();
 }
 
 void WebServiceHost::giveUpSession(const QString& why) {
@@ -121,61 +113,46 @@ xmlselect::Answer WebServiceHost::call(const QString& method,
     const BusyScope busy(m_busy);
     const QByteArray envelope = xmlselect::Envelope(method, parameters);
 
-    QNetworkRequest request(m_account.url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("text/xml; charset=utf-8"));
-    request.setRawHeader(QByteArrayLiteral("SOAPAction"), xmlselect::SoapAction(method));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), m_authorization);
-    // A redirect could lead the password elsewhere: it is an error, not followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-
-    const std::unique_ptr<QNetworkReply> owner(m_network.post(request, envelope));
-    QNetworkReply* reply = owner.get();
-    QStringList certificateErrors;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            certificateErrors.append(e.errorString());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    m_cancelled = false;
-    m_running = reply;
-    deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    m_running = nullptr;
-
-    if (timedOut || m_cancelled) {
-        const QString why = timedOut ? QStringLiteral("%1 got no answer within %2 seconds")
-                                           .arg(method, Seconds(timeoutMs))
-                                     : QStringLiteral("%1 was cancelled").arg(method);
-        giveUpSession(why);
-        throw AutomationError(QStringLiteral("The host call ") + why);
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) {
-        if (!certificateErrors.isEmpty())
+    // Redirects are not followed: one could lead the password elsewhere.
+    const HttpConnection::Headers headers{
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
+        {QByteArrayLiteral("SOAPAction"), xmlselect::SoapAction(method)},
+        {QByteArrayLiteral("Authorization"), m_authorization},
+        {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip")}};
+    HttpAnswer answer;
+    try {
+        answer = m_http.post(headers, envelope, timeoutMs);
+    } catch (const HttpFailure& failure) {
+        switch (failure.kind) {
+        case HttpFailure::Kind::TimedOut:
+        case HttpFailure::Kind::Cancelled: {
+            const QString why = failure.kind == HttpFailure::Kind::TimedOut
+                                    ? QStringLiteral("%1 got no answer within %2 seconds")
+                                          .arg(method, Seconds(timeoutMs))
+                                    : QStringLiteral("%1 was cancelled").arg(method);
+            giveUpSession(why);
+            throw AutomationError(QStringLiteral("The host call ") + why);
+        }
+        case HttpFailure::Kind::Untrusted:
             throw AutomationError(QStringLiteral("The certificate of %1 is not trusted: %2")
-                                      .arg(m_account.url.host(), certificateErrors.join(u"; ")));
+                                      .arg(m_account.url.host(), failure.text));
+        case HttpFailure::Kind::Malformed:
+            throw AutomationError(QStringLiteral("The host's answer to %1 cannot be read: %2")
+                                      .arg(method, failure.text));
+        case HttpFailure::Kind::Unreachable:
+            break;
+        }
         throw AutomationError(QStringLiteral("The host at %1 cannot be reached: %2")
-                                  .arg(ShownUrl(m_account.url), reply->errorString()));
+                                  .arg(ShownUrl(m_account.url), failure.text));
     }
-    const QString reason =
-        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    const int status = answer.status;
+    const QString reason = answer.reason;
     if (status == 401 || status == 403)
         throw AutomationError(
             QStringLiteral("The host refused the user name or password (HTTP %1 %2)")
                 .arg(status)
                 .arg(reason));
-    const QByteArray body = reply->readAll();
+    const QByteArray& body = answer.body;
     // A SOAP fault comes with status 500; anything else but 200 is no SOAP answer.
     if (status == 200 || status == 500) {
         try {

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "automation.h"
+#include "httpconnection.h"
 #include "xmlselectsoap.h"
 
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
-
-class QNetworkReply;
 
 namespace trov {
 
@@ -92,12 +89,10 @@ private:
     WebServiceAccount m_account;
     LogLine m_log;
     QByteArray m_authorization;
-    QNetworkAccessManager m_network;
+    HttpConnection m_http;
     QString m_token;
     QStringList m_screen;
     bool m_busy = false;
-    bool m_cancelled = false;
-    QPointer<QNetworkReply> m_running;
 };
 
 // Begins and ends a session with the account: whether the host can be used. Returns a

@@ -2,10 +2,15 @@
 
 #include "automation.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+
+#include <pugixml.hpp>
+
+#include <cstring>
 
 namespace trov::xmlselect {
 namespace {
@@ -74,39 +79,141 @@ qsizetype StartTagEnd(const QString& xml, qsizetype start) {
     return xml.size();
 }
 
+// The end of the element that begins at start ("<"): just past its end tag. The text is
+// well-formed XML, as the parser found.
+qsizetype ElementEnd(QByteArrayView xml, qsizetype start) {
+    int depth = 0;
+    qsizetype at = start;
+    auto skipPast = [&](const char* end, qsizetype from) {
+        const qsizetype found = xml.indexOf(end, from);
+        return found < 0 ? xml.size() : found + qsizetype(std::strlen(end));
+    };
+    while (at < xml.size()) {
+        at = xml.indexOf('<', at);
+        if (at < 0)
+            return xml.size();
+        const QByteArrayView rest = xml.sliced(at);
+        if (rest.startsWith("<!--")) {
+            at = skipPast("-->", at + 4);
+        } else if (rest.startsWith("<![CDATA[")) {
+            at = skipPast("]]>", at + 9);
+        } else if (rest.startsWith("<?") || rest.startsWith("<!")) {
+            at = skipPast(">", at + 2);
+        } else if (rest.startsWith("</")) {
+            at = skipPast(">", at + 2);
+            if (--depth == 0)
+                return at;
+        } else {
+            // A start tag: its ">" is the first outside quoted attribute values.
+            char quote = 0;
+            qsizetype i = at + 1;
+            for (; i < xml.size(); ++i) {
+                const char c = xml[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            const bool empty = i > at && xml[i - 1] == '/';
+            at = i + 1;
+            if (!empty)
+                ++depth;
+            else if (depth == 0)
+                return at;
+        }
+    }
+    return xml.size();
+}
+
+QLatin1StringView LocalName(const pugi::xml_node& node) {
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return QLatin1StringView(colon ? colon + 1 : name);
+}
+
+QString Prefix(const pugi::xml_node& node) {
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? QString::fromUtf8(name, colon - name) : QString();
+}
+
+// The namespace declarations of one element: prefix (empty: the default) -> namespace.
+void AddDeclarations(const pugi::xml_node& node, QHash<QString, QString>& declared) {
+    for (const pugi::xml_attribute& a : node.attributes()) {
+        const char* name = a.name();
+        if (std::strcmp(name, "xmlns") == 0)
+            declared.insert(QString(), QString::fromUtf8(a.value()));
+        else if (std::strncmp(name, "xmlns:", 6) == 0)
+            declared.insert(QString::fromUtf8(name + 6), QString::fromUtf8(a.value()));
+    }
+}
+
+// The namespace of an element's name, from its own and its ancestors' declarations.
+QString NamespaceOf(pugi::xml_node node) {
+    const QString prefix = Prefix(node);
+    const QByteArray attribute =
+        prefix.isEmpty() ? QByteArrayLiteral("xmlns") : "xmlns:" + prefix.toUtf8();
+    for (; node.type() == pugi::node_element; node = node.parent())
+        if (const pugi::xml_attribute a = node.attribute(attribute.constData()))
+            return QString::fromUtf8(a.value());
+    return QString();
+}
+
+// All text inside an element, its descendants' included.
+QString AllText(const pugi::xml_node& node) {
+    QString text;
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += QString::fromUtf8(child.value());
+        else if (child.type() == pugi::node_element)
+            text += AllText(child);
+    }
+    return text;
+}
+
 // Reads one response envelope.
 class AnswerReader {
 public:
-    AnswerReader(const QString& text, QString method)
-        : m_text(text), m_reader(text), m_method(std::move(method)) {}
+    AnswerReader(const QByteArray& body, QString method)
+        : m_body(body), m_method(std::move(method)) {}
 
     Answer read() {
-        if (!m_reader.readNextStartElement() || m_reader.name() != QLatin1String("Envelope") ||
-            m_reader.namespaceUri() != kSoapNamespace)
+        const pugi::xml_parse_result parsed = m_document.load_buffer(
+            m_body.constData(), size_t(m_body.size()), pugi::parse_default | pugi::parse_ws_pcdata,
+            pugi::encoding_utf8);
+        if (parsed.status == pugi::status_no_document_element)
             fail(QStringLiteral("it is not a SOAP envelope"));
-        enterScope();
+        if (!parsed)
+            fail(QStringLiteral("%1 at %2")
+                     .arg(QString::fromUtf8(parsed.description()), position(parsed.offset)));
+        const pugi::xml_node envelope = m_document.document_element();
+        if (LocalName(envelope) != QLatin1String("Envelope") ||
+            NamespaceOf(envelope) != kSoapNamespace)
+            fail(QStringLiteral("it is not a SOAP envelope"));
+        AddDeclarations(envelope, m_scope);
+        const QString response = m_method + QStringLiteral("Response");
         bool answered = false;
-        while (m_reader.readNextStartElement()) {
-            if (m_reader.name() != QLatin1String("Body")) {
-                m_reader.skipCurrentElement();
+        for (const pugi::xml_node& body : envelope.children()) {
+            if (body.type() != pugi::node_element || LocalName(body) != QLatin1String("Body"))
                 continue;
-            }
-            enterScope();
-            while (m_reader.readNextStartElement()) {
-                if (m_reader.name() == QLatin1String("Fault") &&
-                    m_reader.namespaceUri() == kSoapNamespace) {
-                    readFault();
+            AddDeclarations(body, m_scope);
+            for (const pugi::xml_node& part : body.children()) {
+                if (part.type() != pugi::node_element)
+                    continue;
+                if (LocalName(part) == QLatin1String("Fault") &&
+                    NamespaceOf(part) == kSoapNamespace) {
+                    readFault(part);
                     answered = true;
-                } else if (m_reader.name() == QString(m_method + QStringLiteral("Response"))) {
-                    readResponse();
+                } else if (LocalName(part) == response) {
+                    readResponse(part);
                     answered = true;
-                } else {
-                    m_reader.skipCurrentElement();
                 }
             }
         }
-        if (m_reader.hasError())
-            fail(QStringLiteral("%1 at %2").arg(m_reader.errorString(), Position(m_reader)));
         if (!answered)
             fail(QStringLiteral("its body holds neither %1Response nor a fault").arg(m_method));
         return m_answer;
@@ -118,24 +225,27 @@ private:
             QStringLiteral("The host's answer to %1 cannot be read: %2").arg(m_method, why));
     }
 
-    void enterScope() {
-        for (const QXmlStreamNamespaceDeclaration& d : m_reader.namespaceDeclarations())
-            m_scope.insert(d.prefix().toString(), d.namespaceUri().toString());
+    QString position(ptrdiff_t offset) const {
+        const QByteArrayView before =
+            QByteArrayView(m_body).first(qBound<qsizetype>(0, qsizetype(offset), m_body.size()));
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        return QStringLiteral("line %1, column %2")
+            .arg(before.count('\n') + 1)
+            .arg(QString::fromUtf8(before.sliced(lineStart)).size() + 1);
     }
 
-    void readFault() {
+    void readFault(const pugi::xml_node& fault) {
         m_answer.isFault = true;
         QString detail;
-        while (m_reader.readNextStartElement()) {
-            if (m_reader.name() == QLatin1String("faultcode"))
-                m_answer.faultCode = m_reader.readElementText().trimmed();
-            else if (m_reader.name() == QLatin1String("faultstring"))
-                m_answer.faultText = m_reader.readElementText().trimmed();
-            else if (m_reader.name() == QLatin1String("detail"))
-                detail =
-                    m_reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-            else
-                m_reader.skipCurrentElement();
+        for (const pugi::xml_node& part : fault.children()) {
+            if (part.type() != pugi::node_element)
+                continue;
+            if (LocalName(part) == QLatin1String("faultcode"))
+                m_answer.faultCode = AllText(part).trimmed();
+            else if (LocalName(part) == QLatin1String("faultstring"))
+                m_answer.faultText = AllText(part).trimmed();
+            else if (LocalName(part) == QLatin1String("detail"))
+                detail = AllText(part).simplified();
         }
         if (m_answer.faultText.isEmpty())
             m_answer.faultText = detail.isEmpty() ? QStringLiteral("the host reported a fault "
@@ -145,56 +255,33 @@ private:
             m_answer.faultText += QStringLiteral(": ") + detail;
     }
 
-    void readResponse() {
-        enterScope();
-        while (m_reader.readNextStartElement()) {
-            if (m_reader.name() == QString(m_method + QStringLiteral("Result"))) {
-                enterScope();
-                readResult();
-            } else {
-                m_reader.skipCurrentElement();
-            }
-        }
+    void readResponse(const pugi::xml_node& response) {
+        AddDeclarations(response, m_scope);
+        const QString result = m_method + QStringLiteral("Result");
+        for (const pugi::xml_node& part : response.children())
+            if (part.type() == pugi::node_element && LocalName(part) == result)
+                readResult(part);
     }
 
     // The result's own text, and its first element cut out of the envelope as it came,
     // carrying the declarations of the namespaces it inherited from the envelope.
-    void readResult() {
+    void readResult(const pugi::xml_node& result) {
+        AddDeclarations(result, m_scope);
         bool elementTaken = false;
-        for (;;) {
-            switch (m_reader.readNext()) {
-            case QXmlStreamReader::Characters:
-                m_answer.resultText += m_reader.text();
-                break;
-            case QXmlStreamReader::StartElement: {
-                if (elementTaken) {
-                    m_reader.skipCurrentElement();
-                    break;
-                }
-                const QString rootName = m_reader.qualifiedName().toString();
-                // "<" cannot occur inside a start tag, so the last "<name" before the
-                // reader's position begins this element.
-                const qsizetype start =
-                    m_text.lastIndexOf(QLatin1Char('<') + rootName, m_reader.characterOffset() - 1);
-                QHash<QString, QString> rootDeclared; // prefix -> namespace
-                for (const QXmlStreamNamespaceDeclaration& d : m_reader.namespaceDeclarations())
-                    rootDeclared.insert(d.prefix().toString(), d.namespaceUri().toString());
-                m_reader.skipCurrentElement();
-                if (m_reader.hasError())
-                    return; // read() reports it
-                const qsizetype end = m_reader.characterOffset();
-                if (start >= 0)
-                    m_answer.resultElement =
-                        standalone(m_text.mid(start, end - start), rootName, rootDeclared);
+        for (const pugi::xml_node& part : result.children()) {
+            if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
+                m_answer.resultText += QString::fromUtf8(part.value());
+            } else if (part.type() == pugi::node_element && !elementTaken) {
                 elementTaken = true;
-                break;
-            }
-            case QXmlStreamReader::EndElement:
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
-                return;
-            default:
-                break;
+                const qsizetype start = qsizetype(part.offset_debug()) - 1; // its "<"
+                if (start < 0 || m_body.at(start) != '<')
+                    fail(QStringLiteral("the reply element cannot be located"));
+                const qsizetype end = ElementEnd(m_body, start);
+                QHash<QString, QString> declared;
+                AddDeclarations(part, declared);
+                m_answer.resultElement =
+                    standalone(QString::fromUtf8(QByteArrayView(m_body).sliced(start, end - start)),
+                               QString::fromUtf8(part.name()), declared);
             }
         }
     }
@@ -240,9 +327,9 @@ private:
         return startTag + element.mid(tagEnd);
     }
 
-    const QString& m_text;
-    QXmlStreamReader m_reader;
+    const QByteArray& m_body;
     QString m_method;
+    pugi::xml_document m_document;
     QHash<QString, QString> m_scope; // prefix -> namespace of the ancestors of the result
     Answer m_answer;
 };
@@ -306,12 +393,10 @@ QString BareRequestElement(const QString& text) {
 }
 
 Answer ParseAnswer(const QByteArray& body, const QString& method) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
+    if (!QByteArrayView(body).isValidUtf8())
         throw AutomationError(
             QStringLiteral("The host's answer to %1 is not valid UTF-8").arg(method));
-    return AnswerReader(text, method).read();
+    return AnswerReader(body, method).read();
 }
 
 bool IsSessionFault(const Answer& answer) {

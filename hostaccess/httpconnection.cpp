@@ -1,0 +1,299 @@
+#include "httpconnection.h"
+
+#include <QEventLoop>
+#include <QSslError>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <zlib.h>
+
+#include <optional>
+
+namespace trov {
+namespace {
+
+constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
+
+bool IsHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray Trimmed(QByteArrayView text) {
+    return text.trimmed().toByteArray();
+}
+
+// A gzip (or zlib) body undone; nullopt when it is not one.
+std::optional<QByteArray> Inflated(const QByteArray& compressed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) // 32: either header
+        return std::nullopt;
+    QByteArray out;
+    out.resize(qMax<qsizetype>(compressed.size() * 4, 4096));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (qsizetype(stream.total_out) == out.size())
+            out.resize(out.size() * 2);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+        stream.avail_out = uInt(out.size() - qsizetype(stream.total_out));
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && stream.avail_in > 0)
+            result = Z_OK; // only the output was full
+    }
+    const bool complete = result == Z_STREAM_END;
+    out.resize(qsizetype(stream.total_out));
+    inflateEnd(&stream);
+    if (!complete)
+        return std::nullopt;
+    return out;
+}
+
+// The body of a chunked answer from its first chunk on; nullopt while it is incomplete.
+// Throws HttpFailure when it is not chunked transfer coding.
+std::optional<QByteArray> Dechunked(QByteArrayView data) {
+    QByteArray body;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = data.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return std::nullopt;
+        QByteArrayView sizeText = data.sliced(at, lineEnd - at);
+        if (const qsizetype extension = sizeText.indexOf(';'); extension >= 0)
+            sizeText = sizeText.first(extension);
+        bool ok = false;
+        const qsizetype size = sizeText.trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0)
+            throw HttpFailure{HttpFailure::Kind::Malformed,
+                              QStringLiteral("a chunk of the answer has no valid size")};
+        at = lineEnd + 2;
+        if (size == 0) {
+            // Trailers, if any, end with an empty line.
+            return data.indexOf(kHeadEnd, at - 2) >= 0 ? std::optional(body) : std::nullopt;
+        }
+        if (data.size() < at + size + 2)
+            return std::nullopt;
+        body += data.sliced(at, size);
+        at += size + 2;
+    }
+}
+
+} // namespace
+
+class HttpConnection::Exchange {
+public:
+    QEventLoop loop;
+    QByteArray received;
+    QStringList certificateErrors;
+    std::optional<HttpFailure> failure;
+    HttpAnswer answer;
+    bool done = false;
+    bool closeAfter = false;
+
+    void fail(HttpFailure::Kind kind, const QString& text) {
+        if (done)
+            return;
+        failure = HttpFailure{kind, text};
+        finish();
+    }
+    void finish() {
+        done = true;
+        loop.quit();
+    }
+
+    // Reads what has arrived: true once the whole answer is there. closed: the server has
+    // closed the connection, which ends a body of no stated length.
+    bool complete(bool closed) {
+        for (;;) {
+            const qsizetype headEnd = received.indexOf(kHeadEnd);
+            if (headEnd < 0)
+                return false;
+            const QList<QByteArray> lines = received.first(headEnd).split('\n');
+            const QList<QByteArray> status = lines.first().trimmed().split(' ');
+            bool ok = false;
+            answer.status = status.size() >= 2 ? status[1].toInt(&ok) : 0;
+            if (!ok || !status[0].startsWith("HTTP/1."))
+                throw HttpFailure{HttpFailure::Kind::Malformed,
+                                  QStringLiteral("it is not an HTTP answer")};
+            const qsizetype bodyStart = headEnd + kHeadEnd.size();
+            if (answer.status >= 100 && answer.status < 200) {
+                received.remove(0, bodyStart); // an interim answer: the real one follows
+                continue;
+            }
+            const qsizetype reasonStart =
+                lines.first().indexOf(' ', lines.first().indexOf(' ') + 1);
+            answer.reason = reasonStart < 0
+                                ? QString()
+                                : QString::fromLatin1(Trimmed(lines.first().sliced(reasonStart)));
+            qsizetype length = -1;
+            bool chunked = false;
+            bool compressed = false;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = Trimmed(lines[i].first(colon)).toLower();
+                const QByteArray value = Trimmed(lines[i].sliced(colon + 1)).toLower();
+                if (name == "content-length") {
+                    length = value.toLongLong(&ok);
+                    if (!ok || length < 0)
+                        throw HttpFailure{HttpFailure::Kind::Malformed,
+                                          QStringLiteral("its Content-Length is not a number")};
+                } else if (name == "transfer-encoding") {
+                    chunked = value.contains("chunked");
+                } else if (name == "content-encoding") {
+                    compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
+                } else if (name == "connection") {
+                    closeAfter = value.contains("close");
+                }
+            }
+            const QByteArrayView rest = QByteArrayView(received).sliced(bodyStart);
+            if (chunked) {
+                std::optional<QByteArray> body = Dechunked(rest);
+                if (!body)
+                    return false;
+                answer.body = *std::move(body);
+            } else if (length >= 0) {
+                if (rest.size() < length)
+                    return false;
+                answer.body = rest.first(length).toByteArray();
+            } else {
+                if (!closed)
+                    return false;
+                answer.body = rest.toByteArray();
+                closeAfter = true;
+            }
+            if (compressed) {
+                std::optional<QByteArray> plain = Inflated(answer.body);
+                if (!plain)
+                    throw HttpFailure{HttpFailure::Kind::Malformed,
+                                      QStringLiteral("its compressed body cannot be undone")};
+                answer.body = *std::move(plain);
+            }
+            return true;
+        }
+    }
+};
+
+HttpConnection::HttpConnection(QUrl endpoint) : m_endpoint(std::move(endpoint)) {}
+
+HttpConnection::~HttpConnection() {
+    cancel();
+}
+
+void HttpConnection::cancel() {
+    if (m_running)
+        m_running->fail(HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"));
+    dropSocket();
+}
+
+void HttpConnection::dropSocket() {
+    if (!m_socket)
+        return;
+    m_socket->disconnect();
+    m_socket->abort();
+    // The socket may be the sender of the signal being handled: it goes once that is over.
+    m_socket.release()->deleteLater();
+}
+
+void HttpConnection::connectSocket() {
+    m_socket = std::make_unique<QSslSocket>();
+    QSslSocket* socket = m_socket.get();
+    const bool https = IsHttps(m_endpoint);
+    const quint16 port = quint16(m_endpoint.port(https ? 443 : 80));
+    if (https)
+        socket->connectToHostEncrypted(m_endpoint.host(), port);
+    else
+        socket->connectToHost(m_endpoint.host(), port);
+}
+
+HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, int timeoutMs) {
+    QByteArray target = m_endpoint.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (m_endpoint.hasQuery())
+        target += '?' + m_endpoint.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray request =
+        "POST " + target + " HTTP/1.1\r\nHost: " +
+        m_endpoint.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const auto& [name, value] : headers)
+        request += name + ": " + value + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    // A kept connection the server has closed in the meantime fails before any answer:
+    // the request goes again on a new one.
+    for (int attempt = 0;; ++attempt) {
+        const bool reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+        Exchange exchange;
+        m_running = &exchange;
+        if (!reused) {
+            dropSocket();
+            connectSocket();
+        }
+        QSslSocket* socket = m_socket.get();
+        QObject context; // ends this exchange's connections
+        const bool https = IsHttps(m_endpoint);
+        auto send = [&] { socket->write(request); };
+        auto read = [&](bool closed) {
+            exchange.received += socket->readAll();
+            try {
+                if (exchange.complete(closed))
+                    exchange.finish();
+                else if (closed)
+                    exchange.fail(HttpFailure::Kind::Unreachable,
+                                  exchange.received.isEmpty()
+                                      ? QStringLiteral("the connection was closed")
+                                      : QStringLiteral("the connection was closed before the "
+                                                       "whole answer came"));
+            } catch (const HttpFailure& f) {
+                exchange.fail(f.kind, f.text);
+            }
+        };
+        QObject::connect(socket, https ? &QSslSocket::encrypted : &QSslSocket::connected, &context,
+                         send);
+        QObject::connect(socket, &QSslSocket::sslErrors, &context,
+                         [&](const QList<QSslError>& errors) {
+                             for (const QSslError& error : errors)
+                                 exchange.certificateErrors.append(error.errorString());
+                         });
+        QObject::connect(socket, &QSslSocket::readyRead, &context, [&] { read(false); });
+        QObject::connect(socket, &QSslSocket::disconnected, &context, [&] { read(true); });
+        QObject::connect(
+            socket, &QSslSocket::errorOccurred, &context, [&](QAbstractSocket::SocketError error) {
+                if (error == QAbstractSocket::RemoteHostClosedError) {
+                    read(true);
+                } else if (!exchange.certificateErrors.isEmpty()) {
+                    exchange.fail(HttpFailure::Kind::Untrusted,
+                                  exchange.certificateErrors.join(u"; "));
+                } else {
+                    exchange.fail(HttpFailure::Kind::Unreachable, socket->errorString());
+                }
+            });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &context, [&] {
+            exchange.fail(HttpFailure::Kind::TimedOut, QStringLiteral("no answer in time"));
+        });
+        deadline.start(timeoutMs);
+        if (reused)
+            send();
+        if (!exchange.done)
+            exchange.loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_running = nullptr;
+
+        if (exchange.failure) {
+            const bool cameBack = exchange.failure->kind == HttpFailure::Kind::Cancelled;
+            if (!cameBack)
+                dropSocket();
+            if (reused && attempt == 0 && exchange.received.isEmpty() &&
+                exchange.failure->kind == HttpFailure::Kind::Unreachable)
+                continue;
+            throw *exchange.failure;
+        }
+        if (exchange.closeAfter || socket->state() != QAbstractSocket::ConnectedState)
+            dropSocket();
+        return exchange.answer;
+    }
+}
+
+} // namespace trov
