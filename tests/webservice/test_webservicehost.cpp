@@ -7,6 +7,7 @@
 #include "hostaccess/webservicehost.h"
 
 #include <QFile>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -260,26 +261,58 @@ TEST(WebServiceHost, OnlyHttpsLeavesTheMachine) {
     }
 }
 
-// A certificate the system does not trust stops the call; nothing lets it through.
-TEST(WebServiceHost, AnUntrustedCertificateIsAnError) {
-    EnsureApplication();
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "Qt has no TLS backend here";
-    QTemporaryDir dir;
+// A self-signed certificate for 127.0.0.1 in dir (cert.pem, key.pem); false where openssl
+// cannot make one.
+bool MakeCertificate(const QTemporaryDir& dir) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                    QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
                    QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
                    QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
+QStringList ServedWith(const QTemporaryDir& dir) {
+    return {QStringLiteral("--certificate"), dir.filePath(QStringLiteral("cert.pem")),
+            QStringLiteral("--key"), dir.filePath(QStringLiteral("key.pem"))};
+}
+
+// A certificate the system does not trust stops the call; nothing lets it through. One it
+// trusts carries the session over TLS.
+TEST(WebServiceHost, OnlyATrustedCertificateCarriesTheSession) {
+    EnsureApplication();
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend here";
+    QTemporaryDir dir;
+    if (!MakeCertificate(dir))
         GTEST_SKIP() << "openssl cannot make a test certificate";
-    StandIn standIn({QStringLiteral("--certificate"), dir.filePath(QStringLiteral("cert.pem")),
-                     QStringLiteral("--key"), dir.filePath(QStringLiteral("key.pem"))});
-    ASSERT_TRUE(standIn.url().startsWith(QStringLiteral("https://")));
-    const QString message = Message([&] { WebServiceHost(Account(standIn)).beginSession(); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The certificate of 127.0.0.1 is not trusted: ")))
-        << message.toStdString();
-    EXPECT_EQ(standIn.stats()[QStringLiteral("calls")].toObject().size(), 0);
+    {
+        StandIn standIn(ServedWith(dir));
+        ASSERT_TRUE(standIn.url().startsWith(QStringLiteral("https://")));
+        const QString message = Message([&] { WebServiceHost(Account(standIn)).beginSession(); });
+        EXPECT_TRUE(
+            message.startsWith(QStringLiteral("The certificate of 127.0.0.1 is not trusted: ")))
+            << message.toStdString();
+        EXPECT_EQ(standIn.stats()[QStringLiteral("calls")].toObject().size(), 0);
+    }
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = system;
+    trusting.addCaCertificates(dir.filePath(QStringLiteral("cert.pem")));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    {
+        StandIn standIn(ServedWith(dir));
+        WebServiceHost host(Account(standIn));
+        host.MakeEntry(QStringLiteral("<FORMAT>+J</FORMAT>"));
+        EXPECT_EQ(host.NumResponseLines(), 2);
+        host.MakeEntry(QStringLiteral("<FORMAT>C*</FORMAT>"));
+        host.endSession();
+        const QJsonObject stats = standIn.stats();
+        EXPECT_EQ(stats[QStringLiteral("soapConnections")].toInt(), 1);
+        EXPECT_EQ(stats[QStringLiteral("sessionsBegun")].toInt(), 1);
+        EXPECT_EQ(stats[QStringLiteral("sessionsEnded")].toInt(), 1);
+    }
+    QSslConfiguration::setDefaultConfiguration(system);
 }

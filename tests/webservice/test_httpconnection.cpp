@@ -1,0 +1,209 @@
+// The kept HTTP connection of the web-service host against a server that answers with
+// scripted bytes: how answers are framed, when the connection is kept or opened again,
+// and what an answer that is no HTTP or never comes gives.
+#include "hostaccess/httpconnection.h"
+#include "standin.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using trov::HttpAnswer;
+using trov::HttpConnection;
+using trov::HttpFailure;
+
+namespace {
+
+// Answers each request (its head and Content-Length body) with the next scripted answer,
+// written in its pieces a few milliseconds apart; "close" ends the connection after it.
+class ScriptedServer : public QTcpServer {
+public:
+    struct Answer {
+        QList<QByteArray> pieces;
+        bool close = false;
+    };
+
+    ScriptedServer() { listen(QHostAddress::LocalHost); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/XMLSelect").arg(serverPort()));
+    }
+
+    QList<Answer> answers;
+    QList<QByteArray> requests;
+    int connections = 0;
+
+    // Closes every open connection, as a server does with idle ones.
+    void closeAll() {
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+            socket->disconnectFromHost();
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        ++connections;
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        auto* buffer = new QByteArray;
+        connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            for (;;) {
+                const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                const QByteArray head = buffer->first(headEnd);
+                const qsizetype at = head.toLower().indexOf("content-length:");
+                const qsizetype length = at < 0
+                                             ? 0
+                                             : head.mid(at + 15, head.indexOf('\r', at) - at - 15)
+                                                   .trimmed()
+                                                   .toLongLong();
+                if (buffer->size() < headEnd + 4 + length)
+                    return;
+                requests.append(buffer->first(headEnd + 4 + length));
+                buffer->remove(0, headEnd + 4 + length);
+                if (answers.isEmpty())
+                    continue; // never answered
+                const Answer answer = answers.takeFirst();
+                for (int i = 0; i < answer.pieces.size(); ++i) {
+                    const bool last = i + 1 == answer.pieces.size();
+                    QTimer::singleShot(
+                        5 * i, socket,
+                        [socket, piece = answer.pieces[i], last, close = answer.close] {
+                            socket->write(piece);
+                            if (last && close)
+                                socket->disconnectFromHost();
+                        });
+                }
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+};
+
+HttpAnswer Post(HttpConnection& connection, int timeoutMs = 5000) {
+    return connection.post({{"SOAPAction", "\"x\""}}, "<a/>", timeoutMs);
+}
+
+HttpFailure::Kind FailureOf(HttpConnection& connection, int timeoutMs = 5000) {
+    try {
+        Post(connection, timeoutMs);
+    } catch (const HttpFailure& failure) {
+        return failure.kind;
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return HttpFailure::Kind::Malformed;
+}
+
+} // namespace
+
+TEST(HttpConnection, ReadsEveryFramingOfAnAnswer) {
+    EnsureApplication();
+    const struct {
+        const char* name;
+        QList<QByteArray> pieces;
+        bool close;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"length, in pieces",
+         {"HTTP/1.1 200 OK\r\nContent-Le", "ngth: 5\r\n\r\nab", "cde"},
+         false,
+         200,
+         "abcde"},
+        {"chunked with an extension",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n",
+          "2\r\nde\r\n0\r\n\r\n"},
+         false,
+         200,
+         "abcde"},
+        {"until the connection closes",
+         {"HTTP/1.1 500 Server Error\r\n\r\n<fault/>"},
+         true,
+         500,
+         "<fault/>"},
+        {"after an interim answer",
+         {"HTTP/1.1 100 Continue\r\n\r\n",
+          "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"},
+         false,
+         401,
+         ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server;
+        server.answers.append({c.pieces, c.close});
+        HttpConnection connection(server.url());
+        const HttpAnswer answer = Post(connection);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, c.body) << c.name;
+        ASSERT_EQ(server.requests.size(), 1) << c.name;
+        const QByteArray& request = server.requests[0];
+        EXPECT_TRUE(request.startsWith("POST /XMLSelect HTTP/1.1\r\nHost: 127.0.0.1:")) << c.name;
+        EXPECT_TRUE(request.contains("\r\nSOAPAction: \"x\"\r\n")) << c.name;
+        EXPECT_TRUE(request.endsWith("Content-Length: 4\r\n\r\n<a/>")) << c.name;
+    }
+}
+
+TEST(HttpConnection, KeepsItsConnectionAndOpensAnotherOnlyWhenItIsGone) {
+    EnsureApplication();
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ScriptedServer server;
+    HttpConnection connection(server.url());
+    server.answers = {{{ok}},
+                      {{ok}},
+                      {{"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok"}},
+                      {{ok}},
+                      {{ok}}};
+    Post(connection);
+    Post(connection);
+    EXPECT_EQ(server.connections, 1);
+    Post(connection); // the server says it closes
+    Post(connection);
+    EXPECT_EQ(server.connections, 2);
+    // A kept connection the server closed while idle: the request goes on a new one.
+    server.closeAll();
+    EXPECT_EQ(Post(connection).body, "ok");
+    EXPECT_EQ(server.connections, 3);
+    EXPECT_EQ(server.requests.size(), 5);
+}
+
+TEST(HttpConnection, AnswersThatAreNoHttpOrNeverComeFail) {
+    EnsureApplication();
+    {
+        ScriptedServer server;
+        server.answers.append({{"SSH-2.0-OpenSSH\r\n\r\n"}, false});
+        HttpConnection connection(server.url());
+        EXPECT_EQ(FailureOf(connection), HttpFailure::Kind::Malformed);
+    }
+    {
+        ScriptedServer server;
+        server.answers.append({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, true});
+        HttpConnection connection(server.url());
+        EXPECT_EQ(FailureOf(connection), HttpFailure::Kind::Unreachable);
+    }
+    {
+        ScriptedServer server;
+        server.answers.append(
+            {{"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc"}, false});
+        HttpConnection connection(server.url());
+        EXPECT_EQ(FailureOf(connection), HttpFailure::Kind::Malformed);
+    }
+    {
+        ScriptedServer server; // never answers
+        HttpConnection connection(server.url());
+        EXPECT_EQ(FailureOf(connection, 200), HttpFailure::Kind::TimedOut);
+        // The connection that timed out is not used again.
+        server.answers.append({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, false});
+        EXPECT_EQ(Post(connection).status, 200);
+        EXPECT_EQ(server.connections, 2);
+    }
+    {
+        ScriptedServer server;
+        const quint16 port = server.serverPort();
+        server.close(); // nobody listens there now
+        HttpConnection connection(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+        EXPECT_EQ(FailureOf(connection), HttpFailure::Kind::Unreachable);
+    }
+}
