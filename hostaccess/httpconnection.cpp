@@ -233,7 +233,12 @@ HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, 
         QSslSocket* socket = m_socket.get();
         QObject context; // ends this exchange's connections
         const bool https = IsHttps(m_endpoint);
-        auto send = [&] { socket->write(request); };
+        auto send = [&] {
+            // A request is written whole: it must not wait for the previous one's
+            // acknowledgement.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            socket->write(request);
+        };
         auto read = [&](bool closed) {
             exchange.received += socket->readAll();
             try {

@@ -182,9 +182,11 @@ public:
         : m_body(body), m_method(std::move(method)) {}
 
     Answer read() {
+        // Text of white space alone is kept where it is all an element holds: a result that
+        // is text keeps it, the indentation between elements is not read at all.
         const pugi::xml_parse_result parsed = m_document.load_buffer(
-            m_body.constData(), size_t(m_body.size()), pugi::parse_default | pugi::parse_ws_pcdata,
-            pugi::encoding_utf8);
+            m_body.constData(), size_t(m_body.size()),
+            pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
         if (parsed.status == pugi::status_no_document_element)
             fail(QStringLiteral("it is not a SOAP envelope"));
         if (!parsed)
