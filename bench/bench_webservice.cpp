@@ -1,6 +1,7 @@
 // The import over the host's web service: the whole import of the largest demo booking
-// through the local stand-in, which adds 50 ms to every call, against the calls times
-// 50 ms, in the same run; and how many connections and sessions one import takes.
+// through the local stand-in over HTTPS, which answers every call 50 ms after it arrived,
+// against the calls times 50 ms, in the same run; and how many connections and sessions
+// one import takes.
 //
 //   bench_webservice [--pnr LOCATOR] [--latency-ms N] [benchmark flags]
 #include "app/workspace.h"
@@ -31,6 +32,8 @@ using namespace trov;
 
 QString g_pnr = QStringLiteral("G4RPX9"); // 8 passengers, 12 segments: the largest
 int g_latencyMs = 50;
+constexpr int kRuns = 5;
+constexpr int kImportsPerRun = 3;
 const QString kPassword = QStringLiteral("bench-password");
 QString g_scheme; // of the stand-in's address: https, or http where no certificate was made
 
@@ -149,7 +152,9 @@ void BM_ImportOverWebService(benchmark::State& state) {
     state.counters["gzip"] = delta("gzipReplies") / n;
 }
 
-BENCHMARK(BM_ImportOverWebService)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Five runs of three imports each, their median taken: a run on a shared or virtual machine
+// now and then waits for a neighbour.
+BENCHMARK(BM_ImportOverWebService)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 } // namespace
 
@@ -160,19 +165,18 @@ int main(int argc, char** argv) {
     g_latencyMs = latency.toInt();
     trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, run] : reporter.runs) {
-        if (run.error_occurred || run.counters.count("calls") == 0)
-            continue;
-        const double ms = run.GetAdjustedRealTime();
-        const double calls = run.counters.at("calls");
+    const auto* run = reporter.result("BM_ImportOverWebService");
+    if (run && run->counters.count("calls") != 0) {
+        const double ms = run->GetAdjustedRealTime();
+        const double calls = run->counters.at("calls");
         const double floor = calls * g_latencyMs;
         std::printf(
-            "import of %s over the web service (%s) at %d ms a call: %.0f ms for %.0f calls "
-            "(%.0f ms of latency): %.2f %% above (goal <= 3 %%); %.0f connection(s) and "
-            "%.0f session(s) per import\n",
-            qPrintable(g_pnr), qPrintable(g_scheme), g_latencyMs, ms, calls, floor,
-            (ms - floor) / floor * 100.0, run.counters.at("connections").value,
-            run.counters.at("sessions").value);
+            "import of %s over the web service (%s) at %d ms a call, median of %d runs of %d "
+            "imports: %.0f ms for %.0f calls (%.0f ms of latency): %.2f %% above (goal <= 3 %%); "
+            "%.0f connection(s) and %.0f session(s) per import\n",
+            qPrintable(g_pnr), qPrintable(g_scheme), g_latencyMs, kRuns, kImportsPerRun, ms, calls,
+            floor, (ms - floor) / floor * 100.0, run->counters.at("connections").value,
+            run->counters.at("sessions").value);
     }
     return 0;
 }

@@ -235,6 +235,16 @@ class Host:
         return "\n".join(lines + [mark])
 
 
+def wait_until(due):
+    """Sleeps until the monotonic time due, on time: a thread put to sleep wakes up a fraction
+    of a millisecond late, more on a virtual machine, so the last stretch is spent awake."""
+    ahead = due - time.monotonic() - 0.001
+    if ahead > 0:
+        time.sleep(ahead)
+    while time.monotonic() < due:
+        pass
+
+
 def escape(text):
     return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace("\r", "&#13;"))
@@ -357,9 +367,7 @@ class Handler(BaseHTTPRequestHandler):
                                          f"<faultstring>{escape(str(e))}</faultstring>"
                                          "<detail /></soap:Fault>")
         answer = self.rendered(status, body)
-        wait = due - time.monotonic()
-        if wait > 0:
-            time.sleep(wait)
+        wait_until(due)
         try:
             self.wfile.write(answer)
         except (BrokenPipeError, ConnectionResetError):
