@@ -9,6 +9,7 @@
 #include "hostaccess/hostconfig.h"
 #include "tests/support/benchreporter.h"
 #include "tests/support/benchworkspace.h"
+#include "tests/support/testcertificate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,8 +19,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -37,36 +36,16 @@ constexpr int kImportsPerRun = 3;
 const QString kPassword = QStringLiteral("bench-password");
 QString g_scheme; // of the stand-in's address: https, or http where no certificate was made
 
-// A certificate for 127.0.0.1 that this process trusts, as an agency's machine trusts the
-// host's: the stand-in's arguments that serve HTTPS with it, or none where it cannot be made.
-QStringList TrustedCertificate(const QTemporaryDir& dir) {
-    if (!QSslSocket::supportsSsl())
-        return {};
-    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                   QStringLiteral("-out"), certificate});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return {};
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificates(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    return {QStringLiteral("--certificate"), certificate, QStringLiteral("--key"), key};
-}
-
 // The stand-in of the web service over the demo host: over HTTPS, as the host is reached,
 // where a certificate can be made.
 class StandIn {
 public:
     StandIn() {
-        const QStringList tls = TrustedCertificate(m_dir);
+        QStringList tls;
+        if (const auto certificate = trovtest::MakeTestCertificate(m_dir)) {
+            certificate->trust();
+            tls = certificate->servedWith();
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("STANDIN_PASSWORD"), kPassword);
         m_process.setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 // The web-service host over real HTTP against the local stand-in serving the demo host.
 #include "standin.h"
+#include "tests/support/testcertificate.h"
 
 #include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
@@ -261,36 +262,16 @@ TEST(WebServiceHost, OnlyHttpsLeavesTheMachine) {
     }
 }
 
-// A self-signed certificate for 127.0.0.1 in dir (cert.pem, key.pem); false where openssl
-// cannot make one.
-bool MakeCertificate(const QTemporaryDir& dir) {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-}
-
-QStringList ServedWith(const QTemporaryDir& dir) {
-    return {QStringLiteral("--certificate"), dir.filePath(QStringLiteral("cert.pem")),
-            QStringLiteral("--key"), dir.filePath(QStringLiteral("key.pem"))};
-}
-
 // A certificate the system does not trust stops the call; nothing lets it through. One it
 // trusts carries the session over TLS.
 TEST(WebServiceHost, OnlyATrustedCertificateCarriesTheSession) {
     EnsureApplication();
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "Qt has no TLS backend here";
     QTemporaryDir dir;
-    if (!MakeCertificate(dir))
-        GTEST_SKIP() << "openssl cannot make a test certificate";
+    const auto certificate = trovtest::MakeTestCertificate(dir);
+    if (!certificate)
+        GTEST_SKIP() << "no TLS backend or openssl to make a test certificate";
     {
-        StandIn standIn(ServedWith(dir));
+        StandIn standIn(certificate->servedWith());
         ASSERT_TRUE(standIn.url().startsWith(QStringLiteral("https://")));
         const QString message = Message([&] { WebServiceHost(Account(standIn)).beginSession(); });
         EXPECT_TRUE(
@@ -299,11 +280,9 @@ TEST(WebServiceHost, OnlyATrustedCertificateCarriesTheSession) {
         EXPECT_EQ(standIn.stats()[QStringLiteral("calls")].toObject().size(), 0);
     }
     const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = system;
-    trusting.addCaCertificates(dir.filePath(QStringLiteral("cert.pem")));
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    certificate->trust();
     {
-        StandIn standIn(ServedWith(dir));
+        StandIn standIn(certificate->servedWith());
         WebServiceHost host(Account(standIn));
         host.MakeEntry(QStringLiteral("<FORMAT>+J</FORMAT>"));
         EXPECT_EQ(host.NumResponseLines(), 2);
