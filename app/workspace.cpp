@@ -24,7 +24,7 @@ Workspace::Workspace(const QString& programFolder, Prompter& prompter)
     m_da = std::make_unique<Da>(m_programFolder, m_settings.translationCode(), prompter);
     m_da->openAll();
     m_builders = std::make_unique<ItineraryBuilders>(
-        CompositionContext{*m_da, m_tables, m_state, m_tree, prompter,
+        CompositionContext{*m_da, m_tables, m_state, m_tree,
                            [this](const QString& key) { return m_language.message(key); },
                            m_errorPrefix, m_programFolder});
     m_assembly = std::make_unique<DocumentAssembly>(*m_builders);
@@ -51,6 +51,8 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
     PnrImporter importer(
         ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()});
     ImportOutcome outcome = importer.ImportCurrentPnr();
+    for (const QString& warning : outcome.warnings)
+        m_prompter.warning(warning);
     if (outcome.failureAsDetails)
         m_prompter.errorWithDetails(outcome.failureMessage, outcome.failure);
     else if (!outcome.failureMessage.isEmpty())

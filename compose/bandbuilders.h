@@ -4,6 +4,7 @@
 #include "booking/placeholders.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,7 +12,6 @@ namespace trov {
 
 class Da;
 class PageTree;
-class Prompter;
 class WorkTables;
 
 // The band builders that the import runs after the booking is read. Each fills the
@@ -24,7 +24,8 @@ public:
     virtual void BuildCarMemos() = 0;
     virtual void BuildGlobalPlaceholders() = 0;
     virtual void BuildPassengerMemos() = 0;
-    virtual void BuildTicketMemos() = 0;
+    // Returns what the agent is warned of: each coupon that matches no air segment.
+    [[nodiscard]] virtual QStringList BuildTicketMemos() = 0;
 };
 
 // What composition reads and writes.
@@ -33,7 +34,6 @@ struct CompositionContext {
     WorkTables& tables;
     CompositionState& state;
     PageTree& tree;
-    Prompter& prompter;
     // The text of a message key of the interface language file (empty when missing).
     std::function<QString(const QString& key)> message;
     QString errorPrefix;   // the "Error" word of the language file
@@ -51,7 +51,7 @@ public:
     void BuildCarMemos() override;           // hotelcarband.cpp
     void BuildGlobalPlaceholders() override; // globalplaceholders.cpp
     void BuildPassengerMemos() override;     // passengerband.cpp
-    void BuildTicketMemos() override;        // ticketband.cpp
+    QStringList BuildTicketMemos() override; // ticketband.cpp
 
     // Page lists (passengerband.cpp). nodeIndex is a passenger node of the page tree,
     // or kAllPassengers for one page of every checked passenger.

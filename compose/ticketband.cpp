@@ -349,7 +349,7 @@ private:
 
 } // namespace
 
-void ItineraryBuilders::BuildTicketMemos() {
+QStringList ItineraryBuilders::BuildTicketMemos() {
     Da& da = m_ctx.da;
     CompositionState& s = m_ctx.state;
     WorkTables& t = m_ctx.tables;
@@ -366,6 +366,7 @@ void ItineraryBuilders::BuildTicketMemos() {
     WorkTable& coupon = t.tbTicketSeg;
     QString ownerTkNum;
     int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
+    QStringList warnings;
     for (int r = 0; r < coupon.rowCount(); ++r) {
         const QString tkNum = coupon.value(r, QStringLiteral("TkNum"));
         if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
@@ -378,12 +379,13 @@ void ItineraryBuilders::BuildTicketMemos() {
         if (seg >= 0)
             memo.setSegment(seg);
         else
-            m_ctx.prompter.warning(
+            warnings.append(
                 m_ctx.errorPrefix + QStringLiteral(": ") +
                 (m_ctx.message ? m_ctx.message(QStringLiteral("NoMatchAirSeg")) : QString()) +
                 QStringLiteral("\r\n") + memo.shownCoupon());
         WriteParams(coupon, r, memo.take());
     }
+    return warnings;
 }
 
 } // namespace trov

@@ -246,7 +246,7 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
         if (m_ctx.builders) {
             m_ctx.builders->BuildGlobalPlaceholders();
             m_ctx.builders->BuildPassengerMemos();
-            m_ctx.builders->BuildTicketMemos();
+            outcome.warnings = m_ctx.builders->BuildTicketMemos();
         }
         m_ctx.tables.tbTicketInfo.sort(QStringLiteral("PsgrIdx;Dt;Tm"));
         RebuildTree();

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace pugi {
 class xml_node;
@@ -41,6 +42,7 @@ struct ImportOutcome {
     QString failureMessage;
     bool failureAsDetails = false;
     QList<HostFailure> absorbed;
+    QStringList warnings; // for the agent: the coupons that match no segment of the booking
 };
 
 // Reads one booking and its electronic tickets from the host into the working tables.

@@ -155,7 +155,7 @@ protected:
             return key == QStringLiteral("NoMatchAirSeg") ? QStringLiteral("No segment for coupon:")
                                                           : QString();
         };
-        return ItineraryBuilders(CompositionContext{*da, tables, state, tree, prompter, message,
+        return ItineraryBuilders(CompositionContext{*da, tables, state, tree, message,
                                                     QStringLiteral("Error"), folder()});
     }
 
@@ -637,7 +637,7 @@ TEST_F(BandTest, TicketMemos) {
                                  {"FOP3", "12000"},
                                  {"TourCode", "IT24CI"}});
     addRow(tables.tbTicketInfo, {{"PsgrIdx", "9"}, {"AirV", "999"}, {"TkNum", "9990000000001"}});
-    builders().BuildTicketMemos();
+    EXPECT_TRUE(builders().BuildTicketMemos().isEmpty());
     expectEntries(memo(tables.tbTicketInfo, 0),
                   {{"@TKPName", "SMITH/JOHN MR"},
                    {"@TKNum", "2971234567890"},
@@ -658,7 +658,6 @@ TEST_F(BandTest, TicketMemos) {
     const PlaceholderList orphan = memo(tables.tbTicketInfo, 1);
     expectEntries(orphan, {{"@FOID", ""}, {"@CARD", ""}, {"@ServiceFee", "200"}}, "ticket 2");
     expectAbsent(orphan, {"@TKVnd_E", "@TKVnd_C"}, "ticket 2");
-    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_F(BandTest, ServiceFeeRounding) {
@@ -687,7 +686,7 @@ TEST_F(BandTest, ServiceFeeRounding) {
         company.post();
         tables.tbTicketInfo.setCurrentRow(0);
         tables.tbTicketInfo.setField(S("TotAmt"), S(c.amount));
-        builders().BuildTicketMemos();
+        EXPECT_TRUE(builders().BuildTicketMemos().isEmpty());
         EXPECT_EQ(memo(tables.tbTicketInfo, 0).value(S("@ServiceFee")), S(c.fee))
             << c.base << " " << c.amount << " x " << c.rate << "% + " << c.fixed;
     }
@@ -742,7 +741,7 @@ TEST_F(BandTest, CouponMemosBorrowFromTheirSegment) {
     state.FlightCatalogue = PlaceholderList::fromText(S("@DEPT="));
     ItineraryBuilders b = builders();
     b.BuildFlightMemos();
-    b.BuildTicketMemos();
+    const QStringList warnings = b.BuildTicketMemos();
 
     const PlaceholderList first = memo(tables.tbTicketSeg, 0);
     // The ticket and flight catalogues seed the coupon, so ticket values print empty here.
@@ -807,10 +806,7 @@ TEST_F(BandTest, CouponMemosBorrowFromTheirSegment) {
                  {"@DCDate", "@DCTime", "@TCAIRST_C", "@TCSeatCode", "@TCMealCode", "@STOPCITY_E",
                   "@AIRPNR"},
                  "unmatched coupon");
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Warning);
-    EXPECT_EQ(prompter.messages()[0].text,
-              S("Error: No segment for coupon:\r\nCI0099 20240601 TPE NRT"));
+    EXPECT_EQ(warnings, QStringList{S("Error: No segment for coupon:\r\nCI0099 20240601 TPE NRT")});
 }
 
 } // namespace
@@ -889,7 +885,7 @@ TEST_F(BandTest, OpenSegmentShowsNoTimesAndNoFlyingTime) {
                                 {"CouponNum", "1"}});
     ItineraryBuilders b = builders();
     b.BuildFlightMemos();
-    b.BuildTicketMemos();
+    EXPECT_TRUE(b.BuildTicketMemos().isEmpty());
     const Fields noTimes = {{"@DEPT", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
                             {"@ARR", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"},
                             {"@FLYTIME_E", ""},
@@ -934,7 +930,7 @@ TEST_F(BandTest, BuildingMemosLeavesTheGridsOnTheirRows) {
     b.BuildFlightMemos();
     // The lookups find what the grids do not show.
     EXPECT_TRUE(state.GlobalList.value(S("@AIRCON_E")).contains(S("TEL:02-2715-1212")));
-    b.BuildTicketMemos();
+    EXPECT_TRUE(b.BuildTicketMemos().isEmpty());
     b.BuildPassengerMemos();
     b.BuildGlobalPlaceholders();
 

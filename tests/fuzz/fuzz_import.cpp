@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkTables tables;
     CompositionState state;
     PageTree tree;
-    ItineraryBuilders builders(CompositionContext{*fixture.da, tables, state, tree, prompter,
+    ItineraryBuilders builders(CompositionContext{*fixture.da, tables, state, tree,
                                                   [](const QString&) { return QString(); },
                                                   QStringLiteral("Error"), QString()});
     PnrImporter importer(ImportContext{session, *fixture.da, tables, state, tree,
