@@ -67,7 +67,11 @@ int RunBatch(UpdateRun& run, DataSteps& steps, const DownloadOptions& options) {
     });
     StepProgress progress;
     ConsolePrompter prompter;
-    const UpdateJob::Result result = UpdateJob(run, log, progress, prompter, steps, options).run();
+    const UpdateJob::Result result = UpdateJob(run, log, progress, steps, options).run();
+    if (result.messageKind == UpdateJob::MessageKind::Information)
+        prompter.information(result.message);
+    else if (result.messageKind == UpdateJob::MessageKind::Error)
+        prompter.error(result.message);
     if (!result.logError.isEmpty())
         prompter.error(result.logError);
     return result.outcome == UpdateJob::Outcome::Succeeded && result.lastUpdateWritten ? 0 : 1;

@@ -6,7 +6,6 @@
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "base/paths.h"
-#include "base/prompter.h"
 #include "datasteps.h"
 #include "platform/settings.h"
 #include "stepprogress.h"
@@ -46,10 +45,9 @@ void ForgetFetchedDatabaseDates(const UpdateRun& run) {
 
 } // namespace
 
-UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Prompter& prompter,
-                     DataSteps& steps, DownloadOptions options)
-    : m_run(run), m_log(log), m_progress(progress), m_prompter(prompter), m_steps(steps),
-      m_options(std::move(options)) {}
+UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, DataSteps& steps,
+                     DownloadOptions options)
+    : m_run(run), m_log(log), m_progress(progress), m_steps(steps), m_options(std::move(options)) {}
 
 bool UpdateJob::runSteps() {
     if (!DownloadFiles(m_run, m_log, m_progress, m_options))
@@ -83,11 +81,13 @@ UpdateJob::Result UpdateJob::run() {
         ok = runSteps();
     } catch (const Error& e) {
         ForgetFetchedDatabaseDates(m_run);
-        m_prompter.error(e.message());
+        result.messageKind = MessageKind::Error;
+        result.message = e.message();
         return result;
     } catch (const std::exception& e) {
         ForgetFetchedDatabaseDates(m_run);
-        m_prompter.error(QString::fromLocal8Bit(e.what()));
+        result.messageKind = MessageKind::Error;
+        result.message = QString::fromLocal8Bit(e.what());
         return result;
     }
     m_progress.processEvents();
@@ -95,10 +95,8 @@ UpdateJob::Result UpdateJob::run() {
 
     const bool tray = m_run.mode == UpdaterMode::Tray;
     if (!tray) {
-        if (ok)
-            m_prompter.information(QStringLiteral("update finish!"));
-        else
-            m_prompter.error(QStringLiteral("update Error!"));
+        result.messageKind = ok ? MessageKind::Information : MessageKind::Error;
+        result.message = ok ? QStringLiteral("update finish!") : QStringLiteral("update Error!");
     }
     if (ok) {
         try {

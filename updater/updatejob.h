@@ -5,30 +5,36 @@
 namespace trov {
 
 class DataSteps;
-class Prompter;
 class StepProgress;
 class UpdateLog;
 struct UpdateRun;
 
-// One update run: the download, the data steps in their order, the closing message,
-// the date of the last update and the run's log file. The window's start button and
-// timer and the batch run all start it; what happens to the window afterwards is the
+// One update run: the download, the data steps in their order, the date of the last
+// update and the run's log file. The window's start button and timer and the batch run
+// all start it; the closing message and what happens to the window afterwards are the
 // caller's part, told by the result.
 class UpdateJob {
 public:
     enum class Outcome {
         Succeeded, // the download step could request its files (single failures are logged)
         Failed,    // nothing could be requested: no key, no location, no share connection
-        Stopped,   // a step failed as a whole; its error was shown, nothing was written
+        Stopped,   // a step failed as a whole; nothing was written
     };
+    // How the closing message is shown; None: there is none to show.
+    enum class MessageKind { None, Information, Error };
     struct Result {
         Outcome outcome = Outcome::Stopped;
+        // The message that closes the run, for the caller to show: "update finish!" as
+        // information, "update Error!" as an error, or the error that stopped the run. A
+        // run in the tray that did not stop has none.
+        MessageKind messageKind = MessageKind::None;
+        QString message;
         bool lastUpdateWritten = false;
         QString logError; // why update.log could not be written; empty when it was
     };
 
-    UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Prompter& prompter,
-              DataSteps& steps, DownloadOptions options);
+    UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, DataSteps& steps,
+              DownloadOptions options);
 
     Result run();
 
@@ -38,7 +44,6 @@ private:
     UpdateRun& m_run;
     UpdateLog& m_log;
     StepProgress& m_progress;
-    Prompter& m_prompter;
     DataSteps& m_steps;
     DownloadOptions m_options;
 };

@@ -1,3 +1,4 @@
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "updater/datasteps.h"
 #include "updater/ui/tfmtemplatesel.h"
@@ -101,6 +102,23 @@ TEST_F(TFmUpdateTest, ASuccessfulRunEndsTheUpdaterAndShowsTheTransfer) {
     EXPECT_EQ(child<QProgressBar>(form.get(), "ProgressBar1")->maximum(), body.size());
     EXPECT_EQ(child<QLabel>(form.get(), "Msg")->text(), QStringLiteral("finish ......"));
     EXPECT_EQ(prompter.messages().value(0).text, QStringLiteral("update finish!"));
+}
+
+// A step that fails as a whole: its error is shown and the window stays for another try.
+TEST_F(TFmUpdateTest, AStoppedRunShowsItsErrorAndKeepsTheWindow) {
+    struct BrokenSteps : NoDataSteps {
+        void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {
+            throw Error(QStringLiteral("the structure step broke"));
+        }
+    } broken;
+    auto form = window(UpdaterMode::Manual, true, &broken);
+    form->show();
+    child<QPushButton>(form.get(), "BtnGo")->click();
+    EXPECT_EQ(ended->count(), 0);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"));
 }
 
 TEST_F(TFmUpdateTest, AutomaticModeStartsAboutASecondAfterShowing) {

@@ -1,6 +1,5 @@
 #include "base/clock.h"
 #include "base/errors.h"
-#include "base/prompter.h"
 #include "updater/datasteps.h"
 #include "updater/updatejob.h"
 #include "updaterunfixture.h"
@@ -38,9 +37,7 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
     }
     void TearDown() override { Clock::reset(); }
-    UpdateJob::Result runJob() {
-        return UpdateJob(run, log, progress, prompter, steps, options).run();
-    }
+    UpdateJob::Result runJob() { return UpdateJob(run, log, progress, steps, options).run(); }
     QString lastUpdate() const {
         return settings().readString(QStringLiteral("Update"), QStringLiteral("LastUpdate"));
     }
@@ -49,7 +46,6 @@ protected:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    RecordingPrompter prompter;
     RecordingSteps steps;
 };
 
@@ -68,9 +64,8 @@ TEST_F(UpdateJobTest, ASuccessfulRunRecordsItsDateAndLog) {
                            QStringLiteral("MergeData"), QStringLiteral("RefreshClasses")}));
     EXPECT_EQ(lines.first(), QStringLiteral("begin update......"));
     EXPECT_EQ(lines.last(), QStringLiteral("finish ......"));
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Information);
-    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("update finish!"));
+    EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::Information);
+    EXPECT_EQ(result.message, QStringLiteral("update finish!"));
     const QStringList saved = savedLog();
     ASSERT_EQ(saved.size(), lines.size());
     for (qsizetype i = 0; i < saved.size(); ++i)
@@ -83,9 +78,8 @@ TEST_F(UpdateJobTest, AFailedRunShowsItsErrorAndSavesItsLogOnly) {
     EXPECT_EQ(result.outcome, UpdateJob::Outcome::Failed);
     EXPECT_EQ(lastUpdate(), QStringLiteral("2026/01/01"));
     EXPECT_TRUE(steps.calls.isEmpty());
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
-    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("update Error!"));
+    EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::Error);
+    EXPECT_EQ(result.message, QStringLiteral("update Error!"));
     EXPECT_EQ(savedLog().size(), lines.size());
     EXPECT_TRUE(server.requests.isEmpty());
 }
@@ -95,12 +89,17 @@ TEST_F(UpdateJobTest, TrayModeShowsNoMessageAndRefreshesNoClasses) {
     for (const ProgramFile& file : ProgramFiles())
         WriteFile(installed(file.name), "installed", At(5));
     writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(key.publicBase64()), At(5));
-    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::None);
+    EXPECT_EQ(result.message, QString());
     EXPECT_EQ(steps.calls, QStringList{QStringLiteral("SyncStructure")});
 
     writeSettings(QStringLiteral("[Update]\r\n"));
-    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Failed);
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Failed);
+    EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::None);
+    EXPECT_EQ(result.message, QString());
 }
 
 TEST_F(UpdateJobTest, ADateThatCannotBeWrittenIsLogged) {
@@ -124,8 +123,8 @@ TEST_F(UpdateJobTest, AStepThatFailsStopsTheRunWithoutDateOrLog) {
     steps.duringSync = [] { throw Error(QStringLiteral("the structure step broke")); };
     const UpdateJob::Result result = runJob();
     EXPECT_EQ(result.outcome, UpdateJob::Outcome::Stopped);
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"));
+    EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::Error);
+    EXPECT_EQ(result.message, QStringLiteral("the structure step broke"));
     EXPECT_TRUE(lastUpdate().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("update.log"))));
     // The language database fetched in this run was not brought over: the next run
@@ -141,8 +140,7 @@ TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
     // database it starts with.
     publish(QStringLiteral("data/en.mdb"), ReadFile(systemDb()), At(3));
     InstallationDataSteps dataSteps({});
-    const UpdateJob::Result result =
-        UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    const UpdateJob::Result result = UpdateJob(run, log, progress, dataSteps, options).run();
     EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
     const qsizetype merge = lines.indexOf(QStringLiteral("update data ......"));
     ASSERT_GE(merge, 0);
@@ -151,6 +149,6 @@ TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
     EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
 
     // The next run fetches it again.
-    UpdateJob(run, log, progress, prompter, dataSteps, options).run();
+    UpdateJob(run, log, progress, dataSteps, options).run();
     EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
 }

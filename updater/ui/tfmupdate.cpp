@@ -133,7 +133,11 @@ void TFmUpdate::runUpdate() {
     NoDataSteps noSteps;
     DataSteps& steps = m_services.steps ? *m_services.steps : noSteps;
     const UpdateJob::Result result =
-        UpdateJob(m_run, m_log, *this, *m_services.prompter, steps, m_services.download).run();
+        UpdateJob(m_run, m_log, *this, steps, m_services.download).run();
+    if (result.messageKind == UpdateJob::MessageKind::Information)
+        m_services.prompter->information(result.message);
+    else if (result.messageKind == UpdateJob::MessageKind::Error)
+        m_services.prompter->error(result.message);
     if (!result.logError.isEmpty())
         m_log.append(QStringLiteral("Error: ") + result.logError);
     Q_EMIT runFinished();
