@@ -50,9 +50,10 @@ public:
                     QStringLiteral("--now: '%1' is not an ISO-8601 date and time").arg(Shown(now)));
             Clock::setFixed(time);
         }
-        const HostChoice host = ChooseHost(arguments, folder);
+        // The host is chosen from the workspace's settings, the folder's one reading of
+        // them. A bad host choice ends the run before any message of the opening is written.
         m_workspace = std::make_unique<Workspace>(WithTrailingSlash(folder), m_prompter);
-        ConnectHost(m_workspace->host(), host);
+        ConnectHost(m_workspace->host(), ChooseHost(arguments, m_workspace->settings()));
     }
 
     Workspace& workspace() { return *m_workspace; }

@@ -105,10 +105,10 @@ QString HostChoiceHelp() {
         "[Host]. A host error that stops the command ends it with status 1.");
 }
 
-HostChoice ChooseHost(const Invocation& invocation, const QString& programFolder) {
+HostChoice ChooseHost(const Invocation& invocation, const Settings& settings) {
     const HostChoice choice = HostConfig::choose(invocation.value(QStringLiteral("host")),
                                                  invocation.value(QStringLiteral("host-url")),
-                                                 Settings(programFolder), ProtectedValue());
+                                                 settings, ProtectedValue());
     if (choice.kind == HostKind::None)
         throw Error(
             QStringLiteral("No host is configured: give --host DIR or --host-url URL, "

@@ -66,9 +66,9 @@ QList<QCommandLineOption> BookingOptions(); // --folder, host, --pnr, --now, --l
 // Help text of the host choice and the web service's credentials.
 QString HostChoiceHelp();
 
-// The host that --host or --host-url, else TROV_HOST, else the settings of programFolder
+// The host that --host or --host-url, else TROV_HOST, else the program's settings
 // choose; throws when none is configured.
-HostChoice ChooseHost(const Invocation& invocation, const QString& programFolder);
+HostChoice ChooseHost(const Invocation& invocation, const Settings& settings);
 // Connects session to the chosen host; throws with the reason when it cannot be used.
 void ConnectHost(HostSession& session, const HostChoice& choice);
 

@@ -5,6 +5,7 @@
 #include "base/prompter.h"
 #include "cli_commands.h"
 #include "hostaccess/hostsession.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ QString TerminalEntry(const QString& subject) {
 // Connects to the configured host, runs one exchange on a fresh session and prints its
 // result.
 int RunExchange(const Invocation& arguments, const std::function<QString(HostSession&)>& exchange) {
-    const HostChoice choice = ChooseHost(arguments, ExecutableFolder());
+    const HostChoice choice = ChooseHost(arguments, Settings(ExecutableFolder()));
     RecordingPrompter prompter;
     HostSession session(prompter);
     ConnectHost(session, choice);

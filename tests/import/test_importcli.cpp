@@ -234,3 +234,30 @@ TEST(TrovCliImport, UnusableLanguageDatabaseOrNoTemplateFails) {
         }
     }
 }
+
+// The host is chosen from the settings the workspace reads, yet a bad choice still ends
+// the command alone: nothing of the folder's own faults (here its missing language
+// database) is written before it.
+TEST(TrovCliImport, ABadHostChoiceIsTheOnlyErrorEvenWithoutADatabase) {
+    const ProgramFolder program;
+    ASSERT_TRUE(QFile::remove(program.filePath(QStringLiteral("Data/TW.mdb"))));
+    const struct {
+        QStringList host;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("--host-url"), QStringLiteral("http://xmlselect.example/XMLSelect")},
+         QStringLiteral("http://")},
+        {{}, QStringLiteral("No host is configured")},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = TrovCli(
+            QStringList{QStringLiteral("import"), QStringLiteral("--folder"), program.path()} +
+            c.host);
+        EXPECT_EQ(run.exitCode, 2) << c.message.toStdString();
+        EXPECT_EQ(run.out, QByteArray());
+        const QString err = QString::fromUtf8(run.err);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("trov-cli: ")) && err.contains(c.message) &&
+                    err.count(QLatin1Char('\n')) == 1)
+            << err.toStdString();
+    }
+}
