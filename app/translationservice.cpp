@@ -51,6 +51,7 @@ void TranslationService::apply(const QString& code) {
         Q_EMIT failed(code, e.message());
         return;
     }
+    // A table that does not reopen is shown by the workspace, the first to be told.
     m_da.reopenLanguageDatabase(code);
     Q_EMIT switched(code);
 }

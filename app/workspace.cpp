@@ -1,6 +1,7 @@
 #include "workspace.h"
 
 #include "base/paths.h"
+#include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/pnrimport.h"
 
@@ -21,14 +22,21 @@ Workspace::Workspace(const QString& programFolder, Prompter& prompter)
     });
     m_state.itineraryLanguage = m_settings.itineraryLanguage();
     m_state.ShowMealStatus = m_settings.showMealStatus();
-    m_da = std::make_unique<Da>(m_programFolder, m_settings.translationCode(), prompter);
-    m_da->openAll();
+    m_da = std::make_unique<Da>(m_programFolder, m_settings.translationCode());
+    showOpenProblems(m_da->openAll());
+    // Added first, so the agent reads what failed to reopen before any window reloads.
+    m_da->addLanguageDatabaseListener({{}, [this] { showOpenProblems(m_da->openProblems()); }});
     m_builders = std::make_unique<ItineraryBuilders>(
         CompositionContext{*m_da, m_tables, m_state, m_tree,
                            [this](const QString& key) { return m_language.message(key); },
                            m_errorPrefix, m_programFolder});
     m_assembly = std::make_unique<DocumentAssembly>(*m_builders);
     m_assembly->setLogSink([this](const QString& body) { m_host.AddLogLine(body); });
+}
+
+void Workspace::showOpenProblems(const QStringList& problems) {
+    for (const QString& problem : problems)
+        m_prompter.error(problem);
 }
 
 bool Workspace::connectHost(const QString& hostFolder) {

@@ -26,7 +26,8 @@ class Prompter;
 class Workspace : public ItinerarySession {
 public:
     // Reads the settings file of the program folder and opens the reference databases;
-    // database errors go to prompter and the workspace stays usable.
+    // database errors go to prompter, as do those of a later switch of the translation
+    // data (Da::reopenLanguageDatabase), and the workspace stays usable.
     Workspace(const QString& programFolder, Prompter& prompter);
 
     // Connects the host channels to the simulated host in folder. False (with the
@@ -65,6 +66,8 @@ public:
     PageTree& tree() override { return m_tree; }
 
 private:
+    void showOpenProblems(const QStringList& problems);
+
     QString m_programFolder;
     Prompter& m_prompter;
     Settings m_settings;

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/prompter.h"
 #include "hostaccess/hostsession.h"
 #include "platform/protectedvalue.h"
 #include "platform/settings.h"
@@ -199,9 +200,8 @@ int RefdataSummary(const Invocation& invocation) {
         throw Error(QStringLiteral("The program folder %1 does not exist").arg(folder));
     folder = WithTrailingSlash(folder);
     const QString translation = Settings(folder).translationCode();
-    RecordingPrompter prompter;
-    Da da(folder, translation, prompter);
-    da.openAll();
+    Da da(folder, translation);
+    const QStringList problems = da.openAll();
     QString summary;
     QTextStream out(&summary);
     out << "System database:   " << da.systemDatabasePath() << "\n";
@@ -217,10 +217,10 @@ int RefdataSummary(const Invocation& invocation) {
             << company.text(QStringLiteral("cmp_cname")) << "\n";
     out.flush();
     WriteStandardOutput(summary.toUtf8());
-    for (const auto& m : prompter.messages())
-        WriteStandardError(RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
-                           QLatin1Char('\n'));
-    return prompter.messages().isEmpty() ? Ok : Failed;
+    for (const QString& problem : problems)
+        WriteStandardError(RecordingPrompter::kindName(Prompter::Kind::Error) +
+                           QStringLiteral(": ") + problem + QLatin1Char('\n'));
+    return problems.isEmpty() ? Ok : Failed;
 }
 
 QList<Command> Commands() {

@@ -11,9 +11,9 @@
 
 namespace trov {
 
-Da::Da(QString programFolder, QString translationCode, Prompter& prompter)
+Da::Da(QString programFolder, QString translationCode)
     : m_programFolder(WithTrailingSlash(programFolder)),
-      m_translationCode(std::move(translationCode)), m_prompter(prompter),
+      m_translationCode(std::move(translationCode)),
       m_connectionPrefix(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     // AirLinePhone shows only the rows of the airline that is current in AirLines.
     tbAirNo.setCurrentChangedHandler([this] {
@@ -99,12 +99,12 @@ void Da::disconnect(Connection which) {
     QSqlDatabase::removeDatabase(name);
 }
 
-void Da::openDatasetsOn(Connection which, bool reportEach) {
+void Da::openDatasetsOn(Connection which, bool continueAfterFailure) {
     QSqlDatabase db;
     try {
         db = connect(which);
     } catch (const Error& e) {
-        m_prompter.error(e.message());
+        m_openProblems.append(e.message());
         return;
     }
     for (Dataset* ds : datasets()) {
@@ -113,20 +113,22 @@ void Da::openDatasetsOn(Connection which, bool reportEach) {
         try {
             ds->open(db);
         } catch (const Error& e) {
-            m_prompter.error(e.message());
-            if (!reportEach)
+            m_openProblems.append(e.message());
+            if (!continueAfterFailure)
                 return; // at start-up the datasets after the failing one stay closed
         }
     }
 }
 
-void Da::openAll() {
+QStringList Da::openAll() {
     closeAll();
+    m_openProblems.clear();
     openDatasetsOn(Connection::System, false);
     openDatasetsOn(Connection::Language, false);
     // Re-apply the detail link now that both sides are loaded.
     tbAirLinePhone.setDetailFilter(QStringLiteral("air_no"),
                                    tbAirNo.fieldText(QStringLiteral("air_no")));
+    return m_openProblems;
 }
 
 void Da::closeAll() {
@@ -136,7 +138,7 @@ void Da::closeAll() {
     disconnect(Connection::Language);
 }
 
-void Da::reopenLanguageDatabase(const QString& translationCode) {
+QStringList Da::reopenLanguageDatabase(const QString& translationCode) {
     for (const LanguageDatabaseListener& listener : m_languageListeners)
         if (listener.closing)
             listener.closing();
@@ -145,12 +147,14 @@ void Da::reopenLanguageDatabase(const QString& translationCode) {
             ds->close();
     disconnect(Connection::Language);
     m_translationCode = translationCode;
+    m_openProblems.clear();
     openDatasetsOn(Connection::Language, true);
     tbAirLinePhone.setDetailFilter(QStringLiteral("air_no"),
                                    tbAirNo.fieldText(QStringLiteral("air_no")));
     for (const LanguageDatabaseListener& listener : m_languageListeners)
         if (listener.reopened)
             listener.reopened();
+    return m_openProblems;
 }
 
 QSqlDatabase Da::database(Connection which) {

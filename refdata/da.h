@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/prompter.h"
 #include "dataset.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,20 +19,27 @@ class Da {
 public:
     enum class Connection { System, Language };
 
-    Da(QString programFolder, QString translationCode, Prompter& prompter);
+    Da(QString programFolder, QString translationCode);
     ~Da();
     Da(const Da&) = delete;
     Da& operator=(const Da&) = delete;
 
-    // Opens every dataset in creation order. A database that is missing or unusable is
-    // reported once through the prompter with its file named; its datasets stay closed
-    // and the others still open.
-    void openAll();
+    // Opens every dataset in creation order and returns what could not be opened, for
+    // the caller to show. A database that is missing or unusable gives one problem naming
+    // its file; its datasets stay closed and the other database still opens. On a
+    // database that opens, the first dataset that fails gives its problem and the
+    // datasets after it stay closed.
+    QStringList openAll();
     void closeAll();
 
     // Closes the language database, switches to translationCode and reopens every
-    // dataset on it; each dataset that fails is reported and the others still reopen.
-    void reopenLanguageDatabase(const QString& translationCode);
+    // dataset on it; each dataset that fails gives a problem and the others still reopen.
+    // Returns the problems, which openProblems() also holds when the listeners are told.
+    QStringList reopenLanguageDatabase(const QString& translationCode);
+
+    // The problems of the latest openAll() or reopenLanguageDatabase(), in the order met;
+    // empty when everything opened.
+    const QStringList& openProblems() const { return m_openProblems; }
 
     const QString& translationCode() const { return m_translationCode; }
     QString systemDatabasePath() const;
@@ -50,7 +57,8 @@ public:
     void reload(Dataset& dataset);
 
     // Told before the language database closes (anything holding its connection lets
-    // go) and after it has reopened, in the order they were added.
+    // go) and after it has reopened (openProblems() then says what failed), in the order
+    // they were added.
     struct LanguageDatabaseListener {
         std::function<void()> closing;
         std::function<void()> reopened;
@@ -138,11 +146,12 @@ private:
     QSqlDatabase connect(Connection which);
     void disconnect(Connection which);
     QString connectionName(Connection which) const;
-    void openDatasetsOn(Connection which, bool reportEach);
+    // Opens the datasets of one database, adding what fails to m_openProblems.
+    void openDatasetsOn(Connection which, bool continueAfterFailure);
 
     QString m_programFolder;
     QString m_translationCode;
-    Prompter& m_prompter;
+    QStringList m_openProblems;
     QString m_connectionPrefix;
     std::vector<LanguageDatabaseListener> m_languageListeners;
 };

@@ -1,9 +1,10 @@
 // The services behind the main window: update, translation switch and developer sign-on,
-// run without windows.
+// and the workspace's word on the reference data, run without windows.
 #include "app/developersignon.h"
 #include "app/processlist.h"
 #include "app/translationservice.h"
 #include "app/updateservice.h"
+#include "app/workspace.h"
 #include "base/prompter.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/hostsession.h"
@@ -11,6 +12,7 @@
 #include "refdata/da.h"
 #include "tests/support/programfoldercopy.h"
 #include "tests/support/signingkey.h"
+#include "tests/support/sqlfile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -198,15 +200,14 @@ protected:
 
     trovtest::ProgramFolderCopy folder;
     QTemporaryDir downloads;
-    RecordingPrompter prompter;
 };
 
 } // namespace
 
 TEST_F(TranslationServiceTest, SwitchesStoresAndReopensOrLeavesEverythingAsItWas) {
     Settings settings(folder.path());
-    Da da(folder.path(), settings.translationCode(), prompter);
-    da.openAll();
+    Da da(folder.path(), settings.translationCode());
+    ASSERT_EQ(da.openAll(), QStringList());
     TranslationService service(da, settings);
     EXPECT_FALSE(service.needsDownload(QStringLiteral("EN")));
     EXPECT_TRUE(service.needsDownload(QStringLiteral("JP")));
@@ -307,4 +308,34 @@ TEST(DeveloperSignOnService, SignsOnAnswersThePasswordAndOpensTheTestBooking) {
             EXPECT_FALSE(log.contains(QStringLiteral("PASSWORD? ") + c.developer.password));
         }
     }
+}
+
+// The workspace speaks for the reference data: what does not open at start-up, and what
+// does not reopen on a switch of the translation data, before any window reloads.
+TEST(Workspace, ShowsWhatTheReferenceDataCannotOpen) {
+    trovtest::ProgramFolderCopy folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* code : {"TW", "EN"})
+        trovtest::RunSql(
+            folder.filePath(QStringLiteral("Data/%1.mdb").arg(QLatin1String(code))),
+            {QStringLiteral("DROP TABLE CityCode"), QStringLiteral("DROP TABLE Meal")});
+    RecordingPrompter prompter;
+    Workspace workspace(folder.path(), prompter);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("CityCode")));
+
+    qsizetype shownBeforeWindowReloads = -1;
+    workspace.da().addLanguageDatabaseListener(
+        {{}, [&] { shownBeforeWindowReloads = prompter.messages().size(); }});
+    prompter.clear();
+    const QStringList problems = workspace.da().reopenLanguageDatabase(QStringLiteral("EN"));
+    ASSERT_EQ(problems.size(), 2);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(prompter.messages()[i].kind, Prompter::Kind::Error);
+        EXPECT_EQ(prompter.messages()[i].text, problems[i]);
+    }
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("Meal")));
+    EXPECT_EQ(shownBeforeWindowReloads, 2);
 }

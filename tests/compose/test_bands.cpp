@@ -1,15 +1,14 @@
 // The band builders over small reference databases and hand-made working tables.
+#include "base/prompter.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
 #include "refdata/da.h"
 #include "tests/support/qstringprinter.h"
+#include "tests/support/sqlfile.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include <ostream>
 
 using namespace trov;
+using trovtest::RunSql;
 
 namespace {
 
@@ -56,26 +56,13 @@ void expectAbsent(const PlaceholderList& list, std::initializer_list<const char*
         EXPECT_FALSE(list.contains(S(name))) << label << ": " << name << " should not be set";
 }
 
-void runSql(const QString& path, const QStringList& statements) {
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            ASSERT_TRUE(q.exec(s)) << s.toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // A program folder with reference rows for every lookup the bands make, and the
 // composition objects around it.
 class BandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Data")));
-        runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+        RunSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
                {QStringLiteral("CREATE TABLE Company (cmp_ename TEXT, service_fee_amt TEXT,"
                                " service_fee_rate INTEGER, service_fee_std INTEGER)"),
                 QStringLiteral("INSERT INTO Company VALUES ('Agency', '@TTA', 3, 200)"),
@@ -85,7 +72,7 @@ protected:
                 QStringLiteral("INSERT INTO AirLinePhone VALUES"
                                " ('CI','TPE',' 02-2715-1212 ','02-2715-9999','02-2715-0000'),"
                                " ('CI','HKG','','2868-0000','')")});
-        runSql(
+        RunSql(
             languagePath(),
             {QStringLiteral("CREATE TABLE AirLines (air_no TEXT PRIMARY KEY, ename TEXT,"
                             " cname TEXT, airsno TEXT, tktno TEXT, YE TEXT, YC TEXT,"
@@ -139,9 +126,8 @@ protected:
                             " ('007','system','NONSTOP','Non-stop','直飛'),"
                             " ('008','system','OPAirV','Operated by','營運:')"),
              QStringLiteral("CREATE TABLE Template (sno TEXT, name TEXT)")});
-        da = std::make_unique<Da>(folder(), QStringLiteral("TW"), prompter);
-        da->openAll();
-        ASSERT_TRUE(prompter.messages().isEmpty());
+        da = std::make_unique<Da>(folder(), QStringLiteral("TW"));
+        ASSERT_EQ(da->openAll(), QStringList());
         LoadDatePartWords(*da, state);
         state.VendorLocators =
             QStringList{QStringLiteral("CI=ABC123"), QStringLiteral("1A=XYZ789")};
@@ -520,8 +506,8 @@ TEST_F(BandTest, FlightContactTableAndAirlineList) {
 }
 
 TEST_F(BandTest, FlightDateWordsDefaultToBlanksWhenTheirRowsAreMissing) {
-    runSql(languagePath(), {QStringLiteral("DELETE FROM Params WHERE code IN ('MONTH','DAY')")});
-    da->reopenLanguageDatabase(QStringLiteral("TW"));
+    RunSql(languagePath(), {QStringLiteral("DELETE FROM Params WHERE code IN ('MONTH','DAY')")});
+    ASSERT_EQ(da->reopenLanguageDatabase(QStringLiteral("TW")), QStringList());
     addFlights();
     builders().BuildFlightMemos();
     EXPECT_EQ(memo(tables.tbAirInfo, 0).value(S("@DATERPT_C")),

@@ -1,42 +1,17 @@
 // Booking text from the host reaches the itinerary as text, never as markup: a copy of
 // the demo host with hostile names and remarks, imported and composed by trov-cli.
-#include <QDir>
-#include <QDirIterator>
+#include "tests/support/hostfolder.h"
+#include "tests/support/programfoldercopy.h"
+#include "tests/support/trovcli.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun TrovCli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"), args);
-    if (!process.waitForStarted() || !process.waitForFinished(120000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-void CopyFolder(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
-    }
-}
 
 // Replaces one text of a file, which must be there.
 void ReplaceInFile(const QString& path, const QByteArray& from, const QByteArray& to) {
@@ -54,14 +29,9 @@ class HostileTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        CopyFolder(QStringLiteral(TROV_SOURCE_DIR "/demo/host"), host());
-        // The program folder's data, so that nothing is written beside the build's.
-        ASSERT_TRUE(QDir().mkpath(program() + QStringLiteral("/Data")));
-        for (const char* name : {"Data/sys.mdb", "Data/TW.mdb", "Data/EN.mdb", "ct.ini", "cs.ini",
-                                 "en.ini", "logo.png"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/") + QLatin1String(name),
-                                    program() + QLatin1Char('/') + QLatin1String(name)))
-                << name;
+        ASSERT_TRUE(CopyFolderTree(QStringLiteral(TROV_SOURCE_DIR "/demo/host"), host()));
+        // A copy of the program folder, so that nothing is written beside the build's.
+        ASSERT_TRUE(programFolder.isValid());
 
         // The files hold the text XML-escaped, as a host sends it.
         const QString booking = host() + QStringLiteral("/k7tq2m/booking.xml");
@@ -76,7 +46,7 @@ protected:
                       "<Rmk>&lt;script&gt;document.title='x'&lt;/script&gt;</Rmk>");
     }
     QString host() const { return dir.filePath(QStringLiteral("host")); }
-    QString program() const { return dir.filePath(QStringLiteral("program")); }
+    QString program() const { return programFolder.path(); }
     QStringList bookingArguments(const char* command) const {
         return {QString::fromLatin1(command),
                 QStringLiteral("--folder"),
@@ -90,6 +60,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    trovtest::ProgramFolderCopy programFolder;
 };
 
 TEST_F(HostileTextTest, ComposedItineraryHoldsHostileTextAsText) {
@@ -104,10 +75,10 @@ TEST_F(HostileTextTest, ComposedItineraryHoldsHostileTextAsText) {
                 args << QStringLiteral("--split");
             const CliRun run = TrovCli(args);
             ASSERT_EQ(run.exitCode, 0) << sno << run.err.toStdString();
-            const QString html = run.out.toLower();
+            const QString html = QString::fromUtf8(run.out).toLower();
             for (const char* markup : {"<iframe", "<script", "<img src=x", "<b>\"co\""})
                 EXPECT_FALSE(html.contains(QLatin1String(markup))) << sno << ": " << markup;
-            all += run.out;
+            all += QString::fromUtf8(run.out);
         }
     }
     for (const char* text :
@@ -121,7 +92,7 @@ TEST_F(HostileTextTest, SmsTextKeepsThePlainText) {
     const CliRun run = TrovCli(bookingArguments("sms"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString body =
-        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("body")).toString();
+        QJsonDocument::fromJson(run.out).object().value(QStringLiteral("body")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("O'LIN & <b>\"CO\"</b>"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QLatin1String("&amp;")));
     EXPECT_FALSE(body.contains(QLatin1String("&lt;")));

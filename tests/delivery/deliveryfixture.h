@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "editor/pdfconverter.h"
+#include "tests/support/programfoldercopy.h"
 #include "tests/support/qstringprinter.h"
 
 #include <QByteArray>
@@ -12,12 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -158,44 +156,19 @@ inline QStringList SplitRows(const QString& pdf, int rows) {
     return split;
 }
 
-inline void ExecSql(const QString& dbPath, const QStringList& statements) {
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open()) << dbPath.toStdString();
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            ASSERT_TRUE(q.exec(s)) << s.toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-// A program folder with copies of the built reference databases and a language file
-// whose messages the tests know.
-class ProgramFolder {
+// A copy of the built reference databases with a language file whose messages the tests
+// know, and the workspace over them.
+class DeliveryFolder : public trovtest::ProgramFolderCopy {
 public:
-    ProgramFolder() {
-        QDir().mkpath(m_dir.filePath(QStringLiteral("Data")));
-        for (const char* db : {"Data/sys.mdb", "Data/TW.mdb"}) {
-            const QString name = QString::fromLatin1(db);
-            QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/") + name, m_dir.filePath(name));
-            QFile::setPermissions(m_dir.filePath(name),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        WriteFile(m_dir.filePath(QStringLiteral("ct.ini")),
+    DeliveryFolder() : ProgramFolderCopy(Contents::Databases) {
+        EXPECT_TRUE(isValid());
+        WriteFile(filePath(QStringLiteral("ct.ini")),
                   "[Const]\r\nError=錯誤\r\nSavePDFError=PDF 無法產生\r\n"
                   "SmsNoInstall=簡訊程式未安裝\r\nNoGTID=無終端機代號\r\nNoPCC=無 PCC\r\n");
     }
 
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    void sys(const QStringList& statements) const {
-        ExecSql(filePath(QStringLiteral("Data/sys.mdb")), statements);
-    }
-    void lang(const QStringList& statements) const {
-        ExecSql(filePath(QStringLiteral("Data/TW.mdb")), statements);
-    }
+    void sys(const QStringList& statements) const { sql(QStringLiteral("sys.mdb"), statements); }
+    void lang(const QStringList& statements) const { sql(QStringLiteral("TW.mdb"), statements); }
 
     // The workspace over this folder, made at the first call (after the database edits).
     trov::Workspace& workspace() {
@@ -207,7 +180,6 @@ public:
     trov::RecordingPrompter prompter;
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<trov::Workspace> m_workspace;
 };
 

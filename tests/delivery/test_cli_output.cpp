@@ -4,8 +4,8 @@
 
 #include "editor/pdfconverter.h"
 #include "tests/support/programfoldercopy.h"
-
-#include <QProcessEnvironment>
+#include "tests/support/sqlfile.h"
+#include "tests/support/trovcli.h"
 
 using namespace deliverytest;
 using trov::IsCompletePdf;
@@ -13,51 +13,6 @@ using trov::IsCompletePdf;
 namespace {
 
 const QString kHost = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QProcess* StartCli(const QStringList& args, const QString& stdoutFile = {}) {
-    auto* process = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TROV_HOST"));
-    process->setProcessEnvironment(env);
-    if (!stdoutFile.isEmpty())
-        process->setStandardOutputFile(stdoutFile);
-    process->start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"), args);
-    return process;
-}
-
-CliRun Finish(QProcess* process) {
-    std::unique_ptr<QProcess> owned(process);
-    if (!process->waitForFinished(180000))
-        return {};
-    return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
-            process->readAllStandardOutput(), process->readAllStandardError()};
-}
-
-CliRun TrovCli(const QStringList& args, const QString& stdoutFile = {}) {
-    return Finish(StartCli(args, stdoutFile));
-}
-
-QString QueryText(const QString& database, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    QString value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(database);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                value = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
 
 // A program folder of the test's own whose PDF converter is a stand-in for wkhtmltopdf:
 // it copies the HTML it is given into a small PDF after a pause, so that two runs overlap.
@@ -75,7 +30,8 @@ protected:
         return QStringList{Q("compose"), Q("--folder"), program.path(), Q("--host"), kHost} + more;
     }
     QString savemirpath() const {
-        return QueryText(program.filePath(Q("Data/sys.mdb")), Q("SELECT savemirpath FROM Sysdb"));
+        return trovtest::QueryText(program.filePath(Q("Data/sys.mdb")),
+                                   Q("SELECT savemirpath FROM Sysdb"));
     }
 
     trovtest::ProgramFolderCopy program;
@@ -86,10 +42,10 @@ TEST_F(CliOutputTest, ConversionsSideBySideKeepTheirOwnBookingAndLeaveNoWorkFile
     const QString before = savemirpath();
     const QString first = out.filePath(Q("first.pdf"));
     const QString second = out.filePath(Q("second.pdf"));
-    QProcess* a = StartCli(compose({Q("--out"), first}));
-    QProcess* b = StartCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
-    const CliRun runA = Finish(a);
-    const CliRun runB = Finish(b);
+    const auto a = StartTrovCli(compose({Q("--out"), first}));
+    const auto b = StartTrovCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
+    const CliRun runA = FinishTrovCli(*a);
+    const CliRun runB = FinishTrovCli(*b);
     ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
     ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
 
@@ -113,10 +69,10 @@ TEST_F(CliOutputTest, WebEngineConversionsSideBySideKeepTheirOwnBooking) {
     WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=webengine\r\n");
     const QString first = out.filePath(Q("first.pdf"));
     const QString second = out.filePath(Q("second.pdf"));
-    QProcess* a = StartCli(compose({Q("--out"), first}));
-    QProcess* b = StartCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
-    const CliRun runA = Finish(a);
-    const CliRun runB = Finish(b);
+    const auto a = StartTrovCli(compose({Q("--out"), first}));
+    const auto b = StartTrovCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
+    const CliRun runA = FinishTrovCli(*a);
+    const CliRun runB = FinishTrovCli(*b);
     ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
     ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
     const QString textA = PdfText(first);
@@ -251,7 +207,7 @@ TEST(CliStandardOutput, FullDiskFailsEveryCommandThatWritesThere) {
         {Q("--version")},
     };
     for (const QStringList& args : commands) {
-        const CliRun run = TrovCli(args, Q("/dev/full"));
+        const CliRun run = FinishTrovCli(*StartTrovCli(args, TrovCliEnvironment(), Q("/dev/full")));
         EXPECT_EQ(run.exitCode, 1) << args.first().toStdString();
         EXPECT_TRUE(run.err.contains("No space left on device"))
             << args.first().toStdString() << ": " << run.err.toStdString();

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "platform/ansicodepage.h"
+#include "tests/support/recordingmailclient.h"
 
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,13 +18,6 @@ using namespace deliverytest;
 
 namespace {
 
-// Records the message instead of opening a mail client.
-class RecordingMailClient : public MailClient {
-public:
-    void send(const MailMessage& message) override { sent.append(message); }
-    QList<MailMessage> sent;
-};
-
 class MailTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,8 +26,9 @@ protected:
     }
     QString workFile(const char* name) const { return program.filePath(Q(name)); }
 
-    ProgramFolder program;
-    RecordingMailClient client;
+    DeliveryFolder program;
+    QList<MailMessage> sent;
+    RecordingMailClient client{sent};
 };
 
 const QString kBody = QStringLiteral("<p>王小明 旅客</p>");
@@ -44,8 +39,8 @@ TEST_F(MailTest, N12WithoutCopyHandsOverUtf8FileAlone) {
     WkhtmltopdfConverter converter(ws.programFolder());
     SendItineraryMail(ws, MailVariantFromEntryName(Q("N12")), kBody, converter, client);
 
-    ASSERT_EQ(client.sent.size(), 1);
-    const MailMessage& m = client.sent[0];
+    ASSERT_EQ(sent.size(), 1);
+    const MailMessage& m = sent[0];
     EXPECT_TRUE(m.ccRecipients.isEmpty());
     EXPECT_EQ(m.noteText, QString());
     EXPECT_EQ(m.subject, Q("您的行程表"));
@@ -78,8 +73,8 @@ TEST_F(MailTest, N21WritesBig5WithQuestionMarksAndCopiesTheCompany) {
     const QString body = Q("<p>王小明 한 😀 €</p>");
     SendItineraryMail(ws, MailVariant::AttachBig5, body, converter, client);
 
-    ASSERT_EQ(client.sent.size(), 1);
-    const MailMessage& m = client.sent[0];
+    ASSERT_EQ(sent.size(), 1);
+    const MailMessage& m = sent[0];
     EXPECT_EQ(m.ccRecipients, QStringList{Q("desk@agency.example")});
     EXPECT_EQ(m.noteText, Q(" "));
     EXPECT_EQ(m.subject, Q("Your Itinerary"));
@@ -140,10 +135,10 @@ TEST_F(MailTest, N31AttachesThePdfMadeFromTheWorkFile) {
                                 QFileDevice::FileModificationTime));
     old.close();
     SendItineraryMail(ws, MailVariant::AttachPdf, kBody, converter, client);
-    ASSERT_EQ(client.sent.size(), 1);
+    ASSERT_EQ(sent.size(), 1);
     // The attachment is named after the booking.
-    EXPECT_EQ(client.sent[0].attachmentName, Q("K7TQ2M.pdf"));
-    EXPECT_EQ(client.sent[0].attachmentPath, workFile("Mail/K7TQ2M.pdf"));
+    EXPECT_EQ(sent[0].attachmentName, Q("K7TQ2M.pdf"));
+    EXPECT_EQ(sent[0].attachmentPath, workFile("Mail/K7TQ2M.pdf"));
     EXPECT_TRUE(IsCompletePdf(ReadFile(workFile("temp.pdf"))));
     EXPECT_EQ(ReadFile(workFile("Mail/K7TQ2M.pdf")), ReadFile(workFile("temp.pdf")));
     EXPECT_FALSE(QFile::exists(workFile("Mail/OLD111.pdf")));

@@ -106,7 +106,7 @@ protected:
         return QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-    ProgramFolder program;
+    DeliveryFolder program;
     QTemporaryDir out;
     // A fake converter in the program folder that writes a small PDF.
     void installConverter(const QByteArray& script) {
@@ -227,7 +227,7 @@ TEST_F(SaveTest, FolderThatCannotBeRememberedIsAWarningAfterACompleteSave) {
     EXPECT_TRUE(IsCompletePdf(ReadFile(outPath("x.pdf"))));
 
     // A system database that could not be opened at all.
-    ProgramFolder broken;
+    DeliveryFolder broken;
     WriteFile(broken.filePath(Q("Data/sys.mdb")), "not a database");
     Workspace& brokenWs = broken.workspace();
     SaveItinerary(brokenWs, kBody, outPath("y.htm"), converter);

@@ -108,7 +108,7 @@ protected:
         return BuildSmsText(ws.da(), ws.state(), ws.tables());
     }
 
-    ProgramFolder program;
+    DeliveryFolder program;
 };
 
 TEST_F(SmsTextTest, ChineseItineraryUsesTemplate801) {
@@ -214,7 +214,7 @@ protected:
         return texts;
     }
 
-    ProgramFolder program;
+    DeliveryFolder program;
     QTemporaryDir host;
     RecordingFactory factory;
 };

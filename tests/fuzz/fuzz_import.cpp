@@ -47,11 +47,9 @@ public:
 };
 
 struct Fixture {
-    RecordingPrompter prompter;
     std::unique_ptr<Da> da;
     Fixture() {
-        da = std::make_unique<Da>(QStringLiteral(TROV_PROGRAM_DIR "/"), QStringLiteral("TW"),
-                                  prompter);
+        da = std::make_unique<Da>(QStringLiteral(TROV_PROGRAM_DIR "/"), QStringLiteral("TW"));
         da->openAll();
     }
 };

@@ -19,7 +19,7 @@
 using namespace trov;
 
 TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     CompositionState state;
     state.ShowMealStatus = true;
     Settings settings(folder.path());
@@ -33,7 +33,7 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
     dialog.storeChoicesAndAccept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(state.ShowMealStatus);
-    const IniFile written(folder.file(QStringLiteral("Trov.ini")));
+    const IniFile written(folder.filePath(QStringLiteral("Trov.ini")));
     EXPECT_EQ(written.sectionKeys(QStringLiteral("FmEtiSetup")), PrintFieldKeys());
     EXPECT_EQ(written.readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chkFOID")),
               QStringLiteral("0"));
@@ -46,7 +46,7 @@ TEST(PrintFieldDialog, MissingKeysAreCheckedAndOkWritesEveryBox) {
     EXPECT_FALSE(again.box(QStringLiteral("chkFOID"))->isChecked());
     again.box(QStringLiteral("chkMealStatus"))->setChecked(true);
     again.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
-    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Trov.ini")))
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Trov.ini")))
                   .readString(QStringLiteral("FmEtiSetup"), QStringLiteral("chkMealStatus")),
               QStringLiteral("0"));
     EXPECT_FALSE(state.ShowMealStatus);

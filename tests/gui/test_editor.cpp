@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(model->setData(model->indexOf(passenger, ticket), state, Qt::CheckStateRole));
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     RecordingPrompter prompter;
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<TFmHtmlEdit> m_editor;
@@ -204,23 +204,24 @@ TEST_F(EditorTest, DocumentRunsNoPageScriptsAndLoadsNothingRemote) {
     EXPECT_TRUE(server.requests.isEmpty());
 
     LocalOnlyInterceptor* guard = editor().interceptor();
-    const QString logo = folder.file(QStringLiteral("Doc/logo.png"));
-    QDir().mkpath(folder.file(QStringLiteral("Doc")));
+    const QString logo = folder.filePath(QStringLiteral("Doc/logo.png"));
+    QDir().mkpath(folder.filePath(QStringLiteral("Doc")));
     folder.write(QStringLiteral("Doc/logo.png"), QStringLiteral("png"));
     EXPECT_TRUE(guard->isAllowed(QUrl::fromLocalFile(logo)));
     EXPECT_TRUE(guard->isAllowed(QUrl(QStringLiteral("data:image/png;base64,AAAA"))));
     EXPECT_FALSE(guard->isAllowed(QUrl::fromLocalFile(QStringLiteral("/etc/hosts"))));
     EXPECT_FALSE(guard->isAllowed(QUrl(QStringLiteral("https://example.com/a.png"))));
     // A link inside the program folder leading outside it is outside.
-    QFile::link(QStringLiteral("/etc/hosts"), folder.file(QStringLiteral("Doc/hosts")));
-    EXPECT_FALSE(guard->isAllowed(QUrl::fromLocalFile(folder.file(QStringLiteral("Doc/hosts")))));
+    QFile::link(QStringLiteral("/etc/hosts"), folder.filePath(QStringLiteral("Doc/hosts")));
+    EXPECT_FALSE(
+        guard->isAllowed(QUrl::fromLocalFile(folder.filePath(QStringLiteral("Doc/hosts")))));
 }
 
 TEST_F(EditorTest, CommandBoxKeepsHistoryAndStoresChangedPageCount) {
     QStringList ran;
     editor().setCommandRunner([&](const QString& command) { ran.append(command); });
     QLineEdit* line = editor().commandBox()->lineEdit();
-    const QString settings = folder.file(QStringLiteral("Trov.ini"));
+    const QString settings = folder.filePath(QStringLiteral("Trov.ini"));
 
     // The count read at start (0): nothing is written.
     QTest::keyClicks(line, QStringLiteral("a20maytpe"));

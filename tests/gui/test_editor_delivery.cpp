@@ -6,6 +6,7 @@
 #include "editor/printscripts.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "tests/support/guifixture.h"
+#include "tests/support/recordingmailclient.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,15 +35,6 @@ QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-class RecordingMailClient : public MailClient {
-public:
-    explicit RecordingMailClient(QList<MailMessage>& sent) : m_sent(sent) {}
-    void send(const MailMessage& message) override { m_sent.append(message); }
-
-private:
-    QList<MailMessage>& m_sent;
-};
 
 class DeliveryTest : public ::testing::Test {
 protected:
@@ -84,7 +76,7 @@ protected:
         EXPECT_FALSE(editor().isDelivering());
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir out;
     RecordingPrompter prompter;
     std::unique_ptr<Workspace> m_workspace;
@@ -246,7 +238,7 @@ TEST_F(DeliveryTest, MailMenuHandsTheDocumentToTheMailClient) {
     EXPECT_EQ(sent[0].noteText, QString());
     // Handed over under the booking's name.
     EXPECT_EQ(sent[0].attachmentName, QStringLiteral("K7TQ2M.htm"));
-    EXPECT_EQ(sent[0].attachmentPath, folder.file(QStringLiteral("Mail/K7TQ2M.htm")));
+    EXPECT_EQ(sent[0].attachmentPath, folder.filePath(QStringLiteral("Mail/K7TQ2M.htm")));
     const QString file = QString::fromUtf8(ReadBytes(sent[0].attachmentPath));
     EXPECT_TRUE(file.contains(QStringLiteral("charset=utf-8")));
     EXPECT_TRUE(file.contains(QStringLiteral("第二頁")));

@@ -29,7 +29,7 @@ protected:
         options.programFolder = folder.path();
         options.developerMode = developer;
         options.hostFolder = host;
-        options.executablePath = folder.file(QStringLiteral("Trov"));
+        options.executablePath = folder.filePath(QStringLiteral("Trov"));
         options.recordFolder = records.path();
         options.startDetached = [this](const QString& program, const QStringList& arguments) {
             started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -41,7 +41,7 @@ protected:
         return main.findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir records;
     RecordingPrompter prompter;
     QStringList started;
@@ -60,7 +60,7 @@ QStringList CheckedEntries(const QMenu* menu) {
 TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts) {
     auto main = open();
     main->writeLanguageFiles();
-    const IniFile ini(folder.file(QStringLiteral("ct.ini")));
+    const IniFile ini(folder.filePath(QStringLiteral("ct.ini")));
     EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
                                            QStringLiteral("FmComp"), QStringLiteral("FmClient"),
                                            QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
     // Without a language file the windows are titled by their names (so are the sections).
     EXPECT_EQ(ini.readString(QStringLiteral("FmLog"), QStringLiteral("Caption")),
               QStringLiteral("FmLog"));
-    QFile written(folder.file(QStringLiteral("ct.ini")));
+    QFile written(folder.filePath(QStringLiteral("ct.ini")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("\xEF\xBB\xBF[FmMain]\r\n"));
 }
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
 TEST_F(MainWindowTest, ShippedLanguageFilesCoverEveryText) {
     auto main = open();
     main->writeLanguageFiles();
-    const IniFile designed(folder.file(QStringLiteral("ct.ini")));
+    const IniFile designed(folder.filePath(QStringLiteral("ct.ini")));
     for (const char* name : {"ct.ini", "cs.ini", "en.ini"}) {
         const IniFile shipped(QStringLiteral(TROV_SOURCE_DIR "/demo/download/") +
                               QLatin1String(name));
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, SwitchingLanguageTicksOneEntryAndIsStoredAtOnce) {
 
     action(*main, "AtnLangEN")->trigger();
     EXPECT_EQ(CheckedEntries(main->languageMenu()), QStringList{QStringLiteral("AtnLangEN")});
-    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Trov.ini")))
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Trov.ini")))
                   .readString(QStringLiteral("System"), QStringLiteral("Language")),
               QStringLiteral("EN"));
     EXPECT_EQ(main->editor()->findChild<QPushButton*>(QStringLiteral("BtnExport"))->text(),
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
     EXPECT_EQ(CheckedEntries(main->translationMenu()), QStringList{QStringLiteral("AtnTranTW")});
 
     // A database deleted after the start: the question, and No changes nothing.
-    QFile::remove(folder.file(QStringLiteral("Data/EN.mdb")));
+    QFile::remove(folder.filePath(QStringLiteral("Data/EN.mdb")));
     prompter.setAnswer(false);
     action(*main, "AtnTranEN")->trigger();
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -168,8 +168,8 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
     EXPECT_EQ(main->workspace().da().translationCode(), QStringLiteral("TW"));
 
     // With its database in place the switch is stored, ticked and the data reopened.
-    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Data/TW.mdb")),
-                            folder.file(QStringLiteral("Data/EN.mdb"))));
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("Data/TW.mdb")),
+                            folder.filePath(QStringLiteral("Data/EN.mdb"))));
     QStringList switched;
     QObject::connect(main.get(), &TFmMain::translationChanged,
                      [&](const QString& code) { switched.append(code); });
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
     EXPECT_EQ(switched, QStringList{QStringLiteral("EN")});
     EXPECT_EQ(CheckedEntries(main->translationMenu()), QStringList{QStringLiteral("AtnTranEN")});
     EXPECT_EQ(main->workspace().da().translationCode(), QStringLiteral("EN"));
-    EXPECT_EQ(IniFile(folder.file(QStringLiteral("Trov.ini")))
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Trov.ini")))
                   .readString(QStringLiteral("System"), QStringLiteral("Translation")),
               QStringLiteral("EN"));
     EXPECT_TRUE(main->translationMenu()->isEnabled());
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
     open();
     EXPECT_TRUE(started.isEmpty());
     // The rule looks for any running program of the updater's name on the machine.
-    if (ProcessList(records.path()).IsProgramRunning(folder.file(QStringLiteral("update"))))
+    if (ProcessList(records.path()).IsProgramRunning(folder.filePath(QStringLiteral("update"))))
         GTEST_SKIP() << "an updater is running on this machine";
     folder.write(QStringLiteral("Trov.ini"),
                  QStringLiteral("[Update]\r\nisAuto=1\r\nLastUpdate=0\r\n"));
@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
 TEST_F(MainWindowTest, UpdateActionRefusedWhileAnUpdaterRuns) {
     folder.write(QStringLiteral("ct.ini"),
                  QStringLiteral("[Const]\r\nUpdateAlreadyExec=更新程式正在執行中\r\n"));
-    const QString updater = folder.file(QStringLiteral("update"));
+    const QString updater = folder.filePath(QStringLiteral("update"));
     QFile::copy(QStringLiteral("/bin/sleep"), updater);
     QProcess running;
     running.start(updater, {QStringLiteral("60")});

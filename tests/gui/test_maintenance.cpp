@@ -24,27 +24,15 @@ namespace {
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        da = std::make_unique<Da>(folder.path(), QStringLiteral("TW"), prompter);
-        da->openAll();
-        ASSERT_TRUE(prompter.messages().isEmpty());
+        da = std::make_unique<Da>(folder.path(), QStringLiteral("TW"));
+        ASSERT_EQ(da->openAll(), QStringList());
     }
     QString scalar(const QString& database, const QString& sql) {
-        const QString name = QUuid::createUuid().toString();
-        QString value = QStringLiteral("<none>");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(folder.file(QStringLiteral("Data/") + database));
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-            if (q.next())
-                value = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return value;
+        return trovtest::QueryText(folder.filePath(QStringLiteral("Data/") + database), sql,
+                                   QStringLiteral("<none>"));
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     RecordingPrompter prompter;
     std::unique_ptr<Da> da;
 };
@@ -118,7 +106,7 @@ TEST_F(MaintenanceTest, ChineseColumnsFollowTheTranslationCode) {
     };
     check(false, "TW");
     // The translation switch reopens the language database and the grids with it.
-    da->reopenLanguageDatabase(QStringLiteral("EN"));
+    EXPECT_EQ(da->reopenLanguageDatabase(QStringLiteral("EN")), QStringList());
     EXPECT_TRUE(prompter.messages().isEmpty());
     check(true, "en");
     EXPECT_GT(window.table(QStringLiteral("TabCity"))->rowCount(), 0);
@@ -228,7 +216,7 @@ TEST_F(MaintenanceTest, CompanyPasswordIsStoredSealedAndChineseTabsFollowTheTran
         scalar(QStringLiteral("sys.mdb"), QStringLiteral("SELECT cmp_upd_pwd FROM Company"));
     EXPECT_TRUE(ProtectedValue::IsSealed(stored));
     da.reset(); // the file as it rests on disk
-    QFile file(folder.file(QStringLiteral("Data/sys.mdb")));
+    QFile file(folder.filePath(QStringLiteral("Data/sys.mdb")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(secret.toUtf8()));
     file.close();

@@ -39,7 +39,7 @@ protected:
         MainOptions options;
         options.programFolder = folder.path();
         options.developerMode = true;
-        options.executablePath = folder.file(QStringLiteral("Trov"));
+        options.executablePath = folder.filePath(QStringLiteral("Trov"));
         options.recordFolder = records.path();
         options.startDetached = [this](const QString& program, const QStringList& arguments) {
             started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -55,11 +55,11 @@ protected:
         for (const auto* dialog : main.findChildren<QDialog*>(QStringLiteral("FmDownLoadFile")))
             EXPECT_FALSE(dialog->isVisible());
     }
-    QString updater() const { return folder.file(QStringLiteral("update")); }
+    QString updater() const { return folder.filePath(QStringLiteral("update")); }
 
     test::SigningKey key;
     LocalHttpServer server;
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir records;
     RecordingPrompter prompter;
     QStringList started;

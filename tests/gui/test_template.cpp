@@ -21,8 +21,8 @@ namespace {
 class TemplateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        da = std::make_unique<Da>(folder.path(), QStringLiteral("TW"), prompter);
-        da->openAll();
+        da = std::make_unique<Da>(folder.path(), QStringLiteral("TW"));
+        ASSERT_EQ(da->openAll(), QStringList());
         window = std::make_unique<TFmTemplate>(*da, prompter, QStringLiteral("c"));
         window->resize(1000, 700);
         ASSERT_TRUE(WaitUntil([this] { return window->isReady(); }));
@@ -75,7 +75,7 @@ protected:
         return saved;
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     RecordingPrompter prompter;
     std::unique_ptr<Da> da;
     std::unique_ptr<TFmTemplate> window;

@@ -261,3 +261,19 @@ TEST(TrovCliImport, ABadHostChoiceIsTheOnlyErrorEvenWithoutADatabase) {
             << err.toStdString();
     }
 }
+
+// The reference summary names what could not be opened, one line each, and fails.
+TEST(TrovCliRefdata, ADatabaseThatCannotBeOpenedIsNamedAndFails) {
+    const ProgramFolder program;
+    ASSERT_TRUE(QFile::remove(program.filePath(QStringLiteral("Data/TW.mdb"))));
+    const CliRun run =
+        TrovCli({QStringLiteral("refdata"), QStringLiteral("--folder"), program.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains("AirLines       not open")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Sysdb          1 rows")) << run.out.toStdString();
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("error: The database ")) &&
+                err.endsWith(QStringLiteral("TW.mdb does not exist\n")) &&
+                err.count(QLatin1Char('\n')) == 1)
+        << err.toStdString();
+}

@@ -1,39 +1,25 @@
 #include "base/errors.h"
 #include "refdata/da.h"
 #include "refdata/templatestore.h"
+#include "tests/support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 using namespace trov;
+using trovtest::RunSql;
 
 namespace {
-
-void runSql(const QString& path, const QStringList& statements) {
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            ASSERT_TRUE(q.exec(s)) << s.toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 
 // A program folder with small system and language databases.
 class DaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Data")));
-        runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+        RunSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
                {QStringLiteral("CREATE TABLE Company (cmp_ename TEXT, cmp_cc INTEGER)"),
                 QStringLiteral("INSERT INTO Company VALUES ('Agency', -1)"),
                 QStringLiteral("CREATE TABLE Sysdb (Sno TEXT PRIMARY KEY, isPast TEXT)"),
@@ -47,7 +33,7 @@ protected:
     }
 
     void makeLanguageDb(const QString& code, const QString& ciName) {
-        runSql(dir.filePath(QStringLiteral("Data/%1.mdb").arg(code)),
+        RunSql(dir.filePath(QStringLiteral("Data/%1.mdb").arg(code)),
                {QStringLiteral("CREATE TABLE AirLines (air_no TEXT PRIMARY KEY, cname TEXT,"
                                " QE TEXT, QC TEXT)"),
                 QStringLiteral("INSERT INTO AirLines VALUES ('CI','%1','Economy Q','經濟艙Q'),"
@@ -67,21 +53,20 @@ protected:
               "Meal", "Daydef", "MealStatus", "RoomType", "Ssr", "Template"})
             empty.append(QStringLiteral("CREATE TABLE %1 (code TEXT, status TEXT, sno TEXT)")
                              .arg(QString::fromLatin1(table)));
-        runSql(dir.filePath(QStringLiteral("Data/%1.mdb").arg(code)), empty);
+        RunSql(dir.filePath(QStringLiteral("Data/%1.mdb").arg(code)), empty);
     }
 
     QString folder() const { return dir.path() + QLatin1Char('/'); }
 
     QTemporaryDir dir;
-    RecordingPrompter prompter;
 };
 
 } // namespace
 
 TEST_F(DaTest, LooksUpByValueWithWholeCaseSensitiveKeys) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
-    da.openAll();
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    Da da(folder(), QStringLiteral("TW"));
+    EXPECT_EQ(da.openAll(), QStringList());
+    EXPECT_TRUE(da.openProblems().isEmpty());
     // code -> cname of the first row in table order; empty when nothing matches.
     const struct {
         const char* code;
@@ -117,7 +102,7 @@ TEST_F(DaTest, LooksUpByValueWithWholeCaseSensitiveKeys) {
 }
 
 TEST_F(DaTest, LookupsLeaveTheCurrentRowsOfGridsAlone) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     // A grid shows CI (AirLines in key order: BR, CI) and, as its detail, CI's phones.
     da.tbAirNo.setCurrentRow(1);
@@ -138,7 +123,7 @@ TEST_F(DaTest, LookupsLeaveTheCurrentRowsOfGridsAlone) {
 }
 
 TEST_F(DaTest, AirLinePhoneIsFoundOnlyThroughItsAirline) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     EXPECT_EQ(da.airlinePhone(QStringLiteral("CI"), QStringLiteral("TPE")).text("tel1"),
               QStringLiteral("02-1"));
@@ -148,7 +133,7 @@ TEST_F(DaTest, AirLinePhoneIsFoundOnlyThroughItsAirline) {
 }
 
 TEST_F(DaTest, LookupsSeeEditsAndReloadsWhileRowsTakenEarlierKeepTheirValues) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     const RefRow before = da.airline(QStringLiteral("CI"));
     EXPECT_FALSE(da.city(QStringLiteral("KHH")));
@@ -164,7 +149,7 @@ TEST_F(DaTest, LookupsSeeEditsAndReloadsWhileRowsTakenEarlierKeepTheirValues) {
     EXPECT_FALSE(da.city(QStringLiteral("tpe")));
 
     // A change written by a maintenance window's own model, then reloaded.
-    runSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
+    RunSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
            {QStringLiteral("UPDATE AirLines SET cname='華航' WHERE air_no='CI'"),
             QStringLiteral("INSERT INTO AirLines (air_no, cname) VALUES ('JL','日航')")});
     EXPECT_EQ(da.airline(QStringLiteral("CI")).text("cname"), QStringLiteral("中華航空"));
@@ -179,7 +164,7 @@ TEST_F(DaTest, LookupsSeeEditsAndReloadsWhileRowsTakenEarlierKeepTheirValues) {
 }
 
 TEST_F(DaTest, YesNoFieldsAcceptAllStoredForms) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     EXPECT_TRUE(da.tbComp.fieldBool(QStringLiteral("cmp_cc")));   // -1
     EXPECT_FALSE(da.tbSysdb.fieldBool(QStringLiteral("isPast"))); // "False"
@@ -192,7 +177,7 @@ TEST_F(DaTest, YesNoFieldsAcceptAllStoredForms) {
 
 TEST_F(DaTest, EditsAndAppendsReachTheFile) {
     {
-        Da da(folder(), QStringLiteral("TW"), prompter);
+        Da da(folder(), QStringLiteral("TW"));
         da.openAll();
         da.tbSysdb.edit();
         da.tbSysdb.setFieldText(QStringLiteral("isPast"), QStringLiteral("1"));
@@ -202,7 +187,7 @@ TEST_F(DaTest, EditsAndAppendsReachTheFile) {
         da.tbCitycode.setFieldText(QStringLiteral("cname"), QStringLiteral("高雄'; DROP TABLE x"));
         da.tbCitycode.post();
     }
-    Da again(folder(), QStringLiteral("TW"), prompter);
+    Da again(folder(), QStringLiteral("TW"));
     again.openAll();
     EXPECT_TRUE(again.tbSysdb.fieldBool(QStringLiteral("isPast")));
     EXPECT_TRUE(again.sysdb().yesNo(QStringLiteral("isPast")));
@@ -211,7 +196,7 @@ TEST_F(DaTest, EditsAndAppendsReachTheFile) {
 }
 
 TEST_F(DaTest, SwitchingTranslationReopensTheLanguageDatabase) {
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     da.reopenLanguageDatabase(QStringLiteral("EN"));
     EXPECT_TRUE(da.languageDatabasePath().endsWith(QStringLiteral("Data/EN.mdb")));
@@ -226,27 +211,57 @@ TEST_F(DaTest, MissingAndCorruptDatabasesAreNamedAndTheOtherStillOpens) {
     corrupt.write("Standard Jet DB\0\0\0 not sqlite at all", 36);
     corrupt.close();
 
-    Da da(folder(), QStringLiteral("TW"), prompter);
-    da.openAll();
-    ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("sys.mdb")));
-    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("not a SQLite")));
-    EXPECT_TRUE(prompter.messages()[1].text.contains(QStringLiteral("TW.mdb")));
-    EXPECT_TRUE(prompter.messages()[1].text.contains(QStringLiteral("does not exist")));
+    Da da(folder(), QStringLiteral("TW"));
+    const QStringList problems = da.openAll();
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("sys.mdb")));
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("not a SQLite")));
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("TW.mdb")));
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("does not exist")));
+    EXPECT_EQ(da.openProblems(), problems);
     EXPECT_FALSE(da.tbComp.isOpen());
     EXPECT_FALSE(da.tbAirNo.isOpen());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Data/TW.mdb"))))
         << "opening must not create an empty database";
 
-    prompter.clear();
-    da.reopenLanguageDatabase(QStringLiteral("EN")); // a database that is there now opens
+    // A database that is there now opens; the earlier problems are gone.
+    EXPECT_EQ(da.reopenLanguageDatabase(QStringLiteral("EN")), QStringList());
+    EXPECT_TRUE(da.openProblems().isEmpty());
     EXPECT_TRUE(da.tbAirNo.isOpen());
 }
 
+// Two tables missing from the language database: at start-up the first one stops the
+// opening there; a reopen names each and opens every other table.
+TEST_F(DaTest, MissingTablesStopTheStartButNotAReopen) {
+    for (const char* code : {"TW", "EN"})
+        RunSql(dir.filePath(QStringLiteral("Data/%1.mdb").arg(QLatin1String(code))),
+               {QStringLiteral("DROP TABLE CityCode"), QStringLiteral("DROP TABLE Meal")});
+    Da da(folder(), QStringLiteral("TW"));
+    const QStringList atStart = da.openAll();
+    ASSERT_EQ(atStart.size(), 1) << atStart.join(u'|').toStdString();
+    EXPECT_TRUE(atStart[0].contains(QStringLiteral("CityCode"))) << atStart[0].toStdString();
+    EXPECT_TRUE(da.tbAirNo.isOpen());     // before the failing table
+    EXPECT_FALSE(da.tbAricraft.isOpen()); // after it
+    EXPECT_FALSE(da.tbTemplate.isOpen());
+    EXPECT_TRUE(da.tbComp.isOpen()); // the system database is another matter
+
+    // Those told of the reopen see its problems.
+    QStringList seenByListener;
+    da.addLanguageDatabaseListener({{}, [&] { seenByListener = da.openProblems(); }});
+    const QStringList reopened = da.reopenLanguageDatabase(QStringLiteral("EN"));
+    ASSERT_EQ(reopened.size(), 2) << reopened.join(u'|').toStdString();
+    EXPECT_TRUE(reopened[0].contains(QStringLiteral("CityCode")));
+    EXPECT_TRUE(reopened[1].contains(QStringLiteral("Meal")));
+    EXPECT_EQ(seenByListener, reopened);
+    EXPECT_TRUE(da.tbAricraft.isOpen());
+    EXPECT_TRUE(da.tbTemplate.isOpen());
+    EXPECT_FALSE(da.tbMeal.isOpen());
+}
+
 TEST_F(DaTest, PlaceholderChoicesLeaveOutTheSystemOnesAndFollowTheLanguage) {
-    runSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
+    RunSql(dir.filePath(QStringLiteral("Data/TW.mdb")),
            {QStringLiteral("INSERT INTO Params VALUES ('000','param','@DATE','Date','日期')")});
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     EXPECT_EQ(PlaceholderChoices(da, QStringLiteral("e")),
               (QStringList{QStringLiteral("@DATE=Date"), QStringLiteral("@PNR=Record locator")}));
@@ -255,23 +270,23 @@ TEST_F(DaTest, PlaceholderChoicesLeaveOutTheSystemOnesAndFollowTheLanguage) {
 }
 
 TEST_F(DaTest, DefaultTemplateIsStoredInTheWorkstationRowOrANewOne) {
-    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+    RunSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
            {QStringLiteral("ALTER TABLE Sysdb ADD COLUMN ctmpdef TEXT")});
-    Da da(folder(), QStringLiteral("TW"), prompter);
+    Da da(folder(), QStringLiteral("TW"));
     da.openAll();
     MakeDefaultTemplate(da, QStringLiteral("005"));
     EXPECT_EQ(da.tbSysdb.rowCount(), 1);
     EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("ctmpdef")), QStringLiteral("005"))
         << "the data module reads the row again";
 
-    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")), {QStringLiteral("DELETE FROM Sysdb")});
+    RunSql(dir.filePath(QStringLiteral("Data/sys.mdb")), {QStringLiteral("DELETE FROM Sysdb")});
     MakeDefaultTemplate(da, QStringLiteral("007"));
     ASSERT_EQ(da.tbSysdb.rowCount(), 1);
     EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("Sno")), QStringLiteral("1"));
     EXPECT_EQ(da.tbSysdb.fieldText(QStringLiteral("ctmpdef")), QStringLiteral("007"));
 
     // A system database without the column: the reason is given, nothing is stored.
-    runSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
+    RunSql(dir.filePath(QStringLiteral("Data/sys.mdb")),
            {QStringLiteral("DROP TABLE Sysdb"),
             QStringLiteral("CREATE TABLE Sysdb (Sno TEXT PRIMARY KEY, isPast TEXT)")});
     try {

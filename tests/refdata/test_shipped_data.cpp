@@ -13,11 +13,9 @@ QString programFolder() {
 
 TEST(ShippedData, BothLanguageDatabasesOpenCompletely) {
     for (const QString& code : {QStringLiteral("TW"), QStringLiteral("EN")}) {
-        RecordingPrompter prompter;
-        Da da(programFolder(), code, prompter);
-        da.openAll();
-        for (const auto& m : prompter.messages())
-            ADD_FAILURE() << m.text.toStdString();
+        Da da(programFolder(), code);
+        for (const QString& problem : da.openAll())
+            ADD_FAILURE() << problem.toStdString();
         for (Dataset* ds : da.datasets())
             EXPECT_TRUE(ds->isOpen()) << ds->table().toStdString();
         EXPECT_GE(da.tbAirNo.rowCount(), 40);
@@ -34,8 +32,7 @@ TEST(ShippedData, BothLanguageDatabasesOpenCompletely) {
 }
 
 TEST(ShippedData, ReferenceRowsTranslateCommonCodes) {
-    RecordingPrompter prompter;
-    Da da(programFolder(), QStringLiteral("TW"), prompter);
+    Da da(programFolder(), QStringLiteral("TW"));
     da.openAll();
     EXPECT_EQ(da.airline(QStringLiteral("CI")).text("tktno"), QStringLiteral("297"));
     EXPECT_EQ(da.airlineByTicketPrefix(QStringLiteral("297")).text("air_no"), QStringLiteral("CI"));

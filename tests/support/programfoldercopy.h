@@ -1,27 +1,41 @@
 #pragma once
 
+#include "tests/support/sqlfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace trovtest {
 
-// A copy of the build's program folder (its databases, settings, language files and
-// pictures; not the programs) in a temporary folder, for tests and benchmarks that work
-// on a whole installation: whatever they write stays in the copy, never in the build.
+// A copy of the build's program folder in a temporary folder, for tests and benchmarks
+// that work on an installation: whatever they write stays in the copy, never in the
+// build.
 class ProgramFolderCopy {
 public:
-    explicit ProgramFolderCopy(const QString& source = QStringLiteral(TROV_PROGRAM_DIR)) {
+    enum class Contents {
+        Everything, // the databases, settings, language files and pictures; not the programs
+        Databases,  // the reference databases alone; a test writes the settings it needs
+    };
+
+    explicit ProgramFolderCopy(Contents contents = Contents::Everything,
+                               const QString& source = QStringLiteral(TROV_PROGRAM_DIR)) {
         m_valid = m_dir.isValid();
+        const QDir sourceDir(source);
         QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (m_valid && it.hasNext()) {
             const QFileInfo file(it.nextFileInfo());
-            if (file.isExecutable())
+            const QString relative = sourceDir.relativeFilePath(file.filePath());
+            if (file.isExecutable() ||
+                (contents == Contents::Databases && !relative.startsWith(QStringLiteral("Data/"))))
                 continue;
-            const QString target = m_dir.filePath(QDir(source).relativeFilePath(file.filePath()));
+            const QString target = m_dir.filePath(relative);
             m_valid =
                 QDir().mkpath(QFileInfo(target).absolutePath()) &&
                 QFile::copy(file.filePath(), target) &&
@@ -35,6 +49,23 @@ public:
     // With a trailing '/', as the program folder is given to a workspace.
     QString path() const { return m_dir.path() + QLatin1Char('/'); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+    // Writes a file of the folder (a settings or language file) as UTF-8.
+    void write(const QString& name, const QString& text) const {
+        QFile file(filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+        file.write(text.toUtf8());
+    }
+    // A file of the folder as text; empty when it cannot be read.
+    QString read(const QString& name) const {
+        QFile file(filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Runs statements on a database of the folder ("TW.mdb"), before a workspace opens
+    // it.
+    void sql(const QString& database, const QStringList& statements) const {
+        RunSql(filePath(QStringLiteral("Data/") + database), statements);
+    }
 
 private:
     QTemporaryDir m_dir;

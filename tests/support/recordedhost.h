@@ -6,6 +6,7 @@
 // after a set latency.
 #include "hostaccess/automation.h"
 #include "hostaccess/simulatedhost.h"
+#include "tests/support/hostfolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -83,18 +84,11 @@ private:
     const QStringList* m_screen = nullptr;
 };
 
-// A copy of the host folder hostFolder in dir with latencyMs set; returns its path. Copied,
-// not linked: the simulated host refuses files that lead out of its folder.
+// A copy of the host folder hostFolder in dir with latencyMs set; returns its path.
 inline QString HostCopyWithLatency(const QTemporaryDir& dir, const QString& hostFolder,
                                    int latencyMs) {
     const QDir source(hostFolder);
-    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QString copy = dir.filePath(source.relativeFilePath(file));
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        QFile::copy(file, copy);
-    }
+    CopyFolderTree(hostFolder, dir.path());
     QFile::remove(dir.filePath(QStringLiteral("host.json")));
     QFile in(source.filePath(QStringLiteral("host.json")));
     in.open(QIODevice::ReadOnly);

@@ -1,4 +1,5 @@
 // trov-cli check and ics against the demo host, in a copy of the program folder.
+#include "tests/support/hostfolder.h"
 #include "tests/support/programfoldercopy.h"
 #include "tests/support/trovcli.h"
 
@@ -40,14 +41,7 @@ QStringList Brief(const QJsonArray& findings) {
 class AlteredHost {
 public:
     AlteredHost() {
-        const QDir demo(kDemoHost);
-        QDirIterator it(demo.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            const QString target = m_dir.filePath(demo.relativeFilePath(source));
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            EXPECT_TRUE(QFile::copy(source, target));
-        }
+        EXPECT_TRUE(CopyFolderTree(kDemoHost, m_dir.path()));
         QFile booking(m_dir.filePath(QStringLiteral("k7tq2m/booking.xml")));
         EXPECT_TRUE(booking.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(booking.readAll());

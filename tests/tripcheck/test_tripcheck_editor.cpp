@@ -9,6 +9,7 @@
 #include "editor/ui/tfmhtmledit.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
 #include "tests/support/guifixture.h"
+#include "tests/support/recordingmailclient.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,20 +21,6 @@
 using namespace trov;
 
 namespace {
-
-class RecordingMailClient : public MailClient {
-public:
-    explicit RecordingMailClient(QList<MailMessage>& sent) : m_sent(sent) {}
-    void send(const MailMessage& message) override {
-        // The files must exist while the client has them.
-        for (const QString& path : message.extraAttachments)
-            EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
-        m_sent.append(message);
-    }
-
-private:
-    QList<MailMessage>& m_sent;
-};
 
 class TripCheckEditorTest : public ::testing::Test {
 protected:
@@ -69,7 +56,7 @@ protected:
         return n;
     }
 
-    ProgramFolder folder;
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir out;
     RecordingPrompter prompter{false};
     std::unique_ptr<Workspace> workspace;
@@ -169,9 +156,9 @@ TEST_F(TripCheckEditorTest, CalendarIsSavedAndMailedBesideTheItinerary) {
     deliver([&] { editor->mailItinerary(QStringLiteral("N11")); });
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].extraAttachments,
-              QStringList{folder.file(QStringLiteral("Mail/N8WD3L.ics"))});
+              QStringList{folder.filePath(QStringLiteral("Mail/N8WD3L.ics"))});
     EXPECT_TRUE(XdgEmailClient::arguments(sent[1]).contains(
-        folder.file(QStringLiteral("Mail/N8WD3L.ics"))));
+        folder.filePath(QStringLiteral("Mail/N8WD3L.ics"))));
     for (const auto& m : prompter.messages())
         ADD_FAILURE() << m.text.toStdString();
 }

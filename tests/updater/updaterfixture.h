@@ -2,15 +2,11 @@
 
 #include "base/clock.h"
 #include "tests/support/qstringprinter.h"
+#include "tests/support/sqlfile.h"
 #include "updater/updatelog.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -19,44 +15,8 @@
 
 namespace trov::test {
 
-// Runs statements on the SQLite file at path (created when missing).
-inline void RunSql(const QString& path, const QStringList& statements) {
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open()) << path.toStdString();
-        QSqlQuery query(db);
-        ASSERT_TRUE(db.transaction()); // one write to disk for the whole fixture
-        for (const QString& statement : statements)
-            ASSERT_TRUE(query.exec(statement))
-                << statement.toStdString() << ": " << query.lastError().text().toStdString();
-        ASSERT_TRUE(db.commit());
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-// The result of a query as rows of values (each value with its storage type).
-inline QList<QVariantList> QueryRows(const QString& path, const QString& statement) {
-    QList<QVariantList> rows;
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement))
-            << statement.toStdString() << ": " << query.lastError().text().toStdString();
-        while (query.next()) {
-            QVariantList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.append(query.value(i));
-            rows.append(row);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
+using trovtest::QueryRows;
+using trovtest::RunSql;
 
 inline QStringList QueryColumn(const QString& path, const QString& statement) {
     QStringList values;

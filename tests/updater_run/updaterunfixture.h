@@ -4,6 +4,7 @@
 #include "tests/support/localhttpserver.h"
 #include "tests/support/qstringprinter.h"
 #include "tests/support/signingkey.h"
+#include "tests/support/sqlfile.h"
 #include "updater/downloadfiles.h"
 #include "updater/stepprogress.h"
 #include "updater/updatelog.h"
@@ -13,13 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -28,34 +25,8 @@
 
 namespace trov::test {
 
-inline void RunSql(const QString& path, const QStringList& statements) {
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString& statement : statements)
-            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-inline QString QueryText(const QString& path, const QString& statement) {
-    QString value;
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement));
-        if (query.next())
-            value = query.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
+using trovtest::QueryText;
+using trovtest::RunSql;
 
 inline QByteArray ReadFile(const QString& path) {
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "hostaccess/hostconfig.h"
 #include "platform/protectedvalue.h"
 #include "platform/settings.h"
+#include "tests/support/thrownmessage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace trov;
+using trovtest::ThrownMessage;
 
 namespace {
 
@@ -42,15 +44,6 @@ public:
 private:
     QList<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
-
-QString Message(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 } // namespace
 
@@ -92,7 +85,7 @@ TEST(HostSettings, ThePasswordIsStoredProtectedAndReadBack) {
     // Another user's key cannot open it, and says so without the value.
     const ProtectedValue stranger(dir.filePath(QStringLiteral("other/secret.key")));
     stranger.seal(QStringLiteral("x")); // makes that key
-    const QString refused = Message([&] { HostSettings::read(back, stranger, true); });
+    const QString refused = ThrownMessage([&] { HostSettings::read(back, stranger, true); });
     EXPECT_TRUE(refused.contains(QStringLiteral("enter it again"))) << refused.toStdString();
     EXPECT_FALSE(refused.contains(QStringLiteral("sbox1:")));
 
@@ -194,7 +187,7 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
     for (const Case& c : cases) {
         const Settings ini(IniFile::fromText(c.settings));
         const QString message =
-            Message([&] { HostConfig::choose(c.folder, c.url, ini, protector); });
+            ThrownMessage([&] { HostConfig::choose(c.folder, c.url, ini, protector); });
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << message.toStdString();
     }
 }

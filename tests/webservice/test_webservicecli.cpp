@@ -7,6 +7,8 @@
 #include "hostaccess/hostconfig.h"
 #include "platform/protectedvalue.h"
 #include "platform/settings.h"
+#include "tests/support/programfoldercopy.h"
+#include "tests/support/trovcli.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,69 +28,37 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A copy of the built program folder's data and settings, and a configuration folder of
-// its own for the password key; no run touches the build's files or the user's.
-class ProgramFolder {
+// A copy of the built program folder with a configuration folder of its own for the
+// password key; no run touches the build's files or the user's.
+class ProgramFolderWithConfig : public trovtest::ProgramFolderCopy {
 public:
-    ProgramFolder() {
-        const QDir program(QStringLiteral(TROV_PROGRAM_DIR));
-        QDirIterator it(program.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            const QString relative = program.relativeFilePath(source);
-            if (!relative.startsWith(QStringLiteral("Data/")) &&
-                !relative.startsWith(QStringLiteral("Doc/")) &&
-                !relative.endsWith(QStringLiteral(".ini")))
-                continue;
-            QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-            EXPECT_TRUE(QFile::copy(source, path(relative))) << relative.toStdString();
-        }
-    }
-    QString path(const QString& relative = {}) const {
-        return relative.isEmpty() ? m_dir.path() + QStringLiteral("/pf")
-                                  : m_dir.filePath(QStringLiteral("pf/") + relative);
-    }
-    QString configFolder() const { return m_dir.filePath(QStringLiteral("config")); }
+    ProgramFolderWithConfig() { EXPECT_TRUE(isValid()); }
+    QString configFolder() const { return m_config.path(); }
     QString keyFile() const { return configFolder() + QStringLiteral("/Wayfolio/protection.key"); }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
 };
 
-struct CliResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
+struct CliResult : CliRun {
     qint64 ms = 0;
 };
 
 // Runs trov-cli with the host variables of the test only. while runs once the program
 // has started and is still running.
-CliResult TrovCli(const QStringList& args, const ProgramFolder& program,
+CliResult TrovCli(const QStringList& args, const ProgramFolderWithConfig& program,
                   const QList<std::pair<QString, QString>>& environment = {},
                   const QByteArray& input = {},
                   const std::function<void(qint64 pid)>& whileRunning = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"TROV_HOST", "TROV_HOST_PROFILE", "TROV_HOST_USER", "TROV_HOST_PASSWORD"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), program.configFolder());
-    for (const auto& [name, value] : environment)
-        env.insert(name, value);
-    process.setProcessEnvironment(env);
+    QList<std::pair<QString, QString>> variables{
+        {QStringLiteral("XDG_CONFIG_HOME"), program.configFolder()}};
+    variables += environment;
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (whileRunning)
-        whileRunning(process.processId());
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError(), timer.elapsed()};
+    const std::unique_ptr<QProcess> process = StartTrovCli(args, TrovCliEnvironment(variables));
+    CliResult result{FinishTrovCli(*process, input, whileRunning)};
+    result.ms = timer.elapsed();
+    return result;
 }
 
 QList<std::pair<QString, QString>> Account(const QString& password = kStandInPassword) {
@@ -97,7 +67,7 @@ QList<std::pair<QString, QString>> Account(const QString& password = kStandInPas
             {QStringLiteral("TROV_HOST_PASSWORD"), password}};
 }
 
-QStringList ImportArgs(const ProgramFolder& program, const QString& locator) {
+QStringList ImportArgs(const ProgramFolderWithConfig& program, const QString& locator) {
     QStringList args{QStringLiteral("import"), QStringLiteral("--folder"), program.path(),
                      QStringLiteral("--now"), QStringLiteral("2027-01-15T10:00:00")};
     if (!locator.isEmpty())
@@ -121,13 +91,13 @@ QList<QByteArray> Exchanges(const QByteArray& log) {
 // warnings and the same log over the web service as from the folder; each import takes
 // one session on one connection.
 TEST(TrovCliWebService, EveryDemoBookingImportsAsFromTheFolder) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     StandIn standIn;
     int imports = 0;
     for (const char* locator : {"", "K7TQ2M", "G4RPX9", "N8WD3L", "B2HJ5V"}) {
         const QStringList args = ImportArgs(program, QLatin1String(locator));
-        const QString folderLog = program.path(QStringLiteral("folder.log"));
-        const QString webLog = program.path(QStringLiteral("web.log"));
+        const QString folderLog = program.filePath(QStringLiteral("folder.log"));
+        const QString webLog = program.filePath(QStringLiteral("web.log"));
         const CliResult folder = TrovCli(args + QStringList{QStringLiteral("--host"), kDemoHost,
                                                             QStringLiteral("--log"), folderLog},
                                          program);
@@ -160,7 +130,7 @@ TEST(TrovCliWebService, EveryDemoBookingImportsAsFromTheFolder) {
 
 // The trip check and the calendar take the host the same way as the import.
 TEST(TrovCliWebService, CheckAndCalendarReadTheBookingOverTheWebService) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     StandIn standIn;
     for (const QString& command : {QStringLiteral("check"), QStringLiteral("ics")}) {
         QStringList args = ImportArgs(program, QStringLiteral("K7TQ2M"));
@@ -182,7 +152,7 @@ TEST(TrovCliWebService, CheckAndCalendarReadTheBookingOverTheWebService) {
 // new session and is repeated. (A new session starts from the stand-in's open booking,
 // so the booking open at the start is the one imported here.)
 TEST(TrovCliWebService, TokensExpiringDuringTheImportChangeNothing) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     StandIn standIn({QStringLiteral("--token-calls"), QStringLiteral("7")});
     const QStringList args = ImportArgs(program, {});
     const CliResult folder =
@@ -201,7 +171,7 @@ TEST(TrovCliWebService, TokensExpiringDuringTheImportChangeNothing) {
 // standard error, from the folder as over the web service; an error the import absorbs
 // (a hotel description of N8WD3L) keeps status 0.
 TEST(TrovCliWebService, HostErrorsThatStopTheCommandFailIt) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     QTemporaryDir hostCopy;
     for (QDirIterator it(kDemoHost, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString source = it.next();
@@ -269,7 +239,7 @@ TEST(TrovCliWebService, HostErrorsThatStopTheCommandFailIt) {
 }
 
 TEST(TrovCliWebService, WrongPasswordSilentHostAndBadSettingsFail) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     StandIn standIn;
     const CliResult refused =
         TrovCli(ImportArgs(program, {}) + QStringList{QStringLiteral("--host-url"), standIn.url()},
@@ -281,7 +251,7 @@ TEST(TrovCliWebService, WrongPasswordSilentHostAndBadSettingsFail) {
     EXPECT_FALSE(refused.err.contains("Wr0ng-Pa55"));
 
     // The time limit comes from the settings file.
-    IniFile settings(program.path(QStringLiteral("Trov.ini")));
+    IniFile settings(program.filePath(QStringLiteral("Trov.ini")));
     settings.writeString(QStringLiteral("Host"), QStringLiteral("TimeoutSeconds"),
                          QStringLiteral("1"));
     settings.save();
@@ -322,7 +292,7 @@ TEST(TrovCliWebService, WrongPasswordSilentHostAndBadSettingsFail) {
 // neither in the settings file, nor in the log (a sign-on entry's password masked as
 // from the folder), nor on the running program's command line or environment.
 TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
-    const ProgramFolder program;
+    const ProgramFolderWithConfig program;
     StandIn standIn;
     HostSettings host;
     host.kind = QStringLiteral("webservice");
@@ -330,12 +300,12 @@ TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
     host.profile = QStringLiteral("DEMOPROFILE");
     host.user = QStringLiteral("DEMO");
     host.password = kStandInPassword;
-    Settings settings(IniFile(program.path(QStringLiteral("Trov.ini"))));
+    Settings settings(IniFile(program.filePath(QStringLiteral("Trov.ini"))));
     host.write(settings, ProtectedValue(program.keyFile()));
     EXPECT_FALSE(
-        ReadAll(program.path(QStringLiteral("Trov.ini"))).contains(kStandInPassword.toUtf8()));
+        ReadAll(program.filePath(QStringLiteral("Trov.ini"))).contains(kStandInPassword.toUtf8()));
 
-    const QString log = program.path(QStringLiteral("import.log"));
+    const QString log = program.filePath(QStringLiteral("import.log"));
     QByteArray commandLine;
     QByteArray environment;
     standIn.control(QStringLiteral("/control/stall?method=BeginSession&ms=1500"));
@@ -354,7 +324,7 @@ TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
     EXPECT_TRUE(logText.contains("Host session begun: profile DEMOPROFILE"));
     EXPECT_FALSE(logText.contains(kStandInPassword.toUtf8()));
 
-    const QString entryLog = program.path(QStringLiteral("entry.log"));
+    const QString entryLog = program.filePath(QStringLiteral("entry.log"));
     const CliResult entry =
         TrovCli({QStringLiteral("entry"), QStringLiteral("-"), QStringLiteral("--host-url"),
                  standIn.url(), QStringLiteral("--log"), entryLog},

@@ -6,6 +6,7 @@
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/webservicehost.h"
+#include "tests/support/thrownmessage.h"
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -14,21 +15,13 @@
 #include <QTimer>
 
 using namespace trov;
+using trovtest::ThrownMessage;
 
 namespace {
 
 WebServiceAccount Account(const StandIn& standIn, int timeoutMs = 20000) {
     return {QUrl(standIn.url()), QStringLiteral("DEMOPROFILE"), QStringLiteral("DEMO"),
             kStandInPassword, timeoutMs};
-}
-
-QString Message(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 const QString kRemarksRequest =
@@ -124,7 +117,7 @@ TEST(WebServiceHost, AnExpiredTokenGetsOneNewSessionAndTheCallIsRepeated) {
     // A host that keeps refusing tokens gets one new session per call, not a loop.
     standIn.control(QStringLiteral("/control/fault?method=SubmitTerminalTransaction&text=Invalid%20"
                                    "or%20expired%20session%20token&times=2"));
-    EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("+J")); }),
+    EXPECT_EQ(ThrownMessage([&] { host.MakeEntry(QStringLiteral("+J")); }),
               QStringLiteral("Invalid or expired session token"));
     EXPECT_EQ(host.NumResponseLines(), 0);
     EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 3);
@@ -134,7 +127,7 @@ TEST(WebServiceHost, AnExpiredTokenGetsOneNewSessionAndTheCallIsRepeated) {
     host.MakeEntry(QStringLiteral("<FORMAT>*HTD</FORMAT>"));
     EXPECT_EQ(host.ResponseLine(host.NumResponseLines() - 1), QStringLiteral(")<SOM/>"));
     standIn.control(QStringLiteral("/control/expire"));
-    EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>")); }),
+    EXPECT_EQ(ThrownMessage([&] { host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>")); }),
               QStringLiteral("The host session ended before the rest of the response was read: "
                              "Invalid or expired session token"));
     EXPECT_FALSE(host.hasSession());
@@ -167,7 +160,7 @@ TEST(WebServiceHost, FaultsAndHttpErrorsBecomeTheChannelsError) {
 
     WebServiceAccount wrong = Account(standIn);
     wrong.password = QStringLiteral("Wr0ngSecret");
-    const QString refused = Message([&] { WebServiceHost(wrong).beginSession(); });
+    const QString refused = ThrownMessage([&] { WebServiceHost(wrong).beginSession(); });
     EXPECT_TRUE(refused.startsWith(QStringLiteral("The host refused the user name or password "
                                                   "(HTTP 401")))
         << refused.toStdString();
@@ -176,14 +169,14 @@ TEST(WebServiceHost, FaultsAndHttpErrorsBecomeTheChannelsError) {
 
     WebServiceAccount otherProfile = Account(standIn);
     otherProfile.profile = QStringLiteral("NOPROFILE");
-    EXPECT_EQ(Message([&] { WebServiceHost(otherProfile).beginSession(); }),
+    EXPECT_EQ(ThrownMessage([&] { WebServiceHost(otherProfile).beginSession(); }),
               QStringLiteral("The host began no session: Unknown host access profile NOPROFILE"));
 
     QUrl closed(standIn.url());
     closed.setPort(1); // nothing listens there
     WebServiceAccount nowhere = Account(standIn);
     nowhere.url = closed;
-    EXPECT_TRUE(Message([&] { WebServiceHost(nowhere).beginSession(); })
+    EXPECT_TRUE(ThrownMessage([&] { WebServiceHost(nowhere).beginSession(); })
                     .startsWith(QStringLiteral("The host at http://127.0.0.1:1/XMLSelect cannot "
                                                "be reached: ")));
 }
@@ -192,7 +185,7 @@ TEST(WebServiceHost, CallsHaveATimeLimitAndATimedOutCallGivesUpItsSession) {
     {
         StandIn silent({QStringLiteral("--silent")});
         WebServiceHost host(Account(silent, 300));
-        EXPECT_EQ(Message([&] { host.beginSession(); }),
+        EXPECT_EQ(ThrownMessage([&] { host.beginSession(); }),
                   QStringLiteral("The host call BeginSession got no answer within 0.3 seconds"));
     }
     StandIn standIn;
@@ -200,7 +193,7 @@ TEST(WebServiceHost, CallsHaveATimeLimitAndATimedOutCallGivesUpItsSession) {
     WebServiceHost host(Account(standIn, 1000), [&](const QString& line) { log.append(line); });
     host.MakeEntry(QStringLiteral("+J"));
     standIn.control(QStringLiteral("/control/stall?method=SubmitTerminalTransaction&ms=2500"));
-    EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("C*")); }),
+    EXPECT_EQ(ThrownMessage([&] { host.MakeEntry(QStringLiteral("C*")); }),
               QStringLiteral("The host call SubmitTerminalTransaction got no answer within 1 "
                              "seconds"));
     EXPECT_FALSE(host.hasSession());
@@ -223,10 +216,10 @@ TEST(WebServiceHost, OneCallAtATimeAndCancel) {
     standIn.control(QStringLiteral("/control/stall?method=SubmitTerminalTransaction&ms=3000"));
     QString inner;
     QTimer::singleShot(200, [&] {
-        inner = Message([&] { host.MakeEntry(QStringLiteral("C*")); });
+        inner = ThrownMessage([&] { host.MakeEntry(QStringLiteral("C*")); });
         host.cancel();
     });
-    EXPECT_EQ(Message([&] { host.MakeEntry(QStringLiteral("*HTD")); }),
+    EXPECT_EQ(ThrownMessage([&] { host.MakeEntry(QStringLiteral("*HTD")); }),
               QStringLiteral("The host call SubmitTerminalTransaction was cancelled"));
     EXPECT_EQ(inner, QStringLiteral("SubmitTerminalTransaction was not sent: the host is still "
                                     "answering an earlier call, and a session takes one at a "
@@ -252,7 +245,8 @@ TEST(WebServiceHost, OnlyHttpsLeavesTheMachine) {
         {"https://agent:Pa55word@xmlselect.example/", "must not hold a user name or password"},
     };
     for (const Case& c : cases) {
-        const QString message = Message([&] { CheckEndpointUrl(QUrl(QLatin1String(c.url))); });
+        const QString message =
+            ThrownMessage([&] { CheckEndpointUrl(QUrl(QLatin1String(c.url))); });
         if (*c.refusal == 0) {
             EXPECT_EQ(message, QStringLiteral("(no error)")) << c.url;
         } else {
@@ -273,7 +267,8 @@ TEST(WebServiceHost, OnlyATrustedCertificateCarriesTheSession) {
     {
         StandIn standIn(certificate->servedWith());
         ASSERT_TRUE(standIn.url().startsWith(QStringLiteral("https://")));
-        const QString message = Message([&] { WebServiceHost(Account(standIn)).beginSession(); });
+        const QString message =
+            ThrownMessage([&] { WebServiceHost(Account(standIn)).beginSession(); });
         EXPECT_TRUE(
             message.startsWith(QStringLiteral("The certificate of 127.0.0.1 is not trusted: ")))
             << message.toStdString();
