@@ -3,6 +3,7 @@
 #include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "platform/ui/editorpage.h"
+#include "tests/support/editorfixture.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/localhttpserver.h"
 
@@ -32,23 +33,8 @@ QStringList EntryTexts(const QMenu* menu) {
     return texts;
 }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public EditorFixture {
 protected:
-    // The editor over a workspace of the test's program folder, created on first use so
-    // that a test can change the folder's databases first.
-    TFmHtmlEdit& editor() {
-        if (!m_editor) {
-            m_workspace = std::make_unique<Workspace>(folder.path(), prompter);
-            m_editor = std::make_unique<TFmHtmlEdit>(*m_workspace);
-            m_editor->resize(1000, 700);
-            m_editor->show();
-        }
-        return *m_editor;
-    }
-    Workspace& workspace() {
-        editor();
-        return *m_workspace;
-    }
     void waitForPage() {
         ASSERT_TRUE(WaitUntil([this] { return editor().isPageLoaded(); }));
     }
@@ -82,11 +68,6 @@ protected:
         PassengerTreeModel* model = editor().passengerModel();
         ASSERT_TRUE(model->setData(model->indexOf(passenger, ticket), state, Qt::CheckStateRole));
     }
-
-    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<TFmHtmlEdit> m_editor;
 };
 
 } // namespace

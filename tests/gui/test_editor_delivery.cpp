@@ -5,6 +5,7 @@
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "tests/support/editorfixture.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/recordingmailclient.h"
 
@@ -36,23 +37,8 @@ QByteArray ReadBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class DeliveryTest : public ::testing::Test {
+class DeliveryTest : public EditorFixture {
 protected:
-    TFmHtmlEdit& editor() {
-        if (!m_editor) {
-            m_workspace = std::make_unique<Workspace>(folder.path(), prompter);
-            m_editor = std::make_unique<TFmHtmlEdit>(*m_workspace);
-            m_editor->resize(1000, 700);
-            m_editor->show();
-            QObject::connect(m_editor.get(), &TFmHtmlEdit::deliveryFinished,
-                             [this] { ++finished; });
-        }
-        return *m_editor;
-    }
-    Workspace& workspace() {
-        editor();
-        return *m_workspace;
-    }
     QString script(const QString& js) { return RunScript(editor().page(), js).toString(); }
     void showItinerary() {
         ASSERT_TRUE(WaitUntil([this] { return editor().isPageLoaded(); }));
@@ -68,20 +54,8 @@ protected:
         sysdb.setFieldText(field, value);
         sysdb.post();
     }
-    // Runs one delivery and waits until it has ended.
-    void deliver(const std::function<void()>& click) {
-        const int before = finished;
-        click();
-        ASSERT_TRUE(WaitUntil([&] { return finished > before; }));
-        EXPECT_FALSE(editor().isDelivering());
-    }
 
-    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir out;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<TFmHtmlEdit> m_editor;
-    int finished = 0;
 };
 
 } // namespace
