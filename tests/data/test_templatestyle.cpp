@@ -1,13 +1,11 @@
 // The templates' shared style sheet: kept once in data/templates/style.css and copied whole
 // into each template row when the language databases are built.
+#include "tests/support/sqlfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -31,19 +29,9 @@ void WriteFile(const QString& path, const QByteArray& data) {
 // Template number -> header band, of a built language database.
 QMap<QString, QString> TemplateHeaders(const QString& database) {
     QMap<QString, QString> headers;
-    const QString connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(Q("QSQLITE"), connection);
-        db.setDatabaseName(database);
-        db.setConnectOptions(Q("QSQLITE_OPEN_READONLY"));
-        EXPECT_TRUE(db.open()) << database.toStdString();
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(Q("SELECT sno, header FROM Template")))
-            << query.lastError().text().toStdString();
-        while (query.next())
-            headers.insert(query.value(0).toString(), query.value(1).toString());
-    }
-    QSqlDatabase::removeDatabase(connection);
+    for (const QVariantList& row :
+         trovtest::QueryRows(database, Q("SELECT sno, header FROM Template")))
+        headers.insert(row.value(0).toString(), row.value(1).toString());
     return headers;
 }
 
@@ -108,18 +96,8 @@ TEST(TemplateStyle, IncludeLinesAreSplicedOrStopTheBuild) {
     const QString out = dir.filePath(Q("t.mdb"));
     BuildRun run = BuildDatabase(out, {script});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    {
-        const QString connection = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(Q("QSQLITE"), connection);
-            db.setDatabaseName(out);
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(Q("SELECT v FROM t")) && query.next());
-            EXPECT_EQ(query.value(0).toString(), Q("a\nb;[c]\nd\nx @include part.txt\ne"));
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
+    EXPECT_EQ(trovtest::QueryRows(out, Q("SELECT v FROM t")),
+              QList<QVariantList>{{Q("a\nb;[c]\nd\nx @include part.txt\ne")}});
 
     // The failing script comes after one that has already filled the temporary file.
     const QString first = dir.filePath(Q("first.sql"));

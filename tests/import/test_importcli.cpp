@@ -8,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace {
 
@@ -204,19 +202,13 @@ TEST(TrovCliImport, UnusableLanguageDatabaseOrNoTemplateFails) {
          "XX.mdb", 1},
         {"empty Template table",
          [](const ProgramFolder& p) {
-             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                         QStringLiteral("empty-template"));
-             db.setDatabaseName(p.filePath(QStringLiteral("Data/TW.mdb")));
-             ASSERT_TRUE(db.open());
-             EXPECT_TRUE(QSqlQuery(QStringLiteral("DELETE FROM Template"), db).isActive());
-             db.close();
+             p.sql(QStringLiteral("TW.mdb"), {QStringLiteral("DELETE FROM Template")});
          },
          "holds no template", 2},
     };
     for (const Case& c : cases) {
         const ProgramFolder program;
         c.damage(program);
-        QSqlDatabase::removeDatabase(QStringLiteral("empty-template"));
         const QString out = program.filePath(QStringLiteral("itinerary.htm"));
         QList<QStringList> commands = {{QStringLiteral("compose"), QStringLiteral("--out"), out}};
         if (c.exitCode == 1) { // the import itself needs the language database

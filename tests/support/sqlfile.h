@@ -35,13 +35,15 @@ inline void RunSql(const QString& path, const QStringList& statements) {
     QSqlDatabase::removeDatabase(name);
 }
 
-// The rows a query returns, each value with its storage type.
+// The rows a query returns, each value with its storage type. The file is opened read-only
+// (it may be the build's own): one that is missing fails the test, and is not made.
 inline QList<QVariantList> QueryRows(const QString& path, const QString& statement) {
     QList<QVariantList> rows;
     const QString name = QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         EXPECT_TRUE(db.open()) << path.toStdString();
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement))
