@@ -3,7 +3,6 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
-#include "base/prompter.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
 
