@@ -13,18 +13,24 @@ DeveloperSignOnService::Outcome DeveloperSignOnService::signOn(const DeveloperSi
         m_host.AddLogLine(QStringLiteral("Developer sign-on skipped: TROV_DEV_SIGN is not set"));
         outcome = Outcome::Skipped;
     } else {
-        QString response = m_host.SendTerminalEntry(QStringLiteral("SON/") + developer.agentSign);
+        QString response = send(QStringLiteral("SON/") + developer.agentSign);
         if (response.contains(QStringLiteral("<SOM/>PASSWORD? ")))
-            response = m_host.SendTerminalEntry(QStringLiteral("PASSWORD? ") + developer.password,
-                                                developer.password);
+            response = send(QStringLiteral("PASSWORD? ") + developer.password, developer.password);
         if (response.contains(QStringLiteral("SIGN-ON COMPLETE"))) {
             outcome = Outcome::SignedOn;
             if (!developer.recordLocator.isEmpty())
-                m_host.SendTerminalEntry(QStringLiteral("*") + developer.recordLocator);
+                send(QStringLiteral("*") + developer.recordLocator);
         }
     }
     Q_EMIT finished(outcome);
     return outcome;
+}
+
+QString DeveloperSignOnService::send(const QString& entry, const QString& secret) {
+    const QString response = m_host.SendTerminalEntry(entry, secret);
+    if (m_host.signInRequired())
+        Q_EMIT signInRequired(HostSession::kSignInMessage);
+    return response;
 }
 
 } // namespace trov

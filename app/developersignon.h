@@ -26,9 +26,13 @@ public:
     Outcome signOn(const DeveloperSignOn& developer);
 
 Q_SIGNALS:
+    // The terminal answered with the desktop's sign-in screen (the message to show).
+    void signInRequired(const QString& message);
     void finished(trov::DeveloperSignOnService::Outcome outcome);
 
 private:
+    QString send(const QString& entry, const QString& secret = {});
+
     HostSession& m_host;
 };
 

@@ -12,7 +12,7 @@ namespace trov {
 Workspace::Workspace(const QString& programFolder, Prompter& prompter)
     : m_programFolder(WithTrailingSlash(programFolder)), m_prompter(prompter),
       m_settings(m_programFolder), m_language(m_programFolder, m_settings.languageCode()),
-      m_errorPrefix(m_language.message(QStringLiteral("Error"))), m_host(prompter) {
+      m_errorPrefix(m_language.message(QStringLiteral("Error"))), m_host() {
     m_commandPagesAtStart = m_settings.commandPageCount();
     // A new interface language: messages of later work come from its file. (The error
     // prefix stays the one read at start-up.)
@@ -59,6 +59,9 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
     PnrImporter importer(
         ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()});
     ImportOutcome outcome = importer.ImportCurrentPnr();
+    for (const HostFailure& failure : outcome.absorbed)
+        if (failure.signInRequired)
+            m_prompter.error(HostSession::kSignInMessage);
     for (const QString& warning : outcome.warnings)
         m_prompter.warning(warning);
     if (outcome.failureAsDetails)
@@ -103,6 +106,8 @@ TerminalCommandMode::Result Workspace::runCommand(const QString& text, int furth
         *m_builders, *m_assembly);
     TerminalCommandMode::Result result =
         mode.RunTerminalCommand(text, furtherPages, split, debugMode);
+    if (m_host.signInRequired())
+        m_prompter.error(HostSession::kSignInMessage);
     if (!result.error.isEmpty())
         m_prompter.error(result.error);
     return result;

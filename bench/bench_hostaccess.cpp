@@ -1,7 +1,6 @@
 // Throughput of the host-access layer on the simulated host at latencyMs 0: raw channel
 // calls, whole SendTerminalEntry / SendStructuredQuery exchanges, and the paging loop of
 // a 20-screen response.
-#include "base/prompter.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/simulatedhost.h"
 
@@ -87,8 +86,7 @@ void BM_StructuredChannelCall(benchmark::State& state) {
 }
 
 void BM_SendTerminalEntry(benchmark::State& state) {
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     auto host = SimulatedHost::load(HostFolder());
     session.SetChannels(host, host);
     for (auto _ : state) {
@@ -99,8 +97,7 @@ void BM_SendTerminalEntry(benchmark::State& state) {
 }
 
 void BM_SendStructuredQuery(benchmark::State& state) {
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     auto host = SimulatedHost::load(HostFolder());
     session.SetChannels(host, host);
     for (auto _ : state) {
@@ -112,8 +109,7 @@ void BM_SendStructuredQuery(benchmark::State& state) {
 
 // One entry whose response runs over 20 screens: 20 files read, 19 "MD" entries.
 void BM_PagingLoop20Screens(benchmark::State& state) {
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     auto host = SimulatedHost::load(HostFolder());
     session.SetChannels(host, host);
     qsizetype size = 0;

@@ -54,14 +54,13 @@ QString TerminalEntry(const QString& subject) {
 // result.
 int RunExchange(const Invocation& arguments, const std::function<QString(HostSession&)>& exchange) {
     const HostChoice choice = ChooseHost(arguments, Settings(ExecutableFolder()));
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     ConnectHost(session, choice);
     WriteStandardOutput(exchange(session).toUtf8());
     // Ending a web-service session writes its line into the log before the log is saved.
     session.ReleaseChannels();
-    for (const auto& m : prompter.messages())
-        WriteStandardError(RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
+    if (session.signInRequired())
+        WriteStandardError(QStringLiteral("error: ") + HostSession::kSignInMessage +
                            QLatin1Char('\n'));
     // The host's error (a file it cannot read, a request it does not answer) fails the
     // command; the log still records the exchange.

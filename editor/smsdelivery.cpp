@@ -130,12 +130,19 @@ void SmsDelivery::send(ItinerarySession& workspace) {
     }
 
     HostSession& host = workspace.host();
-    if (m_terminalIdentifier.isEmpty())
+    bool signInRequired = false;
+    if (m_terminalIdentifier.isEmpty()) {
         m_terminalIdentifier = ReadTerminalIdentifier(host.SendTerminalEntry(QStringLiteral("+J")));
-    if (m_pseudoCityCode.isEmpty())
+        signInRequired = host.signInRequired();
+    }
+    if (m_pseudoCityCode.isEmpty()) {
         m_pseudoCityCode = ReadPseudoCityCode(host.SendTerminalEntry(QStringLiteral("C*")));
+        signInRequired = signInRequired || host.signInRequired();
+    }
 
     QStringList missing;
+    if (signInRequired)
+        missing.append(HostSession::kSignInMessage);
     if (m_terminalIdentifier.isEmpty())
         missing.append(MessageBoxText(workspace, QStringLiteral("NoGTID")));
     if (m_pseudoCityCode.isEmpty())

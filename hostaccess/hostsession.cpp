@@ -1,7 +1,5 @@
 #include "hostsession.h"
 
-#include "base/prompter.h"
-
 #include <QSet>
 #include <QStringList>
 
@@ -76,7 +74,7 @@ private:
 const QString HostSession::kErrorPrefix = QStringLiteral("錯誤> ");
 const QString HostSession::kSignInMessage = QStringLiteral("Please sign in Galileo Desktop!");
 
-HostSession::HostSession(Prompter& prompter) : m_prompter(prompter) {}
+HostSession::HostSession() = default;
 
 HostSession::~HostSession() {
     // The channels go first, while the log still takes the line of an ending session.
@@ -129,10 +127,11 @@ QString HostSession::masked(QString text) const {
     return text;
 }
 
-void HostSession::fail(const QString& request, const QString& message) {
+void HostSession::fail(const QString& request, const QString& message, bool signInRequired) {
     m_lastError = masked(message);
+    m_signInRequired = signInRequired;
     m_log.append(kErrorPrefix + m_lastError);
-    m_failures.append({masked(request), m_lastError});
+    m_failures.append({masked(request), m_lastError, signInRequired});
 }
 
 TerminalEmulation& HostSession::terminal() const {
@@ -152,7 +151,9 @@ StructuredQuery& HostSession::structuredQuery() const {
 QString HostSession::SendTerminalEntry(const QString& entry, const QString& secret) {
     const SecretScope secretScope(m_secret, secret.isEmpty() ? PasswordOf(entry) : secret);
     m_lastError.clear();
+    m_signInRequired = false;
     QStringList collected;
+    bool atSignIn = false;
     try {
         AddLogLine(QStringLiteral(">") + Banner(entry, QLatin1Char('>')));
         pump();
@@ -161,7 +162,7 @@ QString HostSession::SendTerminalEntry(const QString& entry, const QString& secr
 
         if (host.NumResponseLines() > 0 &&
             host.ResponseLine(0).left(7) == QStringLiteral("SIGN IN")) {
-            m_prompter.error(kSignInMessage);
+            atSignIn = true;
             throw Error(QStringLiteral("Operation aborted: Galileo Desktop is not signed in"));
         }
 
@@ -200,7 +201,7 @@ QString HostSession::SendTerminalEntry(const QString& entry, const QString& secr
                 break;
         }
     } catch (const Error& e) {
-        fail(entry, e.message());
+        fail(entry, e.message(), atSignIn);
     } catch (const std::exception& e) {
         fail(entry, QString::fromLocal8Bit(e.what()));
     } catch (...) {
@@ -212,6 +213,7 @@ QString HostSession::SendTerminalEntry(const QString& entry, const QString& secr
 
 QString HostSession::SendStructuredQuery(const QString& request) {
     m_lastError.clear();
+    m_signInRequired = false;
     try {
         pump();
         AddLogLine(kRequestBanner);

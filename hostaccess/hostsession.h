@@ -12,13 +12,12 @@
 
 namespace trov {
 
-class Prompter;
-
 // An exchange that ended in an error: what was asked (a terminal entry, or the name and
 // values of a structured request) and the error.
 struct HostFailure {
     QString request;
     QString error;
+    bool signInRequired = false; // the terminal answered with the desktop's sign-in screen
 };
 
 // Creates the two automation objects of the reservation desktop. Either call may throw.
@@ -37,15 +36,15 @@ public:
 // and the caller gets what was collected before it.
 class HostSession {
 public:
-    // prompter shows the sign-in message; it must outlive the session.
-    explicit HostSession(Prompter& prompter);
+    HostSession();
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
     // The error-line prefix of the log.
     static const QString kErrorPrefix;
-    // The message shown when the terminal answers with its sign-in screen.
+    // What the agent is told when the terminal answers with its sign-in screen (the
+    // exchange then fails with signInRequired set).
     static const QString kSignInMessage;
 
     // Creates the terminal channel, then the structured-query channel. When either
@@ -76,6 +75,8 @@ public:
 
     // The error that ended the last exchange; empty when it succeeded.
     const QString& lastError() const { return m_lastError; }
+    // Whether the last exchange ended at the desktop's sign-in screen.
+    bool signInRequired() const { return m_signInRequired; }
     // The exchanges that failed since the last call, oldest first; the list starts again.
     QList<HostFailure> takeFailures() { return std::exchange(m_failures, {}); }
 
@@ -95,17 +96,17 @@ private:
     void logXml(const QString& xml);
     // The text with the secret of the running entry masked.
     QString masked(QString text) const;
-    void fail(const QString& request, const QString& message);
+    void fail(const QString& request, const QString& message, bool signInRequired = false);
     TerminalEmulation& terminal() const;
     StructuredQuery& structuredQuery() const;
 
-    Prompter& m_prompter;
     HostLog m_log;
     std::shared_ptr<TerminalEmulation> m_terminal;
     std::shared_ptr<StructuredQuery> m_structured;
     std::function<void()> m_pump;
     QString m_secret; // masked in every log line while an entry carrying it runs
     QString m_lastError;
+    bool m_signInRequired = false;
     QList<HostFailure> m_failures;
 };
 

@@ -1,4 +1,5 @@
 #include "batchrun.h"
+#include "hostaccess/hostsession.h"
 
 #include "platform/protectedvalue.h"
 #include "sharesource.h"
@@ -68,6 +69,8 @@ int RunBatch(UpdateRun& run, DataSteps& steps, const DownloadOptions& options) {
     StepProgress progress;
     ConsolePrompter prompter;
     const UpdateJob::Result result = UpdateJob(run, log, progress, steps, options).run();
+    if (result.signInRequired)
+        prompter.error(HostSession::kSignInMessage);
     if (result.messageKind == UpdateJob::MessageKind::Information)
         prompter.information(result.message);
     else if (result.messageKind == UpdateJob::MessageKind::Error)

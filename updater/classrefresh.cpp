@@ -1,7 +1,6 @@
 #include "classrefresh.h"
 
 #include "base/errors.h"
-#include "base/prompter.h"
 #include "base/textutil.h"
 #include "hostaccess/hostsession.h"
 #include "schemacatalogue.h"
@@ -47,8 +46,7 @@ QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, Updater
         if (run.mode == UpdaterMode::Manual && host->NumResponseLines() > 0 &&
             host->ResponseLine(0).left(7) == QStringLiteral("SIGN IN")) {
             // Only a user can sign in; automatic runs read the screen like any other.
-            if (terminal.prompter)
-                terminal.prompter->error(HostSession::kSignInMessage);
+            terminal.signInRequired = true;
             log.append(
                 QStringLiteral("Error> Operation aborted: Galileo Desktop is not signed in"));
             return {};

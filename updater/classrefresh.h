@@ -7,7 +7,6 @@
 namespace trov {
 
 class ChannelFactory;
-class Prompter;
 class StepProgress;
 class UpdateLog;
 struct UpdateRun;
@@ -17,17 +16,17 @@ struct UpdaterTerminal {
     // Creates the reservation desktop's terminal object; null when no desktop (host) is
     // configured.
     ChannelFactory* factory = nullptr;
-    // Shows the sign-in message in manual mode.
-    Prompter* prompter = nullptr;
     // Lets pending window messages run; may be empty.
     std::function<void()> pump;
+    // Set when an entry met the sign-in screen in manual mode: the user is to be told.
+    bool signInRequired = false;
 };
 
 // Sends one terminal entry and returns the collected response lines, each followed by
 // CR LF, paging with "MD" while a screen ends with ")<SOM/>". A line is kept only when
 // it, followed by CR LF, does not occur anywhere in the text collected so far. In
-// manual mode a sign-in screen shows "Please sign in Galileo Desktop!" and cancels the
-// entry (empty result). Nothing is logged but errors ("Error> " + text); the result then
+// manual mode a sign-in screen sets the terminal's signInRequired and cancels the entry
+// (empty result). Nothing is logged but errors ("Error> " + text); the result then
 // holds the lines collected before. Throws trov::Error when the terminal object cannot
 // be created.
 QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, UpdaterTerminal& terminal,

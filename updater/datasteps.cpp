@@ -27,7 +27,7 @@ void InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
         ForgetDatabaseDates(run.installFolder, false, true);
 }
 
-void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
+bool InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
                                            StepProgress& progress) {
     // A host of its own for this entry, as the updater makes a terminal object per entry.
     std::unique_ptr<SimulatedHostFactory> host;
@@ -35,9 +35,9 @@ void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
         host = std::make_unique<SimulatedHostFactory>(m_services.hostFolder);
     UpdaterTerminal terminal;
     terminal.factory = host.get();
-    terminal.prompter = m_services.prompter;
     terminal.pump = m_services.pump;
     RefreshClasses(run, terminal, log, progress);
+    return terminal.signInRequired;
 }
 
 } // namespace trov

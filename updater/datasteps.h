@@ -8,7 +8,6 @@
 
 namespace trov {
 
-class Prompter;
 class StepProgress;
 class UpdateLog;
 struct UpdateRun;
@@ -23,7 +22,8 @@ public:
                                    StepProgress& progress) = 0;
     virtual void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
     virtual void mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
-    virtual void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
+    // Returns whether the host asked for a sign-in, which the user is to be told.
+    virtual bool refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
 };
 
 // The data steps of a build that has none: each does nothing.
@@ -32,7 +32,7 @@ public:
     void registerButtonBar(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {}
-    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {}
+    bool refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override { return false; }
 };
 
 // The data steps on the installation: the Focalpoint button bar, the structure
@@ -47,8 +47,6 @@ public:
         // The simulated host's folder; empty when no host is configured (the class
         // refresh then logs that the reservation desktop is not running).
         QString hostFolder;
-        // Shows the terminal's sign-in message in manual mode; may be null.
-        Prompter* prompter = nullptr;
         // Lets pending window messages run between terminal lines; may be empty.
         std::function<void()> pump;
     };
@@ -62,7 +60,7 @@ public:
     void registerButtonBar(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
     void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
     void mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
-    void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    bool refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
 
 private:
     Services m_services;

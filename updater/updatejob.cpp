@@ -58,7 +58,7 @@ bool UpdateJob::runSteps() {
     if (m_run.flags.languageDataDownloaded)
         m_steps.mergeData(m_run, m_log, m_progress);
     if (m_run.mode != UpdaterMode::Tray)
-        m_steps.refreshClasses(m_run, m_log, m_progress);
+        m_signInRequired = m_steps.refreshClasses(m_run, m_log, m_progress);
     m_progress.showStep(QStringLiteral("finish ......"));
     m_log.append(QStringLiteral("finish ......"));
     return true;
@@ -79,13 +79,16 @@ UpdateJob::Result UpdateJob::run() {
             Settings(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater)
                 .updatePublicKey();
         ok = runSteps();
+        result.signInRequired = m_signInRequired;
     } catch (const Error& e) {
         ForgetFetchedDatabaseDates(m_run);
+        result.signInRequired = m_signInRequired;
         result.messageKind = MessageKind::Error;
         result.message = e.message();
         return result;
     } catch (const std::exception& e) {
         ForgetFetchedDatabaseDates(m_run);
+        result.signInRequired = m_signInRequired;
         result.messageKind = MessageKind::Error;
         result.message = QString::fromLocal8Bit(e.what());
         return result;

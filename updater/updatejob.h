@@ -29,6 +29,9 @@ public:
         // run in the tray that did not stop has none.
         MessageKind messageKind = MessageKind::None;
         QString message;
+        // The class refresh met the desktop's sign-in screen: the caller tells the user
+        // ("Please sign in Galileo Desktop!") before the closing message.
+        bool signInRequired = false;
         bool lastUpdateWritten = false;
         QString logError; // why update.log could not be written; empty when it was
     };
@@ -40,6 +43,7 @@ public:
 
 private:
     bool runSteps();
+    bool m_signInRequired = false;
 
     UpdateRun& m_run;
     UpdateLog& m_log;

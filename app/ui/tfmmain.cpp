@@ -268,6 +268,8 @@ void TFmMain::buildServices() {
             });
 
     m_signOn = new DeveloperSignOnService(m_workspace.host(), this);
+    connect(m_signOn, &DeveloperSignOnService::signInRequired, this,
+            [this](const QString& message) { m_prompter.error(message); });
 }
 
 void TFmMain::showError(const QString& problem) {

@@ -10,6 +10,7 @@
 #include "hostaccess/hostsession.h"
 #include "platform/settings.h"
 #include "refdata/da.h"
+#include "tests/support/hostfolder.h"
 #include "tests/support/programfoldercopy.h"
 #include "tests/support/signingkey.h"
 #include "tests/support/sqlfile.h"
@@ -270,12 +271,12 @@ private:
 } // namespace
 
 TEST(DeveloperSignOnService, SignsOnAnswersThePasswordAndOpensTheTestBooking) {
-    RecordingPrompter prompter;
     struct Case {
         DeveloperSignOn developer;
         QString passwordAnswer;
         DeveloperSignOnService::Outcome outcome;
         QStringList entries;
+        bool signInScreen = false; // the service passes the sign-in message on
     };
     const Case cases[] = {
         {{QStringLiteral("AB1"), QStringLiteral("pw"), QStringLiteral("QWE123")},
@@ -287,9 +288,14 @@ TEST(DeveloperSignOnService, SignsOnAnswersThePasswordAndOpensTheTestBooking) {
          DeveloperSignOnService::Outcome::Refused,
          {QStringLiteral("SON/AB1"), QStringLiteral("PASSWORD? bad")}},
         {{}, {}, DeveloperSignOnService::Outcome::Skipped, {}},
+        {{QStringLiteral("AB1"), QStringLiteral("pw"), QStringLiteral("QWE123")},
+         QStringLiteral("SIGN IN REQUIRED"),
+         DeveloperSignOnService::Outcome::Refused,
+         {QStringLiteral("SON/AB1"), QStringLiteral("PASSWORD? pw")},
+         true},
     };
     for (const Case& c : cases) {
-        HostSession host(prompter);
+        HostSession host;
         auto terminal = std::make_shared<ScriptedTerminal>(QHash<QString, QString>{
             {QStringLiteral("SON/AB1"), QStringLiteral("<SOM/>PASSWORD? ")},
             {QStringLiteral("PASSWORD? ") + c.developer.password, c.passwordAnswer},
@@ -299,9 +305,14 @@ TEST(DeveloperSignOnService, SignsOnAnswersThePasswordAndOpensTheTestBooking) {
         QList<DeveloperSignOnService::Outcome> reported;
         QObject::connect(&service, &DeveloperSignOnService::finished,
                          [&](DeveloperSignOnService::Outcome o) { reported.append(o); });
+        QStringList signInMessages;
+        QObject::connect(&service, &DeveloperSignOnService::signInRequired,
+                         [&](const QString& message) { signInMessages.append(message); });
         EXPECT_EQ(service.signOn(c.developer), c.outcome);
         EXPECT_EQ(reported, QList<DeveloperSignOnService::Outcome>{c.outcome});
         EXPECT_EQ(terminal->entries, c.entries);
+        EXPECT_EQ(signInMessages,
+                  c.signInScreen ? QStringList{HostSession::kSignInMessage} : QStringList{});
         // The password never reaches the log.
         if (!c.developer.password.isEmpty()) {
             const QString log = host.log().lines().join(QLatin1Char('\n'));
@@ -338,4 +349,35 @@ TEST(Workspace, ShowsWhatTheReferenceDataCannotOpen) {
     }
     EXPECT_TRUE(problems[1].contains(QStringLiteral("Meal")));
     EXPECT_EQ(shownBeforeWindowReloads, 2);
+}
+
+// A desktop that is signed out: the import fails its terminal entries, and the workspace
+// tells the agent to sign in before anything else.
+TEST(Workspace, TellsTheAgentToSignInWhenTheImportMeetsTheSignInScreen) {
+    trovtest::ProgramFolderCopy folder;
+    ASSERT_TRUE(folder.isValid());
+    HostFolder host;
+    ASSERT_TRUE(CopyFolderTree(QStringLiteral(TROV_SOURCE_DIR "/demo/host"), host.path()));
+    QFile json(host.filePath(QStringLiteral("host.json")));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QByteArray text = json.readAll();
+    json.close();
+    ASSERT_TRUE(text.contains("\"signedIn\": true"));
+    host.write(QStringLiteral("host.json"),
+               text.replace("\"signedIn\": true", "\"signedIn\": false"));
+
+    RecordingPrompter prompter;
+    Workspace workspace(folder.path(), prompter);
+    ASSERT_TRUE(workspace.connectHost(host.path()));
+    const ImportOutcome outcome = workspace.importBooking(QStringLiteral("G4RPX9"));
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(prompter.messages()[0].text, HostSession::kSignInMessage);
+    const auto signIn = std::count_if(outcome.absorbed.cbegin(), outcome.absorbed.cend(),
+                                      [](const HostFailure& f) { return f.signInRequired; });
+    EXPECT_EQ(std::count_if(prompter.messages().cbegin(), prompter.messages().cend(),
+                            [](const RecordingPrompter::Message& m) {
+                                return m.text == HostSession::kSignInMessage;
+                            }),
+              signIn);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/automationobject.h"
 #include "editor/smsdelivery.h"
+#include "hostaccess/hostsession.h"
 
 #include "base/errors.h"
 #include "booking/placeholders.h"
@@ -268,10 +269,9 @@ TEST_F(SmsSendTest, SignedOutHostGivesBothMessages) {
     serve("The Terminal Identifier is 3A9F2C\n", "ABC /TPE\n", false);
     SmsDelivery sms(factory);
     EXPECT_FALSE(send(sms));
-    const QStringList texts = messages();
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts.mid(texts.size() - 2),
-              (QStringList{Q("錯誤->無終端機代號"), Q("錯誤->無 PCC")}));
+    // The agent is told to sign in once, then what could not be read.
+    EXPECT_EQ(messages(), (QStringList{HostSession::kSignInMessage, Q("錯誤->無終端機代號"),
+                                       Q("錯誤->無 PCC")}));
     EXPECT_TRUE(factory.calls.isEmpty());
 }
 

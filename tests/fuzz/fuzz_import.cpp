@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes through the whole booking import: the input is cut at every
 // "\x00\x01" into the booking reply, the detail replies, the ticket replies and the
 // terminal screens, which an in-memory host hands out by request type.
-#include "base/prompter.h"
 #include "booking/compositionstate.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
@@ -69,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QByteArray& piece : input.split('\x01'))
         host->parts.append(QString::fromUtf8(piece.endsWith('\0') ? piece.chopped(1) : piece));
 
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     session.SetChannels(host, host);
     WorkTables tables;
     CompositionState state;

@@ -2,7 +2,6 @@
 #include "hostaccess/hostsession.h"
 #include "hostaccess/simulatedhost.h"
 
-#include "base/prompter.h"
 #include "tests/support/hostfolder.h"
 
 using namespace trov;
@@ -34,12 +33,10 @@ qsizetype ErrorLines(const HostLog& log) {
 
 // A session on the simulated host of a folder.
 struct Connected {
-    explicit Connected(const HostFolder& folder)
-        : host(SimulatedHost::load(folder.path())), session(prompter) {
+    explicit Connected(const HostFolder& folder) : host(SimulatedHost::load(folder.path())) {
         session.SetChannels(host, host);
     }
     std::shared_ptr<SimulatedHost> host;
-    RecordingPrompter prompter;
     HostSession session;
 };
 
@@ -59,7 +56,8 @@ TEST(HostSession, LaterPagesDropRepeatsUpToTheFirstNewLine) {
     EXPECT_EQ(c.session.log().lines(), QStringList{QStringLiteral(">*HTD") + kEntryArrows} +
                                            Lines({"A", "B", "C", "D", "E", ">MD", "C", "D", "E",
                                                   "F", "A", "G", ">MD", "F", "G", "H", "F"}));
-    EXPECT_TRUE(c.prompter.messages().isEmpty());
+    EXPECT_TRUE(c.session.lastError().isEmpty());
+    EXPECT_FALSE(c.session.signInRequired());
 }
 
 TEST(HostSession, PagingMarkIsNeverReturnedNorLogged) {
@@ -83,25 +81,30 @@ TEST(HostSession, PagingMarkIsNeverReturnedNorLogged) {
     EXPECT_EQ(ErrorLines(c.session.log()), 0);
 }
 
-TEST(HostSession, SignInScreenShowsOneMessageAndCancels) {
+TEST(HostSession, SignInScreenFailsTheExchangeSayingSo) {
     HostFolder f;
     f.hostJson(R"({"signedIn": false, "terminal": [{"entry": "*HTD", "screens": ["a.txt"]}]})");
     f.write("a.txt", "A");
     Connected c(f);
 
     EXPECT_EQ(c.session.SendTerminalEntry(QStringLiteral("*HTD")), QString());
-    ASSERT_EQ(c.prompter.messages().size(), 1);
-    EXPECT_EQ(c.prompter.messages()[0].kind, Prompter::Kind::Error);
-    EXPECT_EQ(c.prompter.messages()[0].text, QStringLiteral("Please sign in Galileo Desktop!"));
+    EXPECT_TRUE(c.session.signInRequired());
+    EXPECT_EQ(c.session.lastError(),
+              QStringLiteral("Operation aborted: Galileo Desktop is not signed in"));
+    const QList<HostFailure> failures = c.session.takeFailures();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].signInRequired);
     const QStringList& log = c.session.log().lines();
     ASSERT_EQ(log.size(), 2) << log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(log[0], QStringLiteral(">*HTD") + kEntryArrows);
     EXPECT_TRUE(log[1].startsWith(QStringLiteral("錯誤> ")));
+    // The next exchange starts afresh.
+    c.session.SendStructuredQuery(QStringLiteral("<A/>"));
+    EXPECT_FALSE(c.session.signInRequired());
 }
 
 TEST(HostSession, WithoutChannelsEveryCallLogsOneErrorAndReturnsNothing) {
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     EXPECT_EQ(session.SendTerminalEntry(QStringLiteral("*HTD")), QString());
     EXPECT_EQ(ErrorLines(session.log()), 1);
     EXPECT_EQ(session.SendStructuredQuery(QStringLiteral("<A/>")), QString());
@@ -109,7 +112,7 @@ TEST(HostSession, WithoutChannelsEveryCallLogsOneErrorAndReturnsNothing) {
     EXPECT_EQ(session.SendTerminalEntry(QStringLiteral("MD")), QString());
     EXPECT_EQ(ErrorLines(session.log()), 3);
     EXPECT_TRUE(session.log().lines().constLast().contains(QStringLiteral("terminal channel")));
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_FALSE(session.signInRequired());
 }
 
 TEST(HostSession, StructuredQueryLogsBothDocumentsInLogForm) {
@@ -294,8 +297,7 @@ private:
 TEST(HostSession, ChannelCreationFailureEmptiesBothChannels) {
     HostFolder f;
     f.hostJson("{}");
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     ThrowingFactory factory(SimulatedHost::load(f.path()));
     session.CreateChannels(factory);
     EXPECT_FALSE(session.hasTerminal());

@@ -1,4 +1,3 @@
-#include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
 #include "updater/classrefresh.h"
 #include "updater/stepprogress.h"
@@ -90,7 +89,7 @@ protected:
     void refresh(const QList<QStringList>& screens) {
         terminal = std::make_shared<ScriptedTerminal>(screens);
         factory = std::make_unique<OneTerminalFactory>(terminal);
-        UpdaterTerminal channel{factory.get(), &prompter, {}};
+        UpdaterTerminal channel{factory.get(), {}};
         StepProgress progress;
         RefreshClasses(run, channel, log, progress);
     }
@@ -98,7 +97,6 @@ protected:
     QTemporaryDir dir;
     UpdateRun run;
     UpdateLog log;
-    RecordingPrompter prompter;
     std::shared_ptr<ScriptedTerminal> terminal;
     std::unique_ptr<OneTerminalFactory> factory;
 };
@@ -153,12 +151,10 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
     {
         auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});
         OneTerminalFactory f(screens);
-        UpdaterTerminal channel{&f, &prompter, {}};
+        UpdaterTerminal channel{&f, {}};
         EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("RPTD/GB/257"), run, channel, log),
                   QString());
-        ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(prompter.messages().front().text,
-                  QStringLiteral("Please sign in Galileo Desktop!"));
+        EXPECT_TRUE(channel.signInRequired);
         EXPECT_EQ(LogTexts(log),
                   QStringList{QStringLiteral(
                       "Error> Operation aborted: Galileo Desktop is not signed in")});
@@ -166,10 +162,10 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
     run.mode = UpdaterMode::Automatic;
     auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});
     OneTerminalFactory f(screens);
-    UpdaterTerminal channel{&f, &prompter, {}};
+    UpdaterTerminal channel{&f, {}};
     EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("RPTD/GB/257"), run, channel, log),
               QStringLiteral("SIGN IN A\r\nNOT SIGNED\r\n"));
-    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_FALSE(channel.signInRequired);
 }
 
 TEST_F(ClassRefreshTest, RepeatedLinesAreDroppedWhereverTheyOccurInTheCollectedText) {
@@ -180,7 +176,7 @@ TEST_F(ClassRefreshTest, RepeatedLinesAreDroppedWhereverTheyOccurInTheCollectedT
         {QStringLiteral("never asked for")}});
     OneTerminalFactory f(screens);
     int pumped = 0;
-    UpdaterTerminal channel{&f, &prompter, [&] { ++pumped; }};
+    UpdaterTerminal channel{&f, [&] { ++pumped; }};
     EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log),
               QStringLiteral("A\r\nXB\r\nC\r\nX\r\n"));
     EXPECT_EQ(screens->entries.size(), 3);
@@ -193,7 +189,7 @@ TEST_F(ClassRefreshTest, AHostErrorKeepsTheLinesCollectedBeforeIt) {
         QList<QStringList>{{QStringLiteral("FIRST"), QStringLiteral(")<SOM/>")}});
     screens->failOnEntry = 2;
     OneTerminalFactory f(screens);
-    UpdaterTerminal channel{&f, &prompter, {}};
+    UpdaterTerminal channel{&f, {}};
     EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log),
               QStringLiteral("FIRST\r\n"));
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error> host not available")});
@@ -203,7 +199,7 @@ TEST_F(ClassRefreshTest, AHostThatNeverStopsPagingIsNotFollowedForEver) {
     auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{});
     screens->endless = true;
     OneTerminalFactory f(screens);
-    UpdaterTerminal channel{&f, &prompter, {}};
+    UpdaterTerminal channel{&f, {}};
     const QString text = UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log);
     EXPECT_EQ(screens->entries.size(), 1000);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1000);
@@ -214,7 +210,7 @@ TEST_F(ClassRefreshTest, AHostThatNeverStopsPagingIsNotFollowedForEver) {
 TEST_F(ClassRefreshTest, DemoHostGivesClassNamesForItsAirlines) {
     RunSql(database(), {QStringLiteral("INSERT INTO AirLines (air_no) VALUES ('CX'), ('EK')")});
     SimulatedHostFactory demo(QStringLiteral(TROV_SOURCE_DIR "/demo/host"));
-    UpdaterTerminal channel{&demo, &prompter, {}};
+    UpdaterTerminal channel{&demo, {}};
     StepProgress progress;
     RefreshClasses(run, channel, log, progress);
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Update Class ......")});

@@ -23,10 +23,12 @@ public:
     void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("MergeData"));
     }
-    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
+    bool refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("RefreshClasses"));
+        return hostAsksForSignIn;
     }
     QStringList calls;
+    bool hostAsksForSignIn = false;
     std::function<void()> duringSync;
 };
 
@@ -66,6 +68,7 @@ TEST_F(UpdateJobTest, ASuccessfulRunRecordsItsDateAndLog) {
     EXPECT_EQ(lines.last(), QStringLiteral("finish ......"));
     EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::Information);
     EXPECT_EQ(result.message, QStringLiteral("update finish!"));
+    EXPECT_FALSE(result.signInRequired);
     const QStringList saved = savedLog();
     ASSERT_EQ(saved.size(), lines.size());
     for (qsizetype i = 0; i < saved.size(); ++i)
@@ -151,4 +154,12 @@ TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
     // The next run fetches it again.
     UpdateJob(run, log, progress, dataSteps, options).run();
     EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
+}
+
+TEST_F(UpdateJobTest, ASignInScreenOfTheClassRefreshIsPassedOnForTheUser) {
+    steps.hostAsksForSignIn = true;
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_TRUE(result.signInRequired);
+    EXPECT_EQ(result.message, QStringLiteral("update finish!"));
 }

@@ -2,7 +2,6 @@
 #include "standin.h"
 #include "tests/support/testcertificate.h"
 
-#include "base/prompter.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/webservicehost.h"
@@ -42,9 +41,8 @@ QString BookingRequest(const char* locator) {
 // gzip-compressed, read exactly as the simulated host reads the same folder.
 TEST(WebServiceHost, ExchangesReadAsFromTheSimulatedHost) {
     StandIn standIn;
-    RecordingPrompter prompter;
-    HostSession web(prompter);
-    HostSession simulated(prompter);
+    HostSession web;
+    HostSession simulated;
     auto host = std::make_shared<WebServiceHost>(Account(standIn));
     web.SetChannels(host, host);
     ASSERT_TRUE(HostConfig::createChannels(simulated, kDemoHost));
@@ -138,8 +136,7 @@ TEST(WebServiceHost, AnExpiredTokenGetsOneNewSessionAndTheCallIsRepeated) {
 
 TEST(WebServiceHost, FaultsAndHttpErrorsBecomeTheChannelsError) {
     StandIn standIn({QStringLiteral("--profile"), QStringLiteral("DEMOPROFILE")});
-    RecordingPrompter prompter;
-    HostSession session(prompter);
+    HostSession session;
     ASSERT_TRUE(HostConfig::createChannels(session,
                                            HostChoice{HostKind::WebService, {}, Account(standIn)}));
 

@@ -87,7 +87,6 @@ int main(int argc, char** argv) {
 
     InstallationDataSteps::Services stepServices;
     stepServices.hostFolder = HostConfig::resolve(options.hostFolder);
-    stepServices.prompter = &prompter;
     if (!options.batch) {
         stepServices.pump = [] { QCoreApplication::processEvents(); };
         InstallationDataSteps steps(std::move(stepServices));

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "hostaccess/hostsession.h"
 #include "updater/datasteps.h"
 #include "updater/updatejob.h"
 #include "updater/updaterstartup.h"
@@ -134,6 +135,8 @@ void TFmUpdate::runUpdate() {
     DataSteps& steps = m_services.steps ? *m_services.steps : noSteps;
     const UpdateJob::Result result =
         UpdateJob(m_run, m_log, *this, steps, m_services.download).run();
+    if (result.signInRequired)
+        m_services.prompter->error(HostSession::kSignInMessage);
     if (result.messageKind == UpdateJob::MessageKind::Information)
         m_services.prompter->information(result.message);
     else if (result.messageKind == UpdateJob::MessageKind::Error)
