@@ -125,6 +125,8 @@ public:
             answer.reason = reasonStart < 0
                                 ? QString()
                                 : QString::fromLatin1(Trimmed(lines.first().sliced(reasonStart)));
+            // HTTP/1.0 closes after each answer unless it says it keeps the connection.
+            closeAfter = status[0] == "HTTP/1.0";
             qsizetype length = -1;
             bool chunked = false;
             bool compressed = false;
@@ -144,7 +146,8 @@ public:
                 } else if (name == "content-encoding") {
                     compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
                 } else if (name == "connection") {
-                    closeAfter = value.contains("close");
+                    closeAfter =
+                        value.contains("close") || (closeAfter && !value.contains("keep-alive"));
                 }
             }
             const QByteArrayView rest = QByteArrayView(received).sliced(bodyStart);

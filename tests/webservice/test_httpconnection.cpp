@@ -167,6 +167,17 @@ TEST(HttpConnection, KeepsItsConnectionAndOpensAnotherOnlyWhenItIsGone) {
     EXPECT_EQ(Post(connection).body, "ok");
     EXPECT_EQ(server.connections, 3);
     EXPECT_EQ(server.requests.size(), 5);
+    // An HTTP/1.0 answer ends its connection unless it says it keeps it.
+    server.answers = {
+        {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}},
+        {{"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok"}},
+        {{ok}},
+        {{ok}}};
+    Post(connection);
+    Post(connection);
+    EXPECT_EQ(server.connections, 4);
+    Post(connection);
+    EXPECT_EQ(server.connections, 4);
 }
 
 TEST(HttpConnection, AnswersThatAreNoHttpOrNeverComeFail) {
