@@ -185,18 +185,23 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::cancel() {
-    if (m_running)
+    const bool running = m_running != nullptr;
+    if (running)
         m_running->fail(HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"));
-    dropSocket();
+    dropSocket(running);
 }
 
-void HttpConnection::dropSocket() {
+void HttpConnection::dropSocket(bool whileRunning) {
     if (!m_socket)
         return;
     m_socket->disconnect();
     m_socket->abort();
-    // The socket may be the sender of the signal being handled: it goes once that is over.
-    m_socket.release()->deleteLater();
+    // During a request the socket may be the sender of the signal being handled: it goes
+    // once that is over.
+    if (whileRunning)
+        m_socket.release()->deleteLater();
+    else
+        m_socket.reset();
 }
 
 void HttpConnection::connectSocket() {
@@ -290,8 +295,8 @@ HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, 
         m_running = nullptr;
 
         if (exchange.failure) {
-            const bool cameBack = exchange.failure->kind == HttpFailure::Kind::Cancelled;
-            if (!cameBack)
+            // A cancelled request's socket went with the cancel.
+            if (exchange.failure->kind != HttpFailure::Kind::Cancelled)
                 dropSocket();
             if (reused && attempt == 0 && exchange.received.isEmpty() &&
                 exchange.failure->kind == HttpFailure::Kind::Unreachable)

@@ -54,7 +54,7 @@ public:
 private:
     class Exchange;
     void connectSocket();
-    void dropSocket();
+    void dropSocket(bool whileRunning = false);
 
     QUrl m_endpoint;
     std::unique_ptr<QSslSocket> m_socket;
