@@ -104,10 +104,50 @@ public:
     // Reads what has arrived: true once the whole answer is there. closed: the server has
     // closed the connection, which ends a body of no stated length.
     bool complete(bool closed) {
+        if (!head && !(head = readHead()))
+            return false;
+        const QByteArrayView rest = QByteArrayView(received).sliced(head->bodyStart);
+        if (head->chunked) {
+            std::optional<QByteArray> body = Dechunked(rest);
+            if (!body)
+                return false;
+            answer.body = *std::move(body);
+        } else if (head->length >= 0) {
+            if (rest.size() < head->length)
+                return false;
+            answer.body = rest.first(head->length).toByteArray();
+        } else {
+            if (!closed)
+                return false;
+            answer.body = rest.toByteArray();
+            closeAfter = true;
+        }
+        if (head->compressed) {
+            std::optional<QByteArray> plain = Inflated(answer.body);
+            if (!plain)
+                throw HttpFailure{HttpFailure::Kind::Malformed,
+                                  QStringLiteral("its compressed body cannot be undone")};
+            answer.body = *std::move(plain);
+        }
+        return true;
+    }
+
+private:
+    // How the final answer's body comes, read from its head.
+    struct Head {
+        qsizetype bodyStart = 0;
+        qsizetype length = -1; // none stated
+        bool chunked = false;
+        bool compressed = false;
+    };
+    std::optional<Head> head;
+
+    // The head of the final answer (interim 1xx answers dropped), once it has all come.
+    std::optional<Head> readHead() {
         for (;;) {
             const qsizetype headEnd = received.indexOf(kHeadEnd);
             if (headEnd < 0)
-                return false;
+                return std::nullopt;
             const QList<QByteArray> lines = received.first(headEnd).split('\n');
             const QList<QByteArray> status = lines.first().trimmed().split(' ');
             bool ok = false;
@@ -115,9 +155,10 @@ public:
             if (!ok || !status[0].startsWith("HTTP/1."))
                 throw HttpFailure{HttpFailure::Kind::Malformed,
                                   QStringLiteral("it is not an HTTP answer")};
-            const qsizetype bodyStart = headEnd + kHeadEnd.size();
+            Head read;
+            read.bodyStart = headEnd + kHeadEnd.size();
             if (answer.status >= 100 && answer.status < 200) {
-                received.remove(0, bodyStart); // an interim answer: the real one follows
+                received.remove(0, read.bodyStart); // an interim answer: the real one follows
                 continue;
             }
             const qsizetype reasonStart =
@@ -127,9 +168,6 @@ public:
                                 : QString::fromLatin1(Trimmed(lines.first().sliced(reasonStart)));
             // HTTP/1.0 closes after each answer unless it says it keeps the connection.
             closeAfter = status[0] == "HTTP/1.0";
-            qsizetype length = -1;
-            bool chunked = false;
-            bool compressed = false;
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
                 if (colon < 0)
@@ -137,43 +175,20 @@ public:
                 const QByteArray name = Trimmed(lines[i].first(colon)).toLower();
                 const QByteArray value = Trimmed(lines[i].sliced(colon + 1)).toLower();
                 if (name == "content-length") {
-                    length = value.toLongLong(&ok);
-                    if (!ok || length < 0)
+                    read.length = value.toLongLong(&ok);
+                    if (!ok || read.length < 0)
                         throw HttpFailure{HttpFailure::Kind::Malformed,
                                           QStringLiteral("its Content-Length is not a number")};
                 } else if (name == "transfer-encoding") {
-                    chunked = value.contains("chunked");
+                    read.chunked = value.contains("chunked");
                 } else if (name == "content-encoding") {
-                    compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
+                    read.compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
                 } else if (name == "connection") {
                     closeAfter =
                         value.contains("close") || (closeAfter && !value.contains("keep-alive"));
                 }
             }
-            const QByteArrayView rest = QByteArrayView(received).sliced(bodyStart);
-            if (chunked) {
-                std::optional<QByteArray> body = Dechunked(rest);
-                if (!body)
-                    return false;
-                answer.body = *std::move(body);
-            } else if (length >= 0) {
-                if (rest.size() < length)
-                    return false;
-                answer.body = rest.first(length).toByteArray();
-            } else {
-                if (!closed)
-                    return false;
-                answer.body = rest.toByteArray();
-                closeAfter = true;
-            }
-            if (compressed) {
-                std::optional<QByteArray> plain = Inflated(answer.body);
-                if (!plain)
-                    throw HttpFailure{HttpFailure::Kind::Malformed,
-                                      QStringLiteral("its compressed body cannot be undone")};
-                answer.body = *std::move(plain);
-            }
-            return true;
+            return read;
         }
     }
 };

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 
@@ -58,8 +57,13 @@ QString Escaped(const QString& text, const QString& what) {
     return out;
 }
 
-QString Position(const QXmlStreamReader& reader) {
-    return QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
+// Where an offset into UTF-8 text lies, as a reader counts: line and column from 1.
+QString PositionAt(QByteArrayView text, ptrdiff_t offset) {
+    const QByteArrayView before = text.first(qBound<qsizetype>(0, qsizetype(offset), text.size()));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return QStringLiteral("line %1, column %2")
+        .arg(before.count('\n') + 1)
+        .arg(QString::fromUtf8(before.sliced(lineStart)).size() + 1);
 }
 
 // The end of the start tag that begins at start: the ">" outside quoted attribute values.
@@ -191,7 +195,8 @@ public:
             fail(QStringLiteral("it is not a SOAP envelope"));
         if (!parsed)
             fail(QStringLiteral("%1 at %2")
-                     .arg(QString::fromUtf8(parsed.description()), position(parsed.offset)));
+                     .arg(QString::fromUtf8(parsed.description()),
+                          PositionAt(m_body, parsed.offset)));
         const pugi::xml_node envelope = m_document.document_element();
         if (LocalName(envelope) != QLatin1String("Envelope") ||
             NamespaceOf(envelope) != kSoapNamespace)
@@ -225,15 +230,6 @@ private:
     [[noreturn]] void fail(const QString& why) const {
         throw AutomationError(
             QStringLiteral("The host's answer to %1 cannot be read: %2").arg(m_method, why));
-    }
-
-    QString position(ptrdiff_t offset) const {
-        const QByteArrayView before =
-            QByteArrayView(m_body).first(qBound<qsizetype>(0, qsizetype(offset), m_body.size()));
-        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-        return QStringLiteral("line %1, column %2")
-            .arg(before.count('\n') + 1)
-            .arg(QString::fromUtf8(before.sliced(lineStart)).size() + 1);
     }
 
     void readFault(const pugi::xml_node& fault) {
@@ -359,39 +355,30 @@ QByteArray SoapAction(const QString& method) {
 }
 
 QString BareRequestElement(const QString& text) {
-    const QString request = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-    QXmlStreamReader reader(request);
+    const QByteArray request = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).toUtf8();
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(request.constData(), size_t(request.size()),
+                             pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+    if (!parsed && parsed.status != pugi::status_no_document_element)
+        throw AutomationError(
+            QStringLiteral("The structured request is not well-formed XML: %1 "
+                           "at %2")
+                .arg(QString::fromUtf8(parsed.description()), PositionAt(request, parsed.offset)));
+    pugi::xml_node root;
     int roots = 0;
-    int depth = 0;
-    qsizetype start = -1;
-    qsizetype end = -1;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
+    for (const pugi::xml_node& node : document.children()) {
+        if (node.type() == pugi::node_doctype)
             throw AutomationError(QStringLiteral("The structured request holds a document type "
                                                  "declaration, which the host does not take"));
-        case QXmlStreamReader::StartElement:
-            if (depth++ == 0) {
-                ++roots;
-                start = request.lastIndexOf(QLatin1Char('<') + reader.qualifiedName(),
-                                            reader.characterOffset() - 1);
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (--depth == 0)
-                end = reader.characterOffset();
-            break;
-        default:
-            break;
-        }
+        if (node.type() == pugi::node_element && roots++ == 0)
+            root = node;
     }
-    if (reader.hasError())
-        throw AutomationError(QStringLiteral("The structured request is not well-formed XML: %1 "
-                                             "at %2")
-                                  .arg(reader.errorString(), Position(reader)));
-    if (roots != 1 || start < 0)
+    const qsizetype start = root ? qsizetype(root.offset_debug()) - 1 : -1; // its "<"
+    if (roots != 1 || start < 0 || request.at(start) != '<')
         throw AutomationError(QStringLiteral("The structured request must be one XML element"));
-    return request.mid(start, end - start);
+    return QString::fromUtf8(
+        QByteArrayView(request).sliced(start, ElementEnd(request, start) - start));
 }
 
 Answer ParseAnswer(const QByteArray& body, const QString& method) {
