@@ -29,6 +29,18 @@ protected:
     QStringList compose(const QStringList& more) const {
         return QStringList{Q("compose"), Q("--folder"), program.path(), Q("--host"), kHost} + more;
     }
+    // Composes K7TQ2M into first.pdf and B2HJ5V into second.pdf by two runs at once;
+    // both must succeed.
+    void composeSideBySide() const {
+        const auto a = StartTrovCli(compose({Q("--out"), first()}));
+        const auto b = StartTrovCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second()}));
+        const CliRun runA = FinishTrovCli(*a);
+        const CliRun runB = FinishTrovCli(*b);
+        ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
+        ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
+    }
+    QString first() const { return out.filePath(Q("first.pdf")); }
+    QString second() const { return out.filePath(Q("second.pdf")); }
     QString savemirpath() const {
         return trovtest::QueryText(program.filePath(Q("Data/sys.mdb")),
                                    Q("SELECT savemirpath FROM Sysdb"));
@@ -40,17 +52,10 @@ protected:
 
 TEST_F(CliOutputTest, ConversionsSideBySideKeepTheirOwnBookingAndLeaveNoWorkFiles) {
     const QString before = savemirpath();
-    const QString first = out.filePath(Q("first.pdf"));
-    const QString second = out.filePath(Q("second.pdf"));
-    const auto a = StartTrovCli(compose({Q("--out"), first}));
-    const auto b = StartTrovCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
-    const CliRun runA = FinishTrovCli(*a);
-    const CliRun runB = FinishTrovCli(*b);
-    ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
-    ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(composeSideBySide());
 
-    const QByteArray pdfA = ReadFile(first);
-    const QByteArray pdfB = ReadFile(second);
+    const QByteArray pdfA = ReadFile(first());
+    const QByteArray pdfB = ReadFile(second());
     EXPECT_TRUE(pdfA.contains("K7TQ2M") && !pdfA.contains("B2HJ5V"));
     EXPECT_TRUE(pdfB.contains("B2HJ5V") && !pdfB.contains("K7TQ2M"));
     // The PDF's title names the booking.
@@ -67,16 +72,9 @@ TEST_F(CliOutputTest, WebEngineConversionsSideBySideKeepTheirOwnBooking) {
     if (!QFileInfo::exists(Q(TROV_PROGRAM_DIR "/trov-pdf")))
         GTEST_SKIP() << "built without windows: no PDF helper";
     WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=webengine\r\n");
-    const QString first = out.filePath(Q("first.pdf"));
-    const QString second = out.filePath(Q("second.pdf"));
-    const auto a = StartTrovCli(compose({Q("--out"), first}));
-    const auto b = StartTrovCli(compose({Q("--pnr"), Q("B2HJ5V"), Q("--out"), second}));
-    const CliRun runA = FinishTrovCli(*a);
-    const CliRun runB = FinishTrovCli(*b);
-    ASSERT_EQ(runA.exitCode, 0) << runA.err.toStdString();
-    ASSERT_EQ(runB.exitCode, 0) << runB.err.toStdString();
-    const QString textA = PdfText(first);
-    const QString textB = PdfText(second);
+    ASSERT_NO_FATAL_FAILURE(composeSideBySide());
+    const QString textA = PdfText(first());
+    const QString textB = PdfText(second());
     EXPECT_TRUE(textA.contains(Q("K7TQ2M")) && !textA.contains(Q("B2HJ5V")));
     EXPECT_TRUE(textB.contains(Q("B2HJ5V")) && !textB.contains(Q("K7TQ2M")));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
