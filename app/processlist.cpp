@@ -1,28 +1,25 @@
 #include "processlist.h"
 
 #include "base/atomicfile.h"
-#include "base/errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
-
-#include <signal.h>
 
 namespace trov {
 namespace {
 
 const QString kRecordSuffix = QStringLiteral(".rec");
-const QString kMainWindowClass = QStringLiteral("TFmMain");
 
-QString ProcFile(qint64 pid, const char* name) {
-    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name));
+const QString kProc = QStringLiteral("/proc");
+
+QString ProcFile(const QString& root, qint64 pid, const char* name) {
+    return QStringLiteral("%1/%2/%3").arg(root).arg(pid).arg(QLatin1String(name));
 }
 
-QByteArray ReadProcFile(qint64 pid, const char* name) {
-    QFile file(ProcFile(pid, name));
+QByteArray ReadProcFile(const QString& root, qint64 pid, const char* name) {
+    QFile file(ProcFile(root, pid, name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
@@ -30,16 +27,16 @@ QByteArray ReadProcFile(qint64 pid, const char* name) {
 
 // Fields of /proc/<pid>/stat after the command name: [0] is the state, [19] the start
 // time in clock ticks since boot (field 22 of the file).
-QList<QByteArray> StatFields(qint64 pid) {
-    const QByteArray stat = ReadProcFile(pid, "stat");
+QList<QByteArray> StatFields(const QString& root, qint64 pid) {
+    const QByteArray stat = ReadProcFile(root, pid, "stat");
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
         return {};
     return stat.mid(close + 1).trimmed().split(' ');
 }
 
-QString StartTimeOf(qint64 pid) {
-    const QList<QByteArray> fields = StatFields(pid);
+QString StartTimeOf(const QString& root, qint64 pid) {
+    const QList<QByteArray> fields = StatFields(root, pid);
     return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
 }
 
@@ -73,7 +70,8 @@ Record ParseRecord(const QByteArray& data) {
 
 } // namespace
 
-ProcessList::ProcessList(QString recordFolder) : m_recordFolder(std::move(recordFolder)) {}
+ProcessList::ProcessList(QString recordFolder, QString procRoot)
+    : m_recordFolder(std::move(recordFolder)), m_procRoot(std::move(procRoot)) {}
 
 QString ProcessList::DefaultRecordFolder() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -82,19 +80,19 @@ QString ProcessList::DefaultRecordFolder() {
     return runtime + QStringLiteral("/Wayfolio");
 }
 
-QString ProcessList::ExecutableNameOf(qint64 pid) {
-    QString target = QFile::symLinkTarget(ProcFile(pid, "exe"));
+QString ProcessList::ExecutableNameOf(qint64 pid, const QString& procRoot) {
+    QString target = QFile::symLinkTarget(ProcFile(procRoot, pid, "exe"));
     if (!target.isEmpty()) {
         if (target.endsWith(QStringLiteral(" (deleted)")))
             target.chop(10);
         return QFileInfo(target).fileName().toUpper();
     }
     // Another user's process: the kernel's short command name is all there is.
-    return QString::fromLocal8Bit(ReadProcFile(pid, "comm")).trimmed().toUpper();
+    return QString::fromLocal8Bit(ReadProcFile(procRoot, pid, "comm")).trimmed().toUpper();
 }
 
-bool ProcessList::IsAlive(qint64 pid) {
-    const QList<QByteArray> fields = StatFields(pid);
+bool ProcessList::IsAlive(qint64 pid, const QString& procRoot) {
+    const QList<QByteArray> fields = StatFields(procRoot, pid);
     return !fields.isEmpty() && fields[0] != "Z" && fields[0] != "X";
 }
 
@@ -108,19 +106,20 @@ void ProcessList::RefreshProcessList() {
             continue;
         const Record r = ParseRecord(file.readAll());
         file.close();
-        if (r.pid <= 0 || !IsAlive(r.pid) || StartTimeOf(r.pid) != r.startTime) {
+        if (r.pid <= 0 || !IsAlive(r.pid, m_procRoot) ||
+            StartTimeOf(m_procRoot, r.pid) != r.startTime) {
             QFile::remove(info.filePath()); // its window is gone
             continue;
         }
-        m_entries.append({ExecutableNameOf(r.pid), r.caption, r.className, r.pid});
+        m_entries.append({ExecutableNameOf(r.pid, m_procRoot), r.caption, r.className, r.pid});
     }
-    const QDir proc(QStringLiteral("/proc"));
+    const QDir proc(m_procRoot);
     for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric || !IsAlive(pid))
+        if (!numeric || !IsAlive(pid, m_procRoot))
             continue;
-        const QString executable = ExecutableNameOf(pid);
+        const QString executable = ExecutableNameOf(pid, m_procRoot);
         if (!executable.isEmpty())
             m_entries.append({executable, QString(), QString(), pid});
     }
@@ -133,42 +132,6 @@ bool ProcessList::IsProgramRunning(const QString& path) {
         if (entry.executableName == wanted)
             return true;
     return false;
-}
-
-bool ProcessList::TerminateProgram(qint64 pid, const std::function<void()>& pump) {
-    auto waitForEnd = [&](int rounds) {
-        for (int i = 0; i < rounds && IsAlive(pid); ++i) {
-            if (pump)
-                pump();
-            QThread::msleep(1);
-        }
-    };
-    if (::kill(pid_t(pid), SIGTERM) == 0) {
-        waitForEnd(5001);
-        if (IsAlive(pid) && ::kill(pid_t(pid), SIGKILL) == 0)
-            waitForEnd(5001);
-    }
-    RefreshProcessList();
-    for (const Entry& entry : m_entries)
-        if (entry.pid == pid)
-            return false;
-    return true;
-}
-
-qint64 ProcessList::TerminateOtherInstance(const QString& ownExecutable, qint64 ownPid,
-                                           const std::function<void()>& pump) {
-    RefreshProcessList();
-    const QString ownName = QFileInfo(ownExecutable).fileName().toUpper();
-    for (const Entry& entry : m_entries) {
-        if (entry.executableName != ownName || entry.className != kMainWindowClass ||
-            entry.pid == ownPid)
-            continue;
-        const qint64 pid = entry.pid;
-        if (!TerminateProgram(pid, pump))
-            throw Error(QStringLiteral("The running instance (process %1) did not end").arg(pid));
-        return pid;
-    }
-    return 0;
 }
 
 MainWindowRecord::MainWindowRecord(QString recordFolder, qint64 pid, const QString& className,
@@ -195,7 +158,7 @@ void MainWindowRecord::write() const {
     caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString text = QStringLiteral("pid=%1\nstart=%2\nclass=%3\ncaption=%4\n")
                              .arg(m_pid)
-                             .arg(StartTimeOf(m_pid), m_className, caption);
+                             .arg(StartTimeOf(kProc, m_pid), m_className, caption);
     WriteFileAtomically(m_path, text.toUtf8());
 }
 

@@ -3,13 +3,11 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 namespace trov {
 
-// The desktop's processes and main windows as the single-instance rule and the updater
-// checks see them. Processes come from /proc; a main window is known by the record that
-// its process leaves in the record folder while the window exists.
+// The desktop's processes and main windows as the updater checks see them. Processes
+// come from /proc; a main window is known by the record that its process leaves in the
+// record folder while the window exists.
 class ProcessList {
 public:
     struct Entry {
@@ -20,7 +18,9 @@ public:
     };
 
     // recordFolder: where main windows leave their records (DefaultRecordFolder()).
-    explicit ProcessList(QString recordFolder = DefaultRecordFolder());
+    // procRoot: the process table the kernel shows (tests give a folder of their own).
+    explicit ProcessList(QString recordFolder = DefaultRecordFolder(),
+                         QString procRoot = QStringLiteral("/proc"));
 
     // The user's runtime folder + "/Wayfolio".
     static QString DefaultRecordFolder();
@@ -33,26 +33,18 @@ public:
     // (file names compared without regard to letter case).
     bool IsProgramRunning(const QString& path);
 
-    // Asks the process to end, lets pump run while waiting for it, refreshes the list
-    // and answers whether the process is gone.
-    bool TerminateProgram(qint64 pid, const std::function<void()>& pump = {});
-
-    // The single-instance rule: the first main window of class "TFmMain" whose process
-    // runs an executable of the same file name as ownExecutable and is not ownPid is
-    // terminated. Returns that process's id, or 0 when there was none. Throws
-    // trov::Error when it cannot be terminated.
-    qint64 TerminateOtherInstance(const QString& ownExecutable, qint64 ownPid,
-                                  const std::function<void()>& pump = {});
-
     const QString& recordFolder() const { return m_recordFolder; }
 
+    const QString& procRoot() const { return m_procRoot; }
+
     // The upper-cased executable file name of a running process; empty when it is gone.
-    static QString ExecutableNameOf(qint64 pid);
+    static QString ExecutableNameOf(qint64 pid, const QString& procRoot = QStringLiteral("/proc"));
     // Whether the process exists and has not ended (a zombie counts as ended).
-    static bool IsAlive(qint64 pid);
+    static bool IsAlive(qint64 pid, const QString& procRoot = QStringLiteral("/proc"));
 
 private:
     QString m_recordFolder;
+    QString m_procRoot;
     QList<Entry> m_entries;
 };
 

@@ -90,6 +90,8 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), e.message());
         return 1;
     }
+    if (window->yieldsToRunningInstance())
+        return 0; // the agent went on working in the window that runs
     prompter.setParent(window.get());
     window->showMaximized();
     return app.exec();

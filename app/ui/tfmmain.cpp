@@ -1,6 +1,7 @@
 #include "tfmmain.h"
 
 #include "app/developersignon.h"
+#include "app/instancechannel.h"
 #include "app/sharetest.h"
 #include "app/startuplogic.h"
 #include "app/translationservice.h"
@@ -79,13 +80,19 @@ void PumpMessages() {
 
 TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)), m_prompter(prompter),
-      m_workspace(m_options.programFolder, prompter), m_processes(m_options.recordFolder),
+      m_workspace(m_options.programFolder, prompter),
+      m_processes(m_options.recordFolder, m_options.procRoot),
       m_languageCode(m_workspace.settings().languageCode()) {
     setObjectName(QStringLiteral("FmMain"));
     MarkAsLanguageWindow(this);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/app/icons/trov.png")));
     resize(1280, 800);
+    m_instance = new InstanceChannel(m_options.recordFolder, m_options.executablePath, this);
+    if (!settleRunningInstance()) {
+        m_yielded = true;
+        return;
+    }
     buildMenus();
     buildToolPanel();
     m_pages = new QTabWidget(this);
@@ -299,18 +306,54 @@ void TFmMain::closeDownload() {
     }
 }
 
+bool TFmMain::settleRunningInstance() {
+    HostSession& host = m_workspace.host();
+    // The developer's second instance leaves the running one alone, and its socket too.
+    if (m_options.developerMode && m_instance->isAnotherListening())
+        return true;
+    if (!m_options.developerMode) {
+        switch (m_instance->askRunningToClose()) {
+        case InstanceChannel::CloseAnswer::KeptOpen:
+            return false;
+        case InstanceChannel::CloseAnswer::NoAnswer:
+            host.AddLogLine(QStringLiteral("Error:The running instance did not answer the "
+                                           "request to close; this one starts beside it"));
+            break;
+        case InstanceChannel::CloseAnswer::NoneRunning:
+        case InstanceChannel::CloseAnswer::Closed:
+            break;
+        }
+    }
+    try {
+        m_instance->listen();
+        connect(m_instance, &InstanceChannel::closeRequested, this, [this] {
+            // Outside the socket's signal: closing may ask the agent.
+            QTimer::singleShot(0, this, &TFmMain::closeForLaterStart);
+        });
+    } catch (const Error& e) {
+        host.AddLogLine(QStringLiteral("Error:") + e.message());
+    }
+    return true;
+}
+
+void TFmMain::closeForLaterStart() {
+    // The agent answers its questions in front of everything else.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    const bool closed = close();
+    if (!closed) {
+        raise();
+        activateWindow();
+    }
+    m_instance->answerCloseRequest(closed);
+}
+
 void TFmMain::prepareAtStart() {
     HostSession& host = m_workspace.host();
     host.setMessagePump(&PumpMessages);
-    if (!m_options.developerMode) {
+    if (!m_options.developerMode)
         m_toolPanel->hide();
-        try {
-            m_processes.TerminateOtherInstance(m_options.executablePath,
-                                               QCoreApplication::applicationPid(), &PumpMessages);
-        } catch (const std::exception& e) {
-            host.AddLogLine(QStringLiteral("Error:") + QString::fromUtf8(e.what()));
-        }
-    }
     try {
         m_record = std::make_unique<MainWindowRecord>(
             m_options.recordFolder, QCoreApplication::applicationPid(),
@@ -629,6 +672,10 @@ void TFmMain::importTerminalBooking() {
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {
+    if (m_yielded) {
+        event->accept(); // nothing was built to be closed
+        return;
+    }
     for (MaintenancePage* page : std::as_const(m_maintenancePages)) {
         if (!page->confirmLeave()) {
             event->ignore(); // a rejected row stays for the agent to correct
@@ -642,6 +689,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     m_workspace.host().ReleaseChannels();
     m_timer->stop();
     m_record.reset();
+    m_instance->stopListening();
     m_log->close();
     m_viewer->close();
     event->accept();

@@ -22,6 +22,7 @@ class QTimer;
 namespace trov {
 
 class DeveloperSignOnService;
+class InstanceChannel;
 class Prompter;
 class TranslationService;
 class UpdateService;
@@ -38,10 +39,12 @@ class TFmTransData;
 // What the program was started with.
 struct MainOptions {
     QString programFolder;
-    bool developerMode = false; // "-l": tool panel shown, no other instance touched
+    bool developerMode = false; // "-l": tool panel shown, no other instance asked to close
     QString hostFolder;         // the simulated reservation host; empty: none
     QString executablePath;     // this program, for the single-instance rule
+    // The user's runtime folder: window records and the single-instance socket.
     QString recordFolder = ProcessList::DefaultRecordFolder();
+    QString procRoot = QStringLiteral("/proc"); // the process table (tests have their own)
     // Starts a program without waiting for it (the daily automatic update).
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 };
@@ -90,6 +93,11 @@ public:
     // booking open in the terminal.
     void importTerminalBooking();
 
+    // True when the agent kept working in the instance that ran before: this start ends
+    // without showing its window.
+    bool yieldsToRunningInstance() const { return m_yielded; }
+    InstanceChannel* instanceChannel() const { return m_instance; }
+
     Workspace& workspace() { return m_workspace; }
     const QString& languageCode() const { return m_languageCode; }
     IniFile languageFile() const;
@@ -125,7 +133,13 @@ private:
     void buildMenus();
     void buildToolPanel();
     void buildServices();
-    // The single-instance rule, the window record, the host and the menus.
+    // The single-instance rule: a running instance is asked to close as the agent closes
+    // it. Returns false when it stays open and this start is to end.
+    bool settleRunningInstance();
+    // A later start asks this window to close: it comes to the front and closes as the
+    // agent closes it; when the agent keeps working, it stays in front.
+    void closeForLaterStart();
+    // The window record, the host and the menus.
     void prepareAtStart();
     // The caption with the version; with a host, the default template and the timer.
     void prepareFirstShow();
@@ -151,6 +165,8 @@ private:
     Workspace m_workspace;
     ProcessList m_processes;
     std::unique_ptr<MainWindowRecord> m_record;
+    InstanceChannel* m_instance = nullptr;
+    bool m_yielded = false;
     QString m_languageCode;
 
     QMenu* m_appMenu = nullptr;

@@ -10,6 +10,7 @@
 #include "hostaccess/hostsession.h"
 #include "platform/settings.h"
 #include "refdata/da.h"
+#include "tests/support/fakeprocesstable.h"
 #include "tests/support/hostfolder.h"
 #include "tests/support/programfoldercopy.h"
 #include "tests/support/signingkey.h"
@@ -19,7 +20,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -65,8 +65,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("download")));
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program")));
-        if (ProcessList(records()).IsProgramRunning(updater()))
-            GTEST_SKIP() << "an updater is running on this machine";
     }
     QString download() const { return root.filePath(QStringLiteral("download")); }
     QString program() const { return root.filePath(QStringLiteral("program")); }
@@ -84,7 +82,7 @@ protected:
     // One run of the service; its signals in order.
     QStringList run() {
         Settings settings(program());
-        ProcessList processes(records());
+        ProcessList processes(records(), processTable.root());
         UpdateService service(program(), settings, processes, [this](const QString& path) {
             started.append(path);
             return true;
@@ -108,6 +106,7 @@ protected:
     }
 
     QTemporaryDir root;
+    trovtest::FakeProcessTable processTable; // what runs on the machine plays no part
     test::SigningKey key;
     QStringList started;
 };
@@ -156,20 +155,15 @@ TEST_F(UpdateServiceTest, WithoutKeyOrSignatureNothingIsFetched) {
 }
 
 TEST_F(UpdateServiceTest, RefusesWhileAnUpdaterRuns) {
-    QFile::copy(QStringLiteral("/bin/sleep"), updater());
-    QProcess running;
-    running.start(updater(), {QStringLiteral("60")});
-    ASSERT_TRUE(running.waitForStarted());
+    processTable.add(4321, QStringLiteral("/somewhere/else/update"));
     Settings settings(program());
-    ProcessList processes(records());
+    ProcessList processes(records(), processTable.root());
     UpdateService service(program(), settings, processes, [](const QString&) { return true; });
     int refusals = 0;
     bool finished = false;
     QObject::connect(&service, &UpdateService::alreadyRunning, [&] { ++refusals; });
     QObject::connect(&service, &UpdateService::finished, [&](bool ok) { finished = !ok; });
     service.start(download());
-    running.kill();
-    running.waitForFinished();
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(finished);
 }

@@ -1,13 +1,16 @@
+#include "app/instancechannel.h"
 #include "app/processlist.h"
 #include "app/startuplogic.h"
 #include "platform/languagetexts.h"
+#include "tests/support/fakeprocesstable.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace trov;
@@ -270,62 +273,67 @@ TEST(StartupLogic, ShippedSettingsFillTheMenusAndNeverOverwriteAWorkstations) {
 
 namespace {
 
-// A running program of a given file name: a copy of sleep, so /proc names it that way.
-class NamedProcess {
-public:
-    NamedProcess(const QTemporaryDir& dir, const QString& name) : m_path(dir.filePath(name)) {
-        QFile::copy(QStringLiteral("/bin/sleep"), m_path);
-        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::ExeOwner);
-        m_process.start(m_path, {QStringLiteral("60")});
-        m_process.waitForStarted();
+// A running instance as a later start meets it: its channel answers with decide().
+struct RunningInstance {
+    RunningInstance(const QString& folder, std::function<bool()> decide)
+        : channel(folder, QStringLiteral("/opt/wayfolio/Trov")) {
+        channel.listen();
+        QObject::connect(&channel, &InstanceChannel::closeRequested, [this, decide] {
+            ++requests;
+            channel.answerCloseRequest(decide());
+        });
     }
-    ~NamedProcess() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    qint64 pid() const { return m_process.processId(); }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-    QProcess m_process;
+    InstanceChannel channel;
+    int requests = 0;
 };
 
 } // namespace
 
-TEST(ProcessListTest, SingleInstanceEndsOnlyTheSameProgramsMainWindow) {
-    QTemporaryDir dir, records;
-    NamedProcess other(dir, QStringLiteral("Trov"));
-    NamedProcess stranger(dir, QStringLiteral("Othertool"));
-    ASSERT_GT(other.pid(), 0);
-    const MainWindowRecord strangerWindow(records.path(), stranger.pid(), QStringLiteral("TFmMain"),
-                                          QStringLiteral("x"));
-    ProcessList processes(records.path());
-    const QString ownPath = QStringLiteral("/somewhere/else/Trov");
+TEST(InstanceChannelTest, ALaterStartAsksTheRunningOneToClose) {
+    QTemporaryDir runtime;
+    const QString folder = runtime.filePath(QStringLiteral("Wayfolio"));
+    InstanceChannel later(folder, QStringLiteral("/usr/lib/wayfolio/Trov"));
+    EXPECT_EQ(later.askRunningToClose(), InstanceChannel::CloseAnswer::NoneRunning);
 
-    // A program with another name is never ended, whatever its window class.
-    EXPECT_EQ(processes.TerminateOtherInstance(ownPath, QCoreApplication::applicationPid()), 0);
-    EXPECT_TRUE(ProcessList::IsAlive(stranger.pid()));
+    struct Case {
+        bool agentCloses;
+        InstanceChannel::CloseAnswer answer;
+    };
+    for (const Case& c : {Case{false, InstanceChannel::CloseAnswer::KeptOpen},
+                          Case{true, InstanceChannel::CloseAnswer::Closed}}) {
+        RunningInstance running(folder, [&] { return c.agentCloses; });
+        // Only the user may enter the folder of the socket.
+        EXPECT_EQ(QFile::permissions(folder) & 0x0077, 0);
+        EXPECT_TRUE(later.isAnotherListening());
+        EXPECT_EQ(later.askRunningToClose(), c.answer);
+        EXPECT_EQ(running.requests, 1);
+        // A closed instance takes no further requests; one kept open does.
+        EXPECT_EQ(running.channel.isListening(), !c.agentCloses);
+        EXPECT_EQ(later.isAnotherListening(), !c.agentCloses);
+    }
+    // A program of another name is never asked.
+    RunningInstance running(folder, [] { return true; });
+    InstanceChannel stranger(folder, QStringLiteral("/usr/bin/Othertool"));
+    EXPECT_EQ(stranger.askRunningToClose(), InstanceChannel::CloseAnswer::NoneRunning);
+    EXPECT_EQ(running.requests, 0);
+}
 
-    // The same program without a main window of class TFmMain is left alone too.
-    {
-        const MainWindowRecord dialog(records.path(), other.pid(), QStringLiteral("TFmOther"),
-                                      QString());
-        EXPECT_EQ(processes.TerminateOtherInstance(ownPath, QCoreApplication::applicationPid()), 0);
-    }
-    // Our own window is not "another" instance.
-    {
-        const MainWindowRecord own(records.path(), other.pid(), QStringLiteral("TFmMain"),
-                                   QString());
-        EXPECT_EQ(processes.TerminateOtherInstance(ownPath, other.pid()), 0);
-        EXPECT_TRUE(ProcessList::IsAlive(other.pid()));
-    }
-    const MainWindowRecord window(records.path(), other.pid(), QStringLiteral("TFmMain"),
-                                  QStringLiteral("Wayfolio"));
-    EXPECT_EQ(processes.TerminateOtherInstance(ownPath, QCoreApplication::applicationPid()),
-              other.pid());
-    EXPECT_FALSE(ProcessList::IsAlive(other.pid()));
-    EXPECT_TRUE(ProcessList::IsAlive(stranger.pid()));
+TEST(InstanceChannelTest, AStaleSocketIsReplacedAndASilentInstanceIsNoAnswer) {
+    QTemporaryDir runtime;
+    InstanceChannel later(runtime.path(), QStringLiteral("Trov"));
+    // A socket file whose program ended without removing it.
+    QFile stale(later.socketPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_EQ(later.askRunningToClose(), InstanceChannel::CloseAnswer::NoneRunning);
+    later.listen();
+    EXPECT_TRUE(later.isListening());
+    later.stopListening();
+
+    // An instance that takes the connection and never answers holds nobody up for long.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(later.socketPath()));
+    EXPECT_EQ(later.askRunningToClose(200), InstanceChannel::CloseAnswer::NoAnswer);
 }
 
 TEST(ProcessListTest, StaleRecordsAreIgnoredAndRemoved) {
@@ -343,23 +351,34 @@ TEST(ProcessListTest, StaleRecordsAreIgnoredAndRemoved) {
 }
 
 TEST(ProcessListTest, UpdaterRunningBlocksTheAutomaticStart) {
-    QTemporaryDir dir, records;
-    ProcessList processes(records.path());
+    QTemporaryDir records;
+    trovtest::FakeProcessTable table;
+    ProcessList processes(records.path(), table.root());
     QStringList started;
     auto start = [&](const QString& program, const QStringList& arguments) {
         started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
         return true;
     };
     const QString updater = QStringLiteral("/opt/wayfolio/update");
-    {
-        // A program whose name merely contains the updater's name does not count.
-        NamedProcess similar(dir, QStringLiteral("update-helper"));
-        EXPECT_FALSE(processes.IsProgramRunning(updater));
-        EXPECT_TRUE(StartAutomaticUpdate(updater, processes, start));
-        EXPECT_EQ(started, QStringList{QStringLiteral("/opt/wayfolio/update -aa")});
-    }
-    NamedProcess running(dir, QStringLiteral("UPDATE"));
+    // A program whose name merely contains the updater's name does not count, nor does an
+    // updater that has ended (a zombie).
+    table.add(100, QStringLiteral("/usr/bin/update-helper"));
+    table.add(101, QStringLiteral("/opt/wayfolio/update"), 'Z');
+    EXPECT_FALSE(processes.IsProgramRunning(updater));
+    EXPECT_TRUE(StartAutomaticUpdate(updater, processes, start));
+    EXPECT_EQ(started, QStringList{QStringLiteral("/opt/wayfolio/update -aa")});
+
+    // One of any folder and any letter case does.
+    table.add(102, QStringLiteral("/elsewhere/UPDATE"));
     EXPECT_TRUE(processes.IsProgramRunning(updater));
     EXPECT_FALSE(StartAutomaticUpdate(updater, processes, start));
     EXPECT_EQ(started.size(), 1);
+}
+
+// The process table the program reads by default is the kernel's: this test process is in it.
+TEST(ProcessListTest, TheKernelsTableNamesThisProcess) {
+    const qint64 own = QCoreApplication::applicationPid();
+    EXPECT_TRUE(ProcessList::IsAlive(own));
+    EXPECT_EQ(ProcessList::ExecutableNameOf(own),
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUpper());
 }

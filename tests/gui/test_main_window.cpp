@@ -1,3 +1,4 @@
+#include "app/instancechannel.h"
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "editor/passengertreemodel.h"
@@ -5,12 +6,12 @@
 #include "hostaccess/ui/tfmlog.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/tfmtable.h"
+#include "tests/support/fakeprocesstable.h"
 #include "tests/support/guifixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,6 +32,7 @@ protected:
         options.hostFolder = host;
         options.executablePath = folder.filePath(QStringLiteral("Trov"));
         options.recordFolder = records.path();
+        options.procRoot = processTable.root();
         options.startDetached = [this](const QString& program, const QStringList& arguments) {
             started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
             return true;
@@ -43,6 +45,7 @@ protected:
 
     trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
     QTemporaryDir records;
+    trovtest::FakeProcessTable processTable;
     RecordingPrompter prompter;
     QStringList started;
 };
@@ -249,9 +252,6 @@ TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
                  QStringLiteral("[Update]\r\nisAuto=1\r\nLastUpdate=2099/01/01\r\n"));
     open();
     EXPECT_TRUE(started.isEmpty());
-    // The rule looks for any running program of the updater's name on the machine.
-    if (ProcessList(records.path()).IsProgramRunning(folder.filePath(QStringLiteral("update"))))
-        GTEST_SKIP() << "an updater is running on this machine";
     folder.write(QStringLiteral("Trov.ini"),
                  QStringLiteral("[Update]\r\nisAuto=1\r\nLastUpdate=0\r\n"));
     open();
@@ -261,15 +261,9 @@ TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
 TEST_F(MainWindowTest, UpdateActionRefusedWhileAnUpdaterRuns) {
     folder.write(QStringLiteral("ct.ini"),
                  QStringLiteral("[Const]\r\nUpdateAlreadyExec=更新程式正在執行中\r\n"));
-    const QString updater = folder.filePath(QStringLiteral("update"));
-    QFile::copy(QStringLiteral("/bin/sleep"), updater);
-    QProcess running;
-    running.start(updater, {QStringLiteral("60")});
-    ASSERT_TRUE(running.waitForStarted());
+    processTable.add(4321, folder.filePath(QStringLiteral("update")));
     auto main = open();
     action(*main, "AtnUpdate")->trigger();
-    running.kill();
-    running.waitForFinished();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
     EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("更新程式正在執行中"));
@@ -318,5 +312,43 @@ TEST_F(MainWindowTest, ClosingAsksBeforeAnEditedItineraryIsLost) {
 
     prompter.setAnswer(true); // discard
     EXPECT_TRUE(main->close());
+    EXPECT_EQ(prompter.messages().size(), 2);
+}
+
+// A second start asks the running window to close the way the agent closes it.
+TEST_F(MainWindowTest, ALaterStartClosesTheRunningWindowOnlyAsTheAgentAgrees) {
+    auto running = open(false, kFixtureHost);
+    running->show();
+    running->importTerminalBooking();
+    TFmHtmlEdit* editor = running->editor();
+    bool composed = false;
+    QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    editor->recompose();
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    RunScript(editor->page(),
+              QStringLiteral("var d = document.querySelector('[contenteditable]');"
+                             "var r = document.createRange(); r.setStart(d, 0); r.collapse(true);"
+                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             "document.execCommand('insertText', false, 'NOTE'); ''"));
+
+    prompter.clear();
+    prompter.setAnswer(false); // the agent keeps editing: the new start ends
+    EXPECT_TRUE(open(false)->yieldsToRunningInstance());
+    EXPECT_TRUE(running->isVisible());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
+
+    prompter.setAnswer(true); // the agent discards the edits: the new start goes on
+    auto later = open(false);
+    EXPECT_FALSE(later->yieldsToRunningInstance());
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(later->instanceChannel()->isListening());
+
+    // The developer's start leaves the running one and its socket alone.
+    auto developer = open(true);
+    EXPECT_FALSE(developer->yieldsToRunningInstance());
+    EXPECT_FALSE(developer->instanceChannel()->isListening());
+    EXPECT_TRUE(later->instanceChannel()->isListening());
     EXPECT_EQ(prompter.messages().size(), 2);
 }
