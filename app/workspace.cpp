@@ -14,11 +14,15 @@ Workspace::Workspace(const QString& programFolder, Prompter& prompter)
       m_settings(m_programFolder), m_language(m_programFolder, m_settings.languageCode()),
       m_errorPrefix(m_language.message(QStringLiteral("Error"))), m_host() {
     m_commandPagesAtStart = m_settings.commandPageCount();
-    // A new interface language: messages of later work come from its file. (The error
-    // prefix stays the one read at start-up.)
+    // A new interface language: messages of later work come from its file, the error
+    // word of error boxes too.
     QObject::connect(&m_settings, &Settings::changed, [this](SettingGroup group, SettingKey key) {
-        if (group == SettingGroup::Key && key == SettingKey::Language)
-            m_language.setCode(m_settings.languageCode());
+        if (group != SettingGroup::Key || key != SettingKey::Language)
+            return;
+        m_language.setCode(m_settings.languageCode());
+        m_errorPrefix = m_language.message(QStringLiteral("Error"));
+        if (m_builders)
+            m_builders->context().errorPrefix = m_errorPrefix;
     });
     m_state.itineraryLanguage = m_settings.itineraryLanguage();
     m_state.ShowMealStatus = m_settings.showMealStatus();
@@ -64,15 +68,38 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
             m_prompter.error(HostSession::kSignInMessage);
     for (const QString& warning : outcome.warnings)
         m_prompter.warning(warning);
-    if (outcome.failureAsDetails)
-        m_prompter.errorWithDetails(outcome.failureMessage, outcome.failure);
+    if (!outcome.bookingRead && !m_host.hasStructuredQuery())
+        outcome.failure = message(QStringLiteral("NoHostConnected"),
+                                  "no host is connected: set one up under Host connection…");
+    // The reason is the box's own text, beneath the request that failed.
+    if (outcome.failureAsDetails && !outcome.failure.isEmpty())
+        m_prompter.error(outcome.failureMessage + QStringLiteral("\r\n") + outcome.failure);
     else if (!outcome.failureMessage.isEmpty())
         m_prompter.error(outcome.failureMessage);
     return outcome;
 }
 
+QString Workspace::message(const QString& key, const char* fallback) const {
+    const QString text = m_language.message(key);
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
 QString Workspace::selectTemplate(const QString& sno) {
-    return m_assembly->SelectTemplate(sno, m_settings.printFieldValues());
+    // A number the table does not hold (a template deleted since the menu was filled)
+    // keeps the template in use; before any is in use, the first one is taken. The state
+    // then names the template really loaded.
+    QString number = sno;
+    if (!m_da->templateNumbered(sno)) {
+        const QString loaded = m_state.currentTemplate;
+        number = !loaded.isEmpty() && m_da->templateNumbered(loaded)
+                     ? loaded
+                     : m_da->firstTemplate().text(QStringLiteral("sno"));
+        if (!number.isEmpty())
+            m_prompter.warning(message(QStringLiteral("TemplateMissing"),
+                                       "There is no template %1; template %2 is used.")
+                                   .arg(sno, number));
+    }
+    return m_assembly->SelectTemplate(number, m_settings.printFieldValues());
 }
 
 QString Workspace::defaultTemplate() {

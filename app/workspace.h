@@ -40,7 +40,8 @@ public:
     // the host and the outcome says so.
     ImportOutcome importBooking(const QString& recordLocator) override;
 
-    // Loads a template with the print fields of the settings file; returns its name.
+    // Loads a template with the print fields of the settings file; returns its name. A
+    // number that does not exist keeps the template in use (the agent is told).
     QString selectTemplate(const QString& sno) override;
     // The default template of the workstation (Sysdb ctmpdef).
     QString defaultTemplate();
@@ -67,6 +68,8 @@ public:
 
 private:
     void showOpenProblems(const QStringList& problems);
+    // A message of the interface language; fallback where the language file lacks it.
+    QString message(const QString& key, const char* fallback) const;
 
     QString m_programFolder;
     Prompter& m_prompter;

@@ -40,6 +40,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
@@ -53,6 +54,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -67,6 +69,60 @@ const QStringList kFontSizes = {QStringLiteral("8"),  QStringLiteral("10"), QStr
                                 QStringLiteral("14"), QStringLiteral("18"), QStringLiteral("24"),
                                 QStringLiteral("36")};
 
+// How long the engine gets to move the caret after a click or a key (milliseconds).
+constexpr int kCaretSettleMs = 50;
+// The body's font of every composed itinerary.
+const QString kDocumentFonts = QStringLiteral("細明體,Courier New");
+
+// The families a font-family value or a face attribute names, in order, without the
+// generic ones.
+QStringList FamiliesOf(const QString& value) {
+    static const QStringList generic = {QStringLiteral("serif"),     QStringLiteral("sans-serif"),
+                                        QStringLiteral("monospace"), QStringLiteral("cursive"),
+                                        QStringLiteral("fantasy"),   QStringLiteral("system-ui"),
+                                        QStringLiteral("inherit"),   QStringLiteral("initial")};
+    QStringList families;
+    for (QString family : value.split(QLatin1Char(','))) {
+        family = family.trimmed();
+        while (family.startsWith(QLatin1Char('"')) || family.startsWith(QLatin1Char('\'')))
+            family.remove(0, 1);
+        while (family.endsWith(QLatin1Char('"')) || family.endsWith(QLatin1Char('\'')))
+            family.chop(1);
+        family = family.trimmed();
+        if (!family.isEmpty() && !generic.contains(family, Qt::CaseInsensitive))
+            families.append(family);
+    }
+    return families;
+}
+
+// The font families an HTML text uses: style font-family values and font faces.
+QStringList FamiliesUsedIn(const QString& html) {
+    static const QRegularExpression style(QStringLiteral("font-family\\s*:\\s*([^;}<>\"]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression face(
+        QStringLiteral("\\bface\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList families;
+    for (auto it = style.globalMatch(html); it.hasNext();)
+        families << FamiliesOf(it.next().captured(1));
+    for (auto it = face.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        families << FamiliesOf(m.captured(1) + m.captured(2) + m.captured(3));
+    }
+    return families;
+}
+
+// The entry of the size list nearest to a size in CSS pixels (the list's entries are the
+// points of the document's seven sizes).
+int NearestSizeEntry(const QStringList& sizes, double pixels) {
+    const double points = pixels * 0.75;
+    int best = 0;
+    for (int i = 1; i < sizes.size(); ++i)
+        if (std::abs(sizes[i].toDouble() - points) < std::abs(sizes[best].toDouble() - points))
+            best = i;
+    return best;
+}
+
 // Script arguments travel as one JSON array, so no text of the itinerary can become code.
 QString ScriptArguments(const QJsonArray& arguments) {
     return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
@@ -75,6 +131,12 @@ QString ScriptArguments(const QJsonArray& arguments) {
 bool IsYes(const QString& value) {
     return value == QStringLiteral("1") || value == QStringLiteral("-1") ||
            value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+// A message of the interface language; fallback where the language file lacks it.
+QString MessageOr(const ItinerarySession& session, const char* key, const char* fallback) {
+    const QString text = session.language().message(QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
 QString EscapeMnemonic(QString text) {
@@ -150,6 +212,13 @@ QWebEnginePage* TFmHtmlEdit::page() const {
 }
 
 bool TFmHtmlEdit::eventFilter(QObject* watched, QEvent* event) {
+    // A click or a key in the document may move the caret: the font boxes follow it once
+    // the engine has taken the input.
+    if (watched == m_view->focusProxy() &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)) {
+        QTimer::singleShot(kCaretSettleMs, this, &TFmHtmlEdit::followCaret);
+        return false;
+    }
     if (watched == m_cmd->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -200,8 +269,7 @@ void TFmHtmlEdit::buildToolBar() {
 
     m_fontName = new QComboBox(m_toolBar);
     m_fontName->setObjectName(QStringLiteral("cbFontName"));
-    m_fontName->addItems(QFontDatabase::families());
-    m_fontName->setCurrentIndex(m_fontName->count() - 1);
+    fillFontList();
     m_fontName->setMinimumContentsLength(14);
     m_fontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_fontName->setToolTip(QStringLiteral("字型"));
@@ -425,6 +493,8 @@ void TFmHtmlEdit::loadDefaultPage() {
         if (m_pageLoaded)
             return;
         m_pageLoaded = true;
+        if (QWidget* input = m_view->focusProxy())
+            input->installEventFilter(this);
         Q_EMIT pageLoaded();
         if (m_hasPendingDocument) {
             m_hasPendingDocument = false;
@@ -456,8 +526,29 @@ void TFmHtmlEdit::runScript(const QString& script,
 void TFmHtmlEdit::execEditorCommand(const QString& name, const QString& value) {
     const QJsonArray arguments{name, false,
                                value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value)};
+    // The document answers false when it refuses the command (no caret in the
+    // itinerary's text, or a command it does not know); the document stays as it was.
+    QPointer<TFmHtmlEdit> self(this);
     runScript(QStringLiteral("document.execCommand.apply(document, ") + ScriptArguments(arguments) +
-              QStringLiteral(")"));
+                  QStringLiteral(") === true"),
+              [self, name](const QVariant& accepted) {
+                  if (!self)
+                      return;
+                  if (!accepted.toBool()) {
+                      // Shown outside the engine's callback, as the application shows errors.
+                      QTimer::singleShot(0, self.data(), [self, name] {
+                          if (self)
+                              self->m_workspace.prompter().error(
+                                  self->m_workspace.errorPrefix() + QStringLiteral(": ") +
+                                  MessageOr(self->m_workspace, "EditCommandRefused",
+                                            "The itinerary refused the formatting command "
+                                            "\"%1\".")
+                                      .arg(name));
+                      });
+                      return;
+                  }
+                  self->followCaret();
+              });
     m_view->setFocus();
 }
 
@@ -521,6 +612,71 @@ void TFmHtmlEdit::fillTemplateMenu() {
         else
             m_popup->insertAction(m_separator, action);
     }
+    fillFontList();
+}
+
+void TFmHtmlEdit::fillFontList() {
+    QStringList used = FamiliesOf(kDocumentFonts);
+    Dataset& templates = m_workspace.da().tbTemplate;
+    if (templates.isOpen()) {
+        for (int row = 0; row < templates.rowCount(); ++row)
+            for (const char* band : {"header", "detail", "ticket_header", "ticket", "ticket_footer",
+                                     "hotel", "car", "footer"})
+                used << FamiliesUsedIn(templates.textAt(row, QString::fromLatin1(band)));
+    }
+    QStringList first;
+    for (const QString& family : std::as_const(used))
+        if (!first.contains(family, Qt::CaseInsensitive))
+            first.append(family);
+    const QSignalBlocker blocker(m_fontName);
+    m_fontName->clear();
+    m_fontName->addItems(first);
+    m_fontName->insertSeparator(m_fontName->count());
+    for (const QString& family : QFontDatabase::families())
+        if (!first.contains(family, Qt::CaseInsensitive))
+            m_fontName->addItem(family);
+    m_fontName->setCurrentIndex(0);
+}
+
+void TFmHtmlEdit::followCaret() {
+    if (!m_pageLoaded)
+        return;
+    static const QString script =
+        QStringLiteral("(function () {"
+                       "  var s = document.getSelection();"
+                       "  var n = s && s.rangeCount ? s.focusNode : null;"
+                       "  if (n && n.nodeType !== 1) n = n.parentElement;"
+                       "  if (!n) return null;"
+                       "  var style = getComputedStyle(n);"
+                       "  return [style.fontFamily, parseFloat(style.fontSize)];"
+                       "})()");
+    QPointer<TFmHtmlEdit> self(this);
+    runScript(script, [self](const QVariant& font) {
+        if (!self)
+            return;
+        const QVariantList parts = font.toList();
+        if (parts.size() == 2)
+            self->showCaretFont(parts[0].toString(), parts[1].toDouble());
+        Q_EMIT self->fontsFollowed();
+    });
+}
+
+void TFmHtmlEdit::showCaretFont(const QString& familyValue, double pixels) {
+    const QStringList families = FamiliesOf(familyValue);
+    if (!families.isEmpty()) {
+        const QSignalBlocker blocker(m_fontName);
+        int index = m_fontName->findText(families.first(), Qt::MatchFixedString);
+        if (index < 0) {
+            // A family only this document uses joins those of the templates.
+            m_fontName->insertItem(0, families.first());
+            index = 0;
+        }
+        m_fontName->setCurrentIndex(index);
+    }
+    if (pixels > 0) {
+        const QSignalBlocker blocker(m_fontSize);
+        m_fontSize->setCurrentIndex(NearestSizeEntry(kFontSizes, pixels));
+    }
 }
 
 void TFmHtmlEdit::chooseTemplate(const QString& sno) {
@@ -532,7 +688,9 @@ void TFmHtmlEdit::chooseTemplate(const QString& sno) {
 
 void TFmHtmlEdit::selectTemplate(const QString& sno) {
     const QString name = m_workspace.selectTemplate(sno);
-    setWindowTitle(DocumentAssembly::CaptionWithTemplate(windowTitle(), sno, name));
+    // The number of the template really loaded (an unknown one keeps the one in use).
+    setWindowTitle(DocumentAssembly::CaptionWithTemplate(
+        windowTitle(), m_workspace.state().currentTemplate, name));
 }
 
 void TFmHtmlEdit::composeItinerary() {
@@ -620,18 +778,42 @@ bool TFmHtmlEdit::importBooking(const QString& recordLocator) {
     }
     refreshTree();
     runTripCheck();
+    // The booking on screen before is gone: the document must not look as if it were read.
+    if (!read)
+        showNoBooking();
     return read;
+}
+
+void TFmHtmlEdit::showNoBooking() {
+    const QString notice = MessageOr(m_workspace, "NoBookingLoaded", "No booking is loaded.");
+    m_hasComposedDocument = false;
+    m_hasPendingDocument = false;
+    if (!m_pageLoaded)
+        return; // the page comes up empty
+    runScript(QStringLiteral("(function (text) {"
+                             "  var p = document.createElement('p');"
+                             "  p.id = 'trov_no_booking';"
+                             "  p.textContent = text;"
+                             "  document.body.replaceChildren(p);"
+                             "  window.trovEdited = false;"
+                             "  return true;"
+                             "})") +
+                  QStringLiteral(".apply(null, ") + ScriptArguments(QJsonArray{notice}) +
+                  QStringLiteral(")"),
+              [this](const QVariant&) { Q_EMIT documentComposed(); });
 }
 
 void TFmHtmlEdit::refreshTree() {
     m_passengers->reload();
     m_tree->expandAll();
     showSelectAll();
+    // The first passenger is selected (and the tree focused) only when he has tickets.
     const QModelIndex first = m_passengers->indexOf(0);
-    if (first.isValid()) {
+    if (first.isValid() && m_passengers->rowCount(first) > 0) {
         m_tree->setCurrentIndex(first);
-        if (m_passengers->rowCount(first) > 0)
-            m_tree->setFocus();
+        m_tree->setFocus();
+    } else {
+        m_tree->setCurrentIndex(QModelIndex());
     }
 }
 
@@ -645,6 +827,17 @@ void TFmHtmlEdit::selectAllPassengers(bool checked) {
 }
 
 void TFmHtmlEdit::recompose() {
+    if (m_workspace.tree().isEmpty()) {
+        // Nothing to compose from: the agent learns why, and what to do without a host.
+        QString text = m_workspace.errorPrefix() + QStringLiteral(": ") +
+                       MessageOr(m_workspace, "NoBookingLoaded", "No booking is loaded.");
+        if (!m_workspace.host().hasStructuredQuery())
+            text += QStringLiteral("\r\n") +
+                    MessageOr(m_workspace, "NoHostConnected",
+                              "no host is connected: set one up under Host connection…");
+        m_workspace.prompter().error(text);
+        return;
+    }
     if (!confirmDiscardEdits())
         return;
     composeItinerary();

@@ -85,8 +85,14 @@ public:
     // under "其他範本"); each entry carries its template number as its data. Called again
     // after the language database changed.
     void fillTemplateMenu();
-    // Sends one editing command to the document's current selection.
+    // Sends one editing command to the document's current selection; a command the
+    // document refuses is an error box.
     void execEditorCommand(const QString& name, const QString& value = {});
+    // The font boxes take the font family and size at the caret; fontsFollowed is
+    // emitted once they have.
+    void followCaret();
+    // Fills the font list: the families the templates use first, then the machine's.
+    void fillFontList();
     // Loads a template and shows it in the caption.
     void selectTemplate(const QString& sno);
     // Composes the itinerary from the working tables and shows it.
@@ -172,8 +178,11 @@ protected:
 Q_SIGNALS:
     // The "DEFAULT" page is loaded and can take documents.
     void pageLoaded();
-    // A composed itinerary has been written into the document.
+    // A composed itinerary (or the note that no booking is loaded) has been written into
+    // the document.
     void documentComposed();
+    // The font boxes show the font at the caret.
+    void fontsFollowed();
     // A short note for the status bar (where a file was saved).
     void statusMessage(const QString& text);
     // A print, preview, save or mail has ended (done, cancelled or failed); after a print
@@ -185,6 +194,10 @@ private:
     QWidget* buildLeftPanel();
     void loadDefaultPage();
     void showDocument(const ComposedDocument& document);
+    // After a failed import: the document says that no booking is loaded.
+    void showNoBooking();
+    // The font boxes show a CSS font-family value and a size in pixels.
+    void showCaretFont(const QString& familyValue, double pixels);
     void allowLocalFiles();
     QToolButton* addCommandButton(const QString& name, const QString& caption, EditorIcon icon,
                                   const QString& command);

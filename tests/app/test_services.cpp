@@ -375,3 +375,80 @@ TEST(Workspace, TellsTheAgentToSignInWhenTheImportMeetsTheSignInScreen) {
                             }),
               signIn);
 }
+
+// A booking that cannot be read says why in the box's own text, in the language the
+// agent works in at the time; without a host it says what to set up.
+TEST(Workspace, AFailedImportNamesItsReasonInTheCurrentLanguage) {
+    trovtest::ProgramFolderCopy folder;
+    ASSERT_TRUE(folder.isValid());
+    HostFolder host;
+    ASSERT_TRUE(CopyFolderTree(QStringLiteral(TROV_SOURCE_DIR "/demo/host"), host.path()));
+    RecordingPrompter prompter;
+    Workspace workspace(folder.path(), prompter);
+    struct Case {
+        const char* language;
+        bool connected;
+        QString text;
+    };
+    for (const Case& c : {
+             Case{"CT", true,
+                  QStringLiteral("錯誤: TicketInfoDisplay_3\r\nINVALID RECORD LOCATOR")},
+             Case{"EN", true,
+                  QStringLiteral("Error: TicketInfoDisplay_3\r\nINVALID RECORD LOCATOR")},
+             Case{"CT", false,
+                  QStringLiteral("錯誤: TicketInfoDisplay_3\r\n沒有連線的主機：請在「主機連線…」"
+                                 "設定主機。")},
+             Case{"CS", false,
+                  QStringLiteral("错误: TicketInfoDisplay_3\r\n没有连接的主机：请在“主机连接…”"
+                                 "设置主机。")},
+             Case{"EN", false,
+                  QStringLiteral("Error: TicketInfoDisplay_3\r\nno host is connected: set one up "
+                                 "under Host connection…")},
+         }) {
+        workspace.settings().setLanguageCode(QString::fromLatin1(c.language));
+        workspace.host().ReleaseChannels();
+        if (c.connected) {
+            ASSERT_TRUE(workspace.connectHost(host.path()));
+        }
+        prompter.clear();
+        const ImportOutcome outcome = workspace.importBooking(QStringLiteral("ZZ9ZZ9"));
+        EXPECT_FALSE(outcome.bookingRead);
+        ASSERT_EQ(prompter.messages().size(), 1) << c.language;
+        EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+        EXPECT_EQ(prompter.messages()[0].text, c.text) << c.language << " " << c.connected;
+        EXPECT_TRUE(prompter.messages()[0].details.isEmpty());
+        EXPECT_EQ(workspace.errorPrefix(), c.text.section(QLatin1Char(':'), 0, 0));
+    }
+}
+
+// A template number that does not exist keeps the template in use and says so; before
+// any is in use, the first one is taken.
+TEST(Workspace, AnUnknownTemplateNumberKeepsTheTemplateInUse) {
+    trovtest::ProgramFolderCopy folder;
+    ASSERT_TRUE(folder.isValid());
+    RecordingPrompter prompter;
+    Workspace workspace(folder.path(), prompter);
+    const QString first = workspace.da().firstTemplate().text(QStringLiteral("sno"));
+    const RefRow other = workspace.da().tbTemplate.rowAt(1);
+    ASSERT_TRUE(other);
+    const QString second = other.text(QStringLiteral("sno"));
+
+    EXPECT_EQ(workspace.selectTemplate(QStringLiteral("999")),
+              workspace.da().firstTemplate().text(QStringLiteral("name")));
+    EXPECT_EQ(workspace.state().currentTemplate, first);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Warning);
+    EXPECT_EQ(prompter.messages()[0].text,
+              QStringLiteral("沒有範本 999，改用範本 %1。").arg(first));
+
+    prompter.clear();
+    EXPECT_EQ(workspace.selectTemplate(second), other.text(QStringLiteral("name")));
+    const QString bands = workspace.state().TemplateBands;
+    const QString header = workspace.state().HeaderBand;
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(workspace.selectTemplate(QStringLiteral("998")), other.text(QStringLiteral("name")));
+    EXPECT_EQ(workspace.state().currentTemplate, second);
+    EXPECT_EQ(workspace.state().TemplateBands, bands);
+    EXPECT_EQ(workspace.state().HeaderBand, header);
+    EXPECT_EQ(prompter.messages().size(), 1);
+}
