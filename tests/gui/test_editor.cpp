@@ -59,6 +59,11 @@ protected:
         tree.setSelectAll(true);
         editor().refreshTree();
     }
+    // The shipped Traditional Chinese language file; before the editor is first made.
+    void useShippedLanguageFile() {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_SOURCE_DIR "/demo/download/ct.ini"),
+                                folder.filePath(QStringLiteral("ct.ini"))));
+    }
     Qt::CheckState state(int passenger, int ticket = -1) {
         return Qt::CheckState(
             editor().passengerModel()->indexOf(passenger, ticket).data(Qt::CheckStateRole).toInt());
@@ -311,4 +316,130 @@ TEST_F(EditorTest, EditedDocumentIsReplacedOnlyWhenTheAgentDiscardsTheEdits) {
     EXPECT_EQ(questions(), 4);
     EXPECT_FALSE(hasNote());
     EXPECT_FALSE(editor().isDocumentEdited());
+}
+
+// The first passenger is selected (and the tree focused) only when he has tickets.
+TEST_F(EditorTest, FirstPassengerIsSelectedOnlyWithTickets) {
+    for (const bool withTickets : {true, false}) {
+        PageTree& tree = workspace().tree();
+        tree.clear();
+        PageTree::Node& first = tree.addPassenger(QStringLiteral("1.CHEN/MEI MS"));
+        if (withTickets)
+            tree.addTicket(first, QStringLiteral("2971234567890"));
+        tree.addPassenger(QStringLiteral("2.LIN/HAO MR"));
+        tree.setSelectAll(true);
+        editor().refreshTree();
+        EXPECT_EQ(editor().tree()->currentIndex().isValid(), withTickets);
+        if (withTickets) {
+            EXPECT_EQ(editor().tree()->currentIndex(), editor().passengerModel()->indexOf(0));
+        }
+    }
+}
+
+// A command the document refuses (the caret is not in the itinerary's text) is an error
+// box, and the document stays as it was; one it takes shows nothing.
+TEST_F(EditorTest, ARefusedFormattingCommandIsAnErrorBox) {
+    useShippedLanguageFile();
+    waitForPage();
+    script(QStringLiteral("document.body.innerHTML = '<p id=\"c\">plain</p>';"
+                          "var r = document.createRange();"
+                          "r.selectNodeContents(document.getElementById('c'));"
+                          "getSelection().removeAllRanges(); getSelection().addRange(r); ''"));
+    editor().execEditorCommand(QStringLiteral("Bold"));
+    ASSERT_TRUE(WaitUntil([&] { return !prompter.messages().isEmpty(); }));
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(
+        prompter.messages()[0].text,
+        QStringLiteral("錯誤: 行程表不接受格式指令「Bold」：請先在行程表內點選要修改的文字。"));
+    EXPECT_EQ(script(QStringLiteral("document.body.innerHTML")),
+              QStringLiteral("<p id=\"c\">plain</p>"));
+
+    prompter.clear();
+    selectContent(QStringLiteral("abc"));
+    editor().execEditorCommand(QStringLiteral("Italic"));
+    EXPECT_TRUE(WaitUntil([&] { return content().contains(QStringLiteral("<i>abc</i>")); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// The font boxes show the family and size where the caret is; the fonts the templates use
+// head the list.
+TEST_F(EditorTest, FontBoxesFollowTheCaretAndOfferTheTemplatesFontsFirst) {
+    folder.sql(QStringLiteral("TW.mdb"),
+               {QStringLiteral("UPDATE Template SET header = '<font face=\"標楷體\">x</font>"
+                               "<span style=\"font-family: ''Noto Serif'', serif\">y</span>'"
+                               " WHERE sno = '001'")});
+    QComboBox* names = editor().fontNameBox();
+    QComboBox* sizes = editor().fontSizeBox();
+    EXPECT_EQ(names->itemText(0), QStringLiteral("細明體"));
+    EXPECT_EQ(names->itemText(1), QStringLiteral("Courier New"));
+    QStringList first;
+    for (int i = 0; i < 4; ++i)
+        first << names->itemText(i);
+    EXPECT_TRUE(first.contains(QStringLiteral("標楷體"))) << first.join(u'|').toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Noto Serif"))) << first.join(u'|').toStdString();
+    EXPECT_EQ(names->currentIndex(), 0);
+
+    waitForPage();
+    struct Case {
+        const char* html;
+        QString family;
+        QString size;
+    };
+    for (const Case& c : {
+             Case{"<span style=\"font-family:Courier New;font-size:24pt\">X</span>",
+                  QStringLiteral("Courier New"), QStringLiteral("24")},
+             Case{"<font face=\"標楷體\" size=\"1\">X</font>", QStringLiteral("標楷體"),
+                  QStringLiteral("8")},
+             // A family no template uses joins the list.
+             Case{"<span style=\"font-family:&quot;Only Here&quot;,serif;font-size:13.5pt\">X"
+                  "</span>",
+                  QStringLiteral("Only Here"), QStringLiteral("14")},
+         }) {
+        script(QStringLiteral("document.body.innerHTML = '<div contenteditable>%1</div>';"
+                              "var t = document.querySelector('[contenteditable] *').firstChild;"
+                              "var r = document.createRange(); r.setStart(t, 0); r.collapse(true);"
+                              "getSelection().removeAllRanges(); getSelection().addRange(r); ''")
+                   .arg(QString::fromUtf8(c.html)));
+        bool followed = false;
+        const auto connection =
+            QObject::connect(&editor(), &TFmHtmlEdit::fontsFollowed, [&] { followed = true; });
+        editor().followCaret();
+        ASSERT_TRUE(WaitUntil([&] { return followed; }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(names->currentText(), c.family) << c.html;
+        EXPECT_EQ(sizes->currentText(), c.size) << c.html;
+    }
+}
+
+// A booking that cannot be read leaves no booking on screen, and composing without one
+// says why.
+TEST_F(EditorTest, AFailedImportLeavesNoBookingOnScreen) {
+    useShippedLanguageFile();
+    ASSERT_TRUE(workspace().connectHost(kFixtureHost));
+    editor().selectTemplate(QStringLiteral("001"));
+    ASSERT_TRUE(editor().importBooking(QString()));
+    bool composed = false;
+    QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    editor().recompose();
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    ASSERT_TRUE(script(QStringLiteral("document.body.innerText")).contains(u"CHEN/MEI MS"));
+
+    composed = false;
+    prompter.clear();
+    EXPECT_FALSE(editor().importBooking(QStringLiteral("BAD001")));
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    EXPECT_EQ(script(QStringLiteral("document.body.innerText")).trimmed(),
+              QStringLiteral("目前沒有載入訂位紀錄。"));
+    EXPECT_FALSE(editor().isDocumentEdited());
+    EXPECT_EQ(editor().passengerModel()->rowCount(), 0);
+
+    // The export button now says so, and without a host what to set up.
+    workspace().host().ReleaseChannels();
+    prompter.clear();
+    editor().recompose();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].text,
+              QStringLiteral("錯誤: 目前沒有載入訂位紀錄。\r\n沒有連線的主機：請在「主機連線…」"
+                             "設定主機。"));
 }
