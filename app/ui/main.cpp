@@ -35,7 +35,8 @@ public:
 
 private:
     static void show(const QString& text) {
-        QMessageBox::critical(activeWindow(), applicationDisplayName(), text);
+        QMessageBox::critical(activeWindow(), QString::fromLatin1(trov::TFmMain::kApplicationTitle),
+                              text);
     }
 };
 
@@ -47,10 +48,7 @@ int main(int argc, char* argv[]) {
         verbose = verbose || std::strcmp(argv[i], "--verbose") == 0;
     trov::PrepareWebEngineStart({.verbose = verbose});
     TrovApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Trov"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(trov::TFmMain::kApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral(TROV_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("trov"));
+    trov::ConfigureApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -82,12 +80,14 @@ int main(int argc, char* argv[]) {
         return QProcess::startDetached(program, arguments);
     };
 
-    trov::MessageBoxPrompter prompter;
+    trov::MessageBoxPrompter prompter(nullptr,
+                                      QString::fromLatin1(trov::TFmMain::kApplicationTitle));
     std::unique_ptr<trov::TFmMain> window;
     try {
         window = std::make_unique<trov::TFmMain>(options, prompter);
     } catch (const trov::Error& e) {
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), e.message());
+        QMessageBox::critical(nullptr, QString::fromLatin1(trov::TFmMain::kApplicationTitle),
+                              e.message());
         return 1;
     }
     if (window->yieldsToRunningInstance())

@@ -49,8 +49,9 @@ namespace trov {
 namespace {
 
 const QString kMainSection = QStringLiteral("FmMain");
-// The main window's colour, which docked windows take over (a very light blue).
-const QColor kPageColour(244, 250, 255);
+// The main window's colour, which docked windows take over: a very light blue, the
+// colour value 16775668 (0xFFF8F4, blue-green-red).
+const QColor kPageColour(0xF4, 0xF8, 0xFF);
 
 // The resident windows in the order the languages are applied to them.
 const QStringList kLanguageOrder = {QStringLiteral("FmMain"),     QStringLiteral("FmHtmlEdit"),
@@ -77,6 +78,12 @@ void PumpMessages() {
 }
 
 } // namespace
+
+void ConfigureApplication() {
+    QGuiApplication::setApplicationName(QStringLiteral("Trov"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TROV_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("trov"));
+}
 
 TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)), m_prompter(prompter),
@@ -128,8 +135,9 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     m_tableWindow = new TFmTable(da, prompter, this);
     m_companyWindow = new TFmComp(da, prompter, ProtectedValue(), this);
     m_clientWindow = new TFmClient(da, prompter, this);
+    // The pages after the editor: company, client, lookup tables, templates.
     for (MaintenancePage* page : std::initializer_list<MaintenancePage*>{
-             m_templateWindow, m_tableWindow, m_companyWindow, m_clientWindow})
+             m_companyWindow, m_clientWindow, m_tableWindow, m_templateWindow})
         addMaintenancePage(page);
     m_templateWindow->setDialogLanguage(
         [this](QWidget* dialog) { ApplyLanguage(dialog, languageFile()); });

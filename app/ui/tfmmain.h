@@ -36,6 +36,10 @@ class TFmTable;
 class TFmTemplate;
 class TFmTransData;
 
+// The application's name, version and desktop entry. No display name is set: the window
+// system would add it to every window's title ("Wayfolio Ver 1.0 — Wayfolio").
+void ConfigureApplication();
+
 // What the program was started with.
 struct MainOptions {
     QString programFolder;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -189,7 +190,15 @@ TEST_F(MainWindowTest, TranslationEntriesOnlyForInstalledDatabases) {
 TEST_F(MainWindowTest, FunctionActionsShowTheirPageOrTheLog) {
     auto main = open();
     QTabWidget* pages = main->pageControl();
-    ASSERT_EQ(pages->count(), 5); // the editor and the four maintenance windows
+    // The editor and the four maintenance windows, in their order and the page colour.
+    QStringList order;
+    for (int i = 0; i < pages->count(); ++i) {
+        order << pages->widget(i)->objectName();
+        EXPECT_EQ(pages->widget(i)->palette().color(QPalette::Window), QColor(244, 248, 255)) << i;
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("FmHtmlEdit"), QStringLiteral("FmComp"),
+                                  QStringLiteral("FmClient"), QStringLiteral("FmTable"),
+                                  QStringLiteral("FmTemplate")}));
     EXPECT_TRUE(pages->isTabVisible(0));
     for (int i = 1; i < pages->count(); ++i)
         EXPECT_FALSE(pages->isTabVisible(i)) << i;
@@ -351,4 +360,17 @@ TEST_F(MainWindowTest, ALaterStartClosesTheRunningWindowOnlyAsTheAgentAgrees) {
     EXPECT_FALSE(developer->instanceChannel()->isListening());
     EXPECT_TRUE(later->instanceChannel()->isListening());
     EXPECT_EQ(prompter.messages().size(), 2);
+}
+
+// The window system adds an application's display name to every title; none is set.
+TEST_F(MainWindowTest, TheTitleIsTheProgramsOwnWithNoSuffix) {
+    const QString testName = QCoreApplication::applicationName();
+    ConfigureApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Trov"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    QCoreApplication::setApplicationName(testName);
+
+    auto main = open(false);
+    main->show();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Wayfolio Ver " TROV_VERSION));
 }
