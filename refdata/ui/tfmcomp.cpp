@@ -98,23 +98,29 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     logoRow->addWidget(logo, 1);
     logoRow->addWidget(logoButton);
     commonForm->addRow(logoLabel, logoRow);
-    // The service fee: fare [amount] X [rate] % + [standard].
+    // The service fee: fare [amount] X [rate] % + [standard], each sign a label of its own.
     auto* feeLabel = new QLabel(QStringLiteral("服務費:"), common);
     feeLabel->setObjectName(QStringLiteral("LbServiceFee"));
     auto* feeRow = new QHBoxLayout;
-    const Labelled feeParts[] = {{"service_fee_amt", "LbFare", "票價"},
-                                 {"service_fee_rate", "LbTimes", "X"},
-                                 {"service_fee_std", "LbPercentPlus", "％ ＋"}};
-    for (const Labelled& part : feeParts) {
-        auto* caption = new QLabel(QString::fromUtf8(part.caption), common);
-        caption->setObjectName(QString::fromLatin1(part.label));
+    auto addFeeLabel = [&](const char* name, const char* caption) {
+        auto* label = new QLabel(QString::fromUtf8(caption), common);
+        label->setObjectName(QString::fromLatin1(name));
+        feeRow->addWidget(label);
+    };
+    auto addFeeEdit = [&](const char* field) {
         auto* edit = new QLineEdit(common);
-        edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(part.field));
-        m_edits.insert(QString::fromLatin1(part.field), edit);
-        bindEdit(QString::fromLatin1(part.field), edit);
-        feeRow->addWidget(caption);
+        edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(field));
+        m_edits.insert(QString::fromLatin1(field), edit);
+        bindEdit(QString::fromLatin1(field), edit);
         feeRow->addWidget(edit);
-    }
+    };
+    addFeeLabel("LbFare", "票價");
+    addFeeEdit("service_fee_amt");
+    addFeeLabel("LbTimes", "X");
+    addFeeEdit("service_fee_rate");
+    addFeeLabel("LbPercent", "％");
+    addFeeLabel("LbPlus", "＋");
+    addFeeEdit("service_fee_std");
     commonForm->addRow(feeLabel, feeRow);
 
     // The footer remarks of the itinerary.

@@ -7,8 +7,10 @@
 #include "refdata/ui/tfmtable.h"
 #include "tests/support/guifixture.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -248,6 +250,30 @@ TEST_F(MaintenanceTest, CompanyFieldErrorsNameTheFieldAndKeepTheInput) {
     EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("服務費 %")));
     EXPECT_EQ(window.edit(QStringLiteral("service_fee_rate"))->text(), QStringLiteral("ten"));
     EXPECT_TRUE(window.hasUnsavedEdits());
+}
+
+// The service-fee row reads: 票價 [amount] X [rate] ％ ＋ [standard], a label per sign.
+TEST_F(MaintenanceTest, ServiceFeeRowHasALabelPerSign) {
+    TFmComp window(*da, prompter);
+    QWidget* amount = window.edit(QStringLiteral("service_fee_amt"));
+    QStringList sequence;
+    QBoxLayout* layout = nullptr;
+    for (QBoxLayout* candidate : window.findChildren<QBoxLayout*>())
+        if (candidate->indexOf(amount) >= 0)
+            layout = candidate;
+    ASSERT_NE(layout, nullptr);
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* w = layout->itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            sequence << label->objectName() + QLatin1Char('=') + label->text();
+        else if (w)
+            sequence << w->objectName();
+    }
+    EXPECT_EQ(sequence,
+              (QStringList{QStringLiteral("LbFare=票價"), QStringLiteral("ed_service_fee_amt"),
+                           QStringLiteral("LbTimes=X"), QStringLiteral("ed_service_fee_rate"),
+                           QStringLiteral("LbPercent=％"), QStringLiteral("LbPlus=＋"),
+                           QStringLiteral("ed_service_fee_std")}));
 }
 
 TEST_F(MaintenanceTest, ClientWindowCreatesTheSysdbRowOnlyWhenSaved) {
