@@ -101,7 +101,10 @@ ParamsRefreshResult RefreshParamsFromFile(QSqlDatabase db, const QString& filePa
         Exec(query, QStringLiteral("the order numbers could not be reset"));
 
         QSqlQuery renumber(db);
-        renumber.prepare(QStringLiteral("UPDATE Params SET sno = ? WHERE kind = ? AND code = ?"));
+        // Kind and code match whatever their letter case, as the reference database's own
+        // comparison does.
+        renumber.prepare(QStringLiteral(
+            "UPDATE Params SET sno = ? WHERE kind = ? COLLATE NOCASE AND code = ? COLLATE NOCASE"));
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral(
             "INSERT INTO Params (sno, kind, code, cname, ename) VALUES (?, ?, ?, ?, ?)"));

@@ -254,6 +254,18 @@ TEST_F(MainWindowTest, ParamsButtonRefreshesThePlaceholderListOrLeavesItWhole) {
     EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("ename")),
               QStringLiteral("Company name (English)"));
     EXPECT_EQ(main->tableWindow()->table(QStringLiteral("TabParams"))->rowCount(), 2);
+
+    // Kind and code match whatever their letter case: the row stays as it is, renumbered.
+    folder.write(QStringLiteral("Doc/Params.txt"),
+                 QStringLiteral("SYSTEM,year\r\nHeader,@company_e,另,Other\r\n"));
+    button->click();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(da.tbParams.rowCount(), 2);
+    ASSERT_TRUE(da.tbParams.locate({QStringLiteral("kind"), QStringLiteral("code")},
+                                   {QStringLiteral("header"), QStringLiteral("@COMPANY_E")}));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("sno")), QStringLiteral("002"));
+    EXPECT_EQ(da.tbParams.fieldText(QStringLiteral("ename")),
+              QStringLiteral("Company name (English)"));
 }
 
 TEST_F(MainWindowTest, AutomaticUpdateStartsOncePerDayAtMost) {
