@@ -48,7 +48,7 @@ private:
     QList<Entry> m_entries;
 };
 
-// The record a main window leaves for the single-instance rule: written when the
+// The record a main window leaves for the process list: written when the
 // window is created, removed when it is destroyed. A record outlived by its process
 // (or whose process id was reused) is ignored and cleaned up by the next refresh.
 class MainWindowRecord {
