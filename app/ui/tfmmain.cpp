@@ -152,6 +152,7 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     });
     updateFunctionActions();
     applyLanguageToAll();
+    m_built = true;
 }
 
 void TFmMain::addMaintenancePage(MaintenancePage* page) {
@@ -345,6 +346,11 @@ bool TFmMain::settleRunningInstance() {
 }
 
 void TFmMain::closeForLaterStart() {
+    if (!m_built) {
+        // A request that came while the windows were still being made waits for them.
+        QTimer::singleShot(100, this, &TFmMain::closeForLaterStart);
+        return;
+    }
     // The agent answers its questions in front of everything else.
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();

@@ -171,6 +171,7 @@ private:
     std::unique_ptr<MainWindowRecord> m_record;
     InstanceChannel* m_instance = nullptr;
     bool m_yielded = false;
+    bool m_built = false; // every window of the constructor exists
     QString m_languageCode;
 
     QMenu* m_appMenu = nullptr;
