@@ -71,9 +71,10 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
     if (!outcome.bookingRead && !m_host.hasStructuredQuery())
         outcome.failure = message(QStringLiteral("NoHostConnected"),
                                   "no host is connected: set one up under Host connection…");
-    // The reason is the box's own text, beneath the request that failed.
-    if (outcome.failureAsDetails && !outcome.failure.isEmpty())
-        m_prompter.error(outcome.failureMessage + QStringLiteral("\r\n") + outcome.failure);
+    // The reason goes with the request that failed (the desktop shows it in the box's
+    // own text, trov-cli on a line of its own).
+    if (outcome.failureAsDetails)
+        m_prompter.errorWithDetails(outcome.failureMessage, outcome.failure);
     else if (!outcome.failureMessage.isEmpty())
         m_prompter.error(outcome.failureMessage);
     return outcome;

@@ -1,8 +1,8 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/webenginestart.h"
+#include "desktopprompter.h"
 #include "hostaccess/hostconfig.h"
-#include "platform/ui/messageboxprompter.h"
 #include "tfmmain.h"
 
 #include <QApplication>
@@ -80,8 +80,7 @@ int main(int argc, char* argv[]) {
         return QProcess::startDetached(program, arguments);
     };
 
-    trov::MessageBoxPrompter prompter(nullptr,
-                                      QString::fromLatin1(trov::TFmMain::kApplicationTitle));
+    trov::DesktopPrompter prompter(nullptr, QString::fromLatin1(trov::TFmMain::kApplicationTitle));
     std::unique_ptr<trov::TFmMain> window;
     try {
         window = std::make_unique<trov::TFmMain>(options, prompter);

@@ -376,8 +376,8 @@ TEST(Workspace, TellsTheAgentToSignInWhenTheImportMeetsTheSignInScreen) {
               signIn);
 }
 
-// A booking that cannot be read says why in the box's own text, in the language the
-// agent works in at the time; without a host it says what to set up.
+// A booking that cannot be read says why, in the language the agent works in at the
+// time; without a host it says what to set up.
 TEST(Workspace, AFailedImportNamesItsReasonInTheCurrentLanguage) {
     trovtest::ProgramFolderCopy folder;
     ASSERT_TRUE(folder.isValid());
@@ -415,8 +415,9 @@ TEST(Workspace, AFailedImportNamesItsReasonInTheCurrentLanguage) {
         EXPECT_FALSE(outcome.bookingRead);
         ASSERT_EQ(prompter.messages().size(), 1) << c.language;
         EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
-        EXPECT_EQ(prompter.messages()[0].text, c.text) << c.language << " " << c.connected;
-        EXPECT_TRUE(prompter.messages()[0].details.isEmpty());
+        const RecordingPrompter::Message& box = prompter.messages()[0];
+        EXPECT_EQ(box.text + QStringLiteral("\r\n") + box.details, c.text)
+            << c.language << " " << c.connected;
         EXPECT_EQ(workspace.errorPrefix(), c.text.section(QLatin1Char(':'), 0, 0));
     }
 }

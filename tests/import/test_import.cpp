@@ -190,12 +190,11 @@ TEST_F(ImportTest, MalformedRepliesStopWithAClearMessage) {
     const ImportOutcome notXml = workspace.importBooking(QStringLiteral("noxml1"));
     EXPECT_FALSE(notXml.bookingRead);
     ASSERT_EQ(prompter.messages().size(), 1);
-    // The reason is the box's own text, beneath the request that failed.
-    EXPECT_TRUE(notXml.failure.startsWith(QStringLiteral("The booking reply is not valid XML")))
-        << notXml.failure.toStdString();
-    EXPECT_TRUE(prompter.messages()[0].text.endsWith(QStringLiteral(": TicketInfoDisplay_3\r\n") +
-                                                     notXml.failure))
-        << prompter.messages()[0].text.toStdString();
+    EXPECT_TRUE(prompter.messages()[0].text.endsWith(QStringLiteral(": TicketInfoDisplay_3")));
+    EXPECT_TRUE(prompter.messages()[0].details.startsWith(
+        QStringLiteral("The booking reply is not valid XML")))
+        << prompter.messages()[0].details.toStdString();
+    EXPECT_EQ(notXml.failure, prompter.messages()[0].details);
     EXPECT_EQ(workspace.tables().tbPassenger.rowCount(), 0);
 }
 
