@@ -306,12 +306,16 @@ int Check(const Invocation& arguments) {
 int Ics(const Invocation& arguments) {
     RequireOut(arguments);
     return OnImportedBooking(arguments, [&arguments](BookingRun& run) {
-        const QByteArray calendar = CurrentBookingCalendar(run.workspace());
+        const CalendarFile calendar = CurrentBookingCalendarFile(run.workspace());
+        // Each segment without an event is named, with the reason, before the file.
+        for (const Finding& f : calendar.leftOut)
+            WriteStandardError(
+                QStringLiteral("warning: left out of the calendar: %1\n").arg(f.text));
         const QString out = arguments.value(kOut);
         if (out == QStringLiteral("-"))
-            WriteStandardOutput(calendar);
+            WriteStandardOutput(calendar.text);
         else
-            WriteFileAtomically(out, calendar);
+            WriteFileAtomically(out, calendar.text);
         return int(Ok);
     });
 }

@@ -77,6 +77,10 @@ QList<Finding> BookingCheck::check(const CheckRequest& request) {
 }
 
 QByteArray BookingCheck::calendar() {
+    return calendarFile().text;
+}
+
+CalendarFile BookingCheck::calendarFile() {
     Da& da = m_workspace.da();
     CalendarContext context;
     context.airports = airports();
@@ -87,7 +91,7 @@ QByteArray BookingCheck::calendar() {
     context.organizerEmail = CompanyField(da, "cmp_email");
     context.vendorLocators = m_workspace.state().VendorLocators;
     context.stamp = Clock::now();
-    return WriteCalendar(trip(), context);
+    return MakeCalendar(trip(), context);
 }
 
 QList<Finding> CheckCurrentBooking(ItinerarySession& workspace, const CheckRequest& request) {
@@ -96,6 +100,10 @@ QList<Finding> CheckCurrentBooking(ItinerarySession& workspace, const CheckReque
 
 QByteArray CurrentBookingCalendar(ItinerarySession& workspace) {
     return BookingCheck(workspace).calendar();
+}
+
+CalendarFile CurrentBookingCalendarFile(ItinerarySession& workspace) {
+    return BookingCheck(workspace).calendarFile();
 }
 
 TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding) {

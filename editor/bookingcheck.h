@@ -46,6 +46,8 @@ public:
     QList<Finding> check(const CheckRequest& request = {});
     // The calendar file, the agency as organiser.
     QByteArray calendar();
+    // The same with the segments it leaves out and why.
+    CalendarFile calendarFile();
     Trip trip();
     AirportLookup airports();
 
@@ -67,5 +69,6 @@ struct TreePlace {
 TreePlace PlaceInTree(const Trip& trip, const PageTree& tree, const Finding& finding);
 
 QByteArray CurrentBookingCalendar(ItinerarySession& workspace);
+CalendarFile CurrentBookingCalendarFile(ItinerarySession& workspace);
 
 } // namespace trov

@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -171,26 +172,52 @@ public:
         }
     }
 
-    QByteArray write() {
-        for (const TripFlight& f : m_trip.flights)
-            if (!f.isOpen() && f.arriveDate.isValid())
+    CalendarFile write() {
+        CalendarFile file;
+        auto leaveOut = [&file](Finding fault) {
+            fault.text = FindingText(fault);
+            file.leftOut.append(std::move(fault));
+        };
+        for (const TripFlight& f : m_trip.flights) {
+            if (f.openSegment)
+                continue; // no flight to place
+            if (std::optional<Finding> fault = SegmentTimeFault(f, m_ctx.airports))
+                leaveOut(std::move(*fault));
+            else
                 addFlight(f);
-        for (const TripStay& s : m_trip.stays)
-            if (s.startDate.isValid() && s.endDate.isValid())
+        }
+        for (const TripStay& s : m_trip.stays) {
+            if (std::optional<Finding> fault = SegmentTimeFault(s))
+                leaveOut(std::move(*fault));
+            else
                 addStay(s);
+        }
         char* text = icalcomponent_as_ical_string_r(m_calendar.get());
         if (!text)
             throw Error(QStringLiteral("The calendar could not be written: %1")
                             .arg(QString::fromUtf8(icalerror_strerror(icalerrno))));
-        QByteArray out(text);
+        file.text = QByteArray(text);
         free(text);
-        return out;
+        return file;
     }
 
 private:
+    // The segment's UID, numbered from "-2" on when the file already has it: a segment
+    // booked twice keeps both events, each with a UID of its own, the same at every run.
+    QString uniqueUid(const QString& uid) {
+        QString unique = uid;
+        const qsizetype at = uid.endsWith(QLatin1String(kUidDomain))
+                                 ? uid.size() - qsizetype(qstrlen(kUidDomain))
+                                 : uid.size();
+        for (int n = 2; m_uids.contains(unique); ++n)
+            unique = uid.left(at) + QLatin1Char('-') + QString::number(n) + uid.mid(at);
+        m_uids.insert(unique);
+        return unique;
+    }
+
     icalcomponent* newEvent(const QString& uid, const QString& summary) {
         icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        icalcomponent_add_property(e, icalproperty_new_uid(Utf8(uid).constData()));
+        icalcomponent_add_property(e, icalproperty_new_uid(Utf8(uniqueUid(uid)).constData()));
         icalcomponent_add_property(e, icalproperty_new_dtstamp(m_stamp));
         icalcomponent_add_property(e, icalproperty_new_summary(Utf8(summary).constData()));
         if (!m_organizerAddress.isEmpty()) {
@@ -208,8 +235,14 @@ private:
         const QString summary = f.carrier + QLatin1Char(' ') + f.flightNumber + QLatin1Char(' ') +
                                 f.from + QLatin1Char('-') + f.to;
         icalcomponent* e = newEvent(FlightEventUid(m_trip.recordLocator, f), summary);
-        const QString fromZone = m_zones.tzid(place(f.from).timeZone);
-        const QString toZone = m_zones.tzid(place(f.to).timeZone);
+        // Both ends in their zones, or both floating: a start and an end in different forms
+        // would not compare (RFC 5545 asks for one form).
+        QString fromZone = m_zones.tzid(place(f.from).timeZone);
+        QString toZone = m_zones.tzid(place(f.to).timeZone);
+        if (fromZone.isEmpty() || toZone.isEmpty()) {
+            fromZone.clear();
+            toZone.clear();
+        }
         icalcomponent_add_property(
             e, TimeProperty(ICAL_DTSTART_PROPERTY, f.departDate, f.departTime, fromZone));
         icalcomponent_add_property(
@@ -247,11 +280,12 @@ private:
             icalcomponent_add_property(
                 e, TimeProperty(ICAL_DTEND_PROPERTY, s.endDate, s.endTime, zone));
         } else {
-            // All-day: the end date is exclusive, so a hotel ends on its check-out day and
-            // an untimed car rental includes its return day.
+            // All-day: the end date is exclusive, so a hotel ends on its check-out day (a stay
+            // of no night takes its one day) and an untimed car rental includes its return
+            // day.
+            const QDate end = hotel && s.endDate > s.startDate ? s.endDate : s.endDate.addDays(1);
             icalcomponent_add_property(e, DateProperty(ICAL_DTSTART_PROPERTY, s.startDate));
-            icalcomponent_add_property(
-                e, DateProperty(ICAL_DTEND_PROPERTY, hotel ? s.endDate : s.endDate.addDays(1)));
+            icalcomponent_add_property(e, DateProperty(ICAL_DTEND_PROPERTY, end));
             icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         }
         if (!s.city.isEmpty())
@@ -299,6 +333,7 @@ private:
     QHash<QString, QStringList> m_seats; // by trimmed segment number
     QHash<QString, QString> m_airlines;
     QHash<QString, QString> m_vendorLocators;
+    QSet<QString> m_uids; // every UID given so far
 };
 
 } // namespace
@@ -309,8 +344,12 @@ QString FlightEventUid(const QString& recordLocator, const TripFlight& flight) {
            QLatin1String(kUidDomain);
 }
 
-QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context) {
+CalendarFile MakeCalendar(const Trip& trip, const CalendarContext& context) {
     return CalendarWriter(trip, context).write();
+}
+
+QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context) {
+    return MakeCalendar(trip, context).text;
 }
 
 } // namespace trov

@@ -4,43 +4,15 @@
 
 #include <pugixml.hpp>
 
+#include <QHash>
 #include <QVarLengthArray>
+
+#include <cstring>
 
 #include <utility>
 
 namespace trov {
 namespace {
-
-QTime HourMinute(const QString& text) {
-    // "HH:MM" of the tables, or the host's "HHMM".
-    // Most times are plain digits and colons: read them without a copy.
-    int value = 0;
-    int count = 0;
-    bool plain = true;
-    for (const QChar c : text) {
-        if (c == QLatin1Char(':'))
-            continue;
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            plain = false;
-            break;
-        }
-        value = value * 10 + (c.unicode() - '0');
-        if (++count > 4)
-            return {};
-    }
-    if (plain)
-        return count < 3 ? QTime() : QTime(value / 100, value % 100);
-    // Anything else as a number would read (blanks, a sign).
-    QString digits = text;
-    digits.remove(QLatin1Char(':'));
-    if (digits.size() < 3 || digits.size() > 4)
-        return {};
-    bool ok = false;
-    const int number = digits.toInt(&ok);
-    if (!ok)
-        return {};
-    return QTime(number / 100, number % 100);
-}
 
 QString Trimmed(QString text) {
     text = text.trimmed();
@@ -49,30 +21,60 @@ QString Trimmed(QString text) {
     return text;
 }
 
-struct CarTimes {
-    QTime start;
-    QTime end;
+// What the booking reply writes of its segments beyond the tables: each car's times and
+// place, and each air segment's times and day change as the host gave them (the tables
+// keep the last four digits of a time and take a day change that is no number as 0).
+struct ReplyCar {
+    QString startTime;
+    QString endTime;
     QString place;
 };
+struct ReplyFlight {
+    bool open = false;
+    QString startTime;
+    QString endTime;
+    QString dayChange;
+};
+struct ReplySegments {
+    QHash<QString, ReplyCar> cars;              // by segment number
+    QHash<QString, QList<ReplyFlight>> flights; // by segment number and date, in reply order
+};
 
-// The car segments of the booking reply by segment number.
-QHash<QString, CarTimes> CarTimesOf(const QString& bookingReply) {
-    QHash<QString, CarTimes> cars;
+QString FlightKey(const QString& segNum, const QString& date) {
+    return Trimmed(segNum) + QLatin1Char('|') + date.trimmed();
+}
+
+ReplySegments SegmentsOf(const QString& bookingReply) {
+    ReplySegments segments;
     if (bookingReply.isEmpty())
-        return cars;
+        return segments;
     pugi::xml_document doc;
     const QByteArray utf8 = bookingReply.toUtf8();
     if (!doc.load_buffer(utf8.constData(), size_t(utf8.size())))
-        return cars;
-    for (const pugi::xpath_node& n : doc.select_nodes("//CarSeg")) {
-        const pugi::xml_node car = n.node();
+        return segments;
+    for (const pugi::xpath_node& n : doc.select_nodes("//CarSeg | //AirSeg | //OpenAirSeg")) {
+        const pugi::xml_node segment = n.node();
         auto text = [&](const char* name) {
-            return QString::fromUtf8(car.child(name).text().get()).trimmed();
+            return QString::fromUtf8(segment.child(name).text().get()).trimmed();
         };
-        cars.insert(Trimmed(text("SegNum")),
-                    {HourMinute(text("StartTm")), HourMinute(text("EndTm")), text("Airp")});
+        if (std::strcmp(segment.name(), "CarSeg") == 0) {
+            segments.cars.insert(Trimmed(text("SegNum")),
+                                 {text("StartTm"), text("EndTm"), text("Airp")});
+            continue;
+        }
+        // The tables hold the first two characters of the number, ten of the date.
+        segments.flights[FlightKey(text("SegNum").left(2), text("Dt").left(10))].append(
+            {std::strcmp(segment.name(), "OpenAirSeg") == 0, text("StartTm"), text("EndTm"),
+             text("DayChg")});
     }
-    return cars;
+    return segments;
+}
+
+// The host's day change from the tables' DayChg, which holds it plus 2.
+QString DayChangeOfTable(const QString& dayChg) {
+    bool ok = false;
+    const int stored = dayChg.trimmed().toInt(&ok);
+    return ok ? QString::number(stored - 2) : dayChg.trimmed();
 }
 
 // Reads the rows of a table by field name, each name looked up once.
@@ -95,6 +97,25 @@ private:
 };
 
 } // namespace
+
+QTime TimeOfDay(const QString& text) {
+    const QStringView t = QStringView(text).trimmed();
+    // "HH:MM" of the tables, or the host's one to four digits of HHMM.
+    const bool tableForm = t.size() == 5 && t[2] == QLatin1Char(':');
+    if (t.isEmpty() || (!tableForm && t.size() > 4))
+        return {};
+    int value = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (tableForm && i == 2)
+            continue;
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return {};
+        value = value * 10 + (t[i].unicode() - '0');
+    }
+    const int hours = value / 100;
+    const int minutes = value % 100;
+    return hours < 24 && minutes < 60 ? QTime(hours, minutes) : QTime();
+}
 
 QDate TripDate(const QString& yyyymmdd) {
     if (yyyymmdd.size() != 8)
@@ -132,6 +153,10 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     Trip trip;
     trip.recordLocator = recordLocator;
     Rows air(t.tbAirInfo);
+    Rows cars(t.tbCarInfo);
+    // The reply is read again only for what the tables leave out.
+    ReplySegments reply =
+        air.count() > 0 || cars.count() > 0 ? SegmentsOf(bookingReply) : ReplySegments();
     trip.flights.reserve(air.count());
     for (int r = 0; r < air.count(); ++r) {
         TripFlight f;
@@ -142,12 +167,28 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
         f.status = air(r, "Status").trimmed();
         f.from = air(r, "StartAirp").trimmed();
         f.to = air(r, "EndAirp").trimmed();
-        f.departDate = TripDate(air(r, "Dt"));
-        f.departTime = HourMinute(air(r, "StartTm"));
+        const QString date = air(r, "Dt");
+        f.departDate = TripDate(date);
+        f.departTimeText = air(r, "StartTm").trimmed();
+        f.departTime = TimeOfDay(f.departTimeText);
         f.arriveDate = TripDate(air(r, "Et"));
-        f.arriveTime = HourMinute(air(r, "EndTm"));
+        f.arriveTimeText = air(r, "EndTm").trimmed();
+        f.arriveTime = TimeOfDay(f.arriveTimeText);
+        f.dayChangeText = DayChangeOfTable(air(r, "DayChg"));
         f.departTerminal = air(r, "StTerm");
         f.arriveTerminal = air(r, "EndTerm");
+        // A segment the reply holds twice is met twice: each row takes the next one.
+        auto written = reply.flights.find(FlightKey(f.segNum, date));
+        if (written != reply.flights.end() && !written->isEmpty()) {
+            const ReplyFlight host = written->takeFirst();
+            f.openSegment = host.open;
+            f.departTimeText = host.startTime;
+            f.arriveTimeText = host.endTime;
+            f.dayChangeText = host.dayChange;
+        } else if (bookingReply.isEmpty() && !f.departDate.isValid()) {
+            // Without the reply, a segment without date or flight number is an open one.
+            f.openSegment = f.flightNumber.isEmpty() || f.flightNumber == QStringLiteral("OPEN");
+        }
         trip.flights.append(f);
     }
     Rows hotels(t.tbHotelInfo);
@@ -163,10 +204,6 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
         s.endDate = TripDate(hotels(r, "EndDt"));
         trip.stays.append(s);
     }
-    Rows cars(t.tbCarInfo);
-    // Only cars need the reply read again.
-    const QHash<QString, CarTimes> carTimes =
-        cars.count() > 0 ? CarTimesOf(bookingReply) : QHash<QString, CarTimes>();
     for (int r = 0; r < cars.count(); ++r) {
         TripStay s;
         s.kind = TripStay::Kind::Car;
@@ -176,10 +213,12 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
         s.confirmation = cars(r, "ConfNum");
         s.startDate = TripDate(cars(r, "StartDt"));
         s.endDate = TripDate(cars(r, "EndDt"));
-        const CarTimes times = carTimes.value(Trimmed(s.segNum));
-        s.city = times.place;
-        s.startTime = times.start;
-        s.endTime = times.end;
+        const ReplyCar car = reply.cars.value(Trimmed(s.segNum));
+        s.city = car.place;
+        s.startTimeText = car.startTime;
+        s.endTimeText = car.endTime;
+        s.startTime = TimeOfDay(car.startTime);
+        s.endTime = TimeOfDay(car.endTime);
         trip.stays.append(s);
     }
     Rows people(t.tbPassenger);

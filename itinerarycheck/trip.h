@@ -21,7 +21,7 @@ struct AirportPlace {
 using AirportLookup = std::function<AirportPlace(const QString& code)>;
 
 // One air segment as the trip check and the calendar see it. Dates and times are the
-// local ones of the booking; an open segment has no date.
+// local ones of the booking. An open segment fixes no flight; it may carry a date.
 struct TripFlight {
     QString segNum;
     QString carrier;
@@ -36,7 +36,15 @@ struct TripFlight {
     QTime arriveTime;
     QString departTerminal;
     QString arriveTerminal;
-    bool isOpen() const { return !departDate.isValid(); }
+    // The times and the host's day change as the booking writes them (the reply's own
+    // values where it has the segment, else the tables'), so that the check sees values
+    // the tables cut or turn into valid-looking ones. Empty: none given.
+    QString departTimeText;
+    QString arriveTimeText;
+    QString dayChangeText;
+    bool openSegment = false; // booked open: no flight is fixed yet
+    // No flight to place in time: an open segment, or one without a date.
+    bool isOpen() const { return openSegment || !departDate.isValid(); }
 };
 
 // A hotel stay or a car rental. Times are known for cars only (from the booking reply).
@@ -52,6 +60,8 @@ struct TripStay {
     QTime startTime;
     QDate endDate;
     QTime endTime;
+    QString startTimeText; // cars: the pick-up and return times as the reply writes them
+    QString endTimeText;
 };
 
 struct TripPassenger {
@@ -99,6 +109,11 @@ Trip TripFromTables(const WorkTables& tables, const QString& recordLocator,
 
 // "yyyymmdd" to a date; invalid for anything else.
 QDate TripDate(const QString& yyyymmdd);
+
+// A time as the host writes it ("930", "0930") or as the tables hold it ("09:30"): the
+// time of day, or an invalid time for anything that is none ("2400", "25:00", "12345").
+// An empty text is no time.
+QTime TimeOfDay(const QString& text);
 
 // Passenger numbers compared as numbers ("01" is passenger 1).
 bool SamePassenger(const QString& a, const QString& b);

@@ -36,6 +36,9 @@ constexpr RuleInfo kRules[] = {
     {"name-mismatch", Severity::Warn, "Ticket %1 is issued to %2, the booking names %3"},
     {"no-mobile", Severity::Note, "The booking has no mobile number for the SMS"},
     {"unknown-time-zone", Severity::Note, "%1: the time zone of %2 is unknown; times stay local"},
+    {"impossible-time", Severity::Stop, ""},
+    {"undated-segment", Severity::Warn, "%1 has no date"},
+    {"duplicate-segment", Severity::Warn, "%1 is booked twice (also segment %2)"},
 };
 
 // Texts of rules that say one of two things.
@@ -44,6 +47,13 @@ constexpr std::pair<const char*, const char*> kVariantTexts[] = {
     {"hotel-dates-departure", "%1: check-out %2 is after %3 departs (%4)"},
     {"car-dates-arrival", "%1: pick-up %2 is before %3 arrives (%4)"},
     {"car-dates-departure", "%1: return %2 is after %3 departs (%4)"},
+    {"impossible-time-departure", "%1: the departure time %2 is no time of day"},
+    {"impossible-time-arrival", "%1: the arrival time %2 is no time of day"},
+    {"impossible-time-day-change", "%1: the day change %2 is not one from -1 to +2"},
+    {"impossible-time-order", "%1: it arrives %3, which is not after it departs %2"},
+    {"impossible-time-pick-up", "%1: the pick-up time %2 is no time of day"},
+    {"impossible-time-return", "%1: the return time %2 is no time of day"},
+    {"impossible-time-stay", "%1: it ends %3, which is not after it begins %2"},
 };
 
 const RuleInfo& Rule(const char* name) {
@@ -135,7 +145,85 @@ bool Flies(const TripFlight& f) {
     return !kNotFlying.contains(f.status);
 }
 
+Finding Impossible(const QString& segment, const char* variant, QStringList arguments) {
+    Finding f = Make("impossible-time", {}, segment, std::move(arguments));
+    f.message = QStringLiteral("impossible-time-") + QLatin1StringView(variant);
+    return f;
+}
+
+// A time the booking writes that is no time of day; an empty one is none given.
+bool BadTime(const QString& text) {
+    return !text.trimmed().isEmpty() && !TimeOfDay(text).isValid();
+}
+
+// The host's day change as it writes it ("01", "-1"): -1 to +2, empty meaning 0.
+bool GoodDayChange(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    bool ok = false;
+    const int days = t.toInt(&ok);
+    return ok && days >= -1 && days <= 2;
+}
+
+QString DateAndTime(const QDate& date, const QTime& time) {
+    return ShortDate(date) + QLatin1Char(' ') +
+           (time.isValid() ? time : QTime(0, 0)).toString(QStringLiteral("HH:mm"));
+}
+
 } // namespace
+
+std::optional<Finding> SegmentTimeFault(const TripFlight& f, const AirportLookup& airports) {
+    if (f.openSegment)
+        return std::nullopt;
+    if (!f.departDate.isValid() || !f.arriveDate.isValid())
+        return Make("undated-segment", {}, f.segNum, {Describe(f)});
+    if (BadTime(f.departTimeText))
+        return Impossible(f.segNum, "departure", {Describe(f), f.departTimeText});
+    if (BadTime(f.arriveTimeText))
+        return Impossible(f.segNum, "arrival", {Describe(f), f.arriveTimeText});
+    if (!GoodDayChange(f.dayChangeText))
+        return Impossible(f.segNum, "day-change", {Describe(f), f.dayChangeText.trimmed()});
+    TripCheckContext context;
+    context.airports = airports;
+    const QTimeZone from = ZoneNamed(Place(context, f.from).timeZone);
+    const QTimeZone to = ZoneNamed(Place(context, f.to).timeZone);
+    const QTime departs = f.departTime.isValid() ? f.departTime : QTime(0, 0);
+    const QTime arrives = f.arriveTime.isValid() ? f.arriveTime : QTime(0, 0);
+    // Without both zones only the local clock values can be compared, as in one zone.
+    const bool zoned = from.isValid() && to.isValid();
+    const QDateTime departure =
+        zoned ? QDateTime(f.departDate, departs, from) : QDateTime(f.departDate, departs, Qt::UTC);
+    const QDateTime arrival =
+        zoned ? QDateTime(f.arriveDate, arrives, to) : QDateTime(f.arriveDate, arrives, Qt::UTC);
+    if (arrival <= departure)
+        return Impossible(
+            f.segNum, "order",
+            {Describe(f), DateAndTime(f.departDate, departs), DateAndTime(f.arriveDate, arrives)});
+    return std::nullopt;
+}
+
+std::optional<Finding> SegmentTimeFault(const TripStay& s) {
+    if (!s.startDate.isValid() || !s.endDate.isValid())
+        return Make("undated-segment", {}, s.segNum, {Describe(s)});
+    const bool car = s.kind == TripStay::Kind::Car;
+    if (car && BadTime(s.startTimeText))
+        return Impossible(s.segNum, "pick-up", {Describe(s), s.startTimeText});
+    if (car && BadTime(s.endTimeText))
+        return Impossible(s.segNum, "return", {Describe(s), s.endTimeText});
+    // A stay may end on the day it begins (the calendar gives it that day); a car with
+    // both times must be returned after it is picked up.
+    const bool timed = car && s.startTime.isValid() && s.endTime.isValid();
+    const bool ordered = timed ? QDateTime(s.startDate, s.startTime, Qt::UTC) <
+                                     QDateTime(s.endDate, s.endTime, Qt::UTC)
+                               : s.startDate <= s.endDate;
+    if (!ordered)
+        return Impossible(s.segNum, "stay",
+                          {Describe(s),
+                           timed ? DateAndTime(s.startDate, s.startTime) : ShortDate(s.startDate),
+                           timed ? DateAndTime(s.endDate, s.endTime) : ShortDate(s.endDate)});
+    return std::nullopt;
+}
 
 QString SeverityName(Severity severity) {
     switch (severity) {
@@ -482,7 +570,57 @@ QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& contex
     return out;
 }
 
+QList<Finding> SegmentTimes(const Trip& trip, const TripCheckContext& context) {
+    QList<Finding> out;
+    for (const TripFlight& f : trip.flights)
+        if (std::optional<Finding> fault = SegmentTimeFault(f, context.airports))
+            out.append(*fault);
+    for (const TripStay& s : trip.stays)
+        if (std::optional<Finding> fault = SegmentTimeFault(s))
+            out.append(*fault);
+    return out;
+}
+
+QList<Finding> Duplicates(const Trip& trip) {
+    QList<Finding> out;
+    auto sameFlight = [](const TripFlight& a, const TripFlight& b) {
+        return !a.isOpen() && !b.isOpen() && a.carrier == b.carrier &&
+               SameFlightNumber(a.flightNumber, b.flightNumber) && a.departDate == b.departDate &&
+               a.from == b.from && a.to == b.to;
+    };
+    for (qsizetype i = 1; i < trip.flights.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (sameFlight(trip.flights[i], trip.flights[j])) {
+                out.append(Make("duplicate-segment", {}, trip.flights[i].segNum,
+                                {Describe(trip.flights[i]), trip.flights[j].segNum.trimmed()}));
+                break;
+            }
+    // A hotel in the same place for the same nights, a car of the same company picked up
+    // in the same place on the same day.
+    auto sameStay = [](const TripStay& a, const TripStay& b) {
+        return a.kind == b.kind && a.startDate.isValid() && a.startDate == b.startDate &&
+               a.city == b.city && a.name.trimmed() == b.name.trimmed() &&
+               (a.kind == TripStay::Kind::Car || a.endDate == b.endDate);
+    };
+    for (qsizetype i = 1; i < trip.stays.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (sameStay(trip.stays[i], trip.stays[j])) {
+                out.append(Make("duplicate-segment", {}, trip.stays[i].segNum,
+                                {Describe(trip.stays[i]), trip.stays[j].segNum.trimmed()}));
+                break;
+            }
+    return out;
+}
+
 } // namespace checkrules
+
+QString FindingText(const Finding& finding, const MessageText& messages) {
+    const QString message = finding.message.isEmpty() ? finding.rule : finding.message;
+    QString text = messages ? messages(QStringLiteral("TripCheck_") + message) : QString();
+    if (text.isEmpty())
+        text = DefaultFindingText(message);
+    return FillArguments(text, finding.arguments);
+}
 
 QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
                             const MessageText& messages) {
@@ -492,6 +630,8 @@ QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
     // check, only its times and places.
     if (!context.scheduleOnly)
         all += SegmentStatus(trip);
+    all += SegmentTimes(trip, context);
+    all += Duplicates(trip);
     all += PastSegments(trip, context);
     all += StayDates(trip, context);
     all += Connections(trip, context);
@@ -501,13 +641,8 @@ QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
     }
     all += NoMobile(context);
     all += UnknownTimeZones(trip, context);
-    for (Finding& f : all) {
-        const QString message = f.message.isEmpty() ? f.rule : f.message;
-        QString text = messages ? messages(QStringLiteral("TripCheck_") + message) : QString();
-        if (text.isEmpty())
-            text = DefaultFindingText(message);
-        f.text = FillArguments(text, f.arguments);
-    }
+    for (Finding& f : all)
+        f.text = FindingText(f, messages);
     return all;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace trov {
 
@@ -62,7 +63,19 @@ QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context);
 QList<Finding> NameMismatch(const Trip& trip);
 QList<Finding> NoMobile(const TripCheckContext& context);
 QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& context);
+// Each segment's own dates and times: see SegmentTimeFault.
+QList<Finding> SegmentTimes(const Trip& trip, const TripCheckContext& context);
+// A flight, hotel or car booked a second time; the finding names the later one.
+QList<Finding> Duplicates(const Trip& trip);
 } // namespace checkrules
+
+// What keeps a segment out of the traveller's calendar: no date, a time of day or a host
+// day change that cannot be (the day change runs from -1 to +2), or an end that is not
+// after its start. A flight's times are compared in UTC through its airports' zones, or
+// as plain local values when a zone is unknown. Nothing for an open segment or a segment
+// that can be placed in time.
+std::optional<Finding> SegmentTimeFault(const TripFlight& flight, const AirportLookup& airports);
+std::optional<Finding> SegmentTimeFault(const TripStay& stay);
 
 // Runs every rule and writes the texts.
 QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
@@ -73,6 +86,8 @@ QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
 QString DefaultFindingText(const QString& message);
 // Puts arguments in place of %1 ... %9 in one pass.
 QString FillArguments(const QString& text, const QStringList& arguments);
+// The finding's text in the language of messages, else in English.
+QString FindingText(const Finding& finding, const MessageText& messages = {});
 
 bool HasStop(const QList<Finding>& findings);
 
