@@ -182,3 +182,79 @@ TEST(Calendar, UidsAreStableAcrossRuns) {
     const QMap<QString, ReadEvent> second = ReadBack(WriteCalendar(Journey(), later));
     EXPECT_EQ(first.keys(), second.keys());
 }
+
+// A booking with every kind of segment the calendar cannot place and with segments booked
+// twice: each event it writes ends after it starts, each UID stands once, and each
+// segment left out is named.
+TEST(Calendar, LeavesOutWhatCannotBePlacedAndKeepsUidsUnique) {
+    Trip trip;
+    trip.recordLocator = QStringLiteral("N8WD3L");
+    trip.flights << Flight("2", "CI 26", "TPE-GUM", "20261231", "23:40", "20270101", "05:35");
+    trip.flights << Flight("3", "UA 200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50");
+    trip.flights << Flight("6", "UA 200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50");
+    // Lands in Hong Kong before it leaves Tokyo.
+    trip.flights << Flight("7", "CX 451", "NRT-HKG", "20270110", "10:00", "20270110", "08:00");
+    TripFlight lateTime = Flight("8", "JL 1", "HNL-NRT", "20270111", "13:00", "20270112", "17:00");
+    lateTime.departTimeText = QStringLiteral("2500");
+    TripFlight farDay = Flight("9", "JL 2", "HNL-NRT", "20270112", "13:00", "20270103", "17:00");
+    farDay.dayChangeText = QStringLiteral("-9");
+    TripFlight undated = Flight("10", "CI 100", "TPE-HKG", "", "08:00", "", "10:00");
+    TripFlight open = Flight("11", "CI OPEN", "HNL-TPE", "20270105", "", "20270104", "");
+    open.openSegment = true;
+    // An unknown zone at one end: both times floating, compared as they are.
+    trip.flights << lateTime << farDay << undated << open
+                 << Flight("12", "ZZ 1", "XXX-TPE", "20270320", "09:00", "20270320", "11:00")
+                 << Flight("13", "ZZ 2", "XXX-HNL", "20270321", "21:30", "20270321", "09:30");
+    auto hotel = [](const char* seg, const char* name, const char* in, const char* out) {
+        TripStay s;
+        s.segNum = QString::fromLatin1(seg);
+        s.status = QStringLiteral("HK");
+        s.city = QStringLiteral("HNL");
+        s.name = QString::fromLatin1(name);
+        s.startDate = D(in);
+        s.endDate = D(out);
+        return s;
+    };
+    trip.stays << hotel("4", "WAIKIKI SANDS", "20270107", "20270110")
+               << hotel("5", "ALOHA BAY", "20270107", "20270108")  // same city, same day
+               << hotel("14", "DAY ROOM", "20270110", "20270110")  // no night
+               << hotel("15", "BACKWARDS", "20270112", "20270110") // out before in
+               << hotel("16", "NO DATE", "", "20270110");
+
+    const CalendarFile file = MakeCalendar(trip, Context());
+    QStringList leftOut;
+    for (const Finding& f : file.leftOut)
+        leftOut << f.segment + QLatin1Char(':') + (f.message.isEmpty() ? f.rule : f.message);
+    EXPECT_EQ(leftOut, (QStringList{"7:impossible-time-order", "8:impossible-time-departure",
+                                    "9:impossible-time-day-change", "10:undated-segment",
+                                    "13:impossible-time-order", "15:impossible-time-stay",
+                                    "16:undated-segment"}));
+    EXPECT_EQ(file.leftOut[3].text, QStringLiteral("CI 100 TPE-HKG has no date"));
+
+    // Read back with libical: every event's end after its start, every UID once.
+    icalcomponent* calendar = icalparser_parse_string(file.text.constData());
+    ASSERT_NE(calendar, nullptr);
+    QStringList uids;
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        const QString uid = QString::fromUtf8(icalcomponent_get_uid(e));
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        const icaltimetype end = icalcomponent_get_dtend(e);
+        EXPECT_EQ(!start.zone, !end.zone) << uid.toStdString(); // one form for both
+        EXPECT_LT(AsUtc(start), AsUtc(end)) << uid.toStdString();
+        uids << uid;
+    }
+    icalcomponent_free(calendar);
+    EXPECT_EQ(uids, (QStringList{"N8WD3L-CI26-20261231@wayfolio.itinerary",
+                                 "N8WD3L-UA200-20270108@wayfolio.itinerary",
+                                 "N8WD3L-UA200-20270108-2@wayfolio.itinerary",
+                                 "N8WD3L-ZZ1-20270320@wayfolio.itinerary",
+                                 "N8WD3L-HTL-HNL-20270107@wayfolio.itinerary",
+                                 "N8WD3L-HTL-HNL-20270107-2@wayfolio.itinerary",
+                                 "N8WD3L-HTL-HNL-20270110@wayfolio.itinerary"}));
+    EXPECT_TRUE(file.text.contains("DTSTART:20270320T090000\r\n"));
+    EXPECT_TRUE(file.text.contains("DTEND:20270320T110000\r\n"));
+    EXPECT_TRUE(file.text.contains("DTEND;VALUE=DATE:20270111\r\n")); // the day room's day
+    // Another run gives the same UIDs to the same segments.
+    EXPECT_EQ(MakeCalendar(trip, Context()).text, file.text);
+}

@@ -35,31 +35,36 @@ QStringList Brief(const QJsonArray& findings) {
 
 } // namespace
 
-// The demo host with the main booking changed where the check must see it: segment 4
-// waitlisted, the Hong Kong connection cut to 25 minutes, and the flight out of
-// Edinburgh leaving before the car is due back.
+// The demo host with one booking reply changed: each pattern must occur once.
 class AlteredHost {
 public:
-    AlteredHost() {
+    using Replacements = QList<std::pair<QString, QString>>;
+    AlteredHost(const QString& booking, const Replacements& replacements) {
         EXPECT_TRUE(CopyFolderTree(kDemoHost, m_dir.path()));
-        QFile booking(m_dir.filePath(QStringLiteral("k7tq2m/booking.xml")));
-        EXPECT_TRUE(booking.open(QIODevice::ReadOnly));
-        QString xml = QString::fromUtf8(booking.readAll());
-        booking.close();
-        auto replace = [&xml](const QString& from, const QString& to) {
+        QFile file(m_dir.filePath(booking));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(file.readAll());
+        file.close();
+        for (const auto& [from, to] : replacements) {
             const QRegularExpression pattern(from);
             EXPECT_EQ(xml.count(pattern), 1) << from.toStdString();
             xml.replace(pattern, to);
-        };
-        replace(QStringLiteral("(<SegNum>4</SegNum>\\s*<Status>)HK"), QStringLiteral("\\1HL"));
-        // The flights' own times, not their coupons' (an end time follows them).
-        replace(QStringLiteral("<StartTm>2355</StartTm>(\\s*<EndTm>)"),
-                QStringLiteral("<StartTm>2130</StartTm>\\1"));
-        replace(QStringLiteral("<StartTm>1755</StartTm>(\\s*<EndTm>)"),
-                QStringLiteral("<StartTm>1600</StartTm>\\1"));
-        EXPECT_TRUE(booking.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        booking.write(xml.toUtf8());
+        }
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml.toUtf8());
     }
+    // The main booking changed where the check must see it: segment 4 waitlisted, the Hong
+    // Kong connection cut to 25 minutes, and the flight out of Edinburgh leaving before
+    // the car is due back.
+    AlteredHost()
+        : AlteredHost(
+              QStringLiteral("k7tq2m/booking.xml"),
+              {{QStringLiteral("(<SegNum>4</SegNum>\\s*<Status>)HK"), QStringLiteral("\\1HL")},
+               // The flights' own times, not their coupons' (an end time follows them).
+               {QStringLiteral("<StartTm>2355</StartTm>(\\s*<EndTm>)"),
+                QStringLiteral("<StartTm>2130</StartTm>\\1")},
+               {QStringLiteral("<StartTm>1755</StartTm>(\\s*<EndTm>)"),
+                QStringLiteral("<StartTm>1600</StartTm>\\1")}}) {}
     QString path() const { return m_dir.path(); }
 
 private:
@@ -138,4 +143,69 @@ TEST(CheckCli, IcsWritesTheCalendarFileOrSaysWhatIsWrong) {
     run = TrovCli(QStringList{QStringLiteral("ics")} + import);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("--out")) << run.err.toStdString();
+}
+
+// A booking whose reply holds an arrival time of five digits (the tables would keep
+// "23:45"), a segment booked twice and a segment without a date: the check stops on the
+// first and names the others; the calendar leaves out the two it cannot place, says so,
+// and gives the twice-booked flight two UIDs.
+TEST(CheckCli, ImpossibleUndatedAndDuplicatedSegments) {
+    ProgramFolder folder;
+    const QString thirdSegment = QStringLiteral(
+        "(  <AirSeg>\\s*<SegNum>3</SegNum>\\s*<Status>HK</Status>\\s*<Dt>20270108</Dt>.*?"
+        "</AirSeg>\\s*)");
+    AlteredHost altered(
+        QStringLiteral("n8wd3l/booking.xml"),
+        {{QStringLiteral("<EndTm>535</EndTm>"), QStringLiteral("<EndTm>12345</EndTm>")},
+         // Segment 3 again as segment 6, and once more as segment 7 without its date.
+         {QStringLiteral("(?s)") + thirdSegment, QStringLiteral("\\1\\1\\1")}});
+    // The copies get their own numbers.
+    QFile file(altered.path() + QStringLiteral("/n8wd3l/booking.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString seg3 = QStringLiteral("<SegNum>3</SegNum>");
+    const qsizetype second = xml.indexOf(seg3, xml.indexOf(seg3) + 1);
+    xml.replace(second, seg3.size(), QStringLiteral("<SegNum>6</SegNum>"));
+    const qsizetype third = xml.indexOf(seg3, second + 1);
+    xml.replace(third, seg3.size(), QStringLiteral("<SegNum>7</SegNum>"));
+    xml.replace(xml.indexOf(QStringLiteral("<Dt>20270108</Dt>"), third), 17,
+                QStringLiteral("<Dt/>"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml.toUtf8());
+    file.close();
+
+    const QStringList import = {QStringLiteral("--folder"), folder.path(),
+                                QStringLiteral("--host"),   altered.path(),
+                                QStringLiteral("--pnr"),    QStringLiteral("N8WD3L"),
+                                QStringLiteral("--now"),    QStringLiteral("2026-12-01T09:00:00")};
+    CliRun run = TrovCli(QStringList{QStringLiteral("check")} + import);
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    const QJsonArray findings =
+        QJsonDocument::fromJson(run.out).object()[QStringLiteral("findings")].toArray();
+    const QStringList brief = Brief(findings);
+    for (const char* expected : {"impossible-time@2", "duplicate-segment@6", "undated-segment@7"})
+        EXPECT_TRUE(brief.contains(QString::fromLatin1(expected)))
+            << expected << " in " << brief.join(u' ').toStdString();
+    for (const QJsonValue& f : findings)
+        if (f[QStringLiteral("rule")].toString() == QStringLiteral("impossible-time")) {
+            EXPECT_EQ(f[QStringLiteral("severity")].toString(), QStringLiteral("stop"));
+            EXPECT_TRUE(f[QStringLiteral("text")].toString().contains(QStringLiteral("12345")));
+        }
+
+    run = TrovCli(QStringList{QStringLiteral("ics")} + import +
+                  QStringList{QStringLiteral("--out"), QStringLiteral("-")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList warnings;
+    for (const QByteArray& line : run.err.split('\n'))
+        if (line.startsWith("warning: left out of the calendar: "))
+            warnings << QString::fromUtf8(line);
+    EXPECT_EQ(warnings.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("CI 26 TPE-GUM 31DEC26: the arrival time 12345"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("UA 200 GUM-HNL has no date")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("SUMMARY:CI 26 TPE-GUM"));
+    EXPECT_EQ(run.out.count("UID:N8WD3L-UA200-20270108@wayfolio.itinerary\r\n"), 1);
+    EXPECT_EQ(run.out.count("UID:N8WD3L-UA200-20270108-2@wayfolio.itinerary\r\n"), 1);
+    EXPECT_EQ(run.out.count("BEGIN:VEVENT"), 3); // the flight twice and the hotel
 }

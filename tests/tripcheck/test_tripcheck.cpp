@@ -1,4 +1,6 @@
 // The trip check's rules, each over a table of small trips.
+#include "base/inifile.h"
+#include "booking/worktables.h"
 #include "itinerarycheck/tripcheck.h"
 #include "tripfixture.h"
 
@@ -359,4 +361,227 @@ TEST(TripCheck, ArgumentsAreFilledInOnePass) {
               QStringLiteral("B after %2, 100%"));
     EXPECT_EQ(FillArguments(QStringLiteral("%1 %3"), {QStringLiteral("A")}),
               QStringLiteral("A %3"));
+}
+
+namespace {
+
+// "rule/severity@segment:message" per finding, for rules with variants of their text.
+QStringList Detailed(const QList<Finding>& findings) {
+    QStringList out;
+    for (const Finding& f : findings)
+        out << f.rule + QLatin1Char('/') + SeverityName(f.severity) + QLatin1Char('@') + f.segment +
+                   QLatin1Char(':') + (f.message.isEmpty() ? f.rule : f.message);
+    return out;
+}
+
+// A flight as the booking wrote it: the times and the host's day change as texts.
+TripFlight Written(const char* route, const char* date, const char* departs, const char* arrives,
+                   const char* dayChange = "") {
+    const QDate day = D(date);
+    const int change = QString::fromLatin1(dayChange).toInt();
+    TripFlight f = Flight("1", "ZZ 7", route, date, "", date, "");
+    f.arriveDate = day.isValid() && change >= -1 && change <= 2 ? day.addDays(change) : day;
+    f.departTimeText = QString::fromLatin1(departs);
+    f.arriveTimeText = QString::fromLatin1(arrives);
+    f.departTime = TimeOfDay(f.departTimeText);
+    f.arriveTime = TimeOfDay(f.arriveTimeText);
+    f.dayChangeText = QString::fromLatin1(dayChange);
+    return f;
+}
+
+} // namespace
+
+TEST(TripCheckRules, ImpossibleTimesAndDayChangesByTable) {
+    const QString departure = QStringLiteral("impossible-time/stop@1:impossible-time-departure");
+    const QString arrival = QStringLiteral("impossible-time/stop@1:impossible-time-arrival");
+    const QString dayChange = QStringLiteral("impossible-time/stop@1:impossible-time-day-change");
+    const QString order = QStringLiteral("impossible-time/stop@1:impossible-time-order");
+    struct Case {
+        const char* name;
+        TripFlight flight;
+        QStringList expected;
+    } cases[] = {
+        {"plain", Written("TPE-HKG", "20270312", "1910", "2105"), {}},
+        {"table form", Written("TPE-HKG", "20270312", "19:10", "21:05"), {}},
+        {"three digits", Written("TPE-HKG", "20270312", "930", "1135"), {}},
+        {"no times given", Written("TPE-HKG", "20270312", "", "0100"), {}},
+        {"2400", Written("TPE-HKG", "20270312", "2400", "2105"), {departure}},
+        {"2500", Written("TPE-HKG", "20270312", "2500", "2105"), {departure}},
+        {"25:00 in the tables", Written("TPE-HKG", "20270312", "25:00", "2105"), {departure}},
+        {"minute 60", Written("TPE-HKG", "20270312", "1910", "2160"), {arrival}},
+        {"five digits", Written("TPE-HKG", "20270312", "1910", "12105"), {arrival}},
+        {"not a number", Written("TPE-HKG", "20270312", "1910", "21h5"), {arrival}},
+        {"day change -1", Written("GUM-HNL", "20270108", "0735", "1850", "-1"), {}},
+        {"day change +2", Written("TPE-JFK", "20270108", "0735", "0950", "+2"), {}},
+        {"day change 01", Written("TPE-GUM", "20261231", "2340", "0535", "01"), {}},
+        {"day change -9", Written("GUM-HNL", "20270108", "0735", "1850", "-9"), {dayChange}},
+        {"day change 3", Written("TPE-JFK", "20270108", "0735", "0950", "3"), {dayChange}},
+        {"oversized day change",
+         Written("TPE-JFK", "20270108", "0735", "0950", "99999999999"),
+         {dayChange}},
+        // Tokyo (UTC+9) 21:30 to Honolulu (UTC-10) 09:30 the same date is a seven-hour flight.
+        {"east over the date line", Written("NRT-HNL", "20270110", "2130", "0930"), {}},
+        // 10:30 in Tokyo is 09:30 in Hong Kong, before the 10:00 departure.
+        {"lands before it leaves", Written("HKG-NRT", "20270110", "1000", "1030"), {order}},
+        {"lands as it leaves", Written("TPE-HKG", "20270110", "1000", "1000"), {order}},
+        {"lands the day before", Written("TPE-HKG", "20270110", "1000", "1200", "-1"), {order}},
+        // An unknown zone leaves the local values to compare, as in one zone.
+        {"unknown zone, later", Written("XXX-TPE", "20270320", "0900", "1100"), {}},
+        {"unknown zone, earlier", Written("XXX-HNL", "20270320", "2130", "0930"), {order}},
+    };
+    for (const Case& c : cases) {
+        Trip trip;
+        trip.flights << c.flight;
+        EXPECT_EQ(Detailed(checkrules::SegmentTimes(trip, Context())), c.expected) << c.name;
+    }
+
+    // The text names the segment and the value the booking wrote.
+    Trip trip;
+    trip.flights << Written("TPE-HKG", "20270312", "1910", "12105");
+    const QList<Finding> findings = RunTripCheck(trip, Context());
+    ASSERT_FALSE(findings.isEmpty());
+    EXPECT_EQ(findings[0].text,
+              QStringLiteral("ZZ 7 TPE-HKG 12MAR27: the arrival time 12105 is no time of day"));
+    EXPECT_TRUE(HasStop(findings));
+}
+
+TEST(TripCheckRules, UndatedAndImpossibleStays) {
+    TripFlight undated = Flight("3", "CI 100", "TPE-HKG", "", "08:00", "", "10:00");
+    TripFlight open = Flight("5", "CI ", "HNL-TPE", "", "", "", "");
+    open.openSegment = true;
+    TripFlight datedOpen = Flight("6", "CI OPEN", "LHR-TPE", "20270105", "", "20270104", "");
+    datedOpen.openSegment = true;
+    auto stay = [](TripStay::Kind kind, const char* seg, const char* start, const char* end,
+                   const char* startTime = "", const char* endTime = "") {
+        TripStay s;
+        s.kind = kind;
+        s.segNum = QString::fromLatin1(seg);
+        s.status = QStringLiteral("HK");
+        s.city = QStringLiteral("HNL");
+        s.name = QStringLiteral("ALOHA");
+        s.startDate = D(start);
+        s.endDate = D(end);
+        s.startTimeText = QString::fromLatin1(startTime);
+        s.endTimeText = QString::fromLatin1(endTime);
+        s.startTime = TimeOfDay(s.startTimeText);
+        s.endTime = TimeOfDay(s.endTimeText);
+        return s;
+    };
+    using K = TripStay::Kind;
+    Trip trip;
+    trip.flights << undated << open << datedOpen;
+    trip.stays << stay(K::Hotel, "7", "20270107", "20270110") // fine
+               << stay(K::Hotel, "8", "20270107", "20270107") // no night: fine
+               << stay(K::Hotel, "9", "20270110", "20270107") // check-out before check-in
+               << stay(K::Hotel, "10", "", "20270107")        // no check-in date
+               << stay(K::Car, "11", "20270107", "20270107")  // untimed, one day: fine
+               << stay(K::Car, "12", "20270107", "20270107", "1500", "0900")
+               << stay(K::Car, "13", "20270107", "20270109", "2400", "0900")
+               << stay(K::Car, "14", "20270107", "20270109", "1200", "9999");
+    EXPECT_EQ(
+        Detailed(checkrules::SegmentTimes(trip, Context())),
+        L({"undated-segment/warn@3:undated-segment", "impossible-time/stop@9:impossible-time-stay",
+           "undated-segment/warn@10:undated-segment",
+           "impossible-time/stop@12:impossible-time-stay",
+           "impossible-time/stop@13:impossible-time-pick-up",
+           "impossible-time/stop@14:impossible-time-return"}));
+    // An open segment books no flight: its status says nothing either.
+    Trip openOnly;
+    openOnly.flights << open << datedOpen;
+    EXPECT_TRUE(checkrules::SegmentStatus(openOnly).isEmpty());
+}
+
+TEST(TripCheckRules, DuplicatedSegments) {
+    Trip trip;
+    trip.flights << Flight("2", "CI 26", "TPE-GUM", "20261231", "23:40", "20270101", "05:35")
+                 << Flight("3", "UA 200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50")
+                 << Flight("6", "UA 0200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50")
+                 << Flight("7", "UA 200", "GUM-HNL", "20270109", "07:35", "20270108", "18:50");
+    TripStay hotel;
+    hotel.segNum = QStringLiteral("4");
+    hotel.city = QStringLiteral("HNL");
+    hotel.name = QStringLiteral("WAIKIKI SANDS");
+    hotel.startDate = D("20270107");
+    hotel.endDate = D("20270112");
+    TripStay other = hotel; // another hotel in the city the same night
+    other.segNum = QStringLiteral("5");
+    other.name = QStringLiteral("ALOHA BAY");
+    TripStay again = hotel;
+    again.segNum = QStringLiteral("8");
+    trip.stays << hotel << other << again;
+    const QList<Finding> findings = checkrules::Duplicates(trip);
+    EXPECT_EQ(Brief(findings), L({"duplicate-segment/warn@6", "duplicate-segment/warn@8"}));
+    EXPECT_EQ(FindingText(findings.value(0)),
+              QStringLiteral("UA 0200 GUM-HNL 08JAN27 is booked twice (also segment 3)"));
+}
+
+TEST(TripCheckData, TimesComeFromTheReplyWhereTheTablesCutThem) {
+    WorkTables tables;
+    auto addFlight = [&](const char* seg, const char* date, const char* start, const char* end,
+                         const char* dayChg, const char* arrival) {
+        tables.tbAirInfo.append();
+        for (const auto& [field, value] : {std::pair{"SegNum", seg},
+                                           {"AirV", "CI"},
+                                           {"FltNum", "26"},
+                                           {"StartAirp", "TPE"},
+                                           {"EndAirp", "GUM"},
+                                           {"Dt", date},
+                                           {"StartTm", start},
+                                           {"EndTm", end},
+                                           {"DayChg", dayChg},
+                                           {"Et", arrival}})
+            tables.tbAirInfo.setField(QLatin1StringView(field), QString::fromLatin1(value));
+        tables.tbAirInfo.post();
+    };
+    // What the import writes for a day change of -9 and for an end time of 12345.
+    addFlight("2", "20261231", "23:40", "23:45", "-7", "20261222");
+    addFlight("3", "", "00:00", "00:00", "2", "");
+    // Without the reply the tables say what they hold.
+    Trip trip = TripFromTables(tables, QStringLiteral("N8WD3L"), QString());
+    ASSERT_EQ(trip.flights.size(), 2);
+    EXPECT_EQ(trip.flights[0].dayChangeText, QStringLiteral("-9"));
+    EXPECT_FALSE(trip.flights[1].openSegment); // it names a flight
+    EXPECT_EQ(Detailed(checkrules::SegmentTimes(trip, Context())),
+              L({"impossible-time/stop@2:impossible-time-day-change",
+                 "undated-segment/warn@3:undated-segment"}));
+
+    const QString reply = QStringLiteral(
+        "<TicketInfoDisplay_3><PNRBFRetrieve>"
+        "<AirSeg><SegNum>2</SegNum><Dt>20261231</Dt><DayChg>01</DayChg><StartTm>2340</StartTm>"
+        "<EndTm>12345</EndTm></AirSeg>"
+        "<OpenAirSeg><SegNum>3</SegNum><Dt/></OpenAirSeg>"
+        "</PNRBFRetrieve></TicketInfoDisplay_3>");
+    trip = TripFromTables(tables, QStringLiteral("N8WD3L"), reply);
+    EXPECT_EQ(trip.flights[0].arriveTimeText, QStringLiteral("12345"));
+    EXPECT_TRUE(trip.flights[1].openSegment);
+    EXPECT_EQ(Detailed(checkrules::SegmentTimes(trip, Context())),
+              L({"impossible-time/stop@2:impossible-time-arrival"}));
+}
+
+// Every text of these rules is in each language file, with the English text's arguments.
+TEST(TripCheck, NewTextsAreInEveryLanguageFile) {
+    const char* messages[] = {
+        "impossible-time-departure", "impossible-time-arrival", "impossible-time-day-change",
+        "impossible-time-order",     "impossible-time-pick-up", "impossible-time-return",
+        "impossible-time-stay",      "undated-segment",         "duplicate-segment"};
+    auto arguments = [](const QString& text) {
+        QStringList found;
+        for (qsizetype at = text.indexOf(QLatin1Char('%')); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(QLatin1Char('%'), at + 1))
+            found << text.mid(at, 2);
+        found.sort();
+        return found;
+    };
+    for (const char* language : {"ct", "cs", "en"}) {
+        const IniFile file(
+            QStringLiteral(TROV_SOURCE_DIR "/demo/download/%1.ini").arg(QLatin1String(language)));
+        for (const char* message : messages) {
+            const QString english = DefaultFindingText(QString::fromLatin1(message));
+            const QString text = file.readString(
+                QStringLiteral("Const"), QStringLiteral("TripCheck_") + QLatin1String(message));
+            ASSERT_FALSE(english.isEmpty()) << message;
+            EXPECT_FALSE(text.isEmpty()) << language << " " << message;
+            EXPECT_EQ(arguments(text), arguments(english)) << language << " " << message;
+        }
+    }
 }
