@@ -1,5 +1,6 @@
 #include "compositionstate.h"
 
+#include "refdata/cataloguecode.h"
 #include "refdata/da.h"
 
 namespace trov {
@@ -29,6 +30,7 @@ void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state) {
     if (!params.isOpen())
         return;
     const bool english = state.itineraryLanguage == QStringLiteral("e");
+    state.SkippedCatalogueCodes.clear();
     Group group = Group::None;
     for (int row = 0; row < params.rowCount(); ++row) {
         if (params.textAt(row, QStringLiteral("kind")) == QStringLiteral("system"))
@@ -66,8 +68,12 @@ void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state) {
         case Group::None:
             break;
         }
-        if (target)
+        if (!target)
+            continue;
+        if (IsUsableCatalogueCode(code))
             target->append(code, QString());
+        else
+            state.SkippedCatalogueCodes.append(code);
     }
 }
 

@@ -34,6 +34,9 @@ struct CompositionState {
     QString UnassociatedRemarks;     // remarks without a segment, each followed by CR LF
     QString currentRecordLocator;    // empty: the booking open in the terminal
     QString lastBookingReply;
+    // Catalogue codes the last registration left out (IsUsableCatalogueCode), for the
+    // agent's warning.
+    QStringList SkippedCatalogueCodes;
 
     DatePartWords words;
     QString YearWord, MonthWord, DayWord;
@@ -46,7 +49,9 @@ struct CompositionState {
 };
 
 // Registers the placeholder catalogue of table Params with empty values: the page
-// header and footer groups into GlobalList, the others into their band catalogues.
+// header and footer groups into GlobalList, the others into their band catalogues. A
+// member whose code cannot name a placeholder is left out and kept in
+// SkippedCatalogueCodes.
 void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state);
 
 // Loads the date-part words and sets the three separator words for the language letter.

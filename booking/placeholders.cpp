@@ -510,7 +510,9 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
             (name[size - 1] == QLatin1Char('E') || name[size - 1] == QLatin1Char('C')) &&
             name[size - 1] == letter && at.find(name) < 0;
         const QStringView key = fallback ? name.chopped(2) : name;
-        const qsizetype first = key.isEmpty() ? -1 : at.find(key);
+        // A bare "@" would take every "@" of the text ("@page" of a style among them).
+        const bool names = !key.isEmpty() && key != QLatin1StringView("@");
+        const qsizetype first = names ? at.find(key) : -1;
         if (first < 0)
             continue;
         spans.clear();

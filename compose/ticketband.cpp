@@ -385,6 +385,17 @@ QStringList ItineraryBuilders::BuildTicketMemos() {
                 QStringLiteral("\r\n") + memo.shownCoupon());
         WriteParams(coupon, r, memo.take());
     }
+    // The last list of the import: the catalogue codes its registration left out are told
+    // with what else it warns of.
+    for (const QString& code : s.SkippedCatalogueCodes) {
+        const QString text =
+            m_ctx.message ? m_ctx.message(QStringLiteral("ParamsCodeSkipped")) : QString();
+        warnings.append((text.isEmpty() ? QStringLiteral("The placeholder catalogue code "
+                                                         "\"%1\" is left out: it names no "
+                                                         "placeholder.")
+                                        : text)
+                            .arg(code));
+    }
     return warnings;
 }
 

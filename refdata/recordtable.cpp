@@ -104,6 +104,9 @@ void RecordTable::checkRow(int row) const {
                                 .arg(describe(field), text));
         }
     }
+    if (m_rowRule)
+        if (const QString refusal = m_rowRule(*this, row); !refusal.isEmpty())
+            throw Error(refusal);
     if (m_keyFields.isEmpty())
         return;
     for (int other = 0; other < rowCount(); ++other) {

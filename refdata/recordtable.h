@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace trov {
 
 // One table of a reference database as the maintenance windows edit it: a model of its
@@ -26,6 +28,11 @@ public:
     // Labels shown in messages instead of the bare field names ("編號").
     void setFieldLabels(const QHash<QString, QString>& labels) { m_labels = labels; }
     QString fieldLabel(const QString& field) const;
+
+    // A rule of the window's own, checked for every edited row after the declared ones:
+    // the message that refuses the row, or an empty text.
+    using RowRule = std::function<QString(const RecordTable& table, int row)>;
+    void setRowRule(RowRule rule) { m_rowRule = std::move(rule); }
 
     int fieldColumn(const QString& field) const { return fieldIndex(field); }
     QString text(int row, const QString& field) const;
@@ -60,6 +67,7 @@ private:
     QHash<QString, Column> m_columns; // by lower-case field name
     QStringList m_keyFields;
     QHash<QString, QString> m_labels;
+    RowRule m_rowRule;
 };
 
 } // namespace trov

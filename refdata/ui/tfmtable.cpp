@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "recordnavigator.h"
+#include "refdata/cataloguecode.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 
@@ -387,6 +388,10 @@ void TFmTable::loadModels() {
         for (const Column& c : tab->design.columns)
             labels.insert(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
         tab->model->setFieldLabels(labels);
+        if (tab->name() == QStringLiteral("TabParams"))
+            tab->model->setRowRule([this](const RecordTable& params, int row) {
+                return refusedParamsCode(params, row);
+            });
         try {
             tab->model->load();
         } catch (const Error& e) {
@@ -466,6 +471,19 @@ void TFmTable::bindTab(Tab& tab) {
     });
     if (tab.model->rowCount() > 0)
         tab.grid->setCurrentIndex(tab.columns->index(0, 0));
+}
+
+QString TFmTable::refusedParamsCode(const RecordTable& params, int row) const {
+    const QString code = params.text(row, QStringLiteral("code"));
+    if (params.text(row, QStringLiteral("kind")) == QStringLiteral("system") ||
+        IsUsableCatalogueCode(code))
+        return {};
+    const QString key = QStringLiteral("ParamsCodeRefused");
+    QString text = message(key);
+    if (text == key) // no language file text: the built-in one
+        text = QStringLiteral(
+            "代碼「%1」不能作為翻譯變數：不可只有「@」或空白，也不可含「=」或換行。");
+    return text.arg(code);
 }
 
 bool TFmTable::postRowChange(Tab& tab, const QModelIndex& previous) {

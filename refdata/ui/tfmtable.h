@@ -62,6 +62,9 @@ private:
     // The telephones and class names of the airline row shown.
     void showAirlineDetails();
     bool postRowChange(Tab& tab, const QModelIndex& previous);
+    // Why a Params row may not be written: its code cannot name a placeholder (empty if it
+    // can).
+    QString refusedParamsCode(const RecordTable& params, int row) const;
     void navigate(Tab& tab, const QString& action);
     void applyColumnVisibility();
     int tabIndex(const QString& tabName) const;

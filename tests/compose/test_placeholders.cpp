@@ -89,6 +89,16 @@ TEST(ApplyPlaceholderList, LanguageFallbackOrderAndSpace) {
     EXPECT_EQ(space, QStringLiteral("a") + F + F + F + F + F + QStringLiteral(" b|x|@UNKNOWN"));
 }
 
+// A name of "@" alone would empty every "@" of the text; it is no placeholder.
+TEST(ApplyPlaceholderList, BareAtNamesNothing) {
+    PlaceholderList list;
+    list.append(QStringLiteral("@"), QString());
+    list.append(QStringLiteral("@NAME_E"), QStringLiteral("LIN"));
+    QString text = QStringLiteral("<style>@page{size:A4}</style>@NAME_E|@|mail@example.com");
+    ApplyPlaceholderList(text, list, QStringLiteral("e"));
+    EXPECT_EQ(text, QStringLiteral("<style>@page{size:A4}</style>LIN|@|mail@example.com"));
+}
+
 TEST(PlaceholderList, SetPlaceholderKeepsValuesAgainstBlanks) {
     PlaceholderList list;
     SetPlaceholder(list, QStringLiteral("@PNR"), QString());

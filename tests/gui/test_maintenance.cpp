@@ -377,3 +377,40 @@ TEST_F(MaintenanceTest, NavigatorMovesThroughTheGridAndPostsTheRowLeft) {
     EXPECT_EQ(window.table(tab)->rowCount(), count);
     EXPECT_FALSE(window.hasUnsavedEdits());
 }
+
+// A placeholder code that names nothing is refused when the row is written, named in the
+// message; the input stays. A code that names a placeholder is written.
+TEST_F(MaintenanceTest, ParamsCodeThatNamesNoPlaceholderIsRefused) {
+    TFmTable window(*da, prompter);
+    window.setMessageSource([](const QString& key) {
+        return key == QStringLiteral("ParamsCodeRefused") ? QStringLiteral("No placeholder: %1")
+                                                          : QString();
+    });
+    RecordTable* params = window.table(QStringLiteral("TabParams"));
+    const int row = params->findPrefix(params->fieldColumn(QStringLiteral("code")),
+                                       QStringLiteral("@COMPANY_E"));
+    ASSERT_GE(row, 0);
+    for (const char* code : {"@", " @ ", "@A=B", "@A\nB"}) {
+        prompter.clear();
+        params->setText(row, QStringLiteral("code"), QString::fromUtf8(code));
+        prompter.setAnswer(true);
+        EXPECT_FALSE(window.confirmLeave()) << code;
+        ASSERT_EQ(prompter.messages().size(), 2) << code;
+        EXPECT_EQ(prompter.messages()[1].text,
+                  QStringLiteral("No placeholder: ") + QString::fromUtf8(code));
+        EXPECT_EQ(params->text(row, QStringLiteral("code")), QString::fromUtf8(code));
+        EXPECT_TRUE(window.hasUnsavedEdits());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
+                     QStringLiteral("SELECT count(*) FROM Params WHERE trim(code) = '@'")),
+              QStringLiteral("0"));
+
+    // A code that names a placeholder is written.
+    params->setText(row, QStringLiteral("code"), QStringLiteral("@COMPANY_EN"));
+    prompter.clear();
+    EXPECT_TRUE(window.confirmLeave());
+    EXPECT_EQ(prompter.messages().size(), 1); // the question alone
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
+                     QStringLiteral("SELECT count(*) FROM Params WHERE code = '@COMPANY_EN'")),
+              QStringLiteral("1"));
+}
