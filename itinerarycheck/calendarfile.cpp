@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -235,18 +236,26 @@ private:
         const QString summary = f.carrier + QLatin1Char(' ') + f.flightNumber + QLatin1Char(' ') +
                                 f.from + QLatin1Char('-') + f.to;
         icalcomponent* e = newEvent(FlightEventUid(m_trip.recordLocator, f), summary);
-        // Both ends in their zones, or both floating: a start and an end in different forms
-        // would not compare (RFC 5545 asks for one form).
-        QString fromZone = m_zones.tzid(place(f.from).timeZone);
-        QString toZone = m_zones.tzid(place(f.to).timeZone);
-        if (fromZone.isEmpty() || toZone.isEmpty()) {
-            fromZone.clear();
-            toZone.clear();
+        if (!f.departTimeGiven || !f.arriveTimeGiven) {
+            // Without its times the flight takes its days.
+            icalcomponent_add_property(e, DateProperty(ICAL_DTSTART_PROPERTY, f.departDate));
+            icalcomponent_add_property(
+                e,
+                DateProperty(ICAL_DTEND_PROPERTY, std::max(f.departDate, f.arriveDate).addDays(1)));
+        } else {
+            // Both ends in their zones, or both floating: a start and an end in different
+            // forms would not compare (RFC 5545 asks for one form).
+            QString fromZone = m_zones.tzid(place(f.from).timeZone);
+            QString toZone = m_zones.tzid(place(f.to).timeZone);
+            if (fromZone.isEmpty() || toZone.isEmpty()) {
+                fromZone.clear();
+                toZone.clear();
+            }
+            icalcomponent_add_property(
+                e, TimeProperty(ICAL_DTSTART_PROPERTY, f.departDate, f.departTime, fromZone));
+            icalcomponent_add_property(
+                e, TimeProperty(ICAL_DTEND_PROPERTY, f.arriveDate, f.arriveTime, toZone));
         }
-        icalcomponent_add_property(
-            e, TimeProperty(ICAL_DTSTART_PROPERTY, f.departDate, f.departTime, fromZone));
-        icalcomponent_add_property(
-            e, TimeProperty(ICAL_DTEND_PROPERTY, f.arriveDate, f.arriveTime, toZone));
         icalcomponent_add_property(e, icalproperty_new_location(Utf8(f.from).constData()));
 
         QStringList lines;

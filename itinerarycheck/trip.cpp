@@ -185,6 +185,8 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
             f.departTimeText = host.startTime;
             f.arriveTimeText = host.endTime;
             f.dayChangeText = host.dayChange;
+            f.departTimeGiven = !host.startTime.isEmpty();
+            f.arriveTimeGiven = !host.endTime.isEmpty();
         } else if (bookingReply.isEmpty() && !f.departDate.isValid()) {
             // Without the reply, a segment without date or flight number is an open one.
             f.openSegment = f.flightNumber.isEmpty() || f.flightNumber == QStringLiteral("OPEN");

@@ -42,6 +42,9 @@ struct TripFlight {
     QString departTimeText;
     QString arriveTimeText;
     QString dayChangeText;
+    // Whether the booking gives the time at all (the tables write 00:00 for none).
+    bool departTimeGiven = true;
+    bool arriveTimeGiven = true;
     bool openSegment = false; // booked open: no flight is fixed yet
     // No flight to place in time: an open segment, or one without a date.
     bool isOpen() const { return openSegment || !departDate.isValid(); }

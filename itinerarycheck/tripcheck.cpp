@@ -184,6 +184,9 @@ std::optional<Finding> SegmentTimeFault(const TripFlight& f, const AirportLookup
         return Impossible(f.segNum, "arrival", {Describe(f), f.arriveTimeText});
     if (!GoodDayChange(f.dayChangeText))
         return Impossible(f.segNum, "day-change", {Describe(f), f.dayChangeText.trimmed()});
+    // Without both times the flight has its days, and nothing to compare.
+    if (!f.departTimeGiven || !f.arriveTimeGiven)
+        return std::nullopt;
     TripCheckContext context;
     context.airports = airports;
     const QTimeZone from = ZoneNamed(Place(context, f.from).timeZone);

@@ -201,6 +201,9 @@ TEST(Calendar, LeavesOutWhatCannotBePlacedAndKeepsUidsUnique) {
     TripFlight undated = Flight("10", "CI 100", "TPE-HKG", "", "08:00", "", "10:00");
     TripFlight open = Flight("11", "CI OPEN", "HNL-TPE", "20270105", "", "20270104", "");
     open.openSegment = true;
+    TripFlight untimed = Flight("17", "CI 5", "TPE-LAX", "20270401", "00:00", "20270331", "00:00");
+    untimed.departTimeGiven = untimed.arriveTimeGiven = false;
+    trip.flights << untimed;
     // An unknown zone at one end: both times floating, compared as they are.
     trip.flights << lateTime << farDay << undated << open
                  << Flight("12", "ZZ 1", "XXX-TPE", "20270320", "09:00", "20270320", "11:00")
@@ -248,6 +251,7 @@ TEST(Calendar, LeavesOutWhatCannotBePlacedAndKeepsUidsUnique) {
     EXPECT_EQ(uids, (QStringList{"N8WD3L-CI26-20261231@wayfolio.itinerary",
                                  "N8WD3L-UA200-20270108@wayfolio.itinerary",
                                  "N8WD3L-UA200-20270108-2@wayfolio.itinerary",
+                                 "N8WD3L-CI5-20270401@wayfolio.itinerary",
                                  "N8WD3L-ZZ1-20270320@wayfolio.itinerary",
                                  "N8WD3L-HTL-HNL-20270107@wayfolio.itinerary",
                                  "N8WD3L-HTL-HNL-20270107-2@wayfolio.itinerary",
@@ -255,6 +259,7 @@ TEST(Calendar, LeavesOutWhatCannotBePlacedAndKeepsUidsUnique) {
     EXPECT_TRUE(file.text.contains("DTSTART:20270320T090000\r\n"));
     EXPECT_TRUE(file.text.contains("DTEND:20270320T110000\r\n"));
     EXPECT_TRUE(file.text.contains("DTEND;VALUE=DATE:20270111\r\n")); // the day room's day
+    EXPECT_TRUE(file.text.contains("DTSTART;VALUE=DATE:20270401\r\nDTEND;VALUE=DATE:20270402\r\n"));
     // Another run gives the same UIDs to the same segments.
     EXPECT_EQ(MakeCalendar(trip, Context()).text, file.text);
 }

@@ -386,6 +386,8 @@ TripFlight Written(const char* route, const char* date, const char* departs, con
     f.departTime = TimeOfDay(f.departTimeText);
     f.arriveTime = TimeOfDay(f.arriveTimeText);
     f.dayChangeText = QString::fromLatin1(dayChange);
+    f.departTimeGiven = !f.departTimeText.isEmpty();
+    f.arriveTimeGiven = !f.arriveTimeText.isEmpty();
     return f;
 }
 
@@ -404,7 +406,9 @@ TEST(TripCheckRules, ImpossibleTimesAndDayChangesByTable) {
         {"plain", Written("TPE-HKG", "20270312", "1910", "2105"), {}},
         {"table form", Written("TPE-HKG", "20270312", "19:10", "21:05"), {}},
         {"three digits", Written("TPE-HKG", "20270312", "930", "1135"), {}},
-        {"no times given", Written("TPE-HKG", "20270312", "", "0100"), {}},
+        // A time the host leaves out leaves nothing to compare.
+        {"no departure time", Written("TPE-HKG", "20270312", "", "0100"), {}},
+        {"no times", Written("TPE-HKG", "20270312", "", ""), {}},
         {"2400", Written("TPE-HKG", "20270312", "2400", "2105"), {departure}},
         {"2500", Written("TPE-HKG", "20270312", "2500", "2105"), {departure}},
         {"25:00 in the tables", Written("TPE-HKG", "20270312", "25:00", "2105"), {departure}},
