@@ -587,7 +587,8 @@ QList<Finding> SegmentTimes(const Trip& trip, const TripCheckContext& context) {
 QList<Finding> Duplicates(const Trip& trip) {
     QList<Finding> out;
     auto sameFlight = [](const TripFlight& a, const TripFlight& b) {
-        return !a.isOpen() && !b.isOpen() && a.carrier == b.carrier &&
+        // A cancelled segment beside its rebooking is no second booking.
+        return !a.isOpen() && !b.isOpen() && Flies(a) && Flies(b) && a.carrier == b.carrier &&
                SameFlightNumber(a.flightNumber, b.flightNumber) && a.departDate == b.departDate &&
                a.from == b.from && a.to == b.to;
     };

@@ -500,7 +500,8 @@ TEST(TripCheckRules, DuplicatedSegments) {
     trip.flights << Flight("2", "CI 26", "TPE-GUM", "20261231", "23:40", "20270101", "05:35")
                  << Flight("3", "UA 200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50")
                  << Flight("6", "UA 0200", "GUM-HNL", "20270108", "07:35", "20270107", "18:50")
-                 << Flight("7", "UA 200", "GUM-HNL", "20270109", "07:35", "20270108", "18:50");
+                 << Flight("7", "UA 200", "GUM-HNL", "20270109", "07:35", "20270108", "18:50")
+                 << Flight("9", "CI 26", "TPE-GUM", "20261231", "23:40", "20270101", "05:35", "HX");
     TripStay hotel;
     hotel.segNum = QStringLiteral("4");
     hotel.city = QStringLiteral("HNL");
