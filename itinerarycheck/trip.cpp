@@ -52,20 +52,25 @@ ReplySegments SegmentsOf(const QString& bookingReply) {
     const QByteArray utf8 = bookingReply.toUtf8();
     if (!doc.load_buffer(utf8.constData(), size_t(utf8.size())))
         return segments;
-    for (const pugi::xpath_node& n : doc.select_nodes("//CarSeg | //AirSeg | //OpenAirSeg")) {
-        const pugi::xml_node segment = n.node();
-        auto text = [&](const char* name) {
-            return QString::fromUtf8(segment.child(name).text().get()).trimmed();
-        };
-        if (std::strcmp(segment.name(), "CarSeg") == 0) {
-            segments.cars.insert(Trimmed(text("SegNum")),
-                                 {text("StartTm"), text("EndTm"), text("Airp")});
+    // The booking's own segments, as the import reads them: air segments are children of
+    // the booking element, cars anywhere below it.
+    const pugi::xml_node booking = doc.child("TicketInfoDisplay_3").child("PNRBFRetrieve");
+    auto text = [](const pugi::xml_node& segment, const char* name) {
+        return QString::fromUtf8(segment.child(name).text().get()).trimmed();
+    };
+    for (const pugi::xpath_node& n : booking.select_nodes(".//CarSeg")) {
+        const pugi::xml_node car = n.node();
+        segments.cars.insert(Trimmed(text(car, "SegNum")),
+                             {text(car, "StartTm"), text(car, "EndTm"), text(car, "Airp")});
+    }
+    for (const pugi::xml_node& segment : booking.children()) {
+        const bool open = std::strcmp(segment.name(), "OpenAirSeg") == 0;
+        if (!open && std::strcmp(segment.name(), "AirSeg") != 0)
             continue;
-        }
         // The tables hold the first two characters of the number, ten of the date.
-        segments.flights[FlightKey(text("SegNum").left(2), text("Dt").left(10))].append(
-            {std::strcmp(segment.name(), "OpenAirSeg") == 0, text("StartTm"), text("EndTm"),
-             text("DayChg")});
+        segments.flights[FlightKey(text(segment, "SegNum").left(2), text(segment, "Dt").left(10))]
+            .append(
+                {open, text(segment, "StartTm"), text(segment, "EndTm"), text(segment, "DayChg")});
     }
     return segments;
 }
