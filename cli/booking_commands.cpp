@@ -28,16 +28,27 @@ const QString kOut = QStringLiteral("out");
 const QString kLog = QStringLiteral("log");
 const QString kTemplate = QStringLiteral("template");
 
-// Compose, command and ics write where --out says, to a file or standard output.
+// Compose, command and ics write where --out says, to a file or standard output. A name
+// that can be no file (a folder, or in a folder that does not exist) is refused before
+// the work; the file itself is written at the end.
 void RequireOut(const Invocation& arguments) {
-    if (arguments.value(kOut).isEmpty())
+    const QString out = arguments.value(kOut);
+    if (out.isEmpty())
         throw Error(QStringLiteral("this command needs --out FILE or --out -"));
+    if (out == QStringLiteral("-"))
+        return;
+    const QFileInfo target(out);
+    if (target.isDir())
+        throw Error(QStringLiteral("--out: %1 is a folder").arg(QDir::toNativeSeparators(out)));
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw Error(QStringLiteral("--out: the folder of %1 does not exist")
+                        .arg(QDir::toNativeSeparators(out)));
 }
 
 // One run of a command on a booking: the program folder checked, the clock fixed when
-// --now says, the workspace of the folder opened and connected to the host. The run's
-// messages go to standard error and the log of host exchanges where --log says when the
-// run ends, or at once when no booking was read.
+// --now says, the log file of --log opened, the workspace of the folder opened and
+// connected to the host. The run's messages go to standard error and the log of host
+// exchanges into the log file when the run ends, or at once when no booking was read.
 class BookingRun {
 public:
     explicit BookingRun(const Invocation& arguments) : m_arguments(arguments) {
@@ -49,6 +60,14 @@ public:
                 throw Error(
                     QStringLiteral("--now: '%1' is not an ISO-8601 date and time").arg(Shown(now)));
             Clock::setFixed(time);
+        }
+        // A log that cannot be written is known before the work, not after it.
+        if (const QString log = arguments.value(kLog); !log.isEmpty()) {
+            try {
+                m_log = std::make_unique<OutputFile>(log);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("--log: ") + e.message());
+            }
         }
         // The host is chosen from the workspace's settings, the folder's one reading of
         // them. A bad host choice ends the run before any message of the opening is written.
@@ -87,11 +106,11 @@ public:
         m_workspace->selectTemplate(asked.isEmpty() ? m_workspace->defaultTemplate() : asked);
     }
 
-    // Writes the messages and the log; returns status.
+    // Writes the messages and the log; returns status, or Failed when the log could not
+    // be written.
     int finish(int status) {
         writeMessages();
-        saveHostLog();
-        return status;
+        return saveHostLog() ? status : int(Failed);
     }
 
 private:
@@ -114,13 +133,20 @@ private:
     }
 
     // Writes the log after the host is let go, so that it also holds the line of an
-    // ending web-service session.
-    void saveHostLog() {
-        const QString file = m_arguments.value(kLog);
-        if (file.isEmpty())
-            return;
+    // ending web-service session. A write that fails is reported; the result is false.
+    bool saveHostLog() {
+        if (!m_log)
+            return true;
+        const std::unique_ptr<OutputFile> log = std::move(m_log);
         m_workspace->host().ReleaseChannels();
-        m_workspace->host().log().saveTo(file);
+        try {
+            log->write(m_workspace->host().log().text().toUtf8());
+            log->commit();
+        } catch (const Error& e) {
+            ReportError(QStringLiteral("--log: ") + e.message());
+            return false;
+        }
+        return true;
     }
 
     // Composing needs a template; an empty Template table has none to offer.
@@ -149,6 +175,7 @@ private:
 
     const Invocation& m_arguments;
     RecordingPrompter m_prompter;
+    std::unique_ptr<OutputFile> m_log;
     std::unique_ptr<Workspace> m_workspace;
 };
 
@@ -202,12 +229,19 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
         if (!e.reason().isEmpty())
             ReportError(e.reason());
         return false;
+    } catch (const Error& e) {
+        // The work ran; the file could not be written (a full device, no permission).
+        ReportError(e.message());
+        return false;
     }
     return true;
 }
 
 // Writes the composed document where --out says, then the messages and the log.
 int Deliver(BookingRun& run, const ComposedDocument& document) {
+    // The composition left out a logo it must not read; the agent hears why.
+    if (const QString warning = ItineraryLogo(run.workspace()).warning(); !warning.isEmpty())
+        run.workspace().prompter().warning(warning);
     const QString out = run.arguments().value(kOut);
     int status = Ok;
     if (out == QStringLiteral("-"))
@@ -312,10 +346,16 @@ int Ics(const Invocation& arguments) {
             WriteStandardError(
                 QStringLiteral("warning: left out of the calendar: %1\n").arg(f.text));
         const QString out = arguments.value(kOut);
-        if (out == QStringLiteral("-"))
+        if (out == QStringLiteral("-")) {
             WriteStandardOutput(calendar.text);
-        else
+            return int(Ok);
+        }
+        try {
             WriteFileAtomically(out, calendar.text);
+        } catch (const Error& e) {
+            ReportError(e.message());
+            return int(Failed);
+        }
         return int(Ok);
     });
 }

@@ -1,5 +1,6 @@
 #include "host_commands.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/prompter.h"
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <functional>
+#include <memory>
 
 namespace trov::cli {
 namespace {
@@ -53,6 +55,15 @@ QString TerminalEntry(const QString& subject) {
 // Connects to the configured host, runs one exchange on a fresh session and prints its
 // result.
 int RunExchange(const Invocation& arguments, const std::function<QString(HostSession&)>& exchange) {
+    // A log that cannot be written is known before the exchange, not after it.
+    std::unique_ptr<OutputFile> log;
+    if (const QString logFile = arguments.value(QStringLiteral("log")); !logFile.isEmpty()) {
+        try {
+            log = std::make_unique<OutputFile>(logFile);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("--log: ") + e.message());
+        }
+    }
     const HostChoice choice = ChooseHost(arguments, Settings(ExecutableFolder()));
     HostSession session;
     ConnectHost(session, choice);
@@ -69,12 +80,12 @@ int RunExchange(const Invocation& arguments, const std::function<QString(HostSes
         ReportError(session.lastError());
         status = Failed;
     }
-    const QString logFile = arguments.value(QStringLiteral("log"));
-    if (!logFile.isEmpty()) {
+    if (log) {
         try {
-            session.log().saveTo(logFile);
+            log->write(session.log().text().toUtf8());
+            log->commit();
         } catch (const Error& e) {
-            ReportError(e.message());
+            ReportError(QStringLiteral("--log: ") + e.message());
             return Failed;
         }
     }

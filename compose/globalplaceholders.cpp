@@ -3,12 +3,10 @@
 
 #include "bandformat.h"
 #include "base/clock.h"
+#include "base/companylogo.h"
 #include "base/textutil.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace trov {
 namespace {
@@ -48,15 +46,15 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
 
     set("@COMPANY_E", company("cmp_ename"));
     set("@COMPANY_C", company("cmp_cname"));
-    // The logo setting is a full path; a bare file name is taken from the program folder.
-    QString logo = company("cmp_logo");
-    if (!logo.isEmpty() && !logo.startsWith(QStringLiteral("http")) &&
-        QFileInfo(logo).isRelative() && !m_ctx.programFolder.isEmpty())
-        logo = QDir(m_ctx.programFolder).absoluteFilePath(logo);
-    set("@LOGO", logo.startsWith(QStringLiteral("http"))
-                     ? QStringLiteral("<img src=\"") + logo + QStringLiteral("\" border=0>")
-                     : QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo) +
-                           QStringLiteral("\" border=0>"));
+    // Only an address or a usable file (never a pipe or a device) becomes a picture; the
+    // composing program warns of an unusable one.
+    const CompanyLogo logo = FindCompanyLogo(company("cmp_logo"), m_ctx.programFolder);
+    set("@LOGO", !logo.address.isEmpty()
+                     ? QStringLiteral("<img src=\"") + logo.address + QStringLiteral("\" border=0>")
+                 : !logo.file.isEmpty()
+                     ? QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo.file) +
+                           QStringLiteral("\" border=0>")
+                     : QString());
     set("@ADDRESS_E", company("cmp_eads"));
     set("@ADDRESS_C", company("cmp_cads"));
     set("@ADDR1_E", company("cmp_eads1"));

@@ -2,12 +2,13 @@
 
 #include "base/atomicfile.h"
 #include "base/errors.h"
+#include "base/privatefolder.h"
+#include "base/termination.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <utility>
 
@@ -130,15 +131,19 @@ QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title) {
 
 void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
                       ExistingPdf existing) {
-    if (existing == ExistingPdf::RemovedFirst && QFileInfo::exists(pdfPath) &&
-        !QFile::remove(pdfPath))
+    // Only a stale file is removed: a device or a pipe at pdfPath stays and is written to.
+    const QFileInfo target(pdfPath);
+    if (existing == ExistingPdf::RemovedFirst && target.isFile() && !QFile::remove(pdfPath))
         throw Error(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(pdfPath)));
     if (!QFileInfo(htmlPath).isFile())
         throw Error(QStringLiteral("%1 not found").arg(QDir::toNativeSeparators(htmlPath)));
 
     // The converter writes into a folder of its own that only this user can read; the
-    // document reaches pdfPath only when it is whole.
-    const QTemporaryDir work;
+    // document reaches pdfPath only when it is whole. A SIGTERM or SIGINT meanwhile stops
+    // the converter and lets the folder go before the program ends.
+    const DeferredTermination deferred;
+    RemoveStaleWorkFolders();
+    const PrivateWorkFolder work;
     if (!work.isValid())
         throw Error(QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
     const QString partPath = work.filePath(QStringLiteral("itinerary.pdf"));

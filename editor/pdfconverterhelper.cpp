@@ -38,6 +38,7 @@ bool HelperPdfConverter::convert(const QString& htmlPath, const QString& outputP
     // The reason of a failure comes on standard output; the engine's diagnostics are
     // passed on to our standard error.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithThisProcess(process);
     process.start(m_helperPath, arguments(htmlPath, outputPath));
     process.closeWriteChannel();
     if (!WaitForProgramWithin(process, m_limitMs, shownHelper, programName(), error))

@@ -3,12 +3,14 @@
 #include "pdfconverter.h"
 
 #include "base/atomicfile.h"
+#include "base/companylogo.h"
 #include "base/errors.h"
+#include "base/privatefolder.h"
+#include "base/termination.h"
 #include "editor/itinerarysession.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace trov {
 
@@ -104,11 +106,14 @@ QString PdfDocumentTitle(ItinerarySession& workspace) {
 }
 
 QStringList ItineraryLocalFiles(ItinerarySession& workspace) {
-    const QString logo = workspace.da().company().text("cmp_logo");
-    if (logo.isEmpty() || logo.startsWith(QStringLiteral("http")))
+    const CompanyLogo logo = ItineraryLogo(workspace);
+    if (logo.file.isEmpty())
         return {};
-    // A bare file name is taken from the program folder, as the composition does.
-    return {QDir(workspace.programFolder()).absoluteFilePath(logo)};
+    return {logo.file};
+}
+
+CompanyLogo ItineraryLogo(ItinerarySession& workspace) {
+    return FindCompanyLogo(workspace.da().company().text("cmp_logo"), workspace.programFolder());
 }
 
 void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
@@ -141,8 +146,10 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
     } else {
         // The text to convert goes to a folder of this conversion alone (never a shared
         // work file another conversion could overwrite meanwhile), titled for the PDF's
-        // document properties.
-        const QTemporaryDir work;
+        // document properties. A SIGTERM or SIGINT meanwhile lets the folder go first.
+        const DeferredTermination deferred;
+        RemoveStaleWorkFolders();
+        const PrivateWorkFolder work;
         if (!work.isValid())
             throw Error(
                 QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));

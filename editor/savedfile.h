@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/companylogo.h"
 #include "base/errors.h"
 
 #include <QByteArray>
@@ -75,8 +76,12 @@ void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath);
 // The title of a saved PDF: the record locator and the template's name.
 QString PdfDocumentTitle(ItinerarySession& workspace);
 
-// The local files an itinerary may show besides itself: the agency's logo.
+// The local files an itinerary may show besides itself: the agency's logo, when it is a
+// usable file (see CompanyLogo).
 QStringList ItineraryLocalFiles(ItinerarySession& workspace);
+
+// The agency's logo of the company settings, checked.
+CompanyLogo ItineraryLogo(ItinerarySession& workspace);
 
 // The program folder's work file of the save and mail deliveries.
 QString WorkFilePath(const QString& programFolder, const QString& name);

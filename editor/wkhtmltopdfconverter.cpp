@@ -4,6 +4,7 @@
 
 #include "base/atomicfile.h"
 #include "base/errors.h"
+#include "base/privatefolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ QStringList WkhtmltopdfConverter::arguments(const QString& htmlPath,
 bool WkhtmltopdfConverter::prepareSupportFiles(QString& error) {
     if (m_support)
         return true;
-    auto dir = std::make_unique<QTemporaryDir>();
+    auto dir = std::make_unique<PrivateWorkFolder>();
     if (!dir->isValid()) {
         error = QStringLiteral("Cannot make a temporary folder: %1").arg(dir->errorString());
         return false;
@@ -134,6 +135,7 @@ bool WkhtmltopdfConverter::convert(const QString& htmlPath, const QString& outpu
     if (!m_programFolder.isEmpty() && QFileInfo(m_programFolder).isDir())
         process.setWorkingDirectory(m_programFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(process);
     process.start(executable, arguments(htmlPath, outputPath));
     if (!WaitForProgramWithin(process, m_limitMs, executable, programName(), error))
         return false;

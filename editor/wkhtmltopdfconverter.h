@@ -3,11 +3,12 @@
 #include "pdfconverter.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
 namespace trov {
+
+class PrivateWorkFolder;
 
 // The external converter wkhtmltopdf, found in the program folder or on PATH. It runs
 // without a window; the HTML path and the output path go to it as separate arguments
@@ -35,7 +36,7 @@ private:
 
     QString m_programFolder;
     int m_limitMs;
-    std::unique_ptr<QTemporaryDir> m_support;
+    std::unique_ptr<PrivateWorkFolder> m_support;
 };
 
 // A fontconfig file for the converters that cannot be told the document's language: it

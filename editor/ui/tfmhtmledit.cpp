@@ -1,6 +1,7 @@
 #include "tfmhtmledit.h"
 
 #include "base/atomicfile.h"
+#include "base/companylogo.h"
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "compose/ui/tfmetisetup.h"
@@ -508,13 +509,26 @@ void TFmHtmlEdit::loadDefaultPage() {
 void TFmHtmlEdit::allowLocalFiles() {
     m_interceptor->setAllowedFolders({m_workspace.programFolder()});
     Dataset& company = m_workspace.da().tbComp;
-    QStringList files;
-    if (company.isOpen()) {
-        const QString logo = company.fieldText(QStringLiteral("cmp_logo"));
-        if (!logo.isEmpty())
-            files.append(logo);
-    }
-    m_interceptor->setAllowedFiles(files);
+    const CompanyLogo logo = FindCompanyLogo(
+        company.isOpen() ? company.fieldText(QStringLiteral("cmp_logo")) : QString(),
+        m_workspace.programFolder());
+    m_interceptor->setAllowedFiles(logo.file.isEmpty() ? QStringList() : QStringList{logo.file});
+    // The agent hears of an unusable logo when an itinerary is shown, once, not at every
+    // composition.
+    static QString warnedOf;
+    const QString problem = logo.warning();
+    if (!m_pageLoaded || problem.isEmpty() || problem == warnedOf)
+        return;
+    warnedOf = problem;
+    const char* key = logo.problem == CompanyLogo::Problem::TooLarge     ? "LogoTooLarge"
+                      : logo.problem == CompanyLogo::Problem::Unreadable ? "LogoUnreadable"
+                                                                         : "LogoNotRegular";
+    QString text = m_workspace.language()
+                       .message(QLatin1String(key))
+                       .arg(QDir::toNativeSeparators(logo.unusable));
+    if (logo.problem == CompanyLogo::Problem::TooLarge)
+        text = text.arg(CompanyLogo::kSizeLimit / (1024 * 1024));
+    m_workspace.prompter().warning(text);
 }
 
 void TFmHtmlEdit::runScript(const QString& script,

@@ -182,7 +182,7 @@ TEST_F(CliOutputTest, FullDiskIsNamedForHtmlAndPdf) {
     ASSERT_TRUE(run.waitForFinished(180000));
     const QByteArray said = run.readAllStandardOutput();
     const QByteArray err = run.readAllStandardError();
-    EXPECT_TRUE(said.contains("htm=2") && said.contains("pdf=1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("htm=1") && said.contains("pdf=1")) << said.toStdString();
     EXPECT_EQ(err.count("No space left on device"), 2) << err.toStdString();
 }
 
