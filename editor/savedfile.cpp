@@ -148,7 +148,6 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
         // work file another conversion could overwrite meanwhile), titled for the PDF's
         // document properties. A SIGTERM or SIGINT meanwhile lets the folder go first.
         const DeferredTermination deferred;
-        RemoveStaleWorkFolders();
         const PrivateWorkFolder work;
         if (!work.isValid())
             throw Error(

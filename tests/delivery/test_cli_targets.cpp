@@ -59,7 +59,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(program.isValid() && out.isValid() && temp.isValid());
         WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=wkhtmltopdf\r\n");
-        WriteScript(program.filePath(Q("wkhtmltopdf")),
+        writeStandIn(Q("wkhtmltopdf"));
+    }
+    // A converter program of that name in the program folder.
+    void writeStandIn(const QString& name) const {
+        WriteScript(program.filePath(name),
                     QByteArray(kLastTwoArguments) +
                         "here=$(dirname \"$0\")\n"
                         "printf '%s\\n' \"$@\" > \"$here/converter.args\"\n"
@@ -67,6 +71,24 @@ protected:
                         "exec sleep 60; fi\n"
                         "{ printf '%%PDF-1.4\\n'; cat \"$input\"; printf '\\n%%%%EOF\\n'; } "
                         "> \"$out\"\n");
+    }
+    // Uses the WebEngine converter's helper, here a stand-in beside a copy of trov-cli, as
+    // trov-cli runs the helper found beside itself.
+    void useHelperStandIn() {
+        WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=webengine\r\n");
+        writeStandIn(Q("trov-pdf"));
+        cliProgram = program.filePath(Q("trov-cli"));
+        if (!QFileInfo::exists(cliProgram)) {
+            ASSERT_TRUE(QFile::copy(Q(TROV_PROGRAM_DIR "/trov-cli"), cliProgram));
+            ASSERT_TRUE(QFile::setPermissions(cliProgram, QFile::permissions(cliProgram) |
+                                                              QFileDevice::ExeOwner));
+        }
+    }
+    std::unique_ptr<QProcess> start(const QStringList& args) const {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->start(cliProgram, args);
+        return process;
     }
     QStringList compose(const QStringList& more) const {
         return QStringList{Q("compose"), Q("--folder"), program.path(), Q("--host"), kHost} + more;
@@ -90,25 +112,34 @@ protected:
     // converter's process id.
     std::unique_ptr<QProcess> startSlowConversion(qint64& converter) const {
         WriteFile(program.filePath(Q("slow")), "");
-        auto cli = StartTrovCli(compose({Q("--out"), out.filePath(Q("x.pdf"))}), environment());
+        QFile::remove(program.filePath(Q("converter.pid")));
+        auto run = start(compose({Q("--out"), out.filePath(Q("x.pdf"))}));
         const QString pidFile = program.filePath(Q("converter.pid"));
         EXPECT_TRUE(WaitFor([&] { return !ReadFile(pidFile).trimmed().isEmpty(); }))
-            << cli->readAllStandardError().toStdString();
+            << run->readAllStandardError().toStdString();
         converter = ReadFile(pidFile).trimmed().toLongLong();
-        return cli;
+        return run;
     }
 
     trovtest::ProgramFolderCopy program;
     QTemporaryDir out;
     QTemporaryDir temp;
+    QString cliProgram = Q(TROV_PROGRAM_DIR "/trov-cli");
 };
 
 // The private folders hold the itinerary while the converter runs; SIGTERM or SIGINT
 // stops the converter, removes them and ends the run by the signal.
 TEST_F(CliTargetTest, InterruptedPdfLeavesNoItineraryAndNoConverter) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
-        QFile::remove(program.filePath(Q("converter.pid")));
+    const bool helper = QFileInfo::exists(Q(TROV_PROGRAM_DIR "/trov-pdf"));
+    for (const auto& [signal, viaHelper] :
+         {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}}) {
+        if (viaHelper && !helper)
+            continue; // built without windows: no PDF helper
+        if (viaHelper) {
+            ASSERT_NO_FATAL_FAILURE(useHelperStandIn());
+        }
+        const std::string name = std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                 (viaHelper ? " to trov-pdf" : " to wkhtmltopdf");
         qint64 converter = 0;
         const auto cli = startSlowConversion(converter);
         ASSERT_TRUE(IsRunning(converter)) << name;
@@ -123,7 +154,7 @@ TEST_F(CliTargetTest, InterruptedPdfLeavesNoItineraryAndNoConverter) {
         EXPECT_EQ(cli->exitStatus(), QProcess::CrashExit) << name;
         EXPECT_EQ(cli->exitCode(), signal) << name;
         EXPECT_TRUE(cli->readAllStandardError().contains(
-            QByteArray(QByteArray("interrupted (") + name.c_str())))
+            signal == SIGTERM ? "interrupted (SIGTERM)" : "interrupted (SIGINT)"))
             << name;
         EXPECT_EQ(temporaryEntries(), QStringList()) << name;
         EXPECT_TRUE(WaitFor([&] { return !IsRunning(converter); }, 10000)) << name;
