@@ -239,6 +239,15 @@ TEST_F(CliTargetTest, PipesAndDevicesAreWrittenInPlace) {
         EXPECT_EQ(TypeOf(node), c.fifo ? mode_t(S_IFIFO) : mode_t(S_IFCHR)) << what;
         QFile::remove(htm);
     }
+    // The run's own standard streams through their links: here the test's pipes.
+    const CliRun toStdout = run(ics({Q("--out"), Q("/dev/stdout")}));
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
+    EXPECT_TRUE(toStdout.out.startsWith("BEGIN:VCALENDAR")) << toStdout.out.left(80).toStdString();
+    const CliRun toStderr = run(compose({Q("--out"), htm, Q("--log"), Q("/dev/stderr")}));
+    EXPECT_EQ(toStderr.exitCode, 0) << toStderr.err.toStdString();
+    EXPECT_TRUE(toStderr.err.contains("TicketInfoDisplay")) << toStderr.err.toStdString();
+    nodes.append(Q("x.htm"));
+
     // Nothing but the nodes was made beside them.
     nodes.sort();
     EXPECT_EQ(QDir(out.path())
