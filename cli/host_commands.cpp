@@ -38,17 +38,19 @@ QString ReadSubject(const QString& source, const QString& what) {
 }
 
 // The entry of the arguments; "-" reads one line from standard input, so that a password
-// need not stand on a command line.
+// need not stand on a command line. Either way it is one line: a line break would reach
+// the host as part of one entry.
 QString TerminalEntry(const QString& subject) {
-    if (subject != QStringLiteral("-"))
-        return subject;
-    QString entry = ReadSubject(subject, QStringLiteral("entry"));
-    if (entry.endsWith(QLatin1Char('\n')))
+    const bool fromStdin = subject == QStringLiteral("-");
+    QString entry = fromStdin ? ReadSubject(subject, QStringLiteral("entry")) : subject;
+    const QString source =
+        fromStdin ? QStringLiteral("on standard input") : QStringLiteral("given");
+    if (fromStdin && entry.endsWith(QLatin1Char('\n')))
         entry.chop(entry.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     if (entry.isEmpty())
-        throw Error(QStringLiteral("The entry on standard input is empty"));
+        throw Error(QStringLiteral("The entry %1 is empty").arg(source));
     if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r')))
-        throw Error(QStringLiteral("The entry on standard input must be one line"));
+        throw Error(QStringLiteral("The entry %1 must be one line").arg(source));
     return entry;
 }
 

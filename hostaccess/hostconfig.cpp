@@ -4,7 +4,6 @@
 #include "platform/settings.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 namespace trov {
 namespace {
@@ -12,8 +11,9 @@ namespace {
 const QString kSimulated = QStringLiteral("simulated");
 const QString kWebService = QStringLiteral("webservice");
 
+// One variable, not a copy of the whole environment (which would copy the password too).
 QString Environment(const char* name) {
-    return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name));
+    return qEnvironmentVariable(name);
 }
 
 QString SettingsName(const Settings& ini) {
@@ -165,17 +165,25 @@ HostChoice HostConfig::choose(const QString& folderOption, const QString& urlOpt
     }
     choice.kind = HostKind::WebService;
     WebServiceAccount& account = choice.account;
-    account.url = QUrl(urlOption.isEmpty() ? stored.url : urlOption, QUrl::StrictMode);
-    CheckEndpointUrl(account.url);
+    const QString urlText = urlOption.isEmpty() ? stored.url : urlOption;
+    account.url = QUrl(urlText, QUrl::StrictMode);
+    CheckEndpointUrl(account.url, urlText);
     account.profile = AccountValue(kProfileVariable, stored.profile, QStringLiteral("Profile"),
                                    QStringLiteral("host access profile"), settings);
     account.user = AccountValue(kUserVariable, stored.user, QStringLiteral("User"),
                                 QStringLiteral("user name"), settings);
-    // The stored password is opened only when the environment does not give one.
-    if (Environment(kPasswordVariable).isEmpty())
+    // From here on the process holds the password: not dumpable, and the variable gone
+    // from the environment once read. The stored password is opened only when the
+    // environment does not give one.
+    account.hold = std::make_shared<const CredentialHold>();
+    account.password = TakeSecretFromEnvironment(kPasswordVariable);
+    if (account.password.isEmpty()) {
         stored.password = HostSettings::read(settings, protector, true).password;
-    account.password = AccountValue(kPasswordVariable, stored.password, QStringLiteral("Password"),
-                                    QStringLiteral("password"), settings);
+        account.password =
+            AccountValue(kPasswordVariable, stored.password, QStringLiteral("Password"),
+                         QStringLiteral("password"), settings);
+        WipeText(stored.password);
+    }
     account.timeoutMs = stored.timeoutSeconds * 1000;
     return choice;
 }

@@ -1,5 +1,7 @@
 #include "httpconnection.h"
 
+#include "credentials.h"
+
 #include <QEventLoop>
 #include <QSslError>
 #include <QSslSocket>
@@ -13,6 +15,8 @@ namespace trov {
 namespace {
 
 constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
+// The sizes and line ends of a chunked body come on top of the body's own bytes.
+constexpr qsizetype kChunkFramingAllowance = 1024 * 1024;
 
 bool IsHttps(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -22,19 +26,38 @@ QByteArray Trimmed(QByteArrayView text) {
     return text.trimmed().toByteArray();
 }
 
-// A gzip (or zlib) body undone; nullopt when it is not one.
-std::optional<QByteArray> Inflated(const QByteArray& compressed) {
+// A size for a message: whole megabytes as such, else bytes.
+QString SizeText(qsizetype bytes) {
+    constexpr qsizetype kMegabyte = 1024 * 1024;
+    return bytes % kMegabyte == 0 ? QStringLiteral("%1 MB").arg(bytes / kMegabyte)
+                                  : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+[[noreturn]] void TooLarge(const QString& what, qsizetype limit) {
+    throw HttpFailure{
+        HttpFailure::Kind::TooLarge,
+        QStringLiteral("%1 more than %2, the most an answer may hold").arg(what, SizeText(limit))};
+}
+
+// A gzip (or zlib) body undone; nullopt when it is not one. Throws HttpFailure as soon as
+// it inflates beyond limit bytes.
+std::optional<QByteArray> Inflated(const QByteArray& compressed, qsizetype limit) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 32) != Z_OK) // 32: either header
         return std::nullopt;
     QByteArray out;
-    out.resize(qMax<qsizetype>(compressed.size() * 4, 4096));
+    // One byte beyond the limit shows that the body goes beyond it.
+    out.resize(std::min(qMax<qsizetype>(compressed.size() * 4, 4096), limit + 1));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     stream.avail_in = uInt(compressed.size());
     int result = Z_OK;
     while (result == Z_OK) {
+        if (qsizetype(stream.total_out) > limit) {
+            inflateEnd(&stream);
+            TooLarge(QStringLiteral("its compressed body inflates to"), limit);
+        }
         if (qsizetype(stream.total_out) == out.size())
-            out.resize(out.size() * 2);
+            out.resize(std::min(out.size() * 2, limit + 1));
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
         stream.avail_out = uInt(out.size() - qsizetype(stream.total_out));
         result = inflate(&stream, Z_NO_FLUSH);
@@ -46,6 +69,8 @@ std::optional<QByteArray> Inflated(const QByteArray& compressed) {
     inflateEnd(&stream);
     if (!complete)
         return std::nullopt;
+    if (out.size() > limit)
+        TooLarge(QStringLiteral("its compressed body inflates to"), limit);
     return out;
 }
 
@@ -82,6 +107,9 @@ std::optional<QByteArray> Dechunked(QByteArrayView data) {
 
 class HttpConnection::Exchange {
 public:
+    explicit Exchange(qsizetype answerLimit) : limit(answerLimit) {}
+
+    const qsizetype limit;
     QEventLoop loop;
     QByteArray received;
     QStringList certificateErrors;
@@ -104,14 +132,28 @@ public:
     // Reads what has arrived: true once the whole answer is there. closed: the server has
     // closed the connection, which ends a body of no stated length.
     bool complete(bool closed) {
-        if (!head && !(head = readHead()))
+        if (!head && !(head = readHead())) {
+            if (received.size() > limit)
+                TooLarge(QStringLiteral("its head holds"), limit);
             return false;
+        }
         const QByteArrayView rest = QByteArrayView(received).sliced(head->bodyStart);
+        // A stated length says it at once, other framings once that much has come (a
+        // chunked body's sizes and line ends on top).
+        const qsizetype rawLimit =
+            head->chunked ? limit + limit / 8 + kChunkFramingAllowance : limit;
+        if (head->length > limit || rest.size() > rawLimit)
+            TooLarge(QStringLiteral("it holds"), limit);
         if (head->chunked) {
+            // Only an end can complete it: the whole body is not taken apart on every read.
+            if (!rest.endsWith(kHeadEnd))
+                return false;
             std::optional<QByteArray> body = Dechunked(rest);
             if (!body)
                 return false;
             answer.body = *std::move(body);
+            if (answer.body.size() > limit)
+                TooLarge(QStringLiteral("it holds"), limit);
         } else if (head->length >= 0) {
             if (rest.size() < head->length)
                 return false;
@@ -123,7 +165,7 @@ public:
             closeAfter = true;
         }
         if (head->compressed) {
-            std::optional<QByteArray> plain = Inflated(answer.body);
+            std::optional<QByteArray> plain = Inflated(answer.body, limit);
             if (!plain)
                 throw HttpFailure{HttpFailure::Kind::Malformed,
                                   QStringLiteral("its compressed body cannot be undone")};
@@ -193,7 +235,8 @@ private:
     }
 };
 
-HttpConnection::HttpConnection(QUrl endpoint) : m_endpoint(std::move(endpoint)) {}
+HttpConnection::HttpConnection(QUrl endpoint, qsizetype answerLimit)
+    : m_endpoint(std::move(endpoint)), m_answerLimit(answerLimit) {}
 
 HttpConnection::~HttpConnection() {
     cancel();
@@ -236,18 +279,36 @@ HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, 
         target = "/";
     if (m_endpoint.hasQuery())
         target += '?' + m_endpoint.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray request =
-        "POST " + target + " HTTP/1.1\r\nHost: " +
-        m_endpoint.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() + "\r\n";
+    const QByteArray authority =
+        m_endpoint.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1();
+    const QByteArray length = QByteArray::number(body.size());
+    // Room for the whole request at once: a buffer that grew would leave copies of the
+    // Authorization header behind in freed memory.
+    qsizetype size = target.size() + authority.size() + length.size() + body.size() + 64;
     for (const auto& [name, value] : headers)
-        request += name + ": " + value + "\r\n";
-    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        size += name.size() + value.size() + 4;
+    QByteArray request;
+    request.reserve(size);
+    request += "POST " + target + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    for (const auto& [name, value] : headers) {
+        request += name;
+        request += ": ";
+        request += value;
+        request += "\r\n";
+    }
+    request += "Content-Length: " + length + "\r\n\r\n";
+    request += body;
+    // The request holds the Authorization header: wiped however the exchange ends.
+    const struct Wipe {
+        QByteArray& text;
+        ~Wipe() { WipeText(text); }
+    } wipeRequest{request};
 
     // A kept connection the server has closed in the meantime fails before any answer:
     // the request goes again on a new one.
     for (int attempt = 0;; ++attempt) {
         const bool reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
-        Exchange exchange;
+        Exchange exchange(m_answerLimit);
         m_running = &exchange;
         if (!reused) {
             dropSocket();

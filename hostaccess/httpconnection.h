@@ -23,7 +23,7 @@ struct HttpAnswer {
 
 // Why a request got no answer.
 struct HttpFailure {
-    enum class Kind { Unreachable, Untrusted, TimedOut, Cancelled, Malformed };
+    enum class Kind { Unreachable, Untrusted, TimedOut, Cancelled, Malformed, TooLarge };
     Kind kind;
     QString text; // the socket's or the parser's reason; the certificate problems for Untrusted
 };
@@ -35,11 +35,16 @@ struct HttpFailure {
 // against the system's trusted ones and the endpoint's host name; nothing lets an
 // untrusted one through. Redirects are not followed. A connection the server closed
 // while idle is opened again, once, for the next request.
+//
+// An answer larger than answerLimit bytes, as it comes or once its compression is undone,
+// fails (TooLarge) as soon as it is seen to be: no real answer comes near the default, and
+// a hostile or broken server could otherwise fill the memory.
 class HttpConnection {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
+    static constexpr qsizetype kDefaultAnswerLimit = qsizetype(64) * 1024 * 1024;
 
-    explicit HttpConnection(QUrl endpoint);
+    explicit HttpConnection(QUrl endpoint, qsizetype answerLimit = kDefaultAnswerLimit);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -57,6 +62,7 @@ private:
     void dropSocket(bool whileRunning = false);
 
     QUrl m_endpoint;
+    qsizetype m_answerLimit;
     std::unique_ptr<QSslSocket> m_socket;
     Exchange* m_running = nullptr;
 };

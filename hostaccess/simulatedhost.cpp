@@ -10,6 +10,13 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace trov {
 namespace {
 
@@ -18,6 +25,86 @@ const QString kMoreFollows = QStringLiteral(")<SOM/>");
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// What a file of the host folder is when it is no regular file.
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("no regular file");
+}
+
+// The bytes of a host file, or why it cannot be used. Only a regular file (links
+// followed) of at most SimulatedHost::kFileLimit bytes is read: a pipe would wait for
+// ever and a device such as /dev/zero never ends. The file is opened without waiting and
+// checked as opened, so nothing can be put in its place between check and read.
+std::optional<QByteArray> ReadHostFile(const QString& path, QString& fault) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fault = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        fault = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fault = QStringLiteral("is %1, not a regular file").arg(KindOf(status.st_mode));
+        return std::nullopt;
+    }
+    const QString tooLarge = QStringLiteral("is larger than %1 MB, the most a host file may hold")
+                                 .arg(SimulatedHost::kFileLimit / (1024 * 1024));
+    if (status.st_size > SimulatedHost::kFileLimit) {
+        fault = tooLarge;
+        return std::nullopt;
+    }
+    // Read to the end, but never past the limit: the file may grow meanwhile.
+    QByteArray data;
+    data.resize(qsizetype(status.st_size) + 1);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == data.size()) {
+            if (size > SimulatedHost::kFileLimit) {
+                fault = tooLarge;
+                return std::nullopt;
+            }
+            data.resize(std::min<qsizetype>(data.size() * 2, SimulatedHost::kFileLimit + 1));
+        }
+        const ssize_t got = ::read(fd, data.data() + size, size_t(data.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            fault =
+                QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    data.resize(size);
+    return data;
+}
+
+// Whether the file, links followed, lies inside the folder; a missing one does (its
+// reading then says that it is missing).
+bool StaysInside(const QString& path, const QString& folder) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return target.isEmpty() || canonicalFolder.isEmpty() ||
+           target.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
 // Reads host.json and reports every fault with the file's name.
@@ -157,14 +244,17 @@ std::shared_ptr<SimulatedHost> SimulatedHost::load(const QString& folder) {
                                    "holds host.json")
                         .arg(Native(folder)));
     const QString fileName = QDir(folder).filePath(QStringLiteral("host.json"));
-    QFile file(fileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(fileName))
         throw Error(
             QStringLiteral("The simulated host file %1 does not exist").arg(Native(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The simulated host file %1 cannot be read: %2")
-                        .arg(Native(fileName), file.errorString()));
-    const QByteArray data = file.readAll();
+    if (!StaysInside(fileName, folder))
+        throw Error(QStringLiteral("The simulated host file %1 leads out of the host folder")
+                        .arg(Native(fileName)));
+    QString fault;
+    const std::optional<QByteArray> read = ReadHostFile(fileName, fault);
+    if (!read)
+        throw Error(QStringLiteral("The simulated host file %1 %2").arg(Native(fileName), fault));
+    const QByteArray& data = *read;
 
     const RulesReader reader(fileName);
     QJsonParseError parseError;
@@ -230,16 +320,14 @@ const SimulatedHost::TerminalRule* SimulatedHost::findTerminalRule(const QString
 QString SimulatedHost::readTextFile(const QString& relativePath) const {
     const QString path = QDir(m_folder).filePath(relativePath);
     // The rules name files inside the folder; a link must not lead out of it either.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QString folder = QFileInfo(m_folder).canonicalFilePath();
-    if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + QLatin1Char('/')))
+    if (!StaysInside(path, m_folder))
         throw AutomationError(QStringLiteral("Simulated host file %1 leads out of the host folder")
                                   .arg(Native(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AutomationError(QStringLiteral("Simulated host file %1 cannot be read: %2")
-                                  .arg(Native(path), file.errorString()));
-    const QByteArray data = file.readAll();
+    QString fault;
+    const std::optional<QByteArray> read = ReadHostFile(path, fault);
+    if (!read)
+        throw AutomationError(QStringLiteral("Simulated host file %1 %2").arg(Native(path), fault));
+    const QByteArray& data = *read;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(data);
     if (decoder.hasError())

@@ -18,9 +18,13 @@ namespace trov {
 //
 // host.json is read and checked when the host is loaded; reply and screen files are
 // read only when a rule uses them, so a file that vanished after loading surfaces as an
-// automation error naming the file.
+// automation error naming the file. Each of them must be a regular file inside the folder
+// (links followed) of at most kFileLimit bytes.
 class SimulatedHost : public TerminalEmulation, public StructuredQuery {
 public:
+    // The largest host.json, reply or screen file read; only regular files are read.
+    static constexpr qsizetype kFileLimit = qsizetype(16) * 1024 * 1024;
+
     // Loads folder/host.json. Throws trov::Error naming the folder or file and the fault
     // (for malformed JSON with line and column).
     static std::shared_ptr<SimulatedHost> load(const QString& folder);

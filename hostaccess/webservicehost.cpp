@@ -28,17 +28,34 @@ QString Seconds(int ms) {
     return QString::number(ms / 1000.0, 'g', 3);
 }
 
+// A URL text as typed, for a message: any user information before an '@' of the
+// authority is left out, as it may hold a password.
+QString ShownText(const QString& given) {
+    const qsizetype schemeEnd = given.indexOf(QStringLiteral("://"));
+    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype authorityEnd = given.indexOf(QLatin1Char('/'), authorityStart);
+    if (authorityEnd < 0)
+        authorityEnd = given.size();
+    const qsizetype at = given.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+    if (at < authorityStart)
+        return given;
+    return given.left(authorityStart) + given.mid(at + 1);
+}
+
 } // namespace
 
 QString ShownUrl(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-void CheckEndpointUrl(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty())
+void CheckEndpointUrl(const QUrl& url, const QString& given) {
+    if (!url.isValid() || url.host().isEmpty()) {
+        // An invalid URL shows as nothing: the text it was made from says what was wrong.
+        const QString shown = url.isValid() || given.isEmpty() ? ShownUrl(url) : ShownText(given);
         throw Error(QStringLiteral("The host URL '%1' is not a valid URL; give the whole "
                                    "endpoint, such as https://host.example/XMLSelect")
-                        .arg(ShownUrl(url)));
+                        .arg(shown));
+    }
     if (!url.userInfo().isEmpty())
         throw Error(QStringLiteral("The host URL %1 must not hold a user name or password; "
                                    "they belong in the settings or the environment")
@@ -70,19 +87,28 @@ WebServiceHost::WebServiceHost(WebServiceAccount account, LogLine log)
         throw Error(QStringLiteral("The web-service host needs a password"));
     if (m_account.timeoutMs <= 0)
         throw Error(QStringLiteral("The time limit of host calls must be above zero"));
-    m_authorization =
-        "Basic " + (m_account.user + QLatin1Char(':') + m_account.password).toUtf8().toBase64();
+    if (!m_account.hold)
+        m_account.hold = std::make_shared<const CredentialHold>();
+    // Every intermediate form of user:password is wiped, not only left to the allocator.
+    QString pair = m_account.user + QLatin1Char(':') + m_account.password;
+    QByteArray utf8 = pair.toUtf8();
+    WipeText(pair);
+    QByteArray base64 = utf8.toBase64();
+    WipeText(utf8);
+    m_authorization = "Basic " + base64;
+    WipeText(base64);
 }
 
 WebServiceHost::~WebServiceHost() {
     cancel();
-    if (m_token.isEmpty() || m_busy)
-        return;
-    try {
-        endSession();
-    } catch (const Error& e) {
-        log(QStringLiteral("Host session could not be ended: ") + e.message());
+    if (!m_token.isEmpty() && !m_busy) {
+        try {
+            endSession();
+        } catch (const Error& e) {
+            log(QStringLiteral("Host session could not be ended: ") + e.message());
+        }
     }
+    WipeText(m_authorization);
 }
 
 void WebServiceHost::log(const QString& line) const {
@@ -138,6 +164,9 @@ xmlselect::Answer WebServiceHost::call(const QString& method,
                                       .arg(m_account.url.host(), failure.text));
         case HttpFailure::Kind::Malformed:
             throw AutomationError(QStringLiteral("The host's answer to %1 cannot be read: %2")
+                                      .arg(method, failure.text));
+        case HttpFailure::Kind::TooLarge:
+            throw AutomationError(QStringLiteral("The host's answer to %1 was refused: %2")
                                       .arg(method, failure.text));
         case HttpFailure::Kind::Unreachable:
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation.h"
+#include "credentials.h"
 #include "httpconnection.h"
 #include "xmlselectsoap.h"
 
@@ -9,22 +10,30 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace trov {
 
-// Where and as whom the program reaches the host's XML Select web service.
+// Where and as whom the program reaches the host's XML Select web service. The password
+// is wiped when the last copy that holds it ends.
 struct WebServiceAccount {
     QUrl url;        // the whole endpoint URL
     QString profile; // host access profile
     QString user;
     QString password;
     int timeoutMs = 60000; // time limit of every call
+    // Shared by the copies: set where the password is read, the process stays undumpable
+    // until the last copy ends.
+    std::shared_ptr<const CredentialHold> hold = nullptr;
+
+    ~WebServiceAccount() { WipeText(password); }
 };
 
 // Refuses an endpoint the password must not travel to: anything but https://, except
 // http:// to the loopback address (the local stand-in), and a URL that carries a user
 // name or password itself. Throws trov::Error; the message never shows a password.
-void CheckEndpointUrl(const QUrl& url);
+// given: the text the URL was made from, shown when it is no valid URL at all.
+void CheckEndpointUrl(const QUrl& url, const QString& given = {});
 // The URL as messages and the log show it: without any user information.
 QString ShownUrl(const QUrl& url);
 
@@ -88,7 +97,7 @@ private:
 
     WebServiceAccount m_account;
     LogLine m_log;
-    QByteArray m_authorization;
+    QByteArray m_authorization; // wiped when the host ends
     HttpConnection m_http;
     QString m_token;
     QStringList m_screen;

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 using namespace trov;
 
 namespace {
@@ -273,6 +277,80 @@ TEST(SimulatedHost, LoadFaultsNameTheFileAndTheFault) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("host.json is not a folder")))
             << e.message().toStdString();
     }
+}
+
+// host.json, a reply and a screen are read only as regular files of a sane size: a named
+// pipe would wait for ever, /dev/zero never ends. Each is refused at once, naming the file.
+TEST(SimulatedHost, OnlyRegularFilesOfASaneSizeAreRead) {
+    enum class Role { Rules, Reply, Screen };
+    struct Case {
+        const char* name;
+        Role role;
+        std::function<void(const QString& path)> make; // puts the file under test at path
+        const char* fault;
+    };
+    const auto fifo = [](const QString& path) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    const auto zeroLink = [](const QString& path) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    };
+    const auto linkToFifo = [&](const QString& path) {
+        fifo(path + QStringLiteral(".pipe"));
+        ASSERT_TRUE(QFile::link(path + QStringLiteral(".pipe"), path));
+    };
+    const auto oversized = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(SimulatedHost::kFileLimit + 1)); // sparse: costs no disk
+    };
+    const auto folder = [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); };
+    const Case cases[] = {
+        {"host.json a named pipe", Role::Rules, fifo, "is a named pipe, not a regular file"},
+        {"host.json linked to /dev/zero", Role::Rules, zeroLink, "leads out of the host folder"},
+        {"host.json linked to a pipe", Role::Rules, linkToFifo, "is a named pipe"},
+        {"host.json too large", Role::Rules, oversized, "is larger than 16 MB"},
+        {"host.json a folder", Role::Rules, folder, "is a folder, not a regular file"},
+        {"reply a named pipe", Role::Reply, fifo, "is a named pipe, not a regular file"},
+        {"reply linked to /dev/zero", Role::Reply, zeroLink, "leads out of the host folder"},
+        {"reply too large", Role::Reply, oversized, "is larger than 16 MB"},
+        {"screen a named pipe", Role::Screen, fifo, "is a named pipe, not a regular file"},
+        {"screen linked to a pipe", Role::Screen, linkToFifo, "is a named pipe"},
+        {"screen linked to /dev/zero", Role::Screen, zeroLink, "leads out of the host folder"},
+    };
+    for (const Case& c : cases) {
+        HostFolder f;
+        const char* rules = R"({"structured": [{"when": ["<A/>"], "reply": "reply.xml"}],
+                                "terminal": [{"entry": "*HTD", "screens": ["screen.txt"]}]})";
+        const char* file = c.role == Role::Rules   ? "host.json"
+                           : c.role == Role::Reply ? "reply.xml"
+                                                   : "screen.txt";
+        if (c.role != Role::Rules)
+            f.hostJson(rules);
+        c.make(f.filePath(QString::fromUtf8(file)));
+        QString message;
+        try {
+            auto host = SimulatedHost::load(f.path());
+            if (c.role == Role::Reply)
+                host->ExecuteXMLQuery(QStringLiteral("<A/>"), {});
+            else
+                host->MakeEntry(QStringLiteral("<FORMAT>*HTD</FORMAT>"));
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(f.filePath(QString::fromUtf8(file))))
+            << c.name << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.fault)))
+            << c.name << ": " << message.toStdString();
+    }
+    // A file just at the limit is still read.
+    HostFolder f;
+    f.hostJson(R"({"structured": [{"when": ["<A/>"], "reply": "reply.xml"}]})");
+    QByteArray largest(SimulatedHost::kFileLimit, ' ');
+    largest.replace(0, 4, "<R/>");
+    f.write(QStringLiteral("reply.xml"), largest);
+    EXPECT_EQ(SimulatedHost::load(f.path())->ExecuteXMLQuery(QStringLiteral("<A/>"), {}).size(),
+              SimulatedHost::kFileLimit);
 }
 
 TEST(SimulatedHost, UnwrapAndSplitHelpers) {
