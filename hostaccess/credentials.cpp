@@ -1,5 +1,7 @@
 #include "credentials.h"
 
+#include <QList>
+
 #include <sodium.h>
 #include <sys/prctl.h>
 
@@ -55,17 +57,20 @@ void WipeText(QByteArray& text) {
 QString TakeSecretFromEnvironment(const char* name) {
     const size_t nameLength = std::strlen(name);
     QString value;
+    QList<char*> entries;
     for (char** entry = environ; entry && *entry; ++entry) {
         if (std::strncmp(*entry, name, nameLength) != 0 || (*entry)[nameLength] != '=')
             continue;
-        char* text = *entry + nameLength + 1;
-        if (value.isEmpty())
-            value = QString::fromLocal8Bit(text);
-        // The environment's own bytes: the start-up copy in particular stays in memory
-        // (and in /proc/PID/environ) after the variable is removed.
-        sodium_memzero(text, std::strlen(text));
+        if (entries.isEmpty())
+            value = QString::fromLocal8Bit(*entry + nameLength + 1);
+        entries.append(*entry);
     }
     unsetenv(name);
+    // The entries' own bytes, name and value: the start-up copy in particular stays in
+    // memory (and in /proc/PID/environ) after the variable is removed. The C library
+    // frees no entry, so they can still be written.
+    for (char* entry : entries)
+        sodium_memzero(entry, std::strlen(entry));
     return value;
 }
 

@@ -160,6 +160,14 @@ TEST(TrovCliHost, EntryFromStandardInputAndMaskedPassword) {
         EXPECT_EQ(run.exitCode, 2) << c.fault;
         EXPECT_TRUE(run.err.contains(c.fault)) << run.err.toStdString();
     }
+    // The same text as an argument is refused alike: the host would take it as one entry.
+    for (const char* argument : {"*R\n*HTD", "*R\r\n*HTD", "*R\r"}) {
+        const CliRun run = TrovCli({QStringLiteral("entry"), QString::fromUtf8(argument),
+                                    QStringLiteral("--host"), f.path()});
+        EXPECT_EQ(run.exitCode, 2) << argument;
+        EXPECT_EQ(run.out, QByteArray()) << argument;
+        EXPECT_TRUE(run.err.contains("The entry given must be one line")) << run.err.toStdString();
+    }
 }
 
 TEST(TrovCliHost, UnusableHostOrUsageCannotRun) {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -145,12 +147,23 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
     {
         const ScopedEnvironment env(
             {{"TROV_HOST_USER", "envuser"}, {"TROV_HOST_PASSWORD", "env-pw"}});
-        const HostChoice c = HostConfig::choose({}, {}, webService, protector);
-        EXPECT_EQ(c.account.profile, QStringLiteral("AGENCYHAP"));
-        EXPECT_EQ(c.account.user, QStringLiteral("envuser"));
-        EXPECT_EQ(c.account.password, QStringLiteral("env-pw"));
+        const int dumpableBefore = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        {
+            const HostChoice c = HostConfig::choose({}, {}, webService, protector);
+            EXPECT_EQ(c.account.profile, QStringLiteral("AGENCYHAP"));
+            EXPECT_EQ(c.account.user, QStringLiteral("envuser"));
+            EXPECT_EQ(c.account.password, QStringLiteral("env-pw"));
+            // The password left the environment once read; while it is held the process
+            // cannot be dumped, a copy of the account holding it too.
+            EXPECT_FALSE(qEnvironmentVariableIsSet("TROV_HOST_PASSWORD"));
+            EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+            const WebServiceAccount copy = c.account;
+            EXPECT_EQ(copy.password, QStringLiteral("env-pw"));
+        }
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), dumpableBefore);
         // With the password from the environment the stored one is not opened: a key
         // that cannot open it does not matter.
+        qputenv("TROV_HOST_PASSWORD", "env-pw");
         const ProtectedValue stranger(dir.filePath(QStringLiteral("other.key")));
         EXPECT_EQ(HostConfig::choose({}, {}, webService, stranger).account.password,
                   QStringLiteral("env-pw"));
@@ -167,6 +180,15 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
         {{}, {}, QStringLiteral("[Host]\r\nKind=desktop\r\n"), "Kind=desktop in section [Host]"},
         {{}, {}, QStringLiteral("[Host]\r\nKind=webservice\r\n"), "needs Url="},
         {{}, QStringLiteral("http://xmlselect.example/"), {}, "uses http://"},
+        // A URL that is no URL at all is shown as typed, without any user information.
+        {{},
+         QStringLiteral("https://xml select.example/X"),
+         {},
+         "The host URL 'https://xml select.example/X' is not a valid URL"},
+        {{},
+         QStringLiteral("https://agent:Pa55word@xml select.example/"),
+         {},
+         "The host URL 'https://xml select.example/' is not a valid URL"},
         {{},
          QStringLiteral("https://x.example/"),
          {},
@@ -189,5 +211,6 @@ TEST(HostConfig, ChoosesTheHostFromOptionsEnvironmentAndSettings) {
         const QString message =
             ThrownMessage([&] { HostConfig::choose(c.folder, c.url, ini, protector); });
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Pa55word"))) << message.toStdString();
     }
 }

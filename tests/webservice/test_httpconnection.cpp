@@ -2,13 +2,17 @@
 // scripted bytes: how answers are framed, when the connection is kept or opened again,
 // and what an answer that is no HTTP or never comes gives.
 #include "hostaccess/httpconnection.h"
+#include "hostaccess/webservicehost.h"
 #include "standin.h"
+#include "tests/support/thrownmessage.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <zlib.h>
 
 using trov::HttpAnswer;
 using trov::HttpConnection;
@@ -97,7 +101,95 @@ HttpFailure::Kind FailureOf(HttpConnection& connection, int timeoutMs = 5000) {
     return HttpFailure::Kind::Malformed;
 }
 
+// size bytes of zeros in gzip form: a few kilobytes that inflate to anything.
+QByteArray GzipOfZeros(qsizetype size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(size))), '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    for (qsizetype left = size; left > 0;) {
+        const qsizetype piece = std::min(left, zeros.size());
+        left -= piece;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = uInt(piece);
+        EXPECT_NE(deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH), Z_STREAM_ERROR);
+    }
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray Gzipped(qsizetype size) {
+    const QByteArray body = GzipOfZeros(size);
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
+
+// An answer beyond the limit fails at once, however it is framed, and a small gzip body
+// that inflates beyond it (a gzip bomb) fails as it inflates; an answer of just the limit
+// is read.
+TEST(HttpConnection, AnswersBeyondTheSizeLimitFail) {
+    EnsureApplication();
+    constexpr qsizetype kLimit = 1024 * 1024;
+    const QByteArray beyond(kLimit + 1, 'x');
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                               QByteArray::number(beyond.size(), 16) + "\r\n" + beyond +
+                               "\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        QList<QByteArray> pieces;
+        bool close;
+        const char* message;
+    } cases[] = {
+        {"a stated length, before the body comes",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 600000000\r\n\r\n<a>"},
+         false,
+         "it holds more than 1 MB, the most an answer may hold"},
+        {"a body until the connection closes",
+         {"HTTP/1.1 200 OK\r\n\r\n" + beyond},
+         true,
+         "it holds more than 1 MB"},
+        {"a chunked body", {chunked}, false, "it holds more than 1 MB"},
+        {"a head without end",
+         {"HTTP/1.1 200 OK\r\nX: " + beyond},
+         false,
+         "its head holds more than 1 MB"},
+        {"a gzip bomb",
+         {Gzipped(64 * kLimit)},
+         false,
+         "its compressed body inflates to more than 1 MB, the most an answer may hold"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server;
+        server.answers.append({c.pieces, c.close});
+        HttpConnection connection(server.url(), kLimit);
+        try {
+            Post(connection);
+            ADD_FAILURE() << c.name << ": the answer was taken";
+        } catch (const HttpFailure& failure) {
+            EXPECT_EQ(failure.kind, HttpFailure::Kind::TooLarge) << c.name;
+            EXPECT_TRUE(failure.text.startsWith(QLatin1String(c.message)))
+                << c.name << ": " << failure.text.toStdString();
+        }
+    }
+    ScriptedServer server;
+    server.answers.append({{Gzipped(kLimit)}});
+    HttpConnection connection(server.url(), kLimit);
+    EXPECT_EQ(Post(connection).body, QByteArray(kLimit, '\0'));
+
+    // The web-service host names the limit, 64 MB unless told otherwise.
+    ScriptedServer huge;
+    huge.answers.append({{"HTTP/1.1 200 OK\r\nContent-Length: 600000000\r\n\r\n<a>"}});
+    trov::WebServiceHost host(
+        {huge.url(), QStringLiteral("P"), QStringLiteral("U"), QStringLiteral("pw"), 5000});
+    EXPECT_EQ(trovtest::ThrownMessage([&] { host.beginSession(); }),
+              QStringLiteral("The host's answer to BeginSession was refused: it holds more than "
+                             "64 MB, the most an answer may hold"));
+}
 
 TEST(HttpConnection, ReadsEveryFramingOfAnAnswer) {
     EnsureApplication();

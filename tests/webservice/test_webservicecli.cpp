@@ -335,3 +335,29 @@ TEST(TrovCliWebService, ThePasswordStaysOutOfLogSettingsAndProcessList) {
     EXPECT_FALSE(entryText.contains("S3CRET7"));
     EXPECT_FALSE(entryText.contains(kStandInPassword.toUtf8()));
 }
+
+// TROV_HOST_PASSWORD is gone from trov-cli's environment as /proc shows it (and a core
+// file would hold it) once the password is read.
+TEST(TrovCliWebService, TheEnvironmentPasswordIsTakenOutOfTheEnvironment) {
+    const ProgramFolderWithConfig program;
+    StandIn standIn;
+    standIn.control(QStringLiteral("/control/stall?method=BeginSession&ms=2000"));
+    QByteArray environment;
+    const CliResult run =
+        TrovCli(ImportArgs(program, {}) + QStringList{QStringLiteral("--host-url"), standIn.url()},
+                program, Account(), {}, [&](qint64 pid) {
+                    // The password has been read once the session is being begun.
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (standIn.calls("BeginSession") == 0 && waited.elapsed() < 20000)
+                        QThread::msleep(20);
+                    environment = ReadAll(QStringLiteral("/proc/%1/environ").arg(pid));
+                });
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Only a privileged reader sees the environment of a process that is not dumpable.
+    if (!environment.isEmpty()) {
+        EXPECT_TRUE(environment.contains("TROV_HOST_USER=DEMO"));
+    }
+    EXPECT_FALSE(environment.contains(kStandInPassword.toUtf8()));
+    EXPECT_FALSE(environment.contains("TROV_HOST_PASSWORD"));
+}
