@@ -3,6 +3,7 @@
 #include "simulatedhost.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -126,6 +127,7 @@ void WebServiceHost::giveUpSession(const QString& why) {
         return;
     // Ending it now would collide with the call the host may still be working on.
     m_token.clear();
+    m_sessionGivenUp = true;
     log(QStringLiteral("Host session given up: ") + why);
 }
 
@@ -214,6 +216,9 @@ void WebServiceHost::endSession() {
     if (m_token.isEmpty())
         return;
     const QString token = std::exchange(m_token, QString());
+    // What the session showed ends with it.
+    m_bookingOpened.reset();
+    m_morePages = false;
     const xmlselect::Answer answer =
         call(QStringLiteral("EndSession"), {{QStringLiteral("Token"), token}},
              std::min(m_account.timeoutMs, kEndSessionLimitMs));
@@ -223,43 +228,106 @@ void WebServiceHost::endSession() {
     log(QStringLiteral("Host session ended"));
 }
 
-xmlselect::Answer WebServiceHost::onSession(const QString& method,
-                                            QList<xmlselect::Parameter> parameters,
-                                            bool repeatOnNewSession) {
-    parameters.prepend({QStringLiteral("Token"), QString()});
-    auto send = [&] {
-        if (m_token.isEmpty())
-            beginSession();
-        parameters.first().content = m_token;
-        return call(method, parameters, m_account.timeoutMs);
+xmlselect::Answer WebServiceHost::sendOnSession(const QString& method,
+                                                QList<xmlselect::Parameter> parameters) {
+    if (m_token.isEmpty())
+        beginSession();
+    parameters.prepend({QStringLiteral("Token"), m_token});
+    return call(method, parameters, m_account.timeoutMs);
+}
+
+void WebServiceHost::restoreSession(bool paging) {
+    auto failed = [](const QString& what, const xmlselect::Answer& answer) {
+        return AutomationError(QStringLiteral("The host session ended, and on the new one %1: %2")
+                                   .arg(what, answer.faultText));
     };
-    xmlselect::Answer answer = send();
+    if (m_bookingOpened) {
+        const xmlselect::Answer opened =
+            sendOnSession(m_bookingOpened->method, m_bookingOpened->parameters);
+        if (opened.isFault)
+            throw failed(QStringLiteral("the booking could not be opened again"), opened);
+    }
+    if (!paging)
+        return;
+    // The screens after the first stayed with the lost session: the display is entered
+    // again and paged to the screen last read, so the next "MD" goes on where it was.
+    const QString terminal = QStringLiteral("SubmitTerminalTransaction");
+    auto enter = [&](const QString& text) {
+        const xmlselect::Answer answer =
+            sendOnSession(terminal, {{QStringLiteral("Request"), text},
+                                     {QStringLiteral("IntermediateResponse"), QString()}});
+        if (answer.isFault)
+            throw failed(QStringLiteral("%1 could not be shown again").arg(m_display), answer);
+        if (!xmlselect::ParseScreen(answer.resultText).moreFollows)
+            throw AutomationError(QStringLiteral("The host session ended while %1 was paged, and "
+                                                 "on the new one it has fewer screens")
+                                      .arg(m_display));
+    };
+    enter(m_display);
+    for (int page = 0; page < m_pagesRead; ++page)
+        enter(QStringLiteral("MD"));
+    log(QStringLiteral("Host session renewed: %1 shown again and paged to screen %2")
+            .arg(m_display)
+            .arg(m_pagesRead + 1));
+}
+
+xmlselect::Answer WebServiceHost::onSession(const QString& method,
+                                            QList<xmlselect::Parameter> parameters, bool paging) {
+    if (m_token.isEmpty() && m_sessionGivenUp) {
+        // The call given up left the booking it worked on with its session.
+        m_sessionGivenUp = false;
+        beginSession();
+        restoreSession(false);
+    }
+    xmlselect::Answer answer = sendOnSession(method, parameters);
     if (xmlselect::IsSessionFault(answer)) {
         m_token.clear();
-        if (!repeatOnNewSession) {
-            log(QStringLiteral("Host session lost (%1)").arg(answer.faultText));
-            throw AutomationError(QStringLiteral("The host session ended before the rest of the "
-                                                 "response was read: ") +
-                                  answer.faultText);
-        }
         log(QStringLiteral("Host session lost (%1); beginning a new one").arg(answer.faultText));
-        answer = send();
+        restoreSession(paging);
+        answer = sendOnSession(method, parameters);
     }
     if (answer.isFault)
         throw AutomationError(answer.faultText);
     return answer;
 }
 
+namespace {
+
+// Whether a terminal entry displays a booking by its record locator, such as "*K7TQ2M".
+bool OpensBooking(const QString& entry) {
+    static const QRegularExpression locator(QStringLiteral("^\\*[A-Z0-9]{6}$"));
+    return locator.match(entry).hasMatch();
+}
+
+// Whether a structured request retrieves a booking by its record locator.
+bool OpensBookingXml(const QString& request) {
+    static const QRegularExpression locator(
+        QStringLiteral("<RecLoc>\\s*[A-Za-z0-9]+\\s*</RecLoc>"));
+    return locator.match(request).hasMatch();
+}
+
+} // namespace
+
 void WebServiceHost::MakeEntry(const QString& entry) {
     m_screen.clear();
     const QString text = UnwrapTerminalEntry(entry);
-    // The next screen lives in the session that showed the first: a new session has none.
     const bool paging = text == QLatin1String("MD");
-    const xmlselect::Answer answer = onSession(
-        QStringLiteral("SubmitTerminalTransaction"),
-        {{QStringLiteral("Request"), text}, {QStringLiteral("IntermediateResponse"), QString()}},
-        !paging);
+    const QList<xmlselect::Parameter> parameters{
+        {QStringLiteral("Request"), text}, {QStringLiteral("IntermediateResponse"), QString()}};
+    // Paging past the last screen has nothing to show again on a new session.
+    const xmlselect::Answer answer =
+        onSession(QStringLiteral("SubmitTerminalTransaction"), parameters, paging && m_morePages);
     xmlselect::Screen screen = xmlselect::ParseScreen(answer.resultText);
+    if (paging) {
+        if (m_morePages)
+            ++m_pagesRead;
+    } else {
+        m_display = text;
+        m_pagesRead = 0;
+        if (OpensBooking(text))
+            m_bookingOpened = Call{QStringLiteral("SubmitTerminalTransaction"), parameters};
+    }
+    m_morePages = screen.moreFollows;
     m_screen = std::move(screen.lines);
     if (screen.moreFollows)
         m_screen.append(kMoreFollows);
@@ -280,10 +348,13 @@ QString WebServiceHost::ResponseLine(int index) {
 
 QString WebServiceHost::ExecuteXMLQuery(const QString& request, const QString& application) {
     Q_UNUSED(application)
-    const xmlselect::Answer answer =
-        onSession(QStringLiteral("SubmitXmlOnSession"),
-                  {{QStringLiteral("Request"), xmlselect::BareRequestElement(request), true},
-                   {QStringLiteral("Filter"), QLatin1String(xmlselect::kEmptyFilter), true}});
+    const QString method = QStringLiteral("SubmitXmlOnSession");
+    const QList<xmlselect::Parameter> parameters{
+        {QStringLiteral("Request"), xmlselect::BareRequestElement(request), true},
+        {QStringLiteral("Filter"), QLatin1String(xmlselect::kEmptyFilter), true}};
+    const xmlselect::Answer answer = onSession(method, parameters);
+    if (OpensBookingXml(request))
+        m_bookingOpened = Call{method, parameters};
     if (!answer.resultElement.isEmpty())
         return answer.resultElement;
     // A service may also return the reply as escaped text.

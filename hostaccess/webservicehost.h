@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace trov {
 
@@ -44,11 +45,13 @@ QString ShownUrl(const QUrl& url);
 // caller's thread serves its other events except user input. One call at a time is
 // sent on the session.
 //
-// A session token the host no longer knows (expired, unknown) gets one new session and
-// the call is repeated once; not so the paging entry "MD", whose screens stayed with the
-// lost session: it fails rather than end the response silently. A call that timed out or was
-// cancelled gives up its session (the host may still be working on it), so the next call begins a
-// new one. Every other fault and HTTP error is an AutomationError with the host's text.
+// A session token the host no longer knows (expired, unknown) gets one new session, which
+// is first brought to where the lost one was: the booking last opened (by its record
+// locator, over either channel) is opened again and, for the paging entry "MD", the
+// display being paged is entered again and paged to the screen last read. Then the call is
+// repeated once. A call that timed out or was cancelled gives up its session (the host may
+// still be working on it), so the next call begins a new one. Every other fault and HTTP
+// error is an AutomationError with the host's text.
 class WebServiceHost : public TerminalEmulation, public StructuredQuery {
 public:
     using LogLine = std::function<void(const QString&)>;
@@ -88,10 +91,21 @@ private:
     xmlselect::Answer call(const QString& method, const QList<xmlselect::Parameter>& parameters,
                            int timeoutMs);
     // A call on the session, beginning one first when there is none and, when the host no
-    // longer knows the token and repeatOnNewSession is set, once more on a new session.
-    // A fault is thrown.
+    // longer knows the token, once more on a new session brought to where the lost one
+    // was (paging: to the screen last read). A fault is thrown.
     xmlselect::Answer onSession(const QString& method, QList<xmlselect::Parameter> parameters,
-                                bool repeatOnNewSession = true);
+                                bool paging = false);
+    // One call with the session's token, beginning a session first when there is none.
+    xmlselect::Answer sendOnSession(const QString& method, QList<xmlselect::Parameter> parameters);
+    // Opens the last opened booking again on a new session and, when paging, enters the
+    // display again and pages to the screen last read. Throws AutomationError.
+    void restoreSession(bool paging);
+
+    // A call that opened a booking, repeated on a new session.
+    struct Call {
+        QString method;
+        QList<xmlselect::Parameter> parameters;
+    };
     void giveUpSession(const QString& why);
     void log(const QString& line) const;
 
@@ -101,6 +115,11 @@ private:
     HttpConnection m_http;
     QString m_token;
     QStringList m_screen;
+    std::optional<Call> m_bookingOpened;
+    QString m_display;   // the last entry but "MD"
+    int m_pagesRead = 0; // the screens "MD" has shown of it
+    bool m_morePages = false;
+    bool m_sessionGivenUp = false; // a call timed out or was cancelled since the last session
     bool m_busy = false;
 };
 

@@ -148,23 +148,43 @@ TEST(TrovCliWebService, CheckAndCalendarReadTheBookingOverTheWebService) {
     }
 }
 
-// Tokens that expire every few calls do not change the import: each expired call gets a
-// new session and is repeated. (A new session starts from the stand-in's open booking,
-// so the booking open at the start is the one imported here.)
+// Tokens that expire every few calls do not change the import of a booking that is not
+// the one open at the start: each new session opens the booking again, and one that ends
+// while a display is paged (the history display, which holds the agency code) shows it
+// again and pages on from where it was. The output, the warnings and the exchanges in the
+// log equal those of the folder.
 TEST(TrovCliWebService, TokensExpiringDuringTheImportChangeNothing) {
     const ProgramFolderWithConfig program;
-    StandIn standIn({QStringLiteral("--token-calls"), QStringLiteral("7")});
-    const QStringList args = ImportArgs(program, {});
-    const CliResult folder =
-        TrovCli(args + QStringList{QStringLiteral("--host"), kDemoHost}, program);
-    const CliResult web = TrovCli(args + QStringList{QStringLiteral("--host-url"), standIn.url()},
-                                  program, Account());
-    ASSERT_EQ(web.exitCode, 0) << web.err.toStdString();
-    EXPECT_EQ(web.out, folder.out);
-    const QJsonObject stats = standIn.stats();
-    EXPECT_GE(stats[QStringLiteral("expiredTokens")].toInt(), 3);
-    EXPECT_EQ(stats[QStringLiteral("sessionsBegun")].toInt(),
-              stats[QStringLiteral("expiredTokens")].toInt() + 1);
+    const QStringList args = ImportArgs(program, QStringLiteral("G4RPX9"));
+    const QString folderLog = program.filePath(QStringLiteral("folder.log"));
+    const CliResult folder = TrovCli(
+        args + QStringList{QStringLiteral("--host"), kDemoHost, QStringLiteral("--log"), folderLog},
+        program);
+    ASSERT_EQ(folder.exitCode, 0) << folder.err.toStdString();
+    ASSERT_TRUE(folder.out.contains("\"@ASOC=HLC\"")) << folder.out.left(2000).toStdString();
+    int pagedAgain = 0;
+    for (int calls = 4; calls <= 12; ++calls) {
+        StandIn standIn({QStringLiteral("--token-calls"), QString::number(calls)});
+        const QString webLog = program.filePath(QStringLiteral("web.log"));
+        const CliResult web =
+            TrovCli(args + QStringList{QStringLiteral("--host-url"), standIn.url(),
+                                       QStringLiteral("--log"), webLog},
+                    program, Account());
+        ASSERT_EQ(web.exitCode, 0) << calls << web.err.toStdString();
+        EXPECT_EQ(web.out, folder.out) << calls;
+        EXPECT_EQ(web.err, folder.err) << calls;
+        const QByteArray log = ReadAll(webLog);
+        EXPECT_EQ(Exchanges(log).join('\n').toStdString(),
+                  Exchanges(ReadAll(folderLog)).join('\n').toStdString())
+            << calls;
+        pagedAgain += int(log.count("Host session renewed: *HTD shown again and paged to screen"));
+        const QJsonObject stats = standIn.stats();
+        EXPECT_GE(stats[QStringLiteral("expiredTokens")].toInt(), 2) << calls;
+        EXPECT_EQ(stats[QStringLiteral("sessionsBegun")].toInt(),
+                  stats[QStringLiteral("expiredTokens")].toInt() + 1)
+            << calls;
+    }
+    EXPECT_GT(pagedAgain, 0) << "no session ended while the history display was paged";
 }
 
 // A host error that stops the command ends trov-cli with status 1 and the host's text on

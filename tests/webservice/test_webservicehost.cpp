@@ -120,18 +120,45 @@ TEST(WebServiceHost, AnExpiredTokenGetsOneNewSessionAndTheCallIsRepeated) {
     EXPECT_EQ(host.NumResponseLines(), 0);
     EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 3);
 
-    // The rest of a response stayed with the lost session: "MD" fails instead of reading
-    // an empty screen of a new one.
+    // The rest of a response stayed with the lost session: the new one opens the booking
+    // again, enters the display again and pages to where it was, so "MD" goes on.
+    HostSession simulated;
+    ASSERT_TRUE(HostConfig::createChannels(simulated, kDemoHost));
+    simulated.SendStructuredQuery(BookingRequest("G4RPX9"));
+    const QStringList history =
+        simulated.SendTerminalEntry(QStringLiteral("*HTD")).split(QStringLiteral("\r\n"));
+    auto screen = [&] {
+        QStringList lines;
+        for (int i = 0; i < host.NumResponseLines(); ++i)
+            lines.append(host.ResponseLine(i));
+        return lines;
+    };
+    host.ExecuteXMLQuery(BookingRequest("G4RPX9"), {});
     host.MakeEntry(QStringLiteral("<FORMAT>*HTD</FORMAT>"));
-    EXPECT_EQ(host.ResponseLine(host.NumResponseLines() - 1), QStringLiteral(")<SOM/>"));
+    QStringList read = screen();
+    host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>"));
+    read += screen();
     standIn.control(QStringLiteral("/control/expire"));
+    host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>"));
+    read += screen();
+    read.removeAll(QStringLiteral(")<SOM/>"));
+    EXPECT_EQ(read.join(u'|'), history.mid(0, history.size() - 1).join(u'|'))
+        << "three screens of G4RPX9's history, the last read on the new session";
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Host session renewed: *HTD shown again and paged to screen 2")));
+    EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 4);
+
+    // When the new session cannot show the display again, "MD" fails with the reason
+    // instead of ending the response silently.
+    host.MakeEntry(QStringLiteral("<FORMAT>*HTD</FORMAT>"));
+    standIn.control(QStringLiteral("/control/expire"));
+    standIn.control(QStringLiteral("/control/fault?method=SubmitTerminalTransaction&contains=*HTD"
+                                   "&text=SYSTEM%20BUSY"));
     EXPECT_EQ(ThrownMessage([&] { host.MakeEntry(QStringLiteral("<FORMAT>MD</FORMAT>")); }),
-              QStringLiteral("The host session ended before the rest of the response was read: "
-                             "Invalid or expired session token"));
-    EXPECT_FALSE(host.hasSession());
+              QStringLiteral("The host session ended, and on the new one *HTD could not be shown "
+                             "again: SYSTEM BUSY"));
     host.MakeEntry(QStringLiteral("<FORMAT>+J</FORMAT>"));
     EXPECT_EQ(host.NumResponseLines(), 2);
-    EXPECT_EQ(standIn.stats()[QStringLiteral("sessionsBegun")].toInt(), 4);
 }
 
 TEST(WebServiceHost, FaultsAndHttpErrorsBecomeTheChannelsError) {
