@@ -314,19 +314,21 @@ void WebServiceHost::MakeEntry(const QString& entry) {
     const bool paging = text == QLatin1String("MD");
     const QList<xmlselect::Parameter> parameters{
         {QStringLiteral("Request"), text}, {QStringLiteral("IntermediateResponse"), QString()}};
-    // Paging past the last screen has nothing to show again on a new session.
-    const xmlselect::Answer answer =
-        onSession(QStringLiteral("SubmitTerminalTransaction"), parameters, paging && m_morePages);
-    xmlselect::Screen screen = xmlselect::ParseScreen(answer.resultText);
-    if (paging) {
-        if (m_morePages)
-            ++m_pagesRead;
-    } else {
+    if (!paging) {
+        // A new display, even one that fails, ends the paging of the last.
         m_display = text;
         m_pagesRead = 0;
-        if (OpensBooking(text))
-            m_bookingOpened = Call{QStringLiteral("SubmitTerminalTransaction"), parameters};
+        m_morePages = false;
     }
+    // Paging past the last screen has nothing to show again on a new session.
+    const bool pagingOn = paging && m_morePages;
+    const xmlselect::Answer answer =
+        onSession(QStringLiteral("SubmitTerminalTransaction"), parameters, pagingOn);
+    xmlselect::Screen screen = xmlselect::ParseScreen(answer.resultText);
+    if (pagingOn)
+        ++m_pagesRead;
+    if (!paging && OpensBooking(text))
+        m_bookingOpened = Call{QStringLiteral("SubmitTerminalTransaction"), parameters};
     m_morePages = screen.moreFollows;
     m_screen = std::move(screen.lines);
     if (screen.moreFollows)
