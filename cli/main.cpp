@@ -1,4 +1,5 @@
 // trov-cli: the main program's work without windows, for batch use, support and tests.
+#include "base/runtimefolder.h"
 #include "cli_commands.h"
 
 #include "base/privatefolder.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    trov::PrepareRuntimeFolder();
     trov::cli::GuardStandardOutput();
     // SIGTERM and SIGINT during a conversion first stop the converter and remove the
     // itinerary's private folder; the run then ends by the signal.

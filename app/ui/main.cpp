@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/runtimefolder.h"
 #include "base/webenginestart.h"
 #include "desktopprompter.h"
 #include "hostaccess/hostconfig.h"
@@ -43,6 +44,7 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    trov::PrepareRuntimeFolder();
     bool verbose = false;
     for (int i = 1; i < argc; ++i)
         verbose = verbose || std::strcmp(argv[i], "--verbose") == 0;

@@ -2,6 +2,7 @@
 // link the engine. trov-pdf [--verbose] [--allow FILE]... [--] HTML PDF. Exit 0 when PDF
 // was written, 1 when the conversion failed, 2 on bad arguments; the reason of a failure
 // is one line on standard output, the engine's diagnostics go to standard error.
+#include "base/runtimefolder.h"
 #include "base/webenginestart.h"
 #include "editor/ui/webenginepdfconverter.h"
 
@@ -34,6 +35,7 @@ bool IsVerbose(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    trov::PrepareRuntimeFolder();
     trov::PrepareWebEngineStart({.headless = true, .verbose = IsVerbose(argc, argv)});
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trov-pdf"));

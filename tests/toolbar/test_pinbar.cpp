@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace trov;
 using namespace trov::test;
@@ -104,4 +105,56 @@ TEST_F(PinbarTest, ProgramInstallsAndRemovesTheButton) {
     run = runPinbar({"-u", "C:\\fp\\Wayfolio\\Trov.exe"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(ReadBytes(m_prefix.toolbarFile()), Utf16LEWithBom(kEmptyToolbar));
+}
+
+// Without anyone to see a box (no display at all, a platform that draws nowhere, a
+// display that cannot be opened) the message goes to standard error and the status
+// says it failed; the program neither aborts nor waits.
+TEST_F(PinbarTest, MessagesWithoutADisplayGoToStandardError) {
+    const QString program = QStringLiteral(TROV_PROGRAM_DIR "/pinbar");
+    m_prefix.setSystemReg(""); // Galileo is not installed: the run has an error to tell
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QString>> set;
+    };
+    const Case cases[] = {
+        {"no display", {}},
+        {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}},
+        {"display that cannot be opened", {{"DISPLAY", ":65123"}}},
+    };
+    const QList<QStringList> argumentLists = {{"--no-such-option"},
+                                              {"-u", "C:\\fp\\Wayfolio\\Trov.exe"}};
+    for (const Case& c : cases) {
+        for (const QStringList& arguments : argumentLists) {
+            SCOPED_TRACE(std::string(c.name) + ": " + arguments.join(' ').toStdString());
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name :
+                 {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                environment.remove(name);
+            environment.insert("WINEPREFIX", m_prefix.path());
+            environment.insert("TMPDIR", temp.path());
+            for (const auto& [name, value] : c.set)
+                environment.insert(name, value);
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, arguments);
+            const bool finished = process.waitForFinished(60000);
+            if (!finished) {
+                process.kill();
+                process.waitForFinished();
+            }
+            ASSERT_TRUE(finished) << "pinbar is waiting for a box nobody sees";
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+            EXPECT_TRUE(
+                err.contains("pinbar: error: Registry value (default) of key HKEY_LOCAL_MACHINE"))
+                << err.toStdString();
+            EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(m_prefix.toolbarFile()));
+        }
+    }
 }

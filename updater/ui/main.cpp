@@ -2,6 +2,7 @@
 // agency's download location. "update --batch" runs without a window.
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/runtimefolder.h"
 #include "hostaccess/hostconfig.h"
 #include "platform/ui/messageboxprompter.h"
 #include "platform/wineprefix.h"
@@ -48,6 +49,7 @@ int RunWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps& steps) {
 } // namespace
 
 int main(int argc, char** argv) {
+    trov::PrepareRuntimeFolder();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
