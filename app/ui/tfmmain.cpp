@@ -13,6 +13,7 @@
 #include "booking/ui/tfmtransdata.h"
 #include "compose/ui/tfmetisetup.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "helpwindow.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
 #include "hostaccess/ui/tfmhostconnection.h"
@@ -150,6 +151,7 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
         m_tableWindow->setTranslationCode(code);
         m_companyWindow->setTranslationCode(code);
     });
+    m_help = new HelpMenu(*this);
     updateFunctionActions();
     applyLanguageToAll();
     m_built = true;
@@ -520,6 +522,8 @@ void TFmMain::applyLanguageToAll() {
                                                QStringLiteral("Translation")));
     for (QAction* action : m_functionActions)
         action->setText(ini.readString(kMainSection, action->objectName(), action->text()));
+    if (m_help)
+        m_help->applyLanguage(ini);
     for (const QString& name : kLanguageOrder)
         if (QWidget* form = m_residents.value(name))
             ApplyLanguage(form, ini);
@@ -545,6 +549,7 @@ void TFmMain::writeLanguageFiles() {
             extra.append({QStringLiteral("AtnTranslation"), m_translationMenu->title()});
             for (QAction* action : m_functionActions)
                 extra.append({action->objectName(), action->text()});
+            extra.append(m_help->languageKeys());
         }
         saveLanguageSection(form, extra);
     }

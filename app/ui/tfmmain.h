@@ -22,6 +22,7 @@ class QTimer;
 namespace trov {
 
 class DeveloperSignOnService;
+class HelpMenu;
 class InstanceChannel;
 class Prompter;
 class TranslationService;
@@ -124,6 +125,7 @@ public:
     QAction* functionAction(const QString& name) const;
     UpdateService* updateService() const { return m_update; }
     TranslationService* translationService() const { return m_translation; }
+    HelpMenu* helpMenu() const { return m_help; }
 
 Q_SIGNALS:
     // The translation data was switched (windows showing Chinese columns follow).
@@ -187,6 +189,7 @@ private:
     UpdateService* m_update = nullptr;
     TranslationService* m_translation = nullptr;
     DeveloperSignOnService* m_signOn = nullptr;
+    HelpMenu* m_help = nullptr;
 
     TFmHtmlEdit* m_editor = nullptr;
     TFmLog* m_log = nullptr;

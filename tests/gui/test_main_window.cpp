@@ -73,6 +73,7 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
                                            QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
                                            QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
                                            QStringLiteral("FmPno"), QStringLiteral("FmBand"),
+                                           QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
                                            QStringLiteral("FmDownLoadFile")}));
     struct Expect {
         const char *section, *key, *value;
