@@ -52,10 +52,11 @@ const char* const kUsage =
     "\n"
     "--folder defaults to the folder of trov-cli itself (the program folder).\n"
     "HOST is --host DIR (a simulated host folder) or --host-url URL (the whole endpoint of\n"
-    "the host's XML Select web service, https:// only); without either, TROV_HOST names a\n"
-    "folder, else section [Host] of Trov.ini chooses. The web service's profile, user and\n"
-    "password come from TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each\n"
-    "else from [Host]. A host error that stops the command ends it with status 1.\n";
+    "the host's XML Select web service: https://, or http:// for a loopback address such\n"
+    "as 127.0.0.1); without either, TROV_HOST names a folder, else section [Host] of\n"
+    "Trov.ini chooses. The web service's profile, user and password come from\n"
+    "TROV_HOST_PROFILE, TROV_HOST_USER and TROV_HOST_PASSWORD, each else from [Host].\n"
+    "A host error that stops the command ends it with status 1.\n";
 
 QString HelpOptionName() {
     return QStringLiteral("help");
@@ -73,8 +74,9 @@ QList<QCommandLineOption> HostOptions() {
     return {
         {QStringLiteral("host"), QStringLiteral("A simulated host folder."), QStringLiteral("DIR")},
         {QStringLiteral("host-url"),
-         QStringLiteral("The whole endpoint of the host's XML Select web service "
-                        "(https:// only)."),
+         QStringLiteral("The whole endpoint of the host's XML Select web service: "
+                        "https://, or http:// for a loopback address (127.0.0.1, [::1]) "
+                        "such as a local stand-in."),
          QStringLiteral("URL")}};
 }
 

@@ -10,13 +10,19 @@ It listens on 127.0.0.1 only and prints its endpoint URL as the first line of st
 output. HTTP Basic authentication is checked on every call; the expected password comes
 from the environment variable STANDIN_PASSWORD (never from the command line).
 
-Control paths for tests (GET, no authentication):
+Control paths for tests and fault drills (GET on the same address, no authentication):
   /control/stats                        counters as JSON
   /control/expire                       every session token expires now
   /control/fault?method=M&contains=T&text=F[&times=N]
-                                        the next N calls of M whose parameters contain T
-                                        answer a SOAP fault with text F
+                                        the next N calls (default 1) of method M whose
+                                        parameters contain T answer a SOAP fault with text F
   /control/stall?method=M&ms=N          the next call of M answers N ms late
+M is one of BeginSession, SubmitTerminalTransaction, SubmitXmlOnSession, EndSession.
+For example, to refuse the next booking request:
+  curl 'http://127.0.0.1:8470/control/fault?method=SubmitXmlOnSession&contains=TicketInfoDisplay&text=INVALID+RECORD+LOCATOR'
+
+It runs until it is stopped: Ctrl+C in its terminal, or "kill %1" (or kill PID) when it
+was started in the background with "&".
 """
 
 import argparse
@@ -426,7 +432,9 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    summary, _, details = __doc__.partition("\n\n")
+    parser = argparse.ArgumentParser(description=summary, epilog=details,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--host", required=True, help="simulated-host folder (holds host.json)")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: any free)")
     parser.add_argument("--user", default="DEMO", help="expected user name")
