@@ -70,8 +70,7 @@ QString TFmAbout::versionLine() {
              QString::fromLatin1(qVersion()));
 }
 
-TFmAbout::TFmAbout(const ProgramLocations& where, QWidget* parent)
-    : QDialog(parent), m_libraries(new QTableWidget(this)) {
+TFmAbout::TFmAbout(const ProgramLocations& where, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("關於 Wayfolio"));
 
@@ -107,6 +106,7 @@ TFmAbout::TFmAbout(const ProgramLocations& where, QWidget* parent)
     auto* librariesLabel = new QLabel(QStringLiteral("本程式連結的程式庫及其授權:"), this);
     librariesLabel->setObjectName(QStringLiteral("LbLibraries"));
     const QList<LinkedLibrary> libraries = LinkedLibraries();
+    m_libraries = new QTableWidget(this); // after its label: "make INI" writes them in this order
     m_libraries->setObjectName(QStringLiteral("GridLibraries"));
     m_libraries->setColumnCount(2);
     m_libraries->setHorizontalHeaderLabels({QStringLiteral("程式庫"), QStringLiteral("授權")});

@@ -49,7 +49,7 @@ public:
     static QString versionLine();
 
 private:
-    QTableWidget* m_libraries;
+    QTableWidget* m_libraries = nullptr;
 };
 
 // The main window's Help menu: the guide and the About box.

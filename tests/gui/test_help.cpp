@@ -5,6 +5,7 @@
 #include "base/prompter.h"
 #include "platform/protectedvalue.h"
 #include "tests/support/guifixture.h"
+#include "tests/support/qstringprinter.h"
 
 #include <QAction>
 #include <QLabel>
@@ -212,4 +213,39 @@ TEST(AboutBoxTest, LibrariesAreThoseTheProgramLinks) {
     for (const LinkedLibrary& library : listed)
         EXPECT_TRUE(used.contains(library.name))
             << "the program does not link " << library.name.toStdString();
+}
+
+// "Make INI" writes the guide's and the About box's sections and the menu's keys; the
+// shipped Traditional Chinese file holds exactly those keys with the designed texts.
+TEST(HelpLanguageKeysTest, MakeIniWritesTheKeysTheShippedFilesHold) {
+    trovtest::ProgramFolderCopy folder{trovtest::ProgramFolderCopy::Contents::Databases};
+    QTemporaryDir records;
+    RecordingPrompter prompter;
+    MainOptions options;
+    options.programFolder = folder.path();
+    options.developerMode = true;
+    options.recordFolder = records.path();
+    TFmMain main(options, prompter);
+    main.writeLanguageFiles();
+
+    const IniFile written(folder.filePath(QStringLiteral("ct.ini")));
+    const IniFile shipped(QStringLiteral(TROV_SOURCE_DIR "/demo/download/ct.ini"));
+    for (const char* section : {"FmHelp", "FmAbout"}) {
+        SCOPED_TRACE(section);
+        const QStringList keys = written.sectionKeys(section);
+        EXPECT_FALSE(keys.isEmpty());
+        EXPECT_EQ(keys, shipped.sectionKeys(section));
+        // Without a language file a window's title is its component name, as for every
+        // dialog "make INI" creates; the other texts are the designed ones.
+        for (const QString& key : keys) {
+            if (key != QStringLiteral("Caption")) {
+                EXPECT_EQ(written.readString(section, key), shipped.readString(section, key))
+                    << key.toStdString();
+            }
+        }
+    }
+    for (const char* key : {"MnHelp", "AtnHelp", "AtnAbout"}) {
+        EXPECT_FALSE(written.readString("FmMain", key).isEmpty()) << key;
+        EXPECT_EQ(written.readString("FmMain", key), shipped.readString("FmMain", key)) << key;
+    }
 }
