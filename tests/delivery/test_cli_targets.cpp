@@ -99,7 +99,10 @@ protected:
                more;
     }
     QProcessEnvironment environment() const {
-        return TrovCliEnvironment({{Q("TMPDIR"), temp.path()}});
+        // The session's runtime folder lies elsewhere, as a desktop session's does, so
+        // the temporary folder holds only what the conversion leaves.
+        return TrovCliEnvironment(
+            {{Q("TMPDIR"), temp.path()}, {Q("XDG_RUNTIME_DIR"), runtime.path()}});
     }
     CliRun run(const QStringList& args) const {
         return FinishTrovCli(*StartTrovCli(args, environment()));
@@ -124,6 +127,7 @@ protected:
     trovtest::ProgramFolderCopy program;
     QTemporaryDir out;
     QTemporaryDir temp;
+    QTemporaryDir runtime;
     QString cliProgram = Q(TROV_PROGRAM_DIR "/trov-cli");
 };
 
