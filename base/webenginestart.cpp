@@ -52,6 +52,10 @@ void PrepareWebEngineStart(const WebEngineStart& start) {
         AddSwitch(flags, QByteArrayLiteral("--no-sandbox"));
     if (!start.verbose)
         AddSwitch(flags, QByteArrayLiteral("--log-level"), QByteArrayLiteral("3"));
+    // Every page a program shows is its own local document (the editor, the template
+    // bands, the page being converted), so one renderer serves them all; Chromium would
+    // otherwise start one per page, some 70 MiB each.
+    AddSwitch(flags, QByteArrayLiteral("--renderer-process-limit"), QByteArrayLiteral("1"));
     qputenv(kFlagsVariable, flags);
     // Qt's start-up notes (the graphics set-up, the runtime folder) are diagnostics, not
     // messages for the user; errors still come through.

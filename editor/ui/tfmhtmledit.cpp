@@ -17,6 +17,7 @@
 #include "platform/settings.h"
 #include "platform/ui/editorpage.h"
 #include "platform/ui/languageui.h"
+#include "platform/ui/sharedwebprofile.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -51,7 +52,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -157,10 +157,9 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser"));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_profile = new QWebEngineProfile(this); // off the record: nothing is stored
     m_interceptor = new LocalOnlyInterceptor(this);
-    m_profile->setUrlRequestInterceptor(m_interceptor);
-    m_page = new EditorPage(m_profile, this);
+    m_page = new EditorPage(SharedWebProfile(), this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
     m_view->setPage(m_page);
 
     m_etiSetup = new TFmEtiSetup(workspace.settings(), workspace.state(), this);
@@ -203,7 +202,7 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
 }
 
 TFmHtmlEdit::~TFmHtmlEdit() {
-    // The page goes before the profile it lives in.
+    // The page goes before the interceptor it asks.
     delete m_view;
     delete m_page;
 }

@@ -28,7 +28,6 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QWebEnginePage;
-class QWebEngineProfile;
 class QWebEngineView;
 
 namespace trov {
@@ -242,7 +241,6 @@ private:
     QSpinBox* m_pageNum = nullptr;
     QPlainTextEdit* m_mmCmd = nullptr;
     QWebEngineView* m_view = nullptr;
-    QWebEngineProfile* m_profile = nullptr;
     EditorPage* m_page = nullptr;
     LocalOnlyInterceptor* m_interceptor = nullptr;
     TFmEtiSetup* m_etiSetup = nullptr;

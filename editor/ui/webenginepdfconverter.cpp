@@ -2,6 +2,7 @@
 
 #include "editor/printscripts.h"
 #include "platform/ui/localonlyinterceptor.h"
+#include "platform/ui/sharedwebprofile.h"
 
 #include "base/atomicfile.h"
 #include "base/errors.h"
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
@@ -63,11 +63,9 @@ WebEnginePdfConverter::WebEnginePdfConverter(int limitMs, QObject* parent)
 void WebEnginePdfConverter::startEngine() {
     if (m_page)
         return;
-    // Off the record: nothing of the itinerary is cached on disk.
-    m_profile = new QWebEngineProfile(this);
     m_interceptor = new LocalOnlyInterceptor(this);
-    m_profile->setUrlRequestInterceptor(m_interceptor);
-    m_page = new QWebEnginePage(m_profile, this);
+    m_page = new QWebEnginePage(SharedWebProfile(), this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
     LockDown(m_page->settings());
 }
 
@@ -79,7 +77,7 @@ void WebEnginePdfConverter::prepare() {
 }
 
 WebEnginePdfConverter::~WebEnginePdfConverter() {
-    // The page goes before its profile.
+    // The page goes before the interceptor it asks.
     delete m_page;
     m_page = nullptr;
 }

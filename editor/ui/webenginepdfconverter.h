@@ -8,7 +8,6 @@
 #include <memory>
 
 class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace trov {
 class LocalOnlyInterceptor;
@@ -41,7 +40,6 @@ private:
     // (a save to HTML) does not start the engine, which needs a GUI application.
     void startEngine();
 
-    QWebEngineProfile* m_profile = nullptr;
     LocalOnlyInterceptor* m_interceptor = nullptr;
     QWebEnginePage* m_page = nullptr;
     int m_limitMs;

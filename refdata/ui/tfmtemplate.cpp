@@ -3,6 +3,7 @@
 #include "bandsourceeditor.h"
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "platform/ui/sharedwebprofile.h"
 #include "recordnavigator.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
@@ -126,8 +127,7 @@ TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLan
         const QColor colour = QColorDialog::getColor(Qt::black, window());
         return colour.isValid() ? colour.name(QColor::HexRgb).toUpper() : QString();
     };
-    m_profile = new QWebEngineProfile(this); // off the record
-    m_profile->setUrlRequestInterceptor(new ResourcesOnly(m_profile));
+    m_interceptor = new ResourcesOnly(this);
 
     auto* top = new QWidget(this);
     buildTopPanel(top);
@@ -160,7 +160,7 @@ TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLan
 }
 
 TFmTemplate::~TFmTemplate() {
-    // The pages go before the profile they use.
+    // The pages go before the interceptor they ask.
     for (const auto& band : m_bands)
         delete band->view;
 }
@@ -370,7 +370,6 @@ void TFmTemplate::buildBands() {
         {"Tab_Car", "租車", "MmCar", "HtmlCar"},
         {"Tab_Footer", "頁尾", "MmFooter", "HtmlFooter"},
     };
-    const QString pageHtml = TemplatePageHtml();
     for (int i = 0; i < BandNames().size(); ++i) {
         auto band = std::make_unique<Band>();
         band->field = BandNames()[i];
@@ -381,7 +380,8 @@ void TFmTemplate::buildBands() {
         band->view = new QWebEngineView(band->tab);
         band->view->setObjectName(QString::fromLatin1(designs[i].visual));
         band->view->setContextMenuPolicy(Qt::NoContextMenu);
-        band->page = new BandPage(m_profile, band->view);
+        band->page = new BandPage(SharedWebProfile(), band->view);
+        band->page->setUrlRequestInterceptor(m_interceptor);
         band->view->setPage(band->page);
         auto* layout = new QVBoxLayout(band->tab);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -392,7 +392,6 @@ void TFmTemplate::buildBands() {
         Band* raw = band.get();
         connect(band->page, &QWebEnginePage::loadFinished, this,
                 [this, raw](bool) { bandPageLoaded(*raw); });
-        band->page->setHtml(pageHtml, QUrl(QStringLiteral("qrc:/refdata/template.htm")));
         m_bands.push_back(std::move(band));
     }
 }
@@ -438,8 +437,21 @@ void TFmTemplate::loadModel() {
 
 void TFmTemplate::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    loadBandPages();
     if (!hasUnsavedEdits())
         loadBands();
+}
+
+void TFmTemplate::loadBandPages() {
+    // The pages and their renderer cost memory for as long as the program runs, so they
+    // are made only once the agent opens the window; until then the bands live in their
+    // source views alone.
+    if (m_pagesRequested)
+        return;
+    m_pagesRequested = true;
+    const QString pageHtml = TemplatePageHtml();
+    for (const auto& band : m_bands)
+        band->page->setHtml(pageHtml, QUrl(QStringLiteral("qrc:/refdata/template.htm")));
 }
 
 void TFmTemplate::showRow(int row) {

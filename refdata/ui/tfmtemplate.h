@@ -16,7 +16,7 @@ class QLineEdit;
 class QTabWidget;
 class QToolButton;
 class QWebEnginePage;
-class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 namespace trov {
@@ -94,7 +94,8 @@ public:
     QComboBox* typeList() const { return m_type; }
     QToolButton* sourceButton() const { return m_source; }
     QList<QWidget*> formattingControls() const { return m_formatting; }
-    // Whether every visual editor has loaded its page.
+    // Whether every visual editor has loaded its page (they load when the window is
+    // first shown).
     bool isReady() const;
     // Runs script in the visual editor of band (isolated world); done gets its result.
     void runInBand(const QString& band, const QString& script,
@@ -119,6 +120,7 @@ private:
     void showFields();
     void setField(const QString& field, const QString& value);
     void execCommand(const QString& name, const QString& value = {}, bool selectInserted = false);
+    void loadBandPages();
     void bandPageLoaded(Band& band);
     int tabOf(const Band& band) const;
 
@@ -126,9 +128,10 @@ private:
     int m_row = -1;
     bool m_sourceView = false; // the source views instead of the visual editors
     bool m_showing = false;
+    bool m_pagesRequested = false;
     std::vector<std::unique_ptr<Band>> m_bands;
     Band* m_currentBand = nullptr;
-    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineUrlRequestInterceptor* m_interceptor = nullptr; // every band page's
 
     QLineEdit* m_sno = nullptr;
     QLineEdit* m_name = nullptr;

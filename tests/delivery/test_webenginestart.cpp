@@ -19,11 +19,20 @@ TEST(WebEngineStart, AddsItsSwitchesOnceAndKeepsTheGivenOnes) {
         QByteArray expected;
     };
     const Case cases[] = {
-        {"", {.verbose = true}, root ? "--no-sandbox" : ""},
-        {"", {}, root ? "--no-sandbox --log-level=3" : "--log-level=3"},
-        {"--disable-gpu", {.testing = true, .verbose = true}, "--disable-gpu --no-sandbox"},
-        // A level or sandbox switch of the environment is not overridden or repeated.
-        {" --log-level=0  --no-sandbox ", {.testing = true}, "--log-level=0 --no-sandbox"},
+        {"",
+         {.verbose = true},
+         root ? "--no-sandbox --renderer-process-limit=1" : "--renderer-process-limit=1"},
+        {"",
+         {},
+         root ? "--no-sandbox --log-level=3 --renderer-process-limit=1"
+              : "--log-level=3 --renderer-process-limit=1"},
+        {"--disable-gpu",
+         {.testing = true, .verbose = true},
+         "--disable-gpu --no-sandbox --renderer-process-limit=1"},
+        // A switch of the environment is not overridden or repeated.
+        {" --log-level=0  --no-sandbox --renderer-process-limit=4",
+         {.testing = true},
+         "--log-level=0 --no-sandbox --renderer-process-limit=4"},
     };
     for (const Case& c : cases) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.given);

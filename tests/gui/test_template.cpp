@@ -25,6 +25,8 @@ protected:
         ASSERT_EQ(da->openAll(), QStringList());
         window = std::make_unique<TFmTemplate>(*da, prompter, QStringLiteral("c"));
         window->resize(1000, 700);
+        EXPECT_FALSE(window->isReady()); // its pages load when it is first shown
+        window->show();
         ASSERT_TRUE(WaitUntil([this] { return window->isReady(); }));
         settle();
     }
