@@ -1,6 +1,7 @@
 #include "filedownload.h"
 
 #include "base/atomicfile.h"
+#include "base/clock.h"
 #include "base/errors.h"
 
 #include <QDir>
@@ -11,6 +12,16 @@
 #include <QTimer>
 
 namespace trov {
+namespace {
+
+// A source dated ahead of this workstation's clock gets the clock's time, so that a date
+// far ahead cannot keep later copies of the file out.
+QDateTime NotAheadOfClock(const QDateTime& time) {
+    const QDateTime now = Clock::now();
+    return time.isValid() && time > now ? now : time;
+}
+
+} // namespace
 
 FileDownload::FileDownload(QString source, QString destination, QObject* parent)
     : QObject(parent), m_source(std::move(source)), m_destination(std::move(destination)),
@@ -36,7 +47,7 @@ void FileDownload::start() {
                                            .arg(QDir::toNativeSeparators(info.filePath())));
                 return;
             }
-            m_sourceTime = info.lastModified();
+            m_sourceTime = NotAheadOfClock(info.lastModified());
             if (destinationIsCurrent()) {
                 finish(Result::No);
                 return;
@@ -77,7 +88,8 @@ void FileDownload::headerDone() {
         finish(Result::Cancel, reply->errorString());
         return;
     }
-    m_sourceTime = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+    m_sourceTime =
+        NotAheadOfClock(reply->header(QNetworkRequest::LastModifiedHeader).toDateTime());
     if (destinationIsCurrent()) {
         finish(Result::No);
         return;

@@ -14,7 +14,8 @@ namespace trov {
 // Fetches one file when the source is newer than the local copy: the source's headers
 // first (its last-modified time), then, unless the destination is at least as new, the
 // whole file. The file is written beside the destination and renamed into place, so a
-// failed download leaves the old file untouched; it then gets the source's time.
+// failed download leaves the old file untouched; it then gets the source's time (the
+// workstation's clock for a source dated ahead of it).
 // Sources are http, https and local files (file: addresses or plain paths).
 class FileDownload : public QObject {
     Q_OBJECT

@@ -2,6 +2,9 @@
 
 #include "app/processlist.h"
 #include "app/updatesignature.h"
+#include "base/atomicfile.h"
+#include "base/clock.h"
+#include "base/errors.h"
 #include "base/paths.h"
 #include "platform/settings.h"
 
@@ -30,17 +33,30 @@ void UpdateService::start(const QString& downloadBase) {
         finish(false);
         return;
     }
-    // Downloaded code runs only when it carries the agency's signature: without the key
-    // to check it with nothing is fetched, and the signature comes before the program.
+    // Downloaded code runs only when the agency's signed release vouches for it: without
+    // the key to check the release with nothing is fetched, and the release comes first.
     m_publicKey = m_settings.updatePublicKey();
     if (const QString problem = PublicKeyProblem(m_publicKey); !problem.isEmpty()) {
         Q_EMIT failed(problem + QStringLiteral(" The update is not started."));
         finish(false);
         return;
     }
-    m_source = downloadBase + QLatin1Char('/') + ExecutableName(QStringLiteral("update"));
-    fetch(SignatureOf(m_source), SignatureOf(updater),
-          [this](FileDownload& download) { signatureFetched(download); });
+    m_work = std::make_unique<QTemporaryDir>();
+    if (!m_work->isValid()) {
+        Q_EMIT failed(QStringLiteral("Cannot make a temporary folder for the release manifest: "
+                                     "%1. The update is not started.")
+                          .arg(m_work->errorString()));
+        finish(false);
+        return;
+    }
+    m_base = downloadBase + QLatin1Char('/');
+    m_source = m_base + ExecutableName(QStringLiteral("update"));
+    fetch(m_base + QString::fromLatin1(kManifestName), manifestPart(kManifestName),
+          [this](FileDownload& download) { manifestFetched(download); });
+}
+
+QString UpdateService::manifestPart(const char* name) const {
+    return m_work->filePath(QString::fromLatin1(name));
 }
 
 void UpdateService::fetch(const QString& source, const QString& destination,
@@ -56,10 +72,68 @@ void UpdateService::fetch(const QString& source, const QString& destination,
     download->start();
 }
 
+void UpdateService::manifestFetched(FileDownload& download) {
+    if (download.result() == FileDownload::Result::Cancel) {
+        Q_EMIT failed(QStringLiteral("The release manifest cannot be fetched: %1 The update is "
+                                     "not started.")
+                          .arg(download.errorText()));
+        finish(false);
+        return;
+    }
+    fetch(m_base + QString::fromLatin1(kManifestSignatureName),
+          manifestPart(kManifestSignatureName),
+          [this](FileDownload& next) { signatureFetched(next); });
+}
+
 void UpdateService::signatureFetched(FileDownload& download) {
     if (download.result() == FileDownload::Result::Cancel) {
-        // An unsigned program is not fetched.
-        Q_EMIT failed(download.errorText());
+        Q_EMIT failed(QStringLiteral("The signature of the release manifest cannot be fetched: "
+                                     "%1 The update is not started.")
+                          .arg(download.errorText()));
+        finish(false);
+        return;
+    }
+    const QByteArray json = ReadWholeFile(manifestPart(kManifestName));
+    const QByteArray signature = ReadWholeFile(manifestPart(kManifestSignatureName));
+    if (IsSignedBy(json, signature, DecodePublicKey(m_publicKey))) {
+        accept(std::nullopt);
+        return;
+    }
+    // Signed by another key: while the agency rotates its key, the previous key's
+    // signature is published beside it.
+    fetch(m_base + QString::fromLatin1(kManifestPreviousSignatureName),
+          manifestPart(kManifestPreviousSignatureName),
+          [this](FileDownload& next) { previousSignatureFetched(next); });
+}
+
+void UpdateService::previousSignatureFetched(FileDownload& download) {
+    if (download.result() == FileDownload::Result::Cancel)
+        accept(QByteArray()); // none published: the manifest is refused below
+    else
+        accept(ReadWholeFile(manifestPart(kManifestPreviousSignatureName)));
+}
+
+void UpdateService::accept(const std::optional<QByteArray>& previousSignature) {
+    try {
+        const QByteArray json = ReadWholeFile(manifestPart(kManifestName));
+        const QByteArray signature = ReadWholeFile(manifestPart(kManifestSignatureName));
+        const auto previous = [&]() -> std::optional<QByteArray> {
+            if (previousSignature && previousSignature->isEmpty())
+                return std::nullopt;
+            return previousSignature;
+        };
+        const ReleaseManifest manifest =
+            AcceptReleaseManifest(json, signature, previous, DecodePublicKey(m_publicKey),
+                                  m_settings.updateRelease(), Clock::now());
+        const ReleaseFile* entry = manifest.file(ExecutableName(QStringLiteral("update")));
+        if (!entry)
+            throw Error(QStringLiteral("%1 of release %2 does not list the updater \"%3\".")
+                            .arg(QString::fromLatin1(kManifestName))
+                            .arg(manifest.release)
+                            .arg(ExecutableName(QStringLiteral("update"))));
+        m_entry = *entry;
+    } catch (const Error& e) {
+        Q_EMIT failed(e.message() + QStringLiteral(" The update is not started."));
         finish(false);
         return;
     }
@@ -77,10 +151,11 @@ void UpdateService::programFetched(FileDownload& download) {
     const bool fetched = download.result() != FileDownload::Result::Cancel;
     if (!fetched)
         Q_EMIT failed(download.errorText());
-    // A failed fetch leaves the updater in place, which is started when it is signed.
+    // A failed fetch leaves the updater in place, which is started when the release
+    // lists it.
     bool started = false;
     if (!download.headerFailed() && (fetched || QFileInfo::exists(updater))) {
-        const QString problem = StartSignedUpdate(updater, m_publicKey, m_start);
+        const QString problem = StartListedUpdate(updater, m_entry, m_start);
         started = problem.isEmpty();
         if (!started) {
             if (m_hadUpdater && QFile::remove(updater))
@@ -94,6 +169,7 @@ void UpdateService::programFetched(FileDownload& download) {
 
 void UpdateService::finish(bool started) {
     m_running = false;
+    m_work.reset();
     Q_EMIT finished(started);
 }
 

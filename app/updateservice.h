@@ -1,22 +1,29 @@
 #pragma once
 
 #include "app/filedownload.h"
+#include "app/updatesignature.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace trov {
 
 class ProcessList;
 class Settings;
 
-// Fetches the agency's updater and starts it: its detached signature first, then the
-// program, which runs only when the signature is the agency's (the public key of the
-// settings). The updater in place is kept aside while the new one comes, and given back
-// when the new one cannot be started. Every outcome ends with finished().
+// Fetches the agency's updater and starts it: the release manifest and its signature
+// first (checked with the public key of the settings, against the release the
+// workstation accepted), then the program, which runs only when its size and SHA-256 are
+// those the release lists for "update". The updater in place is kept aside while the new
+// one comes, and given back when the new one cannot be started. Every outcome ends with
+// finished().
 class UpdateService : public QObject {
     Q_OBJECT
 public:
@@ -47,16 +54,23 @@ Q_SIGNALS:
 private:
     void fetch(const QString& source, const QString& destination,
                const std::function<void(FileDownload&)>& done);
+    void manifestFetched(FileDownload& download);
     void signatureFetched(FileDownload& download);
+    void previousSignatureFetched(FileDownload& download);
+    void accept(const std::optional<QByteArray>& previousSignature);
     void programFetched(FileDownload& download);
     void finish(bool started);
+    QString manifestPart(const char* name) const;
 
     QString m_programFolder;
     Settings& m_settings;
     ProcessList& m_processes;
     StartProgram m_start;
+    QString m_base;
     QString m_source;
     QString m_publicKey;
+    std::unique_ptr<QTemporaryDir> m_work; // the manifest and its signatures
+    ReleaseFile m_entry;
     QString m_kept;
     bool m_hadUpdater = false;
     bool m_running = false;

@@ -55,6 +55,8 @@ SettingDefinition Setting(SettingKey key, SettingsReader reader) {
         return {kUpdate, QStringLiteral("LangDataDate"), QString()};
     case SettingKey::UpdatePublicKey:
         return {kUpdate, QStringLiteral("PublicKey"), QString()};
+    case SettingKey::UpdateRelease:
+        return {kUpdate, QStringLiteral("Release"), kNo};
     case SettingKey::PdfConverter:
         return {kSystem, QStringLiteral("PdfConverter"), QString()};
     case SettingKey::MinConnectMinutes:
@@ -135,6 +137,12 @@ void Settings::setCommandPageCount(int pages) {
 
 bool Settings::automaticUpdate() const {
     return value(SettingKey::IsAuto) == kYes;
+}
+
+qint64 Settings::updateRelease() const {
+    bool ok = false;
+    const qint64 release = value(SettingKey::UpdateRelease).trimmed().toLongLong(&ok);
+    return ok && release > 0 ? release : 0;
 }
 
 void Settings::setLastUpdate(const QDate& day) {

@@ -25,6 +25,7 @@ enum class SettingKey {
     SysDataDate,
     LangDataDate,
     UpdatePublicKey,
+    UpdateRelease,
     PdfConverter,
     MinConnectMinutes,
     MinConnectMinutesCrossBorder,
@@ -112,6 +113,13 @@ public:
     void setMergeTemplates(bool merge);
     // The agency's Ed25519 public key for updates, base64; empty when none is set.
     QString updatePublicKey() const { return value(SettingKey::UpdatePublicKey).trimmed(); }
+    void setUpdatePublicKey(const QString& key) { setValue(SettingKey::UpdatePublicKey, key); }
+    // The highest release of the agency this workstation accepted; 0 for none (a missing
+    // or garbled value).
+    qint64 updateRelease() const;
+    void setUpdateRelease(qint64 release) {
+        setValue(SettingKey::UpdateRelease, QString::number(release));
+    }
     // The PDF converter's name as written (trimmed); empty when none is chosen.
     QString pdfConverter() const { return value(SettingKey::PdfConverter).trimmed(); }
 

@@ -1,5 +1,4 @@
 #include "batchrun.h"
-#include "hostaccess/hostsession.h"
 
 #include "platform/protectedvalue.h"
 #include "sharesource.h"
@@ -69,8 +68,6 @@ int RunBatch(UpdateRun& run, DataSteps& steps, const DownloadOptions& options) {
     StepProgress progress;
     ConsolePrompter prompter;
     const UpdateJob::Result result = UpdateJob(run, log, progress, steps, options).run();
-    if (result.signInRequired)
-        prompter.error(HostSession::kSignInMessage);
     if (result.messageKind == UpdateJob::MessageKind::Information)
         prompter.information(result.message);
     else if (result.messageKind == UpdateJob::MessageKind::Error)

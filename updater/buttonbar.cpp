@@ -54,9 +54,7 @@ QString ButtonBarFolder(const QString& installFolder) {
     static const QString product = QStringLiteral("Wayfolio");
     const qsizetype at = installFolder.indexOf(product, 0, Qt::CaseInsensitive);
     if (at < 0)
-        throw Error(QStringLiteral("The button bar folder cannot be found: the install folder %1 "
-                                   "has no \"Wayfolio\" in its path")
-                        .arg(QDir::toNativeSeparators(installFolder)));
+        return installFolder;
     return QString(installFolder).replace(at, product.size(), QStringLiteral("ButtonBar"));
 }
 

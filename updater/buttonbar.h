@@ -5,8 +5,8 @@
 namespace trov {
 
 // The Focalpoint button bar folder of an installation: the install folder with its first
-// "Wayfolio" (in any letter case) replaced by "ButtonBar". Throws trov::Error when the
-// install folder has no "Wayfolio" in its path.
+// "Wayfolio" (in any letter case) replaced by "ButtonBar"; an install folder without
+// "Wayfolio" in its path is the button bar folder itself.
 QString ButtonBarFolder(const QString& installFolder);
 
 // Makes the Focalpoint button bar start the main program: the button picture is copied

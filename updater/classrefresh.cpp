@@ -47,6 +47,8 @@ QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, Updater
             host->ResponseLine(0).left(7) == QStringLiteral("SIGN IN")) {
             // Only a user can sign in; automatic runs read the screen like any other.
             terminal.signInRequired = true;
+            if (terminal.askToSignIn)
+                terminal.askToSignIn();
             log.append(
                 QStringLiteral("Error> Operation aborted: Galileo Desktop is not signed in"));
             return {};

@@ -18,15 +18,18 @@ struct UpdaterTerminal {
     ChannelFactory* factory = nullptr;
     // Lets pending window messages run; may be empty.
     std::function<void()> pump;
-    // Set when an entry met the sign-in screen in manual mode: the user is to be told.
+    // Tells the user to sign in ("Please sign in Galileo Desktop!"), called when an entry
+    // of a manual run meets the sign-in screen and is refused; may be empty.
+    std::function<void()> askToSignIn;
+    // Set once an entry was refused for that reason.
     bool signInRequired = false;
 };
 
 // Sends one terminal entry and returns the collected response lines, each followed by
 // CR LF, paging with "MD" while a screen ends with ")<SOM/>". A line is kept only when
 // it, followed by CR LF, does not occur anywhere in the text collected so far. In
-// manual mode a sign-in screen sets the terminal's signInRequired and cancels the entry
-// (empty result). Nothing is logged but errors ("Error> " + text); the result then
+// manual mode a sign-in screen tells the user at once (askToSignIn), sets the terminal's
+// signInRequired and cancels the entry (empty result). Nothing is logged but errors ("Error> " + text); the result then
 // holds the lines collected before. Throws trov::Error when the terminal object cannot
 // be created.
 QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, UpdaterTerminal& terminal,

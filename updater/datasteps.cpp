@@ -4,7 +4,6 @@
 #include "classrefresh.h"
 #include "hostaccess/hostconfig.h"
 #include "structuresync.h"
-#include "updatejob.h"
 #include "updaterun.h"
 
 #include <memory>
@@ -20,14 +19,12 @@ void InstallationDataSteps::syncStructure(const UpdateRun& run, UpdateLog& log,
     SyncStructure(run, log, progress);
 }
 
-void InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
+bool InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
                                       StepProgress& progress) {
-    // A merge that ended early is done again with the next run's fetch of the database.
-    if (!MergeData(run, log, progress, m_services.chooser))
-        ForgetDatabaseDates(run.installFolder, false, true);
+    return MergeData(run, log, progress, m_services.chooser);
 }
 
-bool InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
+void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
                                            StepProgress& progress) {
     // A host of its own for this entry, as the updater makes a terminal object per entry.
     std::unique_ptr<SimulatedHostFactory> host;
@@ -36,8 +33,8 @@ bool InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
     UpdaterTerminal terminal;
     terminal.factory = host.get();
     terminal.pump = m_services.pump;
+    terminal.askToSignIn = m_services.askToSignIn;
     RefreshClasses(run, terminal, log, progress);
-    return terminal.signInRequired;
 }
 
 } // namespace trov

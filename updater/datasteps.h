@@ -21,9 +21,9 @@ public:
     virtual void registerButtonBar(const UpdateRun& run, UpdateLog& log,
                                    StepProgress& progress) = 0;
     virtual void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
-    virtual void mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
-    // Returns whether the host asked for a sign-in, which the user is to be told.
-    virtual bool refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
+    // Returns false when the merge ended early (its error is logged).
+    virtual bool mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
+    virtual void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
 };
 
 // The data steps of a build that has none: each does nothing.
@@ -31,14 +31,13 @@ class NoDataSteps : public DataSteps {
 public:
     void registerButtonBar(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {}
-    void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {}
-    bool refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override { return false; }
+    bool mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override { return true; }
+    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {}
 };
 
 // The data steps on the installation: the Focalpoint button bar, the structure
 // synchronisation and the merge of the fetched databases, and the booking-class names
-// read from the reservation host. A merge that ended early forgets the language
-// database's date, so that the next run fetches it and merges again.
+// read from the reservation host.
 class InstallationDataSteps : public DataSteps {
 public:
     struct Services {
@@ -49,18 +48,22 @@ public:
         QString hostFolder;
         // Lets pending window messages run between terminal lines; may be empty.
         std::function<void()> pump;
+        // Tells the user to sign in to the reservation desktop, when the class refresh's
+        // entry is refused for that; may be empty.
+        std::function<void()> askToSignIn;
     };
 
     explicit InstallationDataSteps(Services services) : m_services(std::move(services)) {}
 
     // The window that asks for templates exists only after the steps are made.
     void setTemplateChooser(TemplateChooser* chooser) { m_services.chooser = chooser; }
+    void setSignInRequest(std::function<void()> ask) { m_services.askToSignIn = std::move(ask); }
 
     // Throws trov::Error when the button bar cannot be registered: the run stops there.
     void registerButtonBar(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
     void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
-    void mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
-    bool refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    bool mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
 
 private:
     Services m_services;

@@ -1,6 +1,7 @@
 #include "downloadfiles.h"
 
 #include "app/updatesignature.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "base/paths.h"
@@ -8,7 +9,7 @@
 #include "httpsource.h"
 #include "installlayout.h"
 #include "platform/settings.h"
-#include "signedfile.h"
+#include "filedigest.h"
 #include "stepprogress.h"
 #include "updatelog.h"
 #include "updaterun.h"
@@ -22,16 +23,18 @@
 #include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <unistd.h>
 
 namespace trov {
 namespace {
 
-constexpr qint64 kSignatureSize = 64;
 const QString kErrorIndent = QStringLiteral("       ");
 
 QString Native(const QString& path) {
@@ -157,26 +160,46 @@ void RegisterSmsProgram(const QString& program, const DownloadOptions& options,
     }
 }
 
-// Writes to a file and hands the same bytes to the signature check.
+// Writes the fetched bytes straight to the file's descriptor (a failed write names the
+// system's reason, such as a full disk) and hands the same bytes to the hash. More bytes
+// than the release lists end the transfer at once.
 class CheckedWriter : public QIODevice {
 public:
-    CheckedWriter(QIODevice& file, SignatureCheck& check) : m_file(file), m_check(check) {}
+    CheckedWriter(int descriptor, StreamingSha256& hash, qint64 listedSize)
+        : m_descriptor(descriptor), m_hash(hash), m_listedSize(listedSize) {}
+    qint64 written() const { return m_written; }
+    bool overSize() const { return m_overSize; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        const qint64 written = m_file.write(data, size);
-        if (written != size) {
-            setErrorString(m_file.errorString());
+        if (m_written + size > m_listedSize) {
+            m_overSize = true;
+            setErrorString(QStringLiteral("more bytes than the release lists"));
             return -1;
         }
-        m_check.update(data, size);
-        return written;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_descriptor, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                setErrorString(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+                return -1;
+            }
+            done += n;
+        }
+        m_hash.update(data, size);
+        m_written += size;
+        return size;
     }
 
 private:
-    QIODevice& m_file;
-    SignatureCheck& m_check;
+    int m_descriptor;
+    StreamingSha256& m_hash;
+    qint64 m_listedSize;
+    qint64 m_written = 0;
+    bool m_overSize = false;
 };
 
 struct RunContext {
@@ -185,7 +208,7 @@ struct RunContext {
     StepProgress& progress;
     const DownloadOptions& options;
     DownloadSource& source;
-    QByteArray key;
+    const ReleaseManifest& manifest;
 };
 
 void NoRemoteTime(RunContext& c, const QString& remote) {
@@ -193,13 +216,53 @@ void NoRemoteTime(RunContext& c, const QString& remote) {
                                          "the installed file is kept"));
 }
 
+// A remote time ahead of this workstation's clock is taken as the clock's time, so that
+// a date far ahead cannot keep every later release of a file out.
+QDateTime NotAheadOfClock(RunContext& c, const QString& remote, const QDateTime& time,
+                          bool& clamped) {
+    clamped = false;
+    const QDateTime now = Clock::now();
+    if (!time.isValid() || time <= now)
+        return time;
+    clamped = true;
+    c.log.append(QStringLiteral("%1: its modification time %2 lies ahead of this workstation's "
+                                "clock; the clock's time %3 is taken")
+                     .arg(remote, time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                          now.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
+    return now;
+}
+
+// Whether the installed file already holds the bytes the release lists.
+bool InstalledMatches(const QString& local, const ReleaseFile* entry) {
+    if (!entry)
+        return false;
+    qint64 size = -1;
+    const QByteArray sha256 = FileSha256(local, &size);
+    return !sha256.isEmpty() && ReleaseFileMismatch(*entry, size, sha256, local).isEmpty();
+}
+
+// A settings file from the download location never changes which key checks the
+// releases, nor the release this workstation accepted: the workstation's own values
+// are carried into it.
+void KeepWorkstationTrust(const QString& fetched, const DownloadOptions& options) {
+    Settings downloaded(IniFile(fetched), SettingsReader::Updater);
+    downloaded.setUpdatePublicKey(options.publicKey);
+    if (options.acceptedRelease > 0)
+        downloaded.setUpdateRelease(options.acceptedRelease);
+    else
+        downloaded.remove({SettingKey::UpdateRelease});
+}
+
 void UpdateProgramFile(RunContext& c, const ProgramFile& file) {
     c.progress.showStep(QStringLiteral("check ") + file.name + QStringLiteral(" ......"));
     c.log.append(QStringLiteral("check ") + file.name + QStringLiteral(" ......"));
     const QString local = FindInstalledFile(c.run.installFolder, file.name);
     const QFileInfo installed(local);
+    bool fetching = false;
     try {
-        const QDateTime remoteTime = c.source.remoteTime(file.name);
+        bool clamped = false;
+        const QDateTime remoteTime = NotAheadOfClock(
+            c, c.source.remoteName(file.name), c.source.remoteTime(file.name), clamped);
         if (!installed.isFile())
             c.run.flags.filesMissing = true;
         if (!ShouldFetch(installed.isFile(), installed.lastModified(), remoteTime)) {
@@ -207,47 +270,116 @@ void UpdateProgramFile(RunContext& c, const ProgramFile& file) {
                 NoRemoteTime(c, c.source.remoteName(file.name));
             return;
         }
+        // A file dated ahead was installed at the clock's time before: it is fetched again
+        // only when it changed.
+        if (clamped && installed.isFile() && InstalledMatches(local, c.manifest.file(file.name)))
+            return;
         c.progress.showStep(QStringLiteral("update ") + file.name + QStringLiteral(" ......"));
-        FetchAndInstall(c.source, file.name, local, c.key, remoteTime, file.executable);
+        fetching = true;
+        std::function<void(const QString&)> prepare;
+        if (file.name.compare(Settings::kFileName, Qt::CaseInsensitive) == 0)
+            prepare = [&](const QString& fetched) { KeepWorkstationTrust(fetched, c.options); };
+        FetchAndInstall(c.source, file.name, local, c.manifest, remoteTime, file.executable,
+                        prepare);
+        fetching = false;
         if (QFileInfo(local).fileName().toLower() == ExecutableName(QStringLiteral("textvane")))
             RegisterSmsProgram(local, c.options, c.progress);
-    } catch (const SignatureError& e) {
+    } catch (const ReleaseFileError& e) {
+        c.run.flags.fileFailed = true;
         LogError(c.log, file.name, e.message());
     } catch (const Error& e) {
+        if (fetching)
+            c.run.flags.fileFailed = true;
         if (!c.source.quietProgramFileErrors())
             LogError(c.log, file.name, e.message());
     }
 }
 
 // One of the two databases: fetched when the day of the remote copy differs from the
-// day stored under dateKey.
+// day stored under dateKey. The new day is stored only after the data steps have
+// brought the database over (run.pendingDays), so that a run that ends before fetches
+// it again.
 void UpdateDatabase(RunContext& c, Settings& settings, const QString& name, const QString& local,
-                    SettingKey dateKey, bool& downloaded, const QString& alsoInstallAs = {}) {
+                    bool system, bool& downloaded, const QString& alsoInstallAs = {}) {
     const QString remote = c.source.remoteName(name);
     c.log.append(QStringLiteral("check data ") + remote + QStringLiteral(" ......"));
+    bool fetching = false;
     try {
-        const QDateTime remoteTime = c.source.remoteTime(name);
+        bool clamped = false;
+        const QDateTime remoteTime =
+            NotAheadOfClock(c, remote, c.source.remoteTime(name), clamped);
         if (!remoteTime.isValid() && QFileInfo(local).isFile()) {
             NoRemoteTime(c, remote);
             return;
         }
         const QString day = remoteTime.isValid() ? DateText(remoteTime) : QString();
+        const SettingKey dateKey = system ? SettingKey::SysDataDate : SettingKey::LangDataDate;
         if (remoteTime.isValid() && day == settings.value(dateKey))
             return;
         c.log.append(QStringLiteral("download data ") + remote + QStringLiteral(" ......"));
-        FetchAndInstall(c.source, name, local, c.key, QDateTime(), false);
+        fetching = true;
+        FetchAndInstall(c.source, name, local, c.manifest, QDateTime(), false);
         downloaded = true;
-        if (!day.isEmpty()) {
-            try {
-                settings.setValue(dateKey, day);
-            } catch (const Error& e) {
-                LogError(c.log, Settings::kFileName, e.message());
-            }
-        }
+        if (!day.isEmpty())
+            c.run.pendingDays.append({system, day});
         if (!alsoInstallAs.isEmpty() && !QFileInfo::exists(alsoInstallAs))
             CopyIntoPlace(local, alsoInstallAs);
     } catch (const Error& e) {
+        if (fetching)
+            c.run.flags.fileFailed = true;
         LogError(c.log, remote, e.message());
+    }
+}
+
+// Why the download address cannot be used; empty when it can.
+QString DownloadAddressProblem(const QString& base) {
+    const QUrl url(base, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+        return QStringLiteral("Error: the download address \"%1\" of the company data "
+                              "(cmp_updurl) is not an http:// or https:// address. Nothing is "
+                              "downloaded.")
+            .arg(base);
+    return {};
+}
+
+// Fetches and checks the release manifest; logs why and returns nothing when the release
+// is refused.
+std::optional<ReleaseManifest> FetchManifest(DownloadSource& source, UpdateLog& log,
+                                             const QByteArray& key,
+                                             const DownloadOptions& options) {
+    const QString manifestName = QString::fromLatin1(kManifestName);
+    log.append(QStringLiteral("check ") + manifestName + QStringLiteral(" ......"));
+    QByteArray json;
+    QByteArray signature;
+    try {
+        json = source.fetchSmall(manifestName, kManifestMaxSize);
+        signature =
+            source.fetchSmall(QString::fromLatin1(kManifestSignatureName), kSignatureSize);
+    } catch (const Error& e) {
+        log.append(QStringLiteral("Error: the release manifest cannot be fetched: ") +
+                   e.message());
+        return std::nullopt;
+    }
+    const auto previous = [&]() -> std::optional<QByteArray> {
+        try {
+            return source.fetchSmall(QString::fromLatin1(kManifestPreviousSignatureName),
+                                     kSignatureSize);
+        } catch (const Error&) {
+            return std::nullopt; // none published
+        }
+    };
+    try {
+        ReleaseManifest manifest = AcceptReleaseManifest(json, signature, previous, key,
+                                                         options.acceptedRelease, Clock::now());
+        log.append(QStringLiteral("release %1, valid until %2")
+                       .arg(manifest.release)
+                       .arg(manifest.expires.toString(Qt::ISODate)));
+        return manifest;
+    } catch (const Error& e) {
+        log.append(QStringLiteral("Error: ") + e.message());
+        return std::nullopt;
     }
 }
 
@@ -291,20 +423,15 @@ QString ShareRoot(const QString& folder) {
 }
 
 void FetchAndInstall(DownloadSource& source, const QString& name, const QString& destination,
-                     const QByteArray& publicKey, const QDateTime& modified, bool executable) {
+                     const ReleaseManifest& manifest, const QDateTime& modified, bool executable,
+                     const std::function<void(const QString& fetched)>& prepare) {
     const QString remote = source.remoteName(name);
-    QByteArray signature;
-    try {
-        signature = source.fetchSmall(name + QStringLiteral(".sig"), kSignatureSize);
-    } catch (const Error& e) {
-        throw SignatureError(QStringLiteral("No signature for %1: %2").arg(remote, e.message()));
-    }
-    if (signature.size() != kSignatureSize)
-        throw SignatureError(
-            QStringLiteral("The signature of %1 has %2 bytes; an Ed25519 signature has %3.")
-                .arg(remote)
-                .arg(signature.size())
-                .arg(kSignatureSize));
+    const ReleaseFile* entry = manifest.file(name);
+    if (!entry)
+        throw ReleaseFileError(
+            QStringLiteral("%1 is not listed in %2 of release %3: it is not installed.")
+                .arg(remote, QString::fromLatin1(kManifestName))
+                .arg(manifest.release));
 
     const QFileInfo target(destination);
     QTemporaryFile fetched(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -312,19 +439,32 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
     if (!fetched.open())
         throw Error(QStringLiteral("Cannot write beside %1: %2")
                         .arg(Native(destination), fetched.errorString()));
-    // The signature is checked on the bytes as they are written, so a large program is
-    // neither held in memory nor read a second time.
-    SignatureCheck check(signature, publicKey);
-    CheckedWriter writer(fetched, check);
+    // The hash is taken of the bytes as they are written, so a large program is neither
+    // held in memory nor read a second time.
+    StreamingSha256 hash;
+    CheckedWriter writer(fetched.handle(), hash, entry->size);
     writer.open(QIODevice::WriteOnly);
-    source.fetchTo(name, writer);
-    if (!fetched.flush())
+    try {
+        source.fetchTo(name, writer, entry->size);
+    } catch (const Error&) {
+        if (writer.overSize())
+            throw ReleaseFileError(
+                QStringLiteral("%1 does not match %2: it has more than the %3 bytes the release "
+                               "lists.")
+                    .arg(remote, QString::fromLatin1(kManifestName))
+                    .arg(entry->size));
+        throw;
+    }
+    const QString mismatch = ReleaseFileMismatch(*entry, writer.written(), hash.finish(), remote);
+    if (!mismatch.isEmpty())
+        throw ReleaseFileError(mismatch);
+    if (::fsync(fetched.handle()) != 0)
         throw Error(QStringLiteral("Cannot write beside %1: %2")
-                        .arg(Native(destination), fetched.errorString()));
-    if (!check.signedByKey())
-        throw SignatureError(QStringLiteral("%1 does not match its signature %1.sig: it is not the "
-                                            "agency's file.")
-                                 .arg(remote));
+                        .arg(Native(destination), QString::fromLocal8Bit(std::strerror(errno))));
+    if (prepare) {
+        fetched.close();
+        prepare(fetched.fileName());
+    }
 
     QFileDevice::Permissions permissions =
         target.exists() ? QFile::permissions(destination)
@@ -334,9 +474,13 @@ void FetchAndInstall(DownloadSource& source, const QString& name, const QString&
         permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
                        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     fetched.setPermissions(permissions | QFileDevice::ReadUser | QFileDevice::WriteOwner);
-    if (modified.isValid() && !fetched.setFileTime(modified, QFileDevice::FileModificationTime))
-        throw Error(QStringLiteral("Cannot set the time of %1: %2")
-                        .arg(Native(destination), fetched.errorString()));
+    if (modified.isValid()) {
+        QFile timed(fetched.fileName());
+        if (!timed.open(QIODevice::ReadWrite) ||
+            !timed.setFileTime(modified, QFileDevice::FileModificationTime))
+            throw Error(QStringLiteral("Cannot set the time of %1: %2")
+                            .arg(Native(destination), timed.errorString()));
+    }
     fetched.close();
     if (std::rename(QFile::encodeName(fetched.fileName()).constData(),
                     QFile::encodeName(destination).constData()) != 0)
@@ -356,7 +500,10 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
                    QStringLiteral(" Nothing is downloaded."));
         return false;
     }
-    const QByteArray key = QByteArray::fromBase64(options.publicKey.trimmed().toLatin1());
+    const QByteArray key = DecodePublicKey(options.publicKey);
+    run.accepted = {};
+    run.pendingDays.clear();
+    run.flags.fileFailed = false;
 
     // A first installation starts from the system database that comes with the updater.
     const QString systemPath = run.systemDatabase();
@@ -420,11 +567,31 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
             }
             if (!base.endsWith(QLatin1Char('/')))
                 base += QLatin1Char('/');
-            source = std::make_unique<HttpSource>(base, progress, options.timeoutMs);
+            if (const QString problem = DownloadAddressProblem(base); !problem.isEmpty()) {
+                log.append(problem);
+                return false;
+            }
+            source = std::make_unique<HttpSource>(base, progress, options.limits);
         }
     }
+    source->setLimits(options.limits);
+    // A share is disconnected however the run ends.
+    const auto disconnect = [&] {
+        if (!share.root.isEmpty() && source->close())
+            log.append(QStringLiteral("DisConnect to ") + share.root + QStringLiteral(" success!"));
+    };
 
-    RunContext context{run, log, progress, options, *source, key};
+    // Nothing but the release manifest is requested before it has been accepted.
+    const std::optional<ReleaseManifest> manifest = FetchManifest(*source, log, key, options);
+    if (!manifest) {
+        disconnect();
+        return false;
+    }
+    run.accepted.release = manifest->release;
+    if (!manifest->nextKey.isEmpty())
+        run.accepted.nextKey = QString::fromLatin1(manifest->nextKey.toBase64());
+
+    RunContext context{run, log, progress, options, *source, *manifest};
     for (const ProgramFile& file : ProgramFiles()) {
         UpdateProgramFile(context, file);
         progress.processEvents();
@@ -438,15 +605,13 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
     Settings settings(IniFile(FindInstalledFile(run.installFolder, Settings::kFileName)),
                       SettingsReader::Updater);
     UpdateDatabase(context, settings, QStringLiteral("data/sys.mdb"),
-                   run.downloadedSystemDatabase(), SettingKey::SysDataDate,
-                   run.flags.systemDataDownloaded);
+                   run.downloadedSystemDatabase(), true, run.flags.systemDataDownloaded);
     run.translationCode = TranslationCode(settings);
     const QString code = run.translationCode;
     UpdateDatabase(context, settings, QStringLiteral("data/") + code + QStringLiteral(".mdb"),
-                   run.downloadedLanguageDatabase(), SettingKey::LangDataDate,
-                   run.flags.languageDataDownloaded, run.languageDatabase());
-    if (!share.root.isEmpty() && source->close())
-        log.append(QStringLiteral("DisConnect to ") + share.root + QStringLiteral(" success!"));
+                   run.downloadedLanguageDatabase(), false, run.flags.languageDataDownloaded,
+                   run.languageDatabase());
+    disconnect();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/updatesignature.h"
 #include "base/errors.h"
 #include "downloadsource.h"
 
@@ -29,9 +30,11 @@ struct ShareLocation {
 // What the download step needs from around it.
 struct DownloadOptions {
     // The update key (base64 Ed25519 public key) of the installed settings file when the
-    // run began; every fetched file must carry a signature by it.
+    // run began: the release manifest must be signed by it.
     QString publicKey;
-    int timeoutMs = 30000;
+    // The highest release this workstation accepted ([Update] Release) when the run began.
+    qint64 acceptedRelease = 0;
+    TransferLimits limits;
     // Starts a program without waiting; false when it cannot be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // Waits, letting the window work; empty: a plain sleep.
@@ -65,26 +68,33 @@ QString ShareRoot(const QString& folder);
 inline constexpr char kDefaultDownloadBase[] = "http://127.0.0.1:8765/download/";
 
 // Brings the program files of the install folder up to the download location and
-// fetches the two databases when their day changed. Logs every step through log.
-// Returns false when nothing could be requested: no usable update key, no download
-// location, or a share that cannot be connected. Single files and databases that fail
-// are logged and the run goes on. Sets run.flags and run.translationCode.
-// Throws trov::Error when the installed system database cannot be read.
+// fetches the two databases when their day changed, installing only what the release
+// manifest lists with its size and SHA-256. Logs every step through log. Returns false
+// when nothing could be requested or checked: no usable update key, no usable download
+// location, a share that cannot be connected, a release manifest that cannot be fetched
+// (an unreachable location) or is not the agency's, malformed, expired or older than the
+// one accepted. Single files and databases that fail are logged and the
+// run goes on (run.flags.fileFailed). Sets run.flags, run.accepted, run.pendingDays and
+// run.translationCode. Throws trov::Error when the installed system database cannot be
+// read.
 bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
                    const DownloadOptions& options);
 
-// A fetched file that is not signed by the agency's key: always the file's error, on a
-// share too.
-class SignatureError : public Error {
+// A fetched file that the release does not list, or whose bytes differ from its entry:
+// always the file's error, on a share too.
+class ReleaseFileError : public Error {
 public:
     using Error::Error;
 };
 
-// Fetches name from source into a file beside destination, checks its length and its
-// signature (name + ".sig", by publicKey), gives it modified as its modification time
-// when valid, makes it executable when asked, and renames it into place. On any failure
-// the installed file is untouched and trov::Error says why.
+// Fetches name from source into a file beside destination, hashing it as it is
+// written, and installs it only when the manifest lists name with that size and SHA-256:
+// prepare may then change the fetched file (its path given) before it gets modified as
+// its modification time (when valid), is made executable when asked, and is renamed
+// into place. On any failure the installed file is untouched and trov::Error says why
+// (ReleaseFileError for a file the release does not vouch for).
 void FetchAndInstall(DownloadSource& source, const QString& name, const QString& destination,
-                     const QByteArray& publicKey, const QDateTime& modified, bool executable);
+                     const ReleaseManifest& manifest, const QDateTime& modified, bool executable,
+                     const std::function<void(const QString& fetched)>& prepare = {});
 
 } // namespace trov

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <climits>
 
@@ -22,8 +23,10 @@ int ProgressUnits(qint64 bytes, qint64 total) {
 
 } // namespace
 
-HttpSource::HttpSource(const QString& base, StepProgress& progress, int timeoutMs)
-    : m_base(base), m_progress(progress), m_timeoutMs(timeoutMs) {}
+HttpSource::HttpSource(const QString& base, StepProgress& progress, const TransferLimits& limits)
+    : m_base(base), m_progress(progress) {
+    setLimits(limits);
+}
 
 QNetworkRequest HttpSource::Request(const QUrl& url, int timeoutMs) {
     QNetworkRequest request(url);
@@ -39,12 +42,28 @@ QString HttpSource::remoteName(const QString& name) const {
     return m_base + name;
 }
 
-void HttpSource::waitFor(QNetworkReply* reply) {
+void HttpSource::waitFor(QNetworkReply* reply, qint64 deadlineMs, const QString& remote) {
     if (reply->isFinished())
         return;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool passed = false;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        passed = true;
+        reply->abort();
+        loop.quit();
+    });
+    deadline.start(std::chrono::milliseconds(deadlineMs));
     loop.exec();
+    if (passed)
+        throw Error(QStringLiteral("%1 did not arrive within %2 s (a file may take %3 s and "
+                                   "one more second for every %4 bytes)")
+                        .arg(remote)
+                        .arg(double(deadlineMs) / 1000.0, 0, 'f', 1)
+                        .arg(double(m_limits.graceMs) / 1000.0, 0, 'f', 1)
+                        .arg(m_limits.minimumBytesPerSecond));
 }
 
 void HttpSource::checkReply(QNetworkReply* reply, const QString& remote) {
@@ -61,17 +80,18 @@ void HttpSource::checkReply(QNetworkReply* reply, const QString& remote) {
 
 QDateTime HttpSource::remoteTime(const QString& name) {
     const QString remote = remoteName(name);
-    std::unique_ptr<QNetworkReply> reply(m_network.head(Request(QUrl(remote), m_timeoutMs)));
-    waitFor(reply.get());
+    std::unique_ptr<QNetworkReply> reply(
+        m_network.head(Request(QUrl(remote), m_limits.silenceMs)));
+    waitFor(reply.get(), m_limits.deadlineMs(0), remote);
     checkReply(reply.get(), remote);
     return reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
 }
 
 QNetworkReply* HttpSource::get(const QString& name) {
-    return m_network.get(Request(QUrl(remoteName(name)), m_timeoutMs));
+    return m_network.get(Request(QUrl(remoteName(name)), m_limits.silenceMs));
 }
 
-void HttpSource::fetchTo(const QString& name, QIODevice& out) {
+void HttpSource::fetchTo(const QString& name, QIODevice& out, qint64 expectedSize) {
     const QString remote = remoteName(name);
     std::unique_ptr<QNetworkReply> reply(get(name));
     // The network waits while this much is unread, so memory stays the same for any size.
@@ -101,7 +121,7 @@ void HttpSource::fetchTo(const QString& name, QIODevice& out) {
                          }
                          m_progress.processEvents();
                      });
-    waitFor(reply.get());
+    waitFor(reply.get(), m_limits.deadlineMs(expectedSize), remote);
     if (!writeError.isEmpty())
         throw Error(QStringLiteral("Cannot write the file: %1").arg(writeError));
     checkReply(reply.get(), remote);
@@ -126,7 +146,7 @@ QByteArray HttpSource::fetchSmall(const QString& name, qint64 maxSize) {
             reply->abort();
         }
     });
-    waitFor(reply.get());
+    waitFor(reply.get(), m_limits.deadlineMs(maxSize), remote);
     if (!tooLarge)
         checkReply(reply.get(), remote);
     const QByteArray data = tooLarge ? QByteArray() : reply->readAll();

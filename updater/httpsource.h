@@ -17,15 +17,12 @@ class StepProgress;
 // event loop, so the window keeps painting; progress goes to the step's progress bar.
 class HttpSource : public DownloadSource {
 public:
-    static constexpr int kDefaultTimeoutMs = 30000;
-
-    // base: the download base address, ending in '/'. timeoutMs: how long connecting or
-    // a stalled transfer may take before the request fails.
-    HttpSource(const QString& base, StepProgress& progress, int timeoutMs = kDefaultTimeoutMs);
+    // base: the download base address, ending in '/'.
+    HttpSource(const QString& base, StepProgress& progress, const TransferLimits& limits = {});
 
     QString remoteName(const QString& name) const override;
     QDateTime remoteTime(const QString& name) override;
-    void fetchTo(const QString& name, QIODevice& out) override;
+    void fetchTo(const QString& name, QIODevice& out, qint64 expectedSize) override;
     QByteArray fetchSmall(const QString& name, qint64 maxSize) override;
 
     // The request headers every request carries.
@@ -33,12 +30,13 @@ public:
 
 private:
     QNetworkReply* get(const QString& name);
-    void waitFor(QNetworkReply* reply);
+    // Waits until the reply has finished or its deadline has passed (then it is aborted
+    // and trov::Error says so).
+    void waitFor(QNetworkReply* reply, qint64 deadlineMs, const QString& remote);
     static void checkReply(QNetworkReply* reply, const QString& remote);
 
     QString m_base;
     StepProgress& m_progress;
-    int m_timeoutMs;
     QNetworkAccessManager m_network;
 };
 

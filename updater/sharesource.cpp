@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "stepprogress.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 
 #include <libsmbclient.h>
@@ -50,7 +51,10 @@ QDateTime ShareSource::remoteTime(const QString& name) {
 }
 
 qint64 ShareSource::readInto(const QString& name,
-                             const std::function<void(const char*, qint64)>& sink, qint64 maxSize) {
+                             const std::function<void(const char*, qint64)>& sink, qint64 maxSize,
+                             qint64 deadlineMs) {
+    QElapsedTimer clock;
+    clock.start();
     SMBCCTX* context = m_share->context();
     const QByteArray address = NetworkShare::Address(remoteName(name));
     SMBCFILE* file = smbc_getFunctionOpen(context)(context, address.constData(), O_RDONLY, 0);
@@ -77,6 +81,10 @@ qint64 ShareSource::readInto(const QString& name,
                                 .arg(remoteName(name))
                                 .arg(maxSize));
             sink(buffer.constData(), n);
+            if (clock.elapsed() > deadlineMs)
+                throw Error(QStringLiteral("%1 did not arrive within %2 s")
+                                .arg(remoteName(name))
+                                .arg(double(deadlineMs) / 1000.0, 0, 'f', 1));
             if (expected > 0 && expected <= INT_MAX)
                 m_progress.setValue(int(total));
             m_progress.processEvents();
@@ -94,20 +102,21 @@ qint64 ShareSource::readInto(const QString& name,
     return total;
 }
 
-void ShareSource::fetchTo(const QString& name, QIODevice& out) {
+void ShareSource::fetchTo(const QString& name, QIODevice& out, qint64 expectedSize) {
     readInto(
         name,
         [&](const char* data, qint64 size) {
             if (out.write(data, size) != size)
                 throw Error(QStringLiteral("Cannot write the file: %1").arg(out.errorString()));
         },
-        -1);
+        -1, m_limits.deadlineMs(expectedSize));
 }
 
 QByteArray ShareSource::fetchSmall(const QString& name, qint64 maxSize) {
     QByteArray data;
     readInto(
-        name, [&](const char* chunk, qint64 size) { data.append(chunk, size); }, maxSize);
+        name, [&](const char* chunk, qint64 size) { data.append(chunk, size); }, maxSize,
+        m_limits.deadlineMs(maxSize));
     return data;
 }
 

@@ -21,14 +21,14 @@ public:
 
     QString remoteName(const QString& name) const override;
     QDateTime remoteTime(const QString& name) override;
-    void fetchTo(const QString& name, QIODevice& out) override;
+    void fetchTo(const QString& name, QIODevice& out, qint64 expectedSize) override;
     QByteArray fetchSmall(const QString& name, qint64 maxSize) override;
     bool quietProgramFileErrors() const override { return true; }
     bool close() override;
 
 private:
     qint64 readInto(const QString& name, const std::function<void(const char*, qint64)>& sink,
-                    qint64 maxSize);
+                    qint64 maxSize, qint64 deadlineMs);
 
     std::unique_ptr<NetworkShare> m_share;
     QString m_base; // the download folder with a trailing backslash

@@ -1,6 +1,5 @@
 #include "updatejob.h"
 
-#include "app/updatesignature.h"
 #include "base/atomicfile.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -18,33 +17,6 @@ QString SettingsFileIn(const QString& folder) {
     return FindFileIgnoringCase(folder, Settings::kFileName);
 }
 
-void ForgetDatabaseDates(const QString& installFolder, bool system, bool language) {
-    if (!system && !language)
-        return;
-    try {
-        Settings settings(IniFile(SettingsFileIn(installFolder)), SettingsReader::Updater);
-        QList<SettingKey> dates;
-        if (system)
-            dates.append(SettingKey::SysDataDate);
-        if (language)
-            dates.append(SettingKey::LangDataDate);
-        settings.remove(dates);
-    } catch (const Error&) {
-    }
-}
-
-namespace {
-
-// A run that stopped after its download keeps its fetched databases, but their structure
-// and rows were not brought over: the next run fetches them again and does the steps it
-// missed.
-void ForgetFetchedDatabaseDates(const UpdateRun& run) {
-    ForgetDatabaseDates(run.installFolder, run.flags.systemDataDownloaded,
-                        run.flags.languageDataDownloaded);
-}
-
-} // namespace
-
 UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, DataSteps& steps,
                      DownloadOptions options)
     : m_run(run), m_log(log), m_progress(progress), m_steps(steps), m_options(std::move(options)) {}
@@ -55,13 +27,41 @@ bool UpdateJob::runSteps() {
     if (m_run.flags.filesMissing)
         m_steps.registerButtonBar(m_run, m_log, m_progress);
     m_steps.syncStructure(m_run, m_log, m_progress);
+    bool merged = true;
     if (m_run.flags.languageDataDownloaded)
-        m_steps.mergeData(m_run, m_log, m_progress);
+        merged = m_steps.mergeData(m_run, m_log, m_progress);
+    recordRelease(merged);
     if (m_run.mode != UpdaterMode::Tray)
-        m_signInRequired = m_steps.refreshClasses(m_run, m_log, m_progress);
+        m_steps.refreshClasses(m_run, m_log, m_progress);
     m_progress.showStep(QStringLiteral("finish ......"));
     m_log.append(QStringLiteral("finish ......"));
     return true;
+}
+
+void UpdateJob::recordRelease(bool databasesBroughtOver) {
+    try {
+        Settings settings(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater);
+        // A database's day is stored only once its rows are in: a run that stops before
+        // (a failed merge, a kill, a power cut) leaves the day, and the next run fetches
+        // and merges the database again.
+        if (databasesBroughtOver)
+            for (const PendingDatabaseDay& pending : m_run.pendingDays)
+                settings.setValue(pending.system ? SettingKey::SysDataDate
+                                                 : SettingKey::LangDataDate,
+                                  pending.day);
+        if (m_run.flags.fileFailed || !databasesBroughtOver || m_run.accepted.release <= 0)
+            return;
+        if (m_run.accepted.release > settings.updateRelease())
+            settings.setUpdateRelease(m_run.accepted.release);
+        if (!m_run.accepted.nextKey.isEmpty() &&
+            m_run.accepted.nextKey != settings.updatePublicKey()) {
+            settings.setUpdatePublicKey(m_run.accepted.nextKey);
+            m_log.append(QStringLiteral("The agency's new key checks the releases from the "
+                                        "next run on."));
+        }
+    } catch (const Error& e) {
+        m_log.append(QStringLiteral("Error: ") + e.message());
+    }
 }
 
 UpdateJob::Result UpdateJob::run() {
@@ -73,22 +73,18 @@ UpdateJob::Result UpdateJob::run() {
 
     bool ok = false;
     try {
-        // Every file of this run is checked with the key installed now; a settings file
-        // with a new key takes effect at the next run.
-        m_options.publicKey =
-            Settings(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater)
-                .updatePublicKey();
+        // The release is checked with the key and against the release installed now; a
+        // key the release announces takes effect at the next run.
+        const Settings installed(IniFile(SettingsFileIn(m_run.installFolder)),
+                                 SettingsReader::Updater);
+        m_options.publicKey = installed.updatePublicKey();
+        m_options.acceptedRelease = installed.updateRelease();
         ok = runSteps();
-        result.signInRequired = m_signInRequired;
     } catch (const Error& e) {
-        ForgetFetchedDatabaseDates(m_run);
-        result.signInRequired = m_signInRequired;
         result.messageKind = MessageKind::Error;
         result.message = e.message();
         return result;
     } catch (const std::exception& e) {
-        ForgetFetchedDatabaseDates(m_run);
-        result.signInRequired = m_signInRequired;
         result.messageKind = MessageKind::Error;
         result.message = QString::fromLocal8Bit(e.what());
         return result;

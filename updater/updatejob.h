@@ -17,7 +17,8 @@ class UpdateJob {
 public:
     enum class Outcome {
         Succeeded, // the download step could request its files (single failures are logged)
-        Failed,    // nothing could be requested: no key, no location, no share connection
+        Failed,    // nothing could be requested or checked: no key, no location, no share
+                   // connection, no acceptable release manifest
         Stopped,   // a step failed as a whole; nothing was written
     };
     // How the closing message is shown; None: there is none to show.
@@ -29,9 +30,6 @@ public:
         // run in the tray that did not stop has none.
         MessageKind messageKind = MessageKind::None;
         QString message;
-        // The class refresh met the desktop's sign-in screen: the caller tells the user
-        // ("Please sign in Galileo Desktop!") before the closing message.
-        bool signInRequired = false;
         bool lastUpdateWritten = false;
         QString logError; // why update.log could not be written; empty when it was
     };
@@ -43,7 +41,9 @@ public:
 
 private:
     bool runSteps();
-    bool m_signInRequired = false;
+    // After the data steps: the days of the databases they brought over, and, when every
+    // fetched file was installed, the release accepted and the key it announces.
+    void recordRelease(bool databasesBroughtOver);
 
     UpdateRun& m_run;
     UpdateLog& m_log;
@@ -55,9 +55,5 @@ private:
 // The settings file of a folder, found without regard to letter case.
 QString SettingsFileIn(const QString& folder);
 
-// Forgets the stored dates of the system and the language database of the install
-// folder's settings file, as chosen, so that the next run fetches them again and repeats
-// the steps on them. Best effort: a settings file that cannot be written stays as it is.
-void ForgetDatabaseDates(const QString& installFolder, bool system, bool language);
 
 } // namespace trov

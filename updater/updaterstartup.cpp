@@ -17,6 +17,22 @@
 
 namespace trov {
 
+QString UpdaterUsage() {
+    return QStringLiteral(
+        "Usage: update [-a | -aa] [--batch] [--install-folder DIR] [--host DIR]\n"
+        "Brings the installation up to the agency's signed release at its download location.\n"
+        "  (no mode)              wait for the start button\n"
+        "  -a                     start the update at once\n"
+        "  -aa                    wait in the notification area until Trov has ended\n"
+        "  --batch                run without a window: the log on standard output, the\n"
+        "                         messages on standard error; exit status 0 after a\n"
+        "                         successful run, 1 otherwise\n"
+        "  --install-folder DIR   the installation (default: <drive>:\\fp\\Wayfolio\\ from\n"
+        "                         [Focalpoint] SWDIR of the Wine prefix's win.ini)\n"
+        "  --host DIR             the simulated reservation host for the class refresh\n"
+        "  -h, --help             print this text and end\n");
+}
+
 UpdaterArguments ParseUpdaterArguments(const QStringList& arguments) {
     UpdaterArguments result;
     QStringList rest;
@@ -33,6 +49,10 @@ UpdaterArguments ParseUpdaterArguments(const QStringList& arguments) {
             result.installFolder = value();
         else if (argument == QStringLiteral("--host"))
             result.hostFolder = value();
+        else if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))
+            result.help = true;
+        else if (argument.startsWith(QStringLiteral("--")))
+            throw Error(QStringLiteral("Unknown option %1.").arg(argument));
         else
             rest.append(argument);
     }

@@ -20,16 +20,20 @@ inline constexpr char kUpdaterTitle[] = "Wayfolio Update";
 // The command line: the first argument that is not one of our "--" options chooses the
 // mode ("-a" automatic, "-aa" tray, anything else manual); "--batch" runs without a
 // window; "--install-folder DIR" replaces the folder from win.ini; "--host DIR" chooses
-// the simulated host.
+// the simulated host; "--help" (or "-h") asks for the usage.
 struct UpdaterArguments {
     UpdaterMode mode = UpdaterMode::Manual;
     bool batch = false;
+    bool help = false;
     QString installFolder;
     QString hostFolder;
 };
 
+// The usage text "--help" prints.
+QString UpdaterUsage();
+
 // arguments: without the program's own path. Throws trov::Error for an option that
-// lacks its value.
+// lacks its value and for an unknown "--" option.
 UpdaterArguments ParseUpdaterArguments(const QStringList& arguments);
 
 // The updater never starts at logon: the user's autostart entry "update.desktop" in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace trov {
@@ -13,6 +14,21 @@ struct RunFlags {
     bool systemDataDownloaded = false;
     bool languageDataDownloaded = false;
     bool logoOutsideUpdaterFolder = false;
+    // A file the run fetched was not installed (not listed, not matching, not written):
+    // the release is not recorded as accepted and no key is rotated.
+    bool fileFailed = false;
+};
+
+// What the run learnt from the release manifest it accepted.
+struct AcceptedRelease {
+    qint64 release = 0;  // 0: no manifest was accepted
+    QString nextKey;     // base64; empty when the release announces none
+};
+
+// The day of a fetched database, stored once the data steps have brought it over.
+struct PendingDatabaseDay {
+    bool system = false; // else the language database
+    QString day;         // "yyyy/mm/dd"
 };
 
 // The state of one update run that the data steps work from.
@@ -24,6 +40,8 @@ struct UpdateRun {
     bool mergeTemplates = true; // the "update itinerary templates" check box
     QString defaultDownloadBase;
     RunFlags flags;
+    AcceptedRelease accepted;
+    QList<PendingDatabaseDay> pendingDays;
 
     bool automatic() const { return mode != UpdaterMode::Manual; }
 

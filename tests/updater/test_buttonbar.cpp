@@ -51,7 +51,18 @@ TEST(ButtonBarFolder, ReplacesTheFirstWayfolioInAnyCase) {
               QStringLiteral("/c/FP/ButtonBar/"));
     EXPECT_EQ(ButtonBarFolder(QStringLiteral("/wayfolio/fp/Wayfolio/")),
               QStringLiteral("/ButtonBar/fp/Wayfolio/"));
-    EXPECT_THROW(ButtonBarFolder(QStringLiteral("/opt/trov/")), Error);
+    // Without "Wayfolio" nothing is replaced: the path is kept.
+    EXPECT_EQ(ButtonBarFolder(QStringLiteral("/opt/trov/")), QStringLiteral("/opt/trov/"));
+}
+
+TEST_F(ButtonBarTest, AnInstallFolderWithoutTheProductNameHoldsTheButtonBarItself) {
+    const QString elsewhere = dir.path() + QStringLiteral("/opt/trov/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    WriteFileAtomically(elsewhere + QStringLiteral("ButtonBar.xml"),
+                        "<B Action=\"c:\\fp\\Brevanta\\Brevanta.exe\"/>");
+    RegisterButtonBar(elsewhere);
+    EXPECT_EQ(ReadWholeFile(elsewhere + QStringLiteral("ButtonBar.xml")),
+              kBom + "<B Action=\"c:\\fp\\Wayfolio\\Trov.exe\"/>");
 }
 
 TEST_F(ButtonBarTest, SiblingPathsBecomeTheMainProgramsOnceEachAndTheFileGetsAByteOrderMark) {

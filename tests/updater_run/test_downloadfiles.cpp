@@ -82,7 +82,7 @@ TEST_F(DownloadFilesTest, ProgramFilesAreFetchedOneByOneByTheirTime) {
     for (const QString& line : lines)
         if (line.startsWith(QStringLiteral("check ")) && !line.contains(QStringLiteral("://")))
             checks.append(line);
-    QStringList expected;
+    QStringList expected{QStringLiteral("check release.json ......")};
     for (const ProgramFile& file : ProgramFiles())
         expected.append(QStringLiteral("check ") + file.name + QStringLiteral(" ......"));
     expected.append(QStringLiteral("check data structure ......"));
@@ -116,38 +116,9 @@ TEST_F(DownloadFilesTest, WithoutALastModifiedTimeAnInstalledFileIsKept) {
               1);
 }
 
-TEST_F(DownloadFilesTest, AFileWithoutTheAgencysSignatureIsNotInstalled) {
-    const SigningKey stranger;
-    WriteFile(installed(QStringLiteral("en.ini")), "old en", At(2));
-    WriteFile(installed(QStringLiteral("ct.ini")), "old ct", At(2));
-    publish(QStringLiteral("en.ini"), "forged en", At(3), &stranger);
-    publish(QStringLiteral("ct.ini"), "new ct", At(3));
-    server.setFile("/download/cs.ini", "unsigned cs", At(3));
-    publish(QStringLiteral("pinbar"), "short signature", At(3));
-    server.setFile("/download/pinbar.sig", "too short", At(3));
-
-    ASSERT_TRUE(downloadFiles());
-
-    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "old en");
-    EXPECT_EQ(QFileInfo(installed(QStringLiteral("en.ini"))).lastModified(), At(2));
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("cs.ini"))));
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("pinbar"))));
-    EXPECT_EQ(ReadFile(installed(QStringLiteral("ct.ini"))), "new ct");
-    for (const char* name : {"en.ini", "cs.ini", "pinbar"}) {
-        const qsizetype at = lines.indexOf(QStringLiteral("Error->") + QLatin1String(name));
-        ASSERT_GE(at, 0) << name;
-        EXPECT_TRUE(lines.value(at + 1).startsWith(QStringLiteral("       "))) << name;
-    }
-    EXPECT_TRUE(lines[lines.indexOf(QStringLiteral("Error->en.ini")) + 1].contains(
-        QStringLiteral("does not match its signature")));
-    EXPECT_TRUE(lines[lines.indexOf(QStringLiteral("Error->cs.ini")) + 1].contains(
-        QStringLiteral("No signature")));
-    EXPECT_EQ(LeftOvers(run.installFolder), QStringList());
-}
-
 TEST_F(DownloadFilesTest, ACutOffTransferLeavesTheInstalledFileUntouched) {
     WriteFile(installed(QStringLiteral("en.ini")), "old en", At(2));
-    publish(QStringLiteral("en.ini"), QByteArray(4096, 'n'), At(3), nullptr, /*truncate=*/true);
+    publish(QStringLiteral("en.ini"), QByteArray(4096, 'n'), At(3), /*truncate=*/true);
     ASSERT_TRUE(downloadFiles());
     EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "old en");
     EXPECT_EQ(QFileInfo(installed(QStringLiteral("en.ini"))).lastModified(), At(2));
@@ -194,18 +165,25 @@ TEST_F(DownloadFilesTest, DatabasesAreComparedByTheirDay) {
     EXPECT_EQ(ReadFile(installed(QStringLiteral("Data/dn_en.mdb"))), "language data");
     // The first language database of the installation is the downloaded one.
     EXPECT_EQ(ReadFile(installed(QStringLiteral("Data/en.mdb"))), "language data");
-    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("LangDataDate")), day);
+    // Its day is stored by the run once the data steps have brought it over.
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+    ASSERT_EQ(run.pendingDays.size(), 1);
+    EXPECT_FALSE(run.pendingDays[0].system);
+    EXPECT_EQ(run.pendingDays[0].day, day);
     const QString remote = server.url(QStringLiteral("/download/data/en.mdb"));
     EXPECT_TRUE(lines.contains(QStringLiteral("check data ") + remote + QStringLiteral(" ......")));
     EXPECT_TRUE(
         lines.contains(QStringLiteral("download data ") + remote + QStringLiteral(" ......")));
 
     // A database that fails keeps its date and its flag.
-    publish(QStringLiteral("data/sys.mdb"), "next day", At(11, 12), nullptr, /*truncate=*/true);
+    publish(QStringLiteral("data/sys.mdb"), "next day", At(11, 12), /*truncate=*/true);
     run.flags = {};
     lines.clear();
     ASSERT_TRUE(downloadFiles());
     EXPECT_FALSE(run.flags.systemDataDownloaded);
+    EXPECT_TRUE(run.flags.fileFailed);
+    for (const PendingDatabaseDay& pending : run.pendingDays)
+        EXPECT_FALSE(pending.system);
     EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("SysDataDate")), day);
     EXPECT_TRUE(lines.contains(QStringLiteral("Error->") +
                                server.url(QStringLiteral("/download/data/sys.mdb"))));
@@ -223,25 +201,6 @@ TEST_F(DownloadFilesTest, ANewSettingsFileIsReadBeforeTheLanguageDatabase) {
     EXPECT_EQ(gets(QStringLiteral("data/tw.mdb")), 1);
     EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 0);
     EXPECT_TRUE(run.flags.languageDataDownloaded);
-    // The new file keeps the date the run wrote into it.
-    EXPECT_FALSE(
-        settings().readString(QStringLiteral("Update"), QStringLiteral("LangDataDate")).isEmpty());
-}
-
-TEST_F(DownloadFilesTest, ANewKeyTakesEffectAtTheNextRun) {
-    const SigningKey next;
-    publish(QStringLiteral("Trov.ini"),
-            QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(next.publicBase64()).toUtf8(),
-            At(3));
-    publish(QStringLiteral("en.ini"), "signed with the new key", At(3), &next);
-    ASSERT_TRUE(downloadFiles());
-    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("PublicKey")),
-              next.publicBase64());
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("en.ini"))));
-
-    options.publicKey = next.publicBase64();
-    ASSERT_TRUE(downloadFiles());
-    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "signed with the new key");
 }
 
 TEST_F(DownloadFilesTest, WithoutAUsableKeyNothingIsRequested) {
@@ -270,8 +229,10 @@ TEST_F(DownloadFilesTest, AFirstInstallationStartsFromTheUpdatersSystemDatabase)
            {QStringLiteral("update Company set cmp_upd_kind = '', cmp_updurl = '', "
                            "cmp_logo = 'c:\\fp\\brevanta\\logo.bmp'")});
     run.defaultDownloadBase = server.url(QStringLiteral("/seeded"));
+    manifest.add(QStringLiteral("en.ini"), "seeded en");
     server.setFile("/seeded/en.ini", "seeded en", At(3));
-    server.setFile("/seeded/en.ini.sig", key.sign("seeded en"), At(3));
+    server.setFile("/seeded/release.json", manifest.json(), At(1));
+    server.setFile("/seeded/release.json.sig", key.sign(manifest.json()), At(1));
     ASSERT_TRUE(downloadFiles());
     EXPECT_EQ(QueryText(systemDb(), QStringLiteral("select cmp_updurl from Company")),
               run.defaultDownloadBase);
@@ -321,12 +282,12 @@ TEST_F(DownloadFilesTest, AServerThatDoesNotAnswerTimesOut) {
                      [&] { held.append(silent.nextPendingConnection()); });
     RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = 'http://127.0.0.1:%1/'")
                             .arg(silent.serverPort())});
-    options.timeoutMs = 200;
-    ASSERT_TRUE(downloadFiles());
-    const qsizetype at = lines.indexOf(QStringLiteral("Error->") + kTrov);
-    ASSERT_GE(at, 0);
-    EXPECT_TRUE(lines[at + 1].startsWith(QStringLiteral("       ")));
-    EXPECT_EQ(lines.count(QStringLiteral("Error->") + kTrov), 1);
+    options.limits.silenceMs = 200;
+    EXPECT_FALSE(downloadFiles());
+    EXPECT_TRUE(lines.last().startsWith(
+        QStringLiteral("Error: the release manifest cannot be fetched: ")))
+        << lines.last().toStdString();
+    EXPECT_EQ(held.size(), 1) << "nothing but the manifest is requested";
 }
 
 TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenLeavesTheRestGoing) {

@@ -136,12 +136,18 @@ protected:
                                            "'%1\\wayfolio', cmp_upd_usr = '%2', cmp_upd_pwd = '%3'")
                                 .arg(smb->root(share), user, storedPassword)});
     }
+    // Puts name on the share, listed in the share's release manifest unless told not to.
     void publishOnShare(const QString& name, const QByteArray& body, const QDateTime& time,
-                        const SigningKey* signer = nullptr) {
+                        bool listed = true) {
         WriteFile(smb->share() + QStringLiteral("wayfolio/") + name, body, time);
-        WriteFile(smb->share() + QStringLiteral("wayfolio/") + name + QStringLiteral(".sig"),
-                  (signer ? signer : &key)->sign(body), time);
+        if (listed)
+            shareManifest.add(name, body);
+        const QByteArray json = shareManifest.json();
+        WriteFile(smb->share() + QStringLiteral("wayfolio/release.json"), json);
+        WriteFile(smb->share() + QStringLiteral("wayfolio/release.json.sig"), key.sign(json));
     }
+
+    ManifestBuilder shareManifest;
 
     std::unique_ptr<LocalSmbServer> smb;
 };
@@ -149,10 +155,12 @@ protected:
 } // namespace
 
 TEST_F(ShareSourceTest, FilesAreCopiedFromAGuestShareWithTheirTime) {
-    const SigningKey stranger;
     WriteFile(installed(QStringLiteral("en.ini")), "old en", At(2));
     publishOnShare(QStringLiteral("en.ini"), "new en", At(3));
-    publishOnShare(QStringLiteral("ct.ini"), "forged ct", At(3), &stranger);
+    publishOnShare(QStringLiteral("ct.ini"), "ct of no release", At(3), /*listed=*/false);
+    // A listed file replaced on the share after the release was signed.
+    publishOnShare(QStringLiteral("cs.ini"), "released cs", At(3));
+    publishOnShare(QStringLiteral("cs.ini"), "swapped cs!", At(3), /*listed=*/false);
     publishOnShare(QStringLiteral("data/sys.mdb"), "system data", At(3));
     useShare("soft", QStringLiteral("guest"), QString());
 
@@ -161,11 +169,19 @@ TEST_F(ShareSourceTest, FilesAreCopiedFromAGuestShareWithTheirTime) {
     EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "new en");
     EXPECT_EQ(QFileInfo(installed(QStringLiteral("en.ini"))).lastModified(), At(3));
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("ct.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("cs.ini"))));
     EXPECT_EQ(ReadFile(installed(QStringLiteral("Data/dn_sys.mdb"))), "system data");
     EXPECT_TRUE(run.flags.systemDataDownloaded);
-    // Files the share lacks are passed over quietly; a forged one is an error.
-    EXPECT_FALSE(lines.contains(QStringLiteral("Error->cs.ini")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Error->ct.ini")));
+    // Files the share lacks are passed over quietly; one the release does not vouch for
+    // is an error.
+    EXPECT_FALSE(lines.contains(QStringLiteral("Error->logo.bmp")));
+    for (const char* name : {"ct.ini", "cs.ini"}) {
+        const qsizetype at = lines.indexOf(QStringLiteral("Error->") + QLatin1String(name));
+        ASSERT_GE(at, 0) << name;
+        EXPECT_TRUE(lines.value(at + 1).contains(
+            QLatin1String(name[1] == 't' ? "is not listed in release.json" : "SHA-256")))
+            << lines.value(at + 1).toStdString();
+    }
     const QString root = smb->root("soft");
     EXPECT_TRUE(lines.contains(QStringLiteral("check data ") + root +
                                QStringLiteral("\\wayfolio\\data\\sys.mdb ......")));

@@ -20,16 +20,19 @@ public:
         if (duringSync)
             duringSync();
     }
-    void mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
+    bool mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("MergeData"));
+        if (duringMerge)
+            duringMerge();
+        return mergeSucceeds;
     }
-    bool refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
+    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("RefreshClasses"));
-        return hostAsksForSignIn;
     }
     QStringList calls;
-    bool hostAsksForSignIn = false;
+    bool mergeSucceeds = true;
     std::function<void()> duringSync;
+    std::function<void()> duringMerge;
 };
 
 class UpdateJobTest : public UpdaterFixture {
@@ -68,7 +71,6 @@ TEST_F(UpdateJobTest, ASuccessfulRunRecordsItsDateAndLog) {
     EXPECT_EQ(lines.last(), QStringLiteral("finish ......"));
     EXPECT_EQ(result.messageKind, UpdateJob::MessageKind::Information);
     EXPECT_EQ(result.message, QStringLiteral("update finish!"));
-    EXPECT_FALSE(result.signInRequired);
     const QStringList saved = savedLog();
     ASSERT_EQ(saved.size(), lines.size());
     for (qsizetype i = 0; i < saved.size(); ++i)
@@ -89,8 +91,10 @@ TEST_F(UpdateJobTest, AFailedRunShowsItsErrorAndSavesItsLogOnly) {
 
 TEST_F(UpdateJobTest, TrayModeShowsNoMessageAndRefreshesNoClasses) {
     run.mode = UpdaterMode::Tray;
-    for (const ProgramFile& file : ProgramFiles())
+    for (const ProgramFile& file : ProgramFiles()) {
         WriteFile(installed(file.name), "installed", At(5));
+        publish(file.name, "older", At(4));
+    }
     writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(key.publicBase64()), At(5));
     UpdateJob::Result result = runJob();
     EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
@@ -106,6 +110,7 @@ TEST_F(UpdateJobTest, TrayModeShowsNoMessageAndRefreshesNoClasses) {
 }
 
 TEST_F(UpdateJobTest, ADateThatCannotBeWrittenIsLogged) {
+    publish(QStringLiteral("en.ini"), "en", At(3));
     steps.duringSync = [this] {
         QFile::remove(installed(QStringLiteral("Trov.ini")));
         QDir().mkdir(installed(QStringLiteral("Trov.ini"))); // the file cannot be read now
@@ -156,10 +161,87 @@ TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
     EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
 }
 
-TEST_F(UpdateJobTest, ASignInScreenOfTheClassRefreshIsPassedOnForTheUser) {
-    steps.hostAsksForSignIn = true;
+TEST_F(UpdateJobTest, TheReleaseIsRecordedOnlyAfterEveryFetchedFileWasInstalled) {
+    manifest.release = 5;
+    publish(QStringLiteral("en.ini"), "en", At(3));
+    serve(QStringLiteral("ct.ini"), "not in the release"); // fetched, refused
+    runJob();
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("Release")));
+
+    publish(QStringLiteral("ct.ini"), "not in the release", At(3));
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("Release")),
+              QStringLiteral("5"));
+
+    // A release lower than the one accepted is refused: nothing else is requested and the
+    // run fails.
+    manifest.release = 4;
+    signManifest();
+    server.requests.clear();
+    lines.clear();
     const UpdateJob::Result result = runJob();
-    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
-    EXPECT_TRUE(result.signInRequired);
-    EXPECT_EQ(result.message, QStringLiteral("update finish!"));
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Failed);
+    EXPECT_EQ(result.message, QStringLiteral("update Error!"));
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Error: release.json is release 4, lower than release 5 that this workstation has "
+        "already accepted: an older release is not installed again.")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(server.requests, (QList<QByteArray>{"GET /download/release.json",
+                                                  "GET /download/release.json.sig"}));
+    EXPECT_EQ(lastUpdate(), QStringLiteral("2026/04/02")) << "from the run before";
+}
+
+TEST_F(UpdateJobTest, TheKeyRotatesOverTwoRunsThroughThePreviousKeysSignature) {
+    const SigningKey next;
+    // Release 2 announces the new key and is signed by it, with the old key's signature
+    // beside it for workstations that have not rotated yet.
+    manifest.release = 2;
+    manifest.nextKey = next.publicBase64();
+    publish(QStringLiteral("en.ini"), "release 2", At(3));
+    signManifest(&next, &key);
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "release 2");
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("PublicKey")),
+              next.publicBase64());
+    EXPECT_EQ(server.requests.count("GET /download/release.json.prev.sig"), 1);
+
+    // The next run checks with the new key alone: the old key's signature no longer does.
+    manifest.release = 3;
+    manifest.nextKey.clear();
+    publish(QStringLiteral("en.ini"), "release 3", At(4));
+    signManifest(&key, &key);
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Failed);
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "release 2");
+    signManifest(&next);
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "release 3");
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("Release")),
+              QStringLiteral("3"));
+}
+
+TEST_F(UpdateJobTest, ARunThatEndsDuringTheMergeIsCompletedByTheNextRun) {
+    publish(QStringLiteral("data/en.mdb"), "language data", At(3));
+    // The merge ends the process (a kill, a power cut): nothing after it runs.
+    steps.duringMerge = [] { throw std::runtime_error("killed"); };
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Stopped);
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+
+    steps.duringMerge = nullptr;
+    steps.calls.clear();
+    EXPECT_EQ(runJob().outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
+    EXPECT_TRUE(steps.calls.contains(QStringLiteral("MergeData")));
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("LangDataDate")),
+              At(3).toLocalTime().toString(u"yyyy/MM/dd"));
+
+    // A merge that reports its own failure leaves the day and the release too.
+    publish(QStringLiteral("data/en.mdb"), "next language data", At(4));
+    manifest.release = 9;
+    signManifest();
+    steps.mergeSucceeds = false;
+    runJob();
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("LangDataDate")),
+              At(3).toLocalTime().toString(u"yyyy/MM/dd"));
+    EXPECT_NE(settings().readString(QStringLiteral("Update"), QStringLiteral("Release")),
+              QStringLiteral("9"));
 }

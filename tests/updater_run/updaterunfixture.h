@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "tests/support/localhttpserver.h"
 #include "tests/support/qstringprinter.h"
+#include "tests/support/releasemanifest.h"
 #include "tests/support/signingkey.h"
 #include "tests/support/sqlfile.h"
 #include "updater/downloadfiles.h"
@@ -88,13 +89,15 @@ protected:
         writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n").arg(key.publicBase64()));
         run.translationCode = QStringLiteral("en");
         options.publicKey = key.publicBase64();
-        options.timeoutMs = 5000;
+        options.limits.silenceMs = 5000;
+        options.limits.graceMs = 5000;
         options.startProgram = [this](const QString& program, const QStringList& arguments) {
             started.append(QFileInfo(program).fileName() + QLatin1Char(' ') +
                            arguments.join(QLatin1Char(' ')));
             return true;
         };
         options.pause = [](int) {};
+        signManifest(); // a release of no files until the test publishes some
     }
 
     QString systemDb() const { return run.installFolder + QStringLiteral("Data/sys.mdb"); }
@@ -104,12 +107,31 @@ protected:
     }
     IniFile settings() const { return IniFile(installed(QStringLiteral("Trov.ini"))); }
 
-    // Publishes name with its signature by signer (the fixture's key by default).
+    // Publishes name, listed in the release manifest, which is signed again (by the
+    // fixture's key unless signManifest chose others).
     void publish(const QString& name, const QByteArray& body, const QDateTime& time,
-                 const SigningKey* signer = nullptr, bool truncate = false) {
-        const QByteArray path = "/download/" + name.toUtf8();
-        server.setFile(path, body, time, truncate);
-        server.setFile(path + ".sig", (signer ? signer : &key)->sign(body), time);
+                 bool truncate = false) {
+        manifest.add(name, body);
+        serve(name, body, time, truncate);
+        signManifest();
+    }
+    // Serves a file without listing it.
+    void serve(const QString& name, const QByteArray& body, const QDateTime& time = At(3),
+               bool truncate = false) {
+        server.setFile("/download/" + name.toUtf8(), body, time, truncate);
+    }
+    // Serves the manifest as it is now with its signature by signer and, when given, the
+    // previous key's signature.
+    void signManifest(const SigningKey* signer = nullptr, const SigningKey* previous = nullptr) {
+        if (signer)
+            manifestSigner = signer;
+        if (previous)
+            previousSigner = previous;
+        const QByteArray json = manifest.json();
+        server.setFile("/download/release.json", json, At(1));
+        server.setFile("/download/release.json.sig", manifestSigner->sign(json), At(1));
+        if (previousSigner)
+            server.setFile("/download/release.json.prev.sig", previousSigner->sign(json), At(1));
     }
     int gets(const QString& name) const {
         return int(server.requests.count("GET /download/" + name.toUtf8()));
@@ -119,6 +141,9 @@ protected:
     QTemporaryDir temp;
     LocalHttpServer server;
     SigningKey key;
+    ManifestBuilder manifest;
+    const SigningKey* manifestSigner = &key;
+    const SigningKey* previousSigner = nullptr;
     UpdateRun run;
     QStringList lines;
     UpdateLog log{[this](const QString& line) { lines.append(line.mid(9)); }};

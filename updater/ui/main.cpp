@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "base/runtimefolder.h"
 #include "hostaccess/hostconfig.h"
+#include "hostaccess/hostsession.h"
 #include "platform/ui/messageboxprompter.h"
 #include "platform/wineprefix.h"
 #include "tfmtemplatesel.h"
@@ -57,8 +58,14 @@ int main(int argc, char** argv) {
     try {
         options = ParseUpdaterArguments(arguments);
     } catch (const Error& e) {
-        std::fprintf(stderr, "update: %s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "update: %s\n%s", e.message().toLocal8Bit().constData(),
+                     UpdaterUsage().toLocal8Bit().constData());
         return 2;
+    }
+    // The usage needs neither a display nor an installation.
+    if (options.help) {
+        std::fputs(UpdaterUsage().toLocal8Bit().constData(), stdout);
+        return 0;
     }
 
     std::unique_ptr<QCoreApplication> app;
@@ -89,6 +96,9 @@ int main(int argc, char** argv) {
 
     InstallationDataSteps::Services stepServices;
     stepServices.hostFolder = HostConfig::resolve(options.hostFolder);
+    // The user is told to sign in when the class refresh's entry is refused, not after
+    // the run.
+    stepServices.askToSignIn = [&prompter] { prompter.error(HostSession::kSignInMessage); };
     if (!options.batch) {
         stepServices.pump = [] { QCoreApplication::processEvents(); };
         InstallationDataSteps steps(std::move(stepServices));

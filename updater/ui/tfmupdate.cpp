@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/prompter.h"
-#include "hostaccess/hostsession.h"
 #include "updater/datasteps.h"
 #include "updater/updatejob.h"
 #include "updater/updaterstartup.h"
@@ -135,8 +134,6 @@ void TFmUpdate::runUpdate() {
     DataSteps& steps = m_services.steps ? *m_services.steps : noSteps;
     const UpdateJob::Result result =
         UpdateJob(m_run, m_log, *this, steps, m_services.download).run();
-    if (result.signInRequired)
-        m_services.prompter->error(HostSession::kSignInMessage);
     if (result.messageKind == UpdateJob::MessageKind::Information)
         m_services.prompter->information(result.message);
     else if (result.messageKind == UpdateJob::MessageKind::Error)
@@ -144,20 +141,14 @@ void TFmUpdate::runUpdate() {
     if (!result.logError.isEmpty())
         m_log.append(QStringLiteral("Error: ") + result.logError);
     Q_EMIT runFinished();
-    switch (result.outcome) {
-    case UpdateJob::Outcome::Succeeded:
-        if (result.lastUpdateWritten)
-            closeForGood();
-        else
-            m_startButton->setEnabled(true);
-        break;
-    case UpdateJob::Outcome::Failed:
-        if (trayMode())
-            closeForGood();
-        break;
-    case UpdateJob::Outcome::Stopped:
-        break;
-    }
+    // A run that ends the updater closes the window; any other leaves it usable: the
+    // start button runs again and Close ends the updater.
+    const bool succeeded =
+        result.outcome == UpdateJob::Outcome::Succeeded && result.lastUpdateWritten;
+    if (succeeded || (trayMode() && result.outcome == UpdateJob::Outcome::Failed))
+        closeForGood();
+    else
+        m_startButton->setEnabled(true);
 }
 
 void TFmUpdate::openFromTray() {
@@ -186,6 +177,11 @@ void TFmUpdate::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+    // Closed by the user outside tray mode: the updater ends.
+    if (!m_closing && event->isAccepted()) {
+        m_closing = true;
+        Q_EMIT ended();
+    }
 }
 
 void TFmUpdate::changeEvent(QEvent* event) {
