@@ -1,10 +1,11 @@
 // The updater's download of one large program file from a web server on 127.0.0.1
-// (python3 -m http.server), against curl fetching the same file in the same run: time
-// (best of several rounds, target: within 1.5 times curl's) and the updater's peak memory
-// for a 5 MB and a 50 MB file (target: it does not grow with the file, the file being
-// streamed to disk and its signature checked piece by piece).
+// (python3 -m http.server), checked against its release manifest entry (size and
+// SHA-256, hashed while it streams to disk), against curl fetching the same file in the
+// same run, and against curl followed by sha256sum: time (best of several rounds;
+// targets: within 1.2 times curl's, and below curl + sha256sum) and the updater's peak
+// memory for a small and the large file (target: it does not grow with the file).
 //
-//   bench_update_download [--rounds N]
+//   bench_update_download [--rounds N] [--megabytes M]   (defaults: 7 rounds, 50 MB)
 #include "updater/downloadfiles.h"
 #include "updater/httpsource.h"
 #include "updater/stepprogress.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,27 +46,24 @@ long PeakKiB() {
     return 0;
 }
 
-// Writes a file of random bytes and its signature; returns false on failure.
-bool Publish(const QString& folder, const QString& name, qint64 size, const QByteArray& secret) {
+// Writes a file of random bytes and lists it in the manifest; returns false on failure.
+bool Publish(const QString& folder, const QString& name, qint64 size, ReleaseManifest& manifest) {
     QByteArray data(size, Qt::Uninitialized);
     randombytes_buf(data.data(), size_t(size));
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()),
-                         static_cast<unsigned long long>(data.size()),
-                         reinterpret_cast<const unsigned char*>(secret.constData()));
-    QFile file(folder + QLatin1Char('/') + name), sig(file.fileName() + QStringLiteral(".sig"));
-    return file.open(QIODevice::WriteOnly) && file.write(data) == size &&
-           sig.open(QIODevice::WriteOnly) && sig.write(signature) == signature.size();
+    manifest.files.insert(ManifestNameKey(name),
+                          {name, size, QCryptographicHash::hash(data, QCryptographicHash::Sha256)});
+    QFile file(folder + QLatin1Char('/') + name);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == size;
 }
 
-// One fetch as the update run does it: the time, then the file installed beside.
+// One fetch as the update run does it: the time, then the file hashed as it is written
+// and installed beside.
 bool UpdaterFetch(HttpSource& source, const QString& name, const QString& destination,
-                  const QByteArray& publicKey) {
+                  const ReleaseManifest& manifest) {
     try {
         const QDateTime time = source.remoteTime(name);
         QFile::remove(destination);
-        FetchAndInstall(source, name, destination, publicKey, time, true);
+        FetchAndInstall(source, name, destination, manifest, time, true);
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "updater fetch failed: %s\n", e.what());
@@ -74,10 +73,13 @@ bool UpdaterFetch(HttpSource& source, const QString& name, const QString& destin
 
 // The child run for the memory figure: one fetch, then the peak resident size in KiB.
 int MeasureMemory(const QStringList& args) {
-    const QByteArray key = QByteArray::fromBase64(args.value(4).toLatin1());
+    ReleaseManifest manifest;
+    manifest.files.insert(ManifestNameKey(args.value(2)),
+                          {args.value(2), args.value(4).toLongLong(),
+                           QByteArray::fromHex(args.value(5).toLatin1())});
     StepProgress progress;
     HttpSource source(args.value(1), progress);
-    if (!UpdaterFetch(source, args.value(2), args.value(3), key))
+    if (!UpdaterFetch(source, args.value(2), args.value(3), manifest))
         return 1;
     std::printf("%ld\n", PeakKiB());
     return 0;
@@ -100,13 +102,20 @@ int main(int argc, char** argv) {
     if (args.value(1) == QStringLiteral("--memory-child"))
         return MeasureMemory(args.mid(1));
     int rounds = 7;
-    if (args.value(1) == QStringLiteral("--rounds"))
-        rounds = std::max(1, args.value(2).toInt());
+    qint64 large = kLarge;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QStringLiteral("--megabytes"))
+            large = std::max<qint64>(1, args[i + 1].toLongLong()) << 20;
+    }
+    const qint64 small = std::min(kSmall, large / 10 + 1);
 
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (curl.isEmpty() || python.isEmpty()) {
-        std::fprintf(stderr, "bench_update_download needs curl and python3\n");
+    const QString sha256sum = QStandardPaths::findExecutable(QStringLiteral("sha256sum"));
+    if (curl.isEmpty() || python.isEmpty() || sha256sum.isEmpty()) {
+        std::fprintf(stderr, "bench_update_download needs curl, sha256sum and python3\n");
         return 1;
     }
     QTemporaryDir temp;
@@ -114,13 +123,11 @@ int main(int argc, char** argv) {
     const QString install = temp.path() + QStringLiteral("/install");
     QDir().mkpath(served);
     QDir().mkpath(install);
-    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0'),
-        secret(crypto_sign_SECRETKEYBYTES, '\0');
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                        reinterpret_cast<unsigned char*>(secret.data()));
-    if (!Publish(served, QStringLiteral("Trov"), kLarge, secret) ||
-        !Publish(served, QStringLiteral("small"), kSmall, secret) ||
-        !Publish(served, QStringLiteral("tiny"), 1024, secret))
+    ReleaseManifest manifest;
+    manifest.release = 1;
+    if (!Publish(served, QStringLiteral("Trov"), large, manifest) ||
+        !Publish(served, QStringLiteral("small"), small, manifest) ||
+        !Publish(served, QStringLiteral("tiny"), 1024, manifest))
         return 1;
 
     int port = 0;
@@ -155,12 +162,12 @@ int main(int argc, char** argv) {
     HttpSource source(base, progress);
     const double firstRequest =
         Seconds([&] { return source.remoteTime(QStringLiteral("small")).isValid(); }, ok);
-    std::vector<double> updater, curlTimes;
+    std::vector<double> updater, curlTimes, curlHashTimes;
     for (int i = 0; i < rounds; ++i) {
         updater.push_back(Seconds(
             [&] {
                 return UpdaterFetch(source, QStringLiteral("Trov"),
-                                    install + QStringLiteral("/Trov"), publicKey);
+                                    install + QStringLiteral("/Trov"), manifest);
             },
             ok));
         curlTimes.push_back(Seconds(
@@ -170,16 +177,28 @@ int main(int argc, char** argv) {
                                                 base + QStringLiteral("Trov")}) == 0;
             },
             ok));
+        curlHashTimes.push_back(Seconds(
+            [&] {
+                return QProcess::execute(curl, {QStringLiteral("-sS"), QStringLiteral("-o"),
+                                                install + QStringLiteral("/curl-Trov"),
+                                                base + QStringLiteral("Trov")}) == 0 &&
+                       QProcess::execute(sha256sum, {QStringLiteral("--quiet"),
+                                                     install + QStringLiteral("/curl-Trov")}) ==
+                           0;
+            },
+            ok));
     }
     const double bestUpdater = *std::min_element(updater.begin(), updater.end());
     const double bestCurl = *std::min_element(curlTimes.begin(), curlTimes.end());
+    const double bestCurlHash = *std::min_element(curlHashTimes.begin(), curlHashTimes.end());
 
     auto childPeak = [&](const QString& name) -> long {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--memory-child"), base, name,
                      install + QStringLiteral("/m-") + name,
-                     QString::fromLatin1(publicKey.toBase64())});
+                     QString::number(manifest.file(name)->size),
+                     QString::fromLatin1(manifest.file(name)->sha256.toHex())});
         if (!child.waitForFinished(120000) || child.exitCode() != 0) {
             ok = false;
             return 0;
@@ -195,18 +214,26 @@ int main(int argc, char** argv) {
 
     const double ratio = bestUpdater / bestCurl;
     const long growth = peakLarge - peakSmall;
-    std::printf("50 MB program file over HTTP on 127.0.0.1, best of %d rounds\n", rounds);
-    std::printf("  updater (HEAD, GET to disk, signature check, rename): %8.1f ms\n",
+    const double hashRatio = bestUpdater / bestCurlHash;
+    std::printf("%lld MB program file over HTTP on 127.0.0.1, best of %d rounds\n",
+                large >> 20, rounds);
+    std::printf("  updater (HEAD, GET to disk, SHA-256 while writing, rename): %8.1f ms\n",
                 bestUpdater * 1e3);
-    std::printf("  curl -o                                             : %8.1f ms\n",
+    std::printf("  curl -o                                                   : %8.1f ms\n",
                 bestCurl * 1e3);
+    std::printf("  curl -o, then sha256sum                                   : %8.1f ms\n",
+                bestCurlHash * 1e3);
     std::printf("  (the first request of a run, which starts Qt Network: %.1f ms)\n",
                 firstRequest * 1e3);
-    std::printf("  ratio %.2f (target <= 1.50): %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
-    std::printf("peak memory of one updater fetch: 1 KB file %ld KiB, 5 MB file %ld KiB, 50 MB "
-                "file %ld KiB\n",
-                peakTiny, peakSmall, peakLarge);
-    std::printf("  growth %ld KiB for 45 MB more file (target: well under the file's growth): %s\n",
-                growth, growth < 8 * 1024 ? "met" : "NOT met");
+    std::printf("  updater / curl %.2f (target <= 1.20): %s\n", ratio,
+                ratio <= 1.2 ? "met" : "NOT met");
+    std::printf("  updater / (curl + sha256sum) %.2f (target < 1.00): %s\n", hashRatio,
+                hashRatio < 1.0 ? "met" : "NOT met");
+    std::printf("peak memory of one updater fetch: 1 KB file %ld KiB, %lld KB file %ld KiB, "
+                "%lld MB file %ld KiB\n",
+                peakTiny, small >> 10, peakSmall, large >> 20, peakLarge);
+    std::printf("  growth %ld KiB for %lld KB more file (target: well under the file's growth): "
+                "%s\n",
+                growth, (large - small) >> 10, growth < 8 * 1024 ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "tests/support/fakeprocesstable.h"
 #include "tests/support/hostfolder.h"
 #include "tests/support/programfoldercopy.h"
+#include "tests/support/releasemanifest.h"
 #include "tests/support/signingkey.h"
 #include "tests/support/sqlfile.h"
 
@@ -70,9 +71,16 @@ protected:
     QString program() const { return root.filePath(QStringLiteral("program")); }
     QString records() const { return root.filePath(QStringLiteral("records")); }
     QString updater() const { return program() + QStringLiteral("/update"); }
-    void publish(const QByteArray& data, const test::SigningKey& signer, const QDateTime& time) {
+    // Publishes data as the updater of a release signed by signer; listed: the bytes the
+    // release names for it (data's own by default).
+    void publish(const QByteArray& data, const test::SigningKey& signer, const QDateTime& time,
+                 const QByteArray& listed = {}) {
         WriteFile(download() + QStringLiteral("/update"), data, time);
-        WriteFile(download() + QStringLiteral("/update.sig"), signer.sign(data), time);
+        test::ManifestBuilder release;
+        release.add(QStringLiteral("update"), listed.isEmpty() ? data : listed);
+        const QByteArray json = release.json();
+        WriteFile(download() + QStringLiteral("/release.json"), json, time);
+        WriteFile(download() + QStringLiteral("/release.json.sig"), signer.sign(json), time);
     }
     void writeKey() {
         WriteFile(Settings::FileIn(program()),
@@ -113,29 +121,46 @@ protected:
 
 } // namespace
 
-TEST_F(UpdateServiceTest, StartsOnlyASignedUpdaterAndGivesTheOldOneBack) {
+TEST_F(UpdateServiceTest, StartsOnlyAnUpdaterTheReleaseListsAndGivesTheOldOneBack) {
     writeKey();
     const QDateTime day(QDate(2025, 6, 1), QTime(8, 30));
     publish(kProgram, key, day);
-    EXPECT_EQ(run(),
-              (QStringList{QStringLiteral("downloading update.sig"),
-                           QStringLiteral("downloading update"), QStringLiteral("started")}));
+    EXPECT_EQ(run(), (QStringList{QStringLiteral("downloading release.json"),
+                                  QStringLiteral("downloading release.json.sig"),
+                                  QStringLiteral("downloading update"), QStringLiteral("started")}));
     EXPECT_EQ(started, QStringList{updater()});
     EXPECT_EQ(ReadFile(updater()), kProgram);
+    EXPECT_FALSE(QFile::exists(program() + QStringLiteral("/release.json")));
 
-    // A newer program signed by someone else is fetched, not started, and the signed one
-    // in place comes back.
-    const test::SigningKey other;
-    publish(kProgram + "echo forged\n", other, day.addDays(1));
+    // A newer program the release does not list is fetched, not started, and the listed
+    // one in place comes back.
+    publish(kProgram + "echo forged\n", key, day.addDays(1), kProgram + "echo other\n");
     started.clear();
-    const QStringList signals = run();
+    QStringList signals = run();
     EXPECT_TRUE(started.isEmpty());
-    ASSERT_EQ(signals.size(), 4) << signals.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(signals[2].startsWith(QStringLiteral("failed ")));
-    EXPECT_TRUE(signals[2].contains(QStringLiteral("does not match"))) << signals[2].toStdString();
-    EXPECT_EQ(signals[3], QStringLiteral("not started"));
+    ASSERT_EQ(signals.size(), 5) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(signals[3].startsWith(QStringLiteral("failed ")));
+    EXPECT_TRUE(signals[3].contains(QStringLiteral("does not match release.json")))
+        << signals[3].toStdString();
+    EXPECT_EQ(signals[4], QStringLiteral("not started"));
     EXPECT_EQ(ReadFile(updater()), kProgram);
     EXPECT_FALSE(QFile::exists(updater() + QStringLiteral(".previous")));
+
+    // A release signed by someone else fetches no program; one older than the release
+    // the workstation accepted neither.
+    const test::SigningKey other;
+    publish(kProgram + "echo other\n", other, day.addDays(2));
+    signals = run();
+    ASSERT_EQ(signals.size(), 4) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(signals[2].contains(QStringLiteral("does not match its signature")));
+    WriteFile(Settings::FileIn(program()),
+              "[Update]\r\nRelease=2\r\nPublicKey=" + key.publicKey.toBase64() + "\r\n");
+    publish(kProgram + "echo other\n", key, day.addDays(2));
+    signals = run();
+    ASSERT_EQ(signals.size(), 4) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(signals[2].contains(QStringLiteral("release 1, lower than release 2")));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(ReadFile(updater()), kProgram);
 }
 
 TEST_F(UpdateServiceTest, WithoutKeyOrSignatureNothingIsFetched) {
@@ -144,12 +169,11 @@ TEST_F(UpdateServiceTest, WithoutKeyOrSignatureNothingIsFetched) {
     ASSERT_EQ(signals.size(), 2);
     EXPECT_TRUE(signals[0].contains(QStringLiteral("PublicKey"))) << signals[0].toStdString();
     EXPECT_TRUE(signals[0].endsWith(QStringLiteral("The update is not started.")));
-    EXPECT_FALSE(QFile::exists(updater() + QStringLiteral(".sig")));
 
-    writeKey(); // the key, but no signature published
+    writeKey(); // the key, but no release manifest published
     signals = run();
     ASSERT_EQ(signals.size(), 3) << signals.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(signals[1].startsWith(QStringLiteral("failed ")));
+    EXPECT_TRUE(signals[1].startsWith(QStringLiteral("failed The release manifest cannot be")));
     EXPECT_FALSE(QFile::exists(updater()));
     EXPECT_TRUE(started.isEmpty());
 }

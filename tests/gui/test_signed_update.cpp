@@ -4,6 +4,7 @@
 #include "base/prompter.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/localhttpserver.h"
+#include "tests/support/releasemanifest.h"
 #include "tests/support/signingkey.h"
 
 #include <QAction>
@@ -56,6 +57,15 @@ protected:
             EXPECT_FALSE(dialog->isVisible());
     }
     QString updater() const { return folder.filePath(QStringLiteral("update")); }
+    // Publishes program as the updater with a release that lists listed, signed by signer.
+    void publish(const QByteArray& program, const QByteArray& listed,
+                 const test::SigningKey& signer, const QDateTime& time) {
+        server.setFile("/download/update", program, time);
+        test::ManifestBuilder release;
+        release.add(QStringLiteral("update"), listed);
+        server.setFile("/download/release.json", release.json(), time);
+        server.setFile("/download/release.json.sig", signer.sign(release.json()), time);
+    }
 
     test::SigningKey key;
     LocalHttpServer server;
@@ -67,25 +77,24 @@ protected:
 
 } // namespace
 
-TEST_F(SignedUpdateTest, OnlyAnUpdaterWithTheAgencysSignatureIsStarted) {
+TEST_F(SignedUpdateTest, OnlyAnUpdaterTheSignedReleaseListsIsStarted) {
     writeKey(key.publicBase64());
-    server.setFile("/download/update", kProgram, kServerTime);
-    server.setFile("/download/update.sig", key.sign(kProgram), kServerTime);
+    publish(kProgram, kProgram, key, kServerTime);
     chooseUpdate();
     for (const auto& m : prompter.messages())
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_EQ(started, QStringList{updater() + QLatin1Char(' ')});
     EXPECT_TRUE(QFileInfo(updater()).isExecutable());
     EXPECT_EQ(server.requests,
-              (QList<QByteArray>{"HEAD /download/update.sig", "GET /download/update.sig",
-                                 "HEAD /download/update", "GET /download/update"}));
+              (QList<QByteArray>{"HEAD /download/release.json", "GET /download/release.json",
+                                 "HEAD /download/release.json.sig",
+                                 "GET /download/release.json.sig", "HEAD /download/update",
+                                 "GET /download/update"}));
 
-    // A newer program whose signature is not the agency's is fetched but not started; the
-    // signed updater that was in place is given back.
-    const test::SigningKey other;
+    // A newer program that is not the one the release lists is fetched but not started;
+    // the listed updater that was in place is given back.
     const QByteArray forged = kProgram + "echo forged\n";
-    server.setFile("/download/update", forged, kServerTime.addDays(1));
-    server.setFile("/download/update.sig", other.sign(forged), kServerTime.addDays(1));
+    publish(forged, kProgram + "echo listed\n", key, kServerTime.addDays(1));
     started.clear();
     chooseUpdate();
     EXPECT_TRUE(started.isEmpty());
@@ -98,21 +107,26 @@ TEST_F(SignedUpdateTest, OnlyAnUpdaterWithTheAgencysSignatureIsStarted) {
         << prompter.messages()[0].text.toStdString();
 }
 
-TEST_F(SignedUpdateTest, WithoutKeyOrSignatureNothingIsStarted) {
+TEST_F(SignedUpdateTest, WithoutKeyOrSignedReleaseNothingIsStarted) {
     server.setFile("/download/update", kProgram, kServerTime);
 
     // No key in the settings: a clear error before anything is fetched.
     chooseUpdate();
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("PublicKey")));
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("[Update] PublicKey")));
     EXPECT_TRUE(server.requests.isEmpty());
 
-    // No signature at the download location: the program is not fetched.
+    // A release signed by another key: the program is not fetched.
     prompter.clear();
     writeKey(key.publicBase64());
+    const test::SigningKey other;
+    publish(kProgram, kProgram, other, kServerTime);
+    server.requests.clear();
     chooseUpdate();
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(server.requests, QList<QByteArray>{"HEAD /download/update.sig"});
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("does not match its signature")))
+        << prompter.messages()[0].text.toStdString();
+    EXPECT_FALSE(server.requests.contains("GET /download/update"));
     EXPECT_FALSE(QFileInfo::exists(updater()));
     EXPECT_TRUE(started.isEmpty());
 }

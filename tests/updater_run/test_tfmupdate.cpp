@@ -78,7 +78,6 @@ TEST_F(TFmUpdateTest, AFailedManualRunLeavesTheWindowOpenWithItsLog) {
     form->show();
     auto* go = child<QPushButton>(form.get(), "BtnGo");
     go->click();
-    EXPECT_FALSE(go->isEnabled());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ended->count(), 0);
     const QStringList shown =
@@ -89,6 +88,14 @@ TEST_F(TFmUpdateTest, AFailedManualRunLeavesTheWindowOpenWithItsLog) {
     EXPECT_EQ(shown[1].mid(9), QStringLiteral("Loading ......"));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("update Error!"));
+
+    // The window stays usable after the error: Start runs again, Close ends the updater.
+    ASSERT_TRUE(go->isEnabled());
+    go->click();
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ended->count(), 1);
 }
 
 TEST_F(TFmUpdateTest, ASuccessfulRunEndsTheUpdaterAndShowsTheTransfer) {
@@ -116,9 +123,13 @@ TEST_F(TFmUpdateTest, AStoppedRunShowsItsErrorAndKeepsTheWindow) {
     child<QPushButton>(form.get(), "BtnGo")->click();
     EXPECT_EQ(ended->count(), 0);
     EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(prompter.messages().size(), 1);
+    ASSERT_EQ(prompter.messages().size(), 1)
+        << child<QPlainTextEdit>(form.get(), "MmLog")->toPlainText().toStdString();
     EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Error);
-    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"));
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("the structure step broke"))
+        << child<QPlainTextEdit>(form.get(), "MmLog")->toPlainText().toStdString();
+    // The window stays usable: the start button runs again.
+    EXPECT_TRUE(child<QPushButton>(form.get(), "BtnGo")->isEnabled());
 }
 
 TEST_F(TFmUpdateTest, AutomaticModeStartsAboutASecondAfterShowing) {
