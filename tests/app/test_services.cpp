@@ -151,8 +151,9 @@ TEST_F(UpdateServiceTest, StartsOnlyAnUpdaterTheReleaseListsAndGivesTheOldOneBac
     const test::SigningKey other;
     publish(kProgram + "echo other\n", other, day.addDays(2));
     signals = run();
-    ASSERT_EQ(signals.size(), 4) << signals.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(signals[2].contains(QStringLiteral("does not match its signature")));
+    ASSERT_EQ(signals.size(), 5) << signals.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(signals[2], QStringLiteral("downloading release.json.prev.sig"));
+    EXPECT_TRUE(signals[3].contains(QStringLiteral("does not match its signature")));
     WriteFile(Settings::FileIn(program()),
               "[Update]\r\nRelease=2\r\nPublicKey=" + key.publicKey.toBase64() + "\r\n");
     publish(kProgram + "echo other\n", key, day.addDays(2));

@@ -1,7 +1,20 @@
 #include "base/paths.h"
 #include "updaterunfixture.h"
 
+#include "base/clock.h"
+
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
 
 using namespace trov;
 using namespace trov::test;
@@ -299,4 +312,289 @@ TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenLeavesTheRestGoing) {
     EXPECT_EQ(ReadFile(installed(QStringLiteral("Images"))), "a file where the folder should be");
     EXPECT_TRUE(lines.contains(QStringLiteral("Error->images/Trov.bmp")));
     EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "en");
+}
+
+// What a hostile download location (without the agency's key) tries, one case each: the
+// installed file stays as it was and the log names what was refused.
+TEST_F(DownloadFilesTest, ALocationWithoutTheAgencysKeyInstallsNothingOfItsOwn) {
+    const SigningKey stranger;
+    const QByteArray released = "released en";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool runFails;      // the manifest itself is refused: the run requests nothing else
+        const char* logged; // part of the reason
+        QByteArray enAfter = "installed en";
+    };
+    const Case cases[] = {
+        {"a listed file served under another listed name",
+         [&] {
+             publish(QStringLiteral("cs.ini"), "released cs", At(3));
+             serve(QStringLiteral("en.ini"), "released cs", At(3));
+         },
+         false, "en.ini does not match release.json: its SHA-256"},
+        {"the file of an older release with a newer time",
+         [&] { serve(QStringLiteral("en.ini"), "older en!!!", At(4)); }, false,
+         "does not match release.json: its SHA-256"},
+        {"a file the release does not list",
+         [&] { serve(QStringLiteral("pinbar"), "#!/bin/sh\necho not ours\n", At(3)); }, false,
+         "pinbar is not listed in release.json", released},
+        {"a truncated file", [&] { serve(QStringLiteral("en.ini"), released.left(5), At(4)); },
+         false, "its size is 5 bytes, the release lists 11"},
+        {"an extended file",
+         [&] { serve(QStringLiteral("en.ini"), released + " and more", At(4)); }, false,
+         "it has more than the 11 bytes the release lists"},
+        {"a manifest of a lower release",
+         [&] {
+             options.acceptedRelease = 8;
+             manifest.release = 7;
+             signManifest();
+         },
+         true, "release.json is release 7, lower than release 8"},
+        {"an expired manifest",
+         [&] {
+             manifest.expires = QDateTime(QDate(2026, 1, 31), QTime(0, 0), QTimeZone::utc());
+             signManifest();
+         },
+         true, "release.json of release 1 expired on 2026-01-31T00:00:00Z"},
+        {"a manifest that lists more than was signed",
+         [&] {
+             server.setFile("/download/release.json",
+                            manifest.add(QStringLiteral("pinbar"), "x").json(), At(1));
+         },
+         true, "release.json does not match its signature release.json.sig"},
+        {"a signed manifest that is not JSON",
+         [&] {
+             server.setFile("/download/release.json", "{\"format\":1,", At(1));
+             server.setFile("/download/release.json.sig", key.sign("{\"format\":1,"), At(1));
+         },
+         true, "release.json: not JSON"},
+        {"a manifest signed by another key", [&] { signManifest(&stranger, &stranger); }, true,
+         "matches neither release.json.sig nor release.json.prev.sig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manifest = ManifestBuilder();
+        manifestSigner = &key;
+        options.acceptedRelease = 0;
+        WriteFile(installed(QStringLiteral("en.ini")), "installed en", At(2));
+        QFile::remove(installed(QStringLiteral("cs.ini")));
+        QFile::remove(installed(QStringLiteral("pinbar")));
+        publish(QStringLiteral("en.ini"), released, At(3));
+        c.arrange();
+        lines.clear();
+        server.requests.clear();
+        run.flags = {};
+
+        EXPECT_EQ(downloadFiles(), !c.runFails);
+
+        EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), c.enAfter);
+        EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("pinbar"))));
+        const QString joined = lines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(joined.contains(QString::fromUtf8(c.logged))) << joined.toStdString();
+        EXPECT_EQ(LeftOvers(run.installFolder), QStringList());
+        if (c.runFails) {
+            for (const QByteArray& request : server.requests)
+                EXPECT_TRUE(request.contains("/download/release.json")) << request.data();
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Error: ")))
+                << joined.toStdString();
+        } else {
+            EXPECT_TRUE(run.flags.fileFailed);
+            // The two lines of a file's error: its name, then the reason indented.
+            const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("Error->.*")));
+            ASSERT_GE(at, 0) << joined.toStdString();
+            EXPECT_TRUE(lines.value(at + 1).startsWith(QStringLiteral("       ")));
+        }
+    }
+}
+
+TEST_F(DownloadFilesTest, ATimeAheadOfTheClockCannotKeepLaterReleasesOut) {
+    Clock::setFixed(QDateTime(QDate(2026, 3, 20), QTime(10, 0), QTimeZone::utc()));
+    const QDateTime farAhead(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc());
+    publish(QStringLiteral("en.ini"), "dated far ahead", farAhead);
+    ASSERT_TRUE(downloadFiles());
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "dated far ahead");
+    EXPECT_EQ(QFileInfo(installed(QStringLiteral("en.ini"))).lastModified(), Clock::now());
+    EXPECT_TRUE(lines.contains(
+        server.url(QStringLiteral("/download/en.ini")) +
+        QStringLiteral(": its modification time %1 lies ahead of this workstation's clock; the "
+                       "clock's time %2 is taken")
+            .arg(farAhead.toLocalTime().toString(u"yyyy/MM/dd hh:mm:ss"),
+                 Clock::now().toLocalTime().toString(u"yyyy/MM/dd hh:mm:ss"))))
+        << lines.join(u'\n').toStdString();
+    // Unchanged and still dated ahead: not fetched again.
+    ASSERT_TRUE(downloadFiles());
+    EXPECT_EQ(gets(QStringLiteral("en.ini")), 1);
+
+    // The next release of the file comes in.
+    Clock::setFixed(QDateTime(QDate(2026, 3, 21), QTime(10, 0), QTimeZone::utc()));
+    publish(QStringLiteral("en.ini"), "the next release", At(21, 9));
+    ASSERT_TRUE(downloadFiles());
+    Clock::reset();
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "the next release");
+}
+
+TEST_F(DownloadFilesTest, ADownloadedSettingsFileKeepsTheWorkstationsKeyAndRelease) {
+    options.acceptedRelease = 5;
+    manifest.release = 5;
+    const SigningKey stranger;
+    const QString workstation =
+        QStringLiteral("[Update]\r\nPublicKey=%1\r\nRelease=5\r\n").arg(key.publicBase64());
+    for (const QString& downloaded :
+         {QStringLiteral("[System]\r\nTranslation=TW\r\n[Update]\r\nisAuto=1\r\n"),
+          QStringLiteral("[Update]\r\nPublicKey=%1\r\nRelease=900\r\n[System]\r\n"
+                         "Translation=TW\r\n")
+              .arg(stranger.publicBase64())}) {
+        SCOPED_TRACE(downloaded.toStdString());
+        writeSettings(workstation);
+        publish(QStringLiteral("Trov.ini"), downloaded.toUtf8(), At(3));
+        ASSERT_TRUE(downloadFiles()) << lines.join(u'\n').toStdString();
+        const IniFile now = settings();
+        EXPECT_EQ(now.readString(QStringLiteral("Update"), QStringLiteral("PublicKey")),
+                  key.publicBase64());
+        EXPECT_EQ(now.readString(QStringLiteral("Update"), QStringLiteral("Release")),
+                  QStringLiteral("5"));
+        // The rest of the downloaded file is taken.
+        EXPECT_EQ(now.readString(QStringLiteral("System"), QStringLiteral("Translation")),
+                  QStringLiteral("TW"));
+        EXPECT_EQ(QFileInfo(installed(QStringLiteral("Trov.ini"))).lastModified(), At(3));
+    }
+}
+
+// A download location that cannot be reached is one clear error, and the run fails.
+TEST_F(DownloadFilesTest, AnUnreachableLocationEndsTheRunWithOneError) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    struct Case {
+        QString url;
+        const char* logged;
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.1:%1/download").arg(closed),
+         "Error: the release manifest cannot be fetched: "},
+        {QStringLiteral("ftp://127.0.0.1/download"), "is not an http:// or https:// address"},
+        {QStringLiteral("ht!tp:// :99999/%%zz"), "\"ht!tp:// :99999/%%zz/\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = '%1'").arg(c.url)});
+        lines.clear();
+        EXPECT_FALSE(downloadFiles());
+        QStringList errors;
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("Error")))
+                errors.append(line);
+        ASSERT_EQ(errors.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.logged))) << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QStringLiteral("Protocol")));
+    }
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+namespace {
+
+// A download location whose one program file comes a byte every 100 ms, for ever slower
+// than any deadline; the manifest and the other answers come at once.
+class DrippingServer : public QTcpServer {
+public:
+    DrippingServer() { listen(QHostAddress::LocalHost); }
+    QMap<QByteArray, QByteArray> files; // path: body, served whole
+    QByteArray dripped;                 // path served a byte at a time
+    QByteArray drippedBody;
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray head = socket->peek(8192);
+            if (!head.contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
+            const bool get = line.value(0) == "GET";
+            const QByteArray path = line.value(1);
+            const QByteArray modified = "Last-Modified: Tue, 03 Mar 2026 09:00:00 GMT\r\n";
+            if (path == dripped) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                              QByteArray::number(drippedBody.size()) + "\r\n" + modified +
+                              "Connection: close\r\n\r\n");
+                if (!get)
+                    return socket->disconnectFromHost();
+                auto* timer = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                connect(timer, &QTimer::timeout, socket, [this, socket, sent] {
+                    if (*sent < drippedBody.size())
+                        socket->write(drippedBody.mid((*sent)++, 1));
+                });
+                timer->start(100);
+                return;
+            }
+            const auto it = files.constFind(path);
+            if (it == files.constEnd())
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: "
+                              "close\r\n\r\n");
+            else
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                              QByteArray::number(it->size()) + "\r\n" + modified +
+                              "Connection: close\r\n\r\n" + (get ? *it : QByteArray()));
+            socket->disconnectFromHost();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(DownloadFilesTest, AFileThatDripsInFailsAtItsDeadlineAndTheRunGoesOn) {
+    DrippingServer drip;
+    drip.dripped = "/download/en.ini";
+    drip.drippedBody = QByteArray(200, 'd');
+    manifest.add(QStringLiteral("en.ini"), drip.drippedBody).add(QStringLiteral("ct.ini"), "ct");
+    drip.files.insert("/download/ct.ini", "ct");
+    drip.files.insert("/download/release.json", manifest.json());
+    drip.files.insert("/download/release.json.sig", key.sign(manifest.json()));
+    RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = "
+                                       "'http://127.0.0.1:%1/download'")
+                            .arg(drip.serverPort())});
+    // 200 bytes at no less than 1000 bytes a second, after 300 ms of grace: 500 ms.
+    options.limits.graceMs = 300;
+    options.limits.minimumBytesPerSecond = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(downloadFiles());
+    EXPECT_LT(clock.elapsed(), 5000);
+    const qsizetype at = lines.indexOf(QStringLiteral("Error->en.ini"));
+    ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.value(at + 1).contains(QStringLiteral("did not arrive within 0.5 s")))
+        << lines.value(at + 1).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("en.ini"))));
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("ct.ini"))), "ct");
+    EXPECT_TRUE(run.flags.fileFailed);
+}
+
+// A disk that takes no more bytes: the file's error gives the system's reason.
+TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenNamesTheSystemsReason) {
+    publish(QStringLiteral("en.ini"), QByteArray(64 * 1024, 'e'), At(3));
+    // The process may write files of 4 KiB at most, as a full disk would stop it.
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool ran = downloadFiles();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    ASSERT_TRUE(ran);
+    const qsizetype at = lines.indexOf(QStringLiteral("Error->en.ini"));
+    ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(at + 1),
+              QStringLiteral("       Cannot write the file: ") +
+                  QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("en.ini"))));
+    EXPECT_EQ(LeftOvers(run.installFolder), QStringList());
 }
