@@ -1,9 +1,11 @@
+#include "platform/settings.h"
 #include "updater/updaterstartup.h"
 #include "updaterunfixture.h"
 
 #include <QEventLoop>
 #include <QLockFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimer>
 
 using namespace trov;
@@ -32,17 +34,33 @@ protected:
         QString out, err;
     };
 
-    Outcome update(const QStringList& arguments) {
+    // display: false runs the program as on a machine without any (no display, no
+    // offscreen platform). killOn: a line of standard output at which the program is
+    // killed (SIGKILL), as a power cut would end it.
+    Outcome update(const QStringList& arguments, bool display = true,
+                   const QString& killOn = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("WINEPREFIX"), temp.path() + QStringLiteral("/wine"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+        }
         env.remove(QStringLiteral("TROV_HOST"));
         process.setProcessEnvironment(env);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QByteArray out;
+        if (!killOn.isEmpty())
+            QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+                out += process.readAllStandardOutput();
+                if (QString::fromLocal8Bit(out).contains(killOn))
+                    process.kill();
+            });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         process.start(program(), arguments);
         if (!process.waitForStarted())
@@ -53,8 +71,9 @@ protected:
             process.waitForFinished();
             return {};
         }
+        out += process.readAllStandardOutput();
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(out),
                 QString::fromLocal8Bit(process.readAllStandardError())};
     }
     QStringList batch() {
@@ -192,4 +211,100 @@ TEST_F(UpdateProgramTest, ABatchRunTakesTheNextReleaseThroughEveryDataStep) {
     const qsizetype merge = saved.indexOf(QStringLiteral("update data ......"));
     for (qsizetype i = merge; i >= 0 && i < saved.size(); ++i)
         EXPECT_FALSE(saved[i].startsWith(QStringLiteral("Error"))) << saved[i].toStdString();
+}
+
+TEST_F(UpdateProgramTest, HelpAndUnknownOptionsNeedNoDisplayAndTouchNoInstallation) {
+    const QByteArray before = ReadFile(installed(QStringLiteral("Trov.ini")));
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("--batch"),
+                                                             QStringLiteral("--help")},
+          QStringList{QStringLiteral("-h"), QStringLiteral("--install-folder"),
+                      run.installFolder}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Outcome outcome = update(arguments, /*display=*/false);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Usage: update "))) << outcome.out.toStdString();
+        EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+    }
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--no-such-option")},
+          QStringList{QStringLiteral("--batch"), QStringLiteral("--install-folder")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Outcome outcome = update(arguments, /*display=*/false);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("Usage: update "))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty());
+    }
+    EXPECT_TRUE(server.requests.isEmpty());
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("Trov.ini"))), before);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("update.log"))));
+}
+
+TEST_F(UpdateProgramTest, AnUnreachableLocationFailsWithoutRecordingTheDay) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    for (const QString& url : {QStringLiteral("http://127.0.0.1:%1/download").arg(closed),
+                               QStringLiteral("ftp://127.0.0.1/download"),
+                               QStringLiteral("ht!tp:// :99999/%%zz")}) {
+        SCOPED_TRACE(url.toStdString());
+        RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = '%1'").arg(url)});
+        const Outcome outcome = update(batch());
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("update Error!")));
+        EXPECT_FALSE(outcome.err.contains(QStringLiteral("update finish!")));
+        EXPECT_EQ(outcome.out.count(QStringLiteral(" Error")), 1) << outcome.out.toStdString();
+        EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LastUpdate")));
+    }
+}
+
+TEST_F(UpdateProgramTest, ARunKilledDuringTheMergeIsCompletedByTheNextRun) {
+    writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n[System]\r\nTranslation=TW\r\n")
+                      .arg(key.publicBase64()));
+    for (const ProgramFile& file : ProgramFiles())
+        if (file.name != Settings::kFileName)
+            WriteFile(installed(file.name), "installed", At(5));
+    const QString language = installed(QStringLiteral("Data/TW.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/Data/TW.mdb"), language));
+    QFile::setPermissions(language, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A release large enough that its merge takes a while.
+    const QString release = NextLanguageRelease(temp.path());
+    RunSql(release, {QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                        "i < 200000) INSERT INTO CityCode (code, ename) SELECT 'Q' || i, 'City ' "
+                        "|| i FROM n")});
+    manifest.release = 3;
+    publish(QStringLiteral("data/sys.mdb"), ReadFile(systemDb()), At(3));
+    publish(QStringLiteral("data/tw.mdb"), ReadFile(release), At(3));
+    for (const ProgramFile& file : ProgramFiles())
+        if (file.name != Settings::kFileName)
+            publish(file.name, "installed", At(4));
+
+    const Outcome killed = update(batch(), true, QStringLiteral("update data ......"));
+    EXPECT_EQ(killed.exitCode, -1) << killed.out.toStdString();
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LangDataDate")));
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("Release")));
+    EXPECT_NE(QueryText(language, QStringLiteral("SELECT count(*) FROM CityCode WHERE code LIKE "
+                                                 "'Q%'")),
+              QStringLiteral("200000"));
+
+    const Outcome next = update(batch());
+    ASSERT_EQ(next.exitCode, 0) << next.out.toStdString();
+    // The merge ran to its end without an error.
+    const qsizetype merge = next.out.indexOf(QStringLiteral(" update data ......"));
+    ASSERT_GE(merge, 0) << next.out.toStdString();
+    EXPECT_FALSE(next.out.mid(merge, next.out.indexOf(QStringLiteral(" Template\n")) - merge)
+                     .contains(QStringLiteral("Error")))
+        << next.out.toStdString();
+    EXPECT_EQ(gets(QStringLiteral("data/tw.mdb")), 2);
+    EXPECT_EQ(QueryText(language, QStringLiteral("SELECT count(*) FROM CityCode WHERE code LIKE "
+                                                 "'Q%'")),
+              QStringLiteral("200000"));
+    EXPECT_EQ(QueryText(language, QStringLiteral("SELECT ename FROM AirLines WHERE air_no = 'BX'")),
+              QStringLiteral("Air Busan"));
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("LangDataDate")),
+              At(3).toLocalTime().toString(u"yyyy/MM/dd"));
+    EXPECT_EQ(settings().readString(QStringLiteral("Update"), QStringLiteral("Release")),
+              QStringLiteral("3"));
 }
