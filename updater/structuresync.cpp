@@ -121,8 +121,15 @@ private:
                 columns.append({source[row].columnName, source[row].descending});
                 ++row;
             }
-            recreateIndex(table, source[first], columns);
+            recreateIndex(table, source[first], columns, hasIndex(target, index));
         }
+    }
+
+    static bool hasIndex(const QList<IndexColumnRow>& rows, const QString& index) {
+        for (const IndexColumnRow& row : rows)
+            if (row.indexName.compare(index, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
     }
 
     // Compares the index starting at source row `row`; when it is the same, leaves row on
@@ -148,17 +155,21 @@ private:
         return false;
     }
 
+    // An index the target lacks (that of a table just created, say) is only created:
+    // dropping what is not there would be an error of no meaning in the log.
     void recreateIndex(const QString& table, const IndexColumnRow& first,
-                       const QList<IndexColumn>& columns) {
+                       const QList<IndexColumn>& columns, bool targetHasIt) {
         const QString& index = first.indexName;
-        m_log.append(QStringLiteral("Drop Index -> ") + index);
-        const QString drop =
-            QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + index;
-        m_log.append(drop);
-        try {
-            m_editor.dropIndex(table, index);
-        } catch (const Error& error) {
-            logIndexError(error, drop);
+        if (targetHasIt) {
+            m_log.append(QStringLiteral("Drop Index -> ") + index);
+            const QString drop = QStringLiteral("ALTER TABLE ") + table +
+                                 QStringLiteral(" DROP CONSTRAINT ") + index;
+            m_log.append(drop);
+            try {
+                m_editor.dropIndex(table, index);
+            } catch (const Error& error) {
+                logIndexError(error, drop);
+            }
         }
 
         m_log.append(QStringLiteral("Create Index -> ") + index);

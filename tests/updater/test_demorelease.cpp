@@ -57,10 +57,9 @@ TEST(DemoRelease, EveryDataStepHasWorkAndTheAgencysRowsStay) {
           "   ALTER TABLE AirportTerminal ADD CONSTRAINT PrimaryKey PRIMARY KEY  (airport,air_no)"})
         EXPECT_TRUE(structure.contains(QString::fromUtf8(line))) << line << "\n"
                                                                  << Joined(structure);
+    // The release's new table with its primary key is created without a failing drop.
     for (const QString& line : structure)
-        EXPECT_FALSE(line.startsWith(QStringLiteral("Error")) &&
-                     !line.contains(QStringLiteral("no such index on AirportTerminal")))
-            << Joined(structure);
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Error"))) << Joined(structure);
 
     ASSERT_TRUE(MergeData(run, log, progress, nullptr)) << Joined(LogTexts(log));
     const QString installed = data + QStringLiteral("TW.mdb");

@@ -69,7 +69,7 @@ TEST_F(StructureSyncTest, LogLinesCarryTheTimeOfDay) {
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("09:08:07 alter table T add c Text(10)")});
 }
 
-TEST_F(StructureSyncTest, NewTableIsCreatedAndItsIndexesFollowAfterFailingDrops) {
+TEST_F(StructureSyncTest, NewTableIsCreatedAndItsIndexesFollowWithoutDrops) {
     RunSql(source, {QStringLiteral("CREATE TABLE T (c VARCHAR(10))"),
                     QStringLiteral("CREATE INDEX i ON T (c)"),
                     QStringLiteral("CREATE TABLE P (a INTEGER, b VARCHAR(5), note TEXT, "
@@ -78,22 +78,10 @@ TEST_F(StructureSyncTest, NewTableIsCreatedAndItsIndexesFollowAfterFailingDrops)
     RunSql(target, {QStringLiteral("CREATE TABLE Other (x INTEGER)")});
 
     const QStringList expected = {
-        QStringLiteral("Drop Index -> i"),
-        QStringLiteral("ALTER TABLE T DROP CONSTRAINT i"),
-        QStringLiteral("Error->no such index on T: i"),
-        QStringLiteral("       ALTER TABLE T DROP CONSTRAINT i"),
         QStringLiteral("Create Index -> i"),
         QStringLiteral("   CREATE INDEX i on T  (c)"),
-        QStringLiteral("Drop Index -> PrimaryKey"),
-        QStringLiteral("ALTER TABLE P DROP CONSTRAINT PrimaryKey"),
-        QStringLiteral("Error->no such index on P: PrimaryKey"),
-        QStringLiteral("       ALTER TABLE P DROP CONSTRAINT PrimaryKey"),
         QStringLiteral("Create Index -> PrimaryKey"),
         QStringLiteral("   ALTER TABLE P ADD CONSTRAINT PrimaryKey PRIMARY KEY  (a,b)"),
-        QStringLiteral("Drop Index -> u"),
-        QStringLiteral("ALTER TABLE P DROP CONSTRAINT u"),
-        QStringLiteral("Error->no such index on P: u"),
-        QStringLiteral("       ALTER TABLE P DROP CONSTRAINT u"),
         QStringLiteral("Create Index -> u"),
         QStringLiteral("   ALTER TABLE P ADD CONSTRAINT u UNIQUE  (note desc)"),
     };
@@ -221,12 +209,14 @@ TEST_F(StructureSyncTest, IndexComparisonRules) {
             EXPECT_EQ(log, QStringList()) << Joined(log);
             continue;
         }
-        ASSERT_GE(log.size(), 4) << Joined(log);
-        EXPECT_EQ(log[0], QStringLiteral("Drop Index -> i"));
-        EXPECT_EQ(log[1], QStringLiteral("ALTER TABLE T DROP CONSTRAINT i"));
+        // An index the target has is dropped first; a missing one is only created.
+        ASSERT_EQ(log.size(), *c.targetIndex ? 4 : 2) << Joined(log);
+        if (*c.targetIndex) {
+            EXPECT_EQ(log[0], QStringLiteral("Drop Index -> i"));
+            EXPECT_EQ(log[1], QStringLiteral("ALTER TABLE T DROP CONSTRAINT i"));
+        }
         EXPECT_EQ(log[log.size() - 2], QStringLiteral("Create Index -> i"));
         EXPECT_EQ(log.back(), QString::fromLatin1(c.createLine));
-        EXPECT_EQ(log.size(), *c.targetIndex ? 4 : 6) << Joined(log);
         EXPECT_EQ(Describe(indexRows(target, QStringLiteral("T"))),
                   Describe(indexRows(source, QStringLiteral("T"))));
         EXPECT_EQ(QueryRows(target, QStringLiteral("SELECT * FROM T")).size(), 2);
@@ -271,12 +261,12 @@ TEST_F(StructureSyncTest, AFailingRebuildLeavesTheTableAsItWas) {
     const QString allRows = QStringLiteral("SELECT rowid, a, b FROM T ORDER BY rowid");
     const QList<QVariantList> before = QueryRows(target, allRows);
     const QStringList log = sync();
-    ASSERT_EQ(log.size(), 8) << Joined(log);
-    EXPECT_EQ(log[5],
+    ASSERT_EQ(log.size(), 4) << Joined(log);
+    EXPECT_EQ(log[1],
               QStringLiteral("   ALTER TABLE T ADD CONSTRAINT PrimaryKey PRIMARY KEY  (a)"));
-    EXPECT_TRUE(log[6].startsWith(QStringLiteral("Error->UNIQUE constraint failed")))
+    EXPECT_TRUE(log[2].startsWith(QStringLiteral("Error->UNIQUE constraint failed")))
         << Joined(log);
-    EXPECT_EQ(log[7],
+    EXPECT_EQ(log[3],
               QStringLiteral("       ALTER TABLE T ADD CONSTRAINT PrimaryKey PRIMARY KEY  (a)"));
     ExpectSameRows(before, QueryRows(target, allRows));
     EXPECT_EQ(QueryColumn(target, QStringLiteral("SELECT name FROM sqlite_master")),
