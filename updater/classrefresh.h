@@ -20,7 +20,7 @@ struct UpdaterTerminal {
     std::function<void()> pump;
     // Tells the user to sign in ("Please sign in Galileo Desktop!"), called when an entry
     // of a manual run meets the sign-in screen and is refused; may be empty.
-    std::function<void()> askToSignIn;
+    std::function<void()> askToSignIn{};
     // Set once an entry was refused for that reason.
     bool signInRequired = false;
 };

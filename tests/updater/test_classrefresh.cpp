@@ -152,12 +152,22 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
         auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});
         OneTerminalFactory f(screens);
         UpdaterTerminal channel{&f, {}};
-        EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("RPTD/GB/257"), run, channel, log),
-                  QString());
+        // The user is told when the entry is refused, before the step goes on.
+        QStringList logWhenAsked;
+        int asked = 0;
+        channel.askToSignIn = [&] {
+            ++asked;
+            logWhenAsked = LogTexts(log);
+        };
+        StepProgress progress;
+        RefreshClasses(run, channel, log, progress);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(logWhenAsked, QStringList());
         EXPECT_TRUE(channel.signInRequired);
         EXPECT_EQ(LogTexts(log),
-                  QStringList{QStringLiteral(
-                      "Error> Operation aborted: Galileo Desktop is not signed in")});
+                  (QStringList{QStringLiteral(
+                                   "Error> Operation aborted: Galileo Desktop is not signed in"),
+                               QStringLiteral("Update Class ......")}));
     }
     run.mode = UpdaterMode::Automatic;
     auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});
