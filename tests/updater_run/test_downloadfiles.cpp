@@ -598,3 +598,56 @@ TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenNamesTheSystemsReason) {
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("en.ini"))));
     EXPECT_EQ(LeftOvers(run.installFolder), QStringList());
 }
+
+// The agency's publishing step, as the README shows it, makes a release the updater
+// installs; a file changed after signing is refused.
+TEST_F(DownloadFilesTest, AReleasePublishedBySignReleaseIsInstalled) {
+    const QString site = temp.path() + QStringLiteral("/site");
+    const QString pem = temp.path() + QStringLiteral("/agency.pem");
+    const QString nextPem = temp.path() + QStringLiteral("/next.pem");
+    WriteFile(site + QStringLiteral("/en.ini"), "published en", At(3));
+    WriteFile(site + QStringLiteral("/Data/TW.mdb"), "published tw", At(3));
+    WriteFile(site + QStringLiteral("/pinbar"), "#!/bin/sh\n", At(3));
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    for (const QString& file : {pem, nextPem})
+        run(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                        QStringLiteral("ed25519"), QStringLiteral("-out"), file});
+    const QByteArray der = run(QStringLiteral("openssl"),
+                               {QStringLiteral("pkey"), QStringLiteral("-in"), pem,
+                                QStringLiteral("-pubout"), QStringLiteral("-outform"),
+                                QStringLiteral("DER")});
+    options.publicKey = QString::fromLatin1(der.right(32).toBase64());
+    const QByteArray said =
+        run(QStringLiteral("bash"),
+            {QStringLiteral(TROV_SOURCE_DIR "/scripts/sign-release.sh"), site, pem,
+             QStringLiteral("--release"), QStringLiteral("12"), QStringLiteral("--next-key"),
+             nextPem});
+    EXPECT_TRUE(said.startsWith("release 12: 3 files, expires ")) << said.data();
+    for (const QString& name : {QStringLiteral("en.ini"), QStringLiteral("Data/TW.mdb"),
+                                QStringLiteral("pinbar"), QStringLiteral("release.json"),
+                                QStringLiteral("release.json.sig")})
+        // The manifest names Data/TW.mdb as the folder holds it; the run asks for
+        // data/tw.mdb, as a share ignoring letter case would answer it.
+        server.setFile("/download/" + name.toLower().toUtf8(),
+                       ReadFile(site + QLatin1Char('/') + name), At(3));
+    // Changed after it was signed.
+    server.setFile("/download/pinbar", "#!/bin/sh\nrm -rf ~\n", At(3));
+    writeSettings(QStringLiteral("[System]\r\nTranslation=TW\r\n"));
+
+    ASSERT_TRUE(downloadFiles()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("en.ini"))), "published en");
+    EXPECT_EQ(ReadFile(installed(QStringLiteral("Data/dn_tw.mdb"))), "published tw");
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("pinbar"))));
+    EXPECT_EQ(this->run.accepted.release, 12);
+    const QByteArray nextDer = run(QStringLiteral("openssl"),
+                                   {QStringLiteral("pkey"), QStringLiteral("-in"), nextPem,
+                                    QStringLiteral("-pubout"), QStringLiteral("-outform"),
+                                    QStringLiteral("DER")});
+    EXPECT_EQ(this->run.accepted.nextKey, QString::fromLatin1(nextDer.right(32).toBase64()));
+}
