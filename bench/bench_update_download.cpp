@@ -85,6 +85,15 @@ int MeasureMemory(const QStringList& args) {
     return 0;
 }
 
+// Runs a program with its output dropped; true when it ends with status 0.
+bool Silently(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 double Seconds(const std::function<bool()>& action, bool& ok) {
     QElapsedTimer timer;
     timer.start();
@@ -182,9 +191,7 @@ int main(int argc, char** argv) {
                 return QProcess::execute(curl, {QStringLiteral("-sS"), QStringLiteral("-o"),
                                                 install + QStringLiteral("/curl-Trov"),
                                                 base + QStringLiteral("Trov")}) == 0 &&
-                       QProcess::execute(sha256sum, {QStringLiteral("--quiet"),
-                                                     install + QStringLiteral("/curl-Trov")}) ==
-                           0;
+                       Silently(sha256sum, {install + QStringLiteral("/curl-Trov")});
             },
             ok));
     }

@@ -3,9 +3,10 @@
 // A language database whose CityCode table holds 20,000 downloaded rows is merged into an
 // installed one that holds half of those rows with older texts: 10,000 rows are changed
 // and 10,000 added, one upsert by key per row. For comparison the sqlite3 shell imports
-// the same 20,000 rows from a CSV file (.import) into an empty copy of the table, in a
-// process of its own as an administrator would run it. Goal: the merge within 3x of the
-// shell.
+// the same 20,000 rows from a CSV file (.import by its header, then copied in by column
+// name) into an empty copy of the table, in a process of its own as an administrator
+// would run it. Goal: the merge within 3x of the shell. Rows are written by column name,
+// so that a column added to the table cannot break the fixture.
 #include "base/atomicfile.h"
 #include "base/errors.h"
 #include "tests/support/benchreporter.h"
@@ -69,6 +70,20 @@ void RunSql(const QString& path, const QStringList& statements,
     QSqlDatabase::removeDatabase(name);
 }
 
+// The columns the fixture fills, named: a table that gains columns keeps working.
+const QStringList& FilledColumns() {
+    static const QStringList columns = {QStringLiteral("code"), QStringLiteral("ename"),
+                                        QStringLiteral("cname"), QStringLiteral("cityname_e"),
+                                        QStringLiteral("cityname_c")};
+    return columns;
+}
+
+QString InsertCityCode() {
+    return QStringLiteral("INSERT INTO CityCode (%1) VALUES (?%2)")
+        .arg(FilledColumns().join(QStringLiteral(", ")),
+             QStringLiteral(", ?").repeated(int(FilledColumns().size()) - 1));
+}
+
 QString CityCode(int i) {
     return QStringLiteral("%1").arg(i, 5, 36, QLatin1Char('0')).toUpper();
 }
@@ -103,9 +118,9 @@ struct Fixture {
         RunSql(run.systemDatabase(), sys);
         RunSql(run.installFolder + QStringLiteral("Data/dn_sys.mdb"), sys);
 
-        QByteArray csvText;
+        QByteArray csvText = FilledColumns().join(QLatin1Char(',')).toUtf8() + '\n';
         RunSql(run.installFolder + QStringLiteral("Data/dn_tw.mdb"), lang, [&](QSqlQuery& q) {
-            q.prepare(QStringLiteral("INSERT INTO CityCode VALUES (?, ?, ?, ?, ?)"));
+            q.prepare(InsertCityCode());
             for (int i = 0; i < kRows; ++i) {
                 const QStringList row = {CityCode(i), QStringLiteral("Airport %1").arg(i),
                                          QStringLiteral("機場%1").arg(i),
@@ -120,7 +135,7 @@ struct Fixture {
         });
         pristineInstalled = dir.path() + QStringLiteral("/installed.mdb");
         RunSql(pristineInstalled, lang, [&](QSqlQuery& q) {
-            q.prepare(QStringLiteral("INSERT INTO CityCode VALUES (?, ?, ?, ?, ?)"));
+            q.prepare(InsertCityCode());
             for (int i = 0; i < kRows; i += 2) {
                 const QStringList row = {CityCode(i), QStringLiteral("Old airport %1").arg(i),
                                          QStringLiteral("舊機場%1").arg(i), QString(), QString()};
@@ -195,8 +210,14 @@ void BM_Sqlite3Import(benchmark::State& state) {
         f.copy(f.emptyTable, target);
         state.ResumeTiming();
         QProcess shell;
-        shell.start(f.sqlite3, {QStringLiteral("-batch"), target, QStringLiteral(".mode csv"),
-                                QStringLiteral(".import ") + f.csv + QStringLiteral(" CityCode")});
+        // Imported by the header's column names, then copied into the table by name.
+        const QString columns = FilledColumns().join(QStringLiteral(", "));
+        shell.start(f.sqlite3,
+                    {QStringLiteral("-batch"), target,
+                     QStringLiteral(".import --csv ") + f.csv + QStringLiteral(" incoming"),
+                     QStringLiteral("INSERT INTO CityCode (%1) SELECT %1 FROM incoming; DROP "
+                                    "TABLE incoming;")
+                         .arg(columns)});
         if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
             state.SkipWithError(shell.readAllStandardError().constData());
             return;
