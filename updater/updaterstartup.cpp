@@ -30,6 +30,7 @@ QString UpdaterUsage() {
         "  --install-folder DIR   the installation (default: <drive>:\\fp\\Wayfolio\\ from\n"
         "                         [Focalpoint] SWDIR of the Wine prefix's win.ini)\n"
         "  --host DIR             the simulated reservation host for the class refresh\n"
+        "  -l                     show the developer's button \"Write Ini\"\n"
         "  -h, --help             print this text and end\n");
 }
 
@@ -55,6 +56,8 @@ UpdaterArguments ParseUpdaterArguments(const QStringList& arguments) {
             throw Error(QStringLiteral("Unknown option %1.").arg(argument));
         else
             rest.append(argument);
+        if (argument == QStringLiteral("-l"))
+            result.developer = true; // and, as any other first argument, manual mode
     }
     const QString first = rest.value(0);
     if (first == QStringLiteral("-a"))

@@ -20,11 +20,13 @@ inline constexpr char kUpdaterTitle[] = "Wayfolio Update";
 // The command line: the first argument that is not one of our "--" options chooses the
 // mode ("-a" automatic, "-aa" tray, anything else manual); "--batch" runs without a
 // window; "--install-folder DIR" replaces the folder from win.ini; "--host DIR" chooses
-// the simulated host; "--help" (or "-h") asks for the usage.
+// the simulated host; "--help" (or "-h") asks for the usage; "-l" (as the main program's
+// developer switch) shows the window's developer button.
 struct UpdaterArguments {
     UpdaterMode mode = UpdaterMode::Manual;
     bool batch = false;
     bool help = false;
+    bool developer = false; // "-l": the window shows the developer's button "Write Ini"
     QString installFolder;
     QString hostFolder;
 };

@@ -37,6 +37,15 @@ TEST(UpdaterArgumentsTest, TheFirstArgumentChoosesTheMode) {
     EXPECT_EQ(folders.hostFolder, QStringLiteral("/h"));
     EXPECT_EQ(folders.installFolder, QStringLiteral("/i"));
     EXPECT_THROW(ParseUpdaterArguments({QStringLiteral("--install-folder")}), Error);
+    // Unknown options of our own are refused; -h and --help ask for the usage; -l shows
+    // the developer's button and, as any other first argument, means manual mode.
+    EXPECT_THROW(ParseUpdaterArguments({QStringLiteral("--bach")}), Error);
+    EXPECT_TRUE(ParseUpdaterArguments({QStringLiteral("-h")}).help);
+    EXPECT_TRUE(ParseUpdaterArguments({QStringLiteral("--batch"), QStringLiteral("--help")}).help);
+    const UpdaterArguments developer = ParseUpdaterArguments({QStringLiteral("-l")});
+    EXPECT_TRUE(developer.developer);
+    EXPECT_EQ(developer.mode, UpdaterMode::Manual);
+    EXPECT_FALSE(ParseUpdaterArguments({QStringLiteral("-a")}).developer);
 }
 
 class InstallLayoutTest : public ::testing::Test {

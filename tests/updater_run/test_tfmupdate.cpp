@@ -23,7 +23,7 @@ namespace {
 class TFmUpdateTest : public UpdaterFixture {
 protected:
     std::unique_ptr<TFmUpdate> window(UpdaterMode mode, bool trayAvailable = true,
-                                      DataSteps* dataSteps = nullptr) {
+                                      DataSteps* dataSteps = nullptr, bool developer = false) {
         run.mode = mode;
         TFmUpdate::Services services;
         services.prompter = &prompter;
@@ -31,6 +31,7 @@ protected:
         services.download = options;
         services.mainProgramRunning = [this] { return mainProgramRunning; };
         services.trayAvailable = trayAvailable;
+        services.developer = developer;
         auto form = std::make_unique<TFmUpdate>(run, services);
         ended = std::make_unique<QSignalSpy>(form.get(), &TFmUpdate::ended);
         return form;
@@ -231,4 +232,35 @@ TEST_F(TFmUpdateTest, AManualRunMergesTheTemplatesPickedInTheSelectionWindow) {
               QStringLiteral("Flight summary (English)"));
     EXPECT_EQ(QueryText(language, QStringLiteral("SELECT name FROM Template WHERE sno = '006'")),
               QStringLiteral("Our own"));
+}
+
+TEST_F(TFmUpdateTest, TheDevelopersWriteIniSavesTheWindowsSectionOfTheLanguageFile) {
+    auto hidden = window(UpdaterMode::Manual);
+    hidden->show();
+    EXPECT_FALSE(child<QPushButton>(hidden.get(), "BtnIni")->isVisible());
+
+    writeSettings(QStringLiteral("[Update]\r\nPublicKey=%1\r\n[System]\r\nLanguage=CT\r\n")
+                      .arg(key.publicBase64()));
+    WriteFile(installed(QStringLiteral("ct.ini")),
+              "[Const]\r\nError=錯誤\r\n[FmUpdate]\r\nGone=old text\r\n");
+    auto form = window(UpdaterMode::Manual, true, nullptr, /*developer=*/true);
+    form->show();
+    auto* button = child<QPushButton>(form.get(), "BtnIni");
+    ASSERT_TRUE(button->isVisible());
+    button->click();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    const IniFile written(installed(QStringLiteral("ct.ini")));
+    EXPECT_EQ(written.readString(QStringLiteral("FmUpdate"), QStringLiteral("Caption")),
+              QStringLiteral("更新相關資料"));
+    for (const auto& [name, text] :
+         {std::pair{"Label1", "檔案:"}, std::pair{"Label2", "進度:"}, std::pair{"Label3", "狀況:"},
+          std::pair{"BtnGo", "開  始"}, std::pair{"CheckBox1", "更新行程表樣板"},
+          std::pair{"BtnIni", "Write Ini"}})
+        EXPECT_EQ(written.readString(QStringLiteral("FmUpdate"), QLatin1String(name)),
+                  QString::fromUtf8(text))
+            << name;
+    // The section is written anew; the other sections stay.
+    EXPECT_FALSE(written.valueExists(QStringLiteral("FmUpdate"), QStringLiteral("Gone")));
+    EXPECT_EQ(written.readString(QStringLiteral("Const"), QStringLiteral("Error")),
+              QStringLiteral("錯誤"));
 }

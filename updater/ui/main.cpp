@@ -25,8 +25,9 @@ using namespace trov;
 
 namespace {
 
-int RunWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps& steps) {
+int RunWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps& steps, bool developer) {
     TFmUpdate::Services services;
+    services.developer = developer;
     services.prompter = &prompter;
     services.steps = &steps;
     services.download = StandardDownloadOptions();
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     if (!options.batch) {
         stepServices.pump = [] { QCoreApplication::processEvents(); };
         InstallationDataSteps steps(std::move(stepServices));
-        return RunWindow(std::move(run), prompter, steps);
+        return RunWindow(std::move(run), prompter, steps, options.developer);
     }
     // Without a window every question takes its default answer: every template.
     EveryTemplateChooser everyTemplate;

@@ -1,7 +1,11 @@
 #include "tfmupdate.h"
 
 #include "base/errors.h"
+#include "base/inifile.h"
+#include "base/paths.h"
 #include "base/prompter.h"
+#include "platform/settings.h"
+#include "platform/ui/languageui.h"
 #include "updater/datasteps.h"
 #include "updater/updatejob.h"
 #include "updater/updaterstartup.h"
@@ -42,15 +46,25 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     m_templateBox->setObjectName(QStringLiteral("CheckBox1"));
     m_templateBox->setChecked(m_run.mergeTemplates);
 
+    m_writeIniButton = new QPushButton(QStringLiteral("Write Ini"), this);
+    m_writeIniButton->setObjectName(QStringLiteral("BtnIni"));
+    m_writeIniButton->setVisible(m_services.developer);
+
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("檔案:"), this), 0, 0);
-    grid->addWidget(m_stepLabel, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("進度:"), this), 1, 0);
-    grid->addWidget(m_progressBar, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("狀況:"), this, Qt::Widget), 2, 0, Qt::AlignTop);
-    grid->addWidget(m_logView, 2, 1, 1, 2);
+    const auto label = [this](const char* name, const QString& text) {
+        auto* caption = new QLabel(text, this);
+        caption->setObjectName(QLatin1String(name));
+        return caption;
+    };
+    grid->addWidget(label("Label1", QStringLiteral("檔案:")), 0, 0);
+    grid->addWidget(m_stepLabel, 0, 1, 1, 3);
+    grid->addWidget(label("Label2", QStringLiteral("進度:")), 1, 0);
+    grid->addWidget(m_progressBar, 1, 1, 1, 3);
+    grid->addWidget(label("Label3", QStringLiteral("狀況:")), 2, 0, Qt::AlignTop);
+    grid->addWidget(m_logView, 2, 1, 1, 3);
     grid->addWidget(m_templateBox, 3, 1);
-    grid->addWidget(m_startButton, 3, 2, Qt::AlignRight);
+    grid->addWidget(m_writeIniButton, 3, 2, Qt::AlignRight);
+    grid->addWidget(m_startButton, 3, 3, Qt::AlignRight);
     resize(560, 380);
 
     m_startTimer = new QTimer(this);
@@ -59,6 +73,7 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     connect(m_startTimer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
     connect(m_startButton, &QPushButton::clicked, this, &TFmUpdate::runUpdate);
     connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::storeTemplateChoice);
+    connect(m_writeIniButton, &QPushButton::clicked, this, &TFmUpdate::writeLanguageSection);
 
     if (trayMode()) {
         m_trayMenu = new QMenu(this);
@@ -190,6 +205,20 @@ void TFmUpdate::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && trayMode() && isMinimized() &&
         m_services.trayAvailable)
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void TFmUpdate::writeLanguageSection() {
+    try {
+        const QString settingsPath = SettingsFileIn(m_run.installFolder);
+        const Settings settings(IniFile(settingsPath), SettingsReader::Updater);
+        const QString path = FindFileIgnoringCase(
+            m_run.installFolder, settings.languageCode().trimmed().toLower() + QStringLiteral(".ini"));
+        IniFile languageFile(path);
+        SaveLanguage(this, languageFile);
+        languageFile.save();
+    } catch (const Error& e) {
+        m_services.prompter->error(e.message());
+    }
 }
 
 void TFmUpdate::storeTemplateChoice(bool checked) {

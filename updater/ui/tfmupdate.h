@@ -38,6 +38,8 @@ public:
         // Whether a notification area exists; without one tray mode keeps the window
         // minimised instead.
         bool trayAvailable = true;
+        // Shows the developer's button "Write Ini" (started with -l).
+        bool developer = false;
     };
 
     TFmUpdate(UpdateRun run, Services services, QWidget* parent = nullptr);
@@ -66,6 +68,10 @@ public:
     // The start timer: -a starts the run; -aa starts it once the main program has ended,
     // checking every minute.
     void checkToStart();
+    // The developer's "Write Ini": writes this window's texts into its section FmUpdate
+    // of the language file that [System] Language of the install folder's settings names
+    // (default EN), beside the settings file; the file's other sections stay.
+    void writeLanguageSection();
 
 Q_SIGNALS:
     void runFinished();
@@ -89,6 +95,7 @@ private:
     QProgressBar* m_progressBar;
     QPlainTextEdit* m_logView;
     QPushButton* m_startButton;
+    QPushButton* m_writeIniButton;
     QCheckBox* m_templateBox;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
