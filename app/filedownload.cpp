@@ -88,8 +88,7 @@ void FileDownload::headerDone() {
         finish(Result::Cancel, reply->errorString());
         return;
     }
-    m_sourceTime =
-        NotAheadOfClock(reply->header(QNetworkRequest::LastModifiedHeader).toDateTime());
+    m_sourceTime = NotAheadOfClock(reply->header(QNetworkRequest::LastModifiedHeader).toDateTime());
     if (destinationIsCurrent()) {
         finish(Result::No);
         return;

@@ -71,8 +71,7 @@ qint64 Integer(const QJsonObject& object, const QString& member, const QString& 
         Refuse(QStringLiteral("\"%1\" of %2 must be a whole number of at least %3, not %4")
                    .arg(member, where)
                    .arg(minimum)
-                   .arg(value.isDouble() ? QString::number(number, 'g', 17)
-                                         : JsonTypeName(value)));
+                   .arg(value.isDouble() ? QString::number(number, 'g', 17) : JsonTypeName(value)));
     return qint64(number);
 }
 
@@ -135,7 +134,8 @@ ReleaseManifest ParseReleaseManifest(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        Refuse(QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+        Refuse(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
     if (!document.isObject())
         Refuse(QStringLiteral("the document must be a JSON object"));
     const QJsonObject root = document.object();
@@ -172,10 +172,10 @@ ReleaseManifest ParseReleaseManifest(const QByteArray& json) {
     return manifest;
 }
 
-ReleaseManifest AcceptReleaseManifest(
-    const QByteArray& json, const QByteArray& signature,
-    const std::function<std::optional<QByteArray>()>& previousSignature,
-    const QByteArray& publicKey, qint64 acceptedRelease, const QDateTime& now) {
+ReleaseManifest
+AcceptReleaseManifest(const QByteArray& json, const QByteArray& signature,
+                      const std::function<std::optional<QByteArray>()>& previousSignature,
+                      const QByteArray& publicKey, qint64 acceptedRelease, const QDateTime& now) {
     if (!IsSignedBy(json, signature, publicKey)) {
         const std::optional<QByteArray> previous =
             previousSignature ? previousSignature() : std::nullopt;
@@ -254,7 +254,8 @@ QByteArray DecodePublicKey(const QString& publicKeyBase64) {
 
 QString PublicKeyProblem(const QString& publicKeyBase64) {
     const SettingDefinition key = Setting(SettingKey::UpdatePublicKey);
-    const QString where = QStringLiteral("[%1] %2 of %3").arg(key.section, key.key, Settings::kFileName);
+    const QString where =
+        QStringLiteral("[%1] %2 of %3").arg(key.section, key.key, Settings::kFileName);
     const QString howTo = QStringLiteral(
         "Set it to the base64 public key of the agency's update key (the README's section "
         "\"Publishing a release\" shows how an agency makes its key).");
@@ -271,9 +272,8 @@ QString StartListedUpdate(const QString& path, const ReleaseFile& entry,
                           const std::function<bool(const QString& program)>& start) {
     qint64 size = -1;
     const QByteArray sha256 = FileSha256(path, &size);
-    QString problem = sha256.isEmpty()
-                          ? QStringLiteral("Cannot read %1.").arg(Native(path))
-                          : ReleaseFileMismatch(entry, size, sha256, Native(path));
+    QString problem = sha256.isEmpty() ? QStringLiteral("Cannot read %1.").arg(Native(path))
+                                       : ReleaseFileMismatch(entry, size, sha256, Native(path));
     if (problem.isEmpty()) {
         MakeExecutable(path, true);
         if (start(QFileInfo(path).absoluteFilePath()))

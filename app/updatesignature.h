@@ -34,7 +34,7 @@ struct ReleaseFile {
 
 struct ReleaseManifest {
     qint64 release = 0;
-    QDateTime expires; // UTC
+    QDateTime expires;  // UTC
     QByteArray nextKey; // 32 raw bytes of the key announced for the next runs; empty: none
     // The entry of a remote name ('/' between folders), ASCII letter case ignored; null
     // when the release does not list it.
@@ -57,10 +57,10 @@ ReleaseManifest ParseReleaseManifest(const QByteArray& json);
 // (nullopt: none published), then its shape, its expiry against now and its release
 // against the highest one this workstation accepted. Throws trov::Error saying why the
 // release is refused.
-ReleaseManifest AcceptReleaseManifest(
-    const QByteArray& json, const QByteArray& signature,
-    const std::function<std::optional<QByteArray>()>& previousSignature,
-    const QByteArray& publicKey, qint64 acceptedRelease, const QDateTime& now);
+ReleaseManifest
+AcceptReleaseManifest(const QByteArray& json, const QByteArray& signature,
+                      const std::function<std::optional<QByteArray>()>& previousSignature,
+                      const QByteArray& publicKey, qint64 acceptedRelease, const QDateTime& now);
 
 // Why the bytes of a file (their size and SHA-256) do not match its entry: which of the
 // two differs; empty when they match. what names the file in the text.

@@ -11,9 +11,9 @@
 #include "updater/stepprogress.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,9 +74,9 @@ bool UpdaterFetch(HttpSource& source, const QString& name, const QString& destin
 // The child run for the memory figure: one fetch, then the peak resident size in KiB.
 int MeasureMemory(const QStringList& args) {
     ReleaseManifest manifest;
-    manifest.files.insert(ManifestNameKey(args.value(2)),
-                          {args.value(2), args.value(4).toLongLong(),
-                           QByteArray::fromHex(args.value(5).toLatin1())});
+    manifest.files.insert(
+        ManifestNameKey(args.value(2)),
+        {args.value(2), args.value(4).toLongLong(), QByteArray::fromHex(args.value(5).toLatin1())});
     StepProgress progress;
     HttpSource source(args.value(1), progress);
     if (!UpdaterFetch(source, args.value(2), args.value(3), manifest))
@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
     const double ratio = bestUpdater / bestCurl;
     const long growth = peakLarge - peakSmall;
     const double hashRatio = bestUpdater / bestCurlHash;
-    std::printf("%lld MB program file over HTTP on 127.0.0.1, best of %d rounds\n",
-                large >> 20, rounds);
+    std::printf("%lld MB program file over HTTP on 127.0.0.1, best of %d rounds\n", large >> 20,
+                rounds);
     std::printf("  updater (HEAD, GET to disk, SHA-256 while writing, rename): %8.1f ms\n",
                 bestUpdater * 1e3);
     std::printf("  curl -o                                                   : %8.1f ms\n",

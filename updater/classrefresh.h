@@ -29,9 +29,9 @@ struct UpdaterTerminal {
 // CR LF, paging with "MD" while a screen ends with ")<SOM/>". A line is kept only when
 // it, followed by CR LF, does not occur anywhere in the text collected so far. In
 // manual mode a sign-in screen tells the user at once (askToSignIn), sets the terminal's
-// signInRequired and cancels the entry (empty result). Nothing is logged but errors ("Error> " + text); the result then
-// holds the lines collected before. Throws trov::Error when the terminal object cannot
-// be created.
+// signInRequired and cancels the entry (empty result). Nothing is logged but errors ("Error> " +
+// text); the result then holds the lines collected before. Throws trov::Error when the terminal
+// object cannot be created.
 QString UpdaterTerminalEntry(const QString& entry, const UpdateRun& run, UpdaterTerminal& terminal,
                              UpdateLog& log);
 

@@ -6,10 +6,10 @@
 #include "base/inifile.h"
 #include "base/paths.h"
 #include "downloadsource.h"
+#include "filedigest.h"
 #include "httpsource.h"
 #include "installlayout.h"
 #include "platform/settings.h"
-#include "filedigest.h"
 #include "stepprogress.h"
 #include "updatelog.h"
 #include "updaterun.h"
@@ -227,7 +227,8 @@ QDateTime NotAheadOfClock(RunContext& c, const QString& remote, const QDateTime&
     clamped = true;
     c.log.append(QStringLiteral("%1: its modification time %2 lies ahead of this workstation's "
                                 "clock; the clock's time %3 is taken")
-                     .arg(remote, time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                     .arg(remote,
+                          time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                           now.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
     return now;
 }
@@ -261,8 +262,8 @@ void UpdateProgramFile(RunContext& c, const ProgramFile& file) {
     bool fetching = false;
     try {
         bool clamped = false;
-        const QDateTime remoteTime = NotAheadOfClock(
-            c, c.source.remoteName(file.name), c.source.remoteTime(file.name), clamped);
+        const QDateTime remoteTime = NotAheadOfClock(c, c.source.remoteName(file.name),
+                                                     c.source.remoteTime(file.name), clamped);
         if (!installed.isFile())
             c.run.flags.filesMissing = true;
         if (!ShouldFetch(installed.isFile(), installed.lastModified(), remoteTime)) {
@@ -306,8 +307,7 @@ void UpdateDatabase(RunContext& c, Settings& settings, const QString& name, cons
     bool fetching = false;
     try {
         bool clamped = false;
-        const QDateTime remoteTime =
-            NotAheadOfClock(c, remote, c.source.remoteTime(name), clamped);
+        const QDateTime remoteTime = NotAheadOfClock(c, remote, c.source.remoteTime(name), clamped);
         if (!remoteTime.isValid() && QFileInfo(local).isFile()) {
             NoRemoteTime(c, remote);
             return;
@@ -355,11 +355,9 @@ std::optional<ReleaseManifest> FetchManifest(DownloadSource& source, UpdateLog& 
     QByteArray signature;
     try {
         json = source.fetchSmall(manifestName, kManifestMaxSize);
-        signature =
-            source.fetchSmall(QString::fromLatin1(kManifestSignatureName), kSignatureSize);
+        signature = source.fetchSmall(QString::fromLatin1(kManifestSignatureName), kSignatureSize);
     } catch (const Error& e) {
-        log.append(QStringLiteral("Error: the release manifest cannot be fetched: ") +
-                   e.message());
+        log.append(QStringLiteral("Error: the release manifest cannot be fetched: ") + e.message());
         return std::nullopt;
     }
     const auto previous = [&]() -> std::optional<QByteArray> {

@@ -32,8 +32,8 @@ public:
         QByteArray digest(EVP_MAX_MD_SIZE, '\0');
         unsigned int size = 0;
         if (!m_ok ||
-            EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char*>(digest.data()),
-                               &size) != 1 ||
+            EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char*>(digest.data()), &size) !=
+                1 ||
             size != 32)
             return {};
         m_ok = false; // finished once

@@ -80,8 +80,7 @@ void HttpSource::checkReply(QNetworkReply* reply, const QString& remote) {
 
 QDateTime HttpSource::remoteTime(const QString& name) {
     const QString remote = remoteName(name);
-    std::unique_ptr<QNetworkReply> reply(
-        m_network.head(Request(QUrl(remote), m_limits.silenceMs)));
+    std::unique_ptr<QNetworkReply> reply(m_network.head(Request(QUrl(remote), m_limits.silenceMs)));
     waitFor(reply.get(), m_limits.deadlineMs(0), remote);
     checkReply(reply.get(), remote);
     return reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();

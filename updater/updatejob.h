@@ -55,5 +55,4 @@ private:
 // The settings file of a folder, found without regard to letter case.
 QString SettingsFileIn(const QString& folder);
 
-
 } // namespace trov

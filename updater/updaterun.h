@@ -21,8 +21,8 @@ struct RunFlags {
 
 // What the run learnt from the release manifest it accepted.
 struct AcceptedRelease {
-    qint64 release = 0;  // 0: no manifest was accepted
-    QString nextKey;     // base64; empty when the release announces none
+    qint64 release = 0; // 0: no manifest was accepted
+    QString nextKey;    // base64; empty when the release announces none
 };
 
 // The day of a fetched database, stored once the data steps have brought it over.

@@ -125,9 +125,10 @@ TEST_F(UpdateServiceTest, StartsOnlyAnUpdaterTheReleaseListsAndGivesTheOldOneBac
     writeKey();
     const QDateTime day(QDate(2025, 6, 1), QTime(8, 30));
     publish(kProgram, key, day);
-    EXPECT_EQ(run(), (QStringList{QStringLiteral("downloading release.json"),
-                                  QStringLiteral("downloading release.json.sig"),
-                                  QStringLiteral("downloading update"), QStringLiteral("started")}));
+    EXPECT_EQ(run(),
+              (QStringList{QStringLiteral("downloading release.json"),
+                           QStringLiteral("downloading release.json.sig"),
+                           QStringLiteral("downloading update"), QStringLiteral("started")}));
     EXPECT_EQ(started, QStringList{updater()});
     EXPECT_EQ(ReadFile(updater()), kProgram);
     EXPECT_FALSE(QFile::exists(program() + QStringLiteral("/release.json")));

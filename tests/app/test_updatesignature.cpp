@@ -1,6 +1,6 @@
 #include "app/updatesignature.h"
-#include "platform/settings.h"
 #include "base/errors.h"
+#include "platform/settings.h"
 #include "tests/support/releasemanifest.h"
 #include "tests/support/signingkey.h"
 
@@ -106,8 +106,7 @@ TEST(ReleaseManifest, OnlyTheManifestsShapeIsAccepted) {
     EXPECT_TRUE(good.nextKey.isEmpty());
 
     const KeyPair next;
-    const QByteArray withKey =
-        doc(files + ",\"nextKey\":\"" + next.publicKey.toBase64() + "\"");
+    const QByteArray withKey = doc(files + ",\"nextKey\":\"" + next.publicKey.toBase64() + "\"");
     EXPECT_EQ(ParseReleaseManifest(withKey).nextKey, next.publicKey);
 
     struct Case {
@@ -193,10 +192,8 @@ TEST(ReleaseManifest, TheSignatureExpiryAndReleaseDecide) {
          [&] { return std::optional<QByteArray>(other.sign(json)); }, 0, "matches neither"},
         {"changed bytes", json + " ", agency.sign(json), none, 0, "does not match"},
         {"short signature", json, agency.sign(json).left(63), none, 0, "does not match"},
-        {"expired", expired, agency.sign(expired), none, 0,
-         "expired on 2027-01-04T11:59:59Z"},
-        {"older release", json, agency.sign(json), none, 8,
-         "release 7, lower than release 8"},
+        {"expired", expired, agency.sign(expired), none, 0, "expired on 2027-01-04T11:59:59Z"},
+        {"older release", json, agency.sign(json), none, 8, "release 7, lower than release 8"},
     };
     for (const Case& c : cases) {
         try {
@@ -252,7 +249,8 @@ TEST(UpdateSignature, OnlyAnUpdaterTheReleaseListsIsStarted) {
     QTemporaryDir dir;
     const QString updater = dir.filePath(QStringLiteral("update"));
     WriteFile(updater, kProgram);
-    const QString problem = StartListedUpdate(updater, listed, [](const QString&) { return false; });
+    const QString problem =
+        StartListedUpdate(updater, listed, [](const QString&) { return false; });
     EXPECT_TRUE(problem.startsWith(QStringLiteral("Cannot start "))) << problem.toStdString();
     EXPECT_TRUE(IsExecutable(updater));
 }

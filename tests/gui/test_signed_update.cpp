@@ -85,11 +85,11 @@ TEST_F(SignedUpdateTest, OnlyAnUpdaterTheSignedReleaseListsIsStarted) {
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_EQ(started, QStringList{updater() + QLatin1Char(' ')});
     EXPECT_TRUE(QFileInfo(updater()).isExecutable());
-    EXPECT_EQ(server.requests,
-              (QList<QByteArray>{"HEAD /download/release.json", "GET /download/release.json",
-                                 "HEAD /download/release.json.sig",
-                                 "GET /download/release.json.sig", "HEAD /download/update",
-                                 "GET /download/update"}));
+    EXPECT_EQ(
+        server.requests,
+        (QList<QByteArray>{"HEAD /download/release.json", "GET /download/release.json",
+                           "HEAD /download/release.json.sig", "GET /download/release.json.sig",
+                           "HEAD /download/update", "GET /download/update"}));
 
     // A newer program that is not the one the release lists is fetched but not started;
     // the listed updater that was in place is given back.
@@ -124,7 +124,8 @@ TEST_F(SignedUpdateTest, WithoutKeyOrSignedReleaseNothingIsStarted) {
     server.requests.clear();
     chooseUpdate();
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("does not match its signature")))
+    EXPECT_TRUE(
+        prompter.messages()[0].text.contains(QStringLiteral("does not match its signature")))
         << prompter.messages()[0].text.toStdString();
     EXPECT_FALSE(server.requests.contains("GET /download/update"));
     EXPECT_FALSE(QFileInfo::exists(updater()));

@@ -165,9 +165,9 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
         EXPECT_EQ(logWhenAsked, QStringList());
         EXPECT_TRUE(channel.signInRequired);
         EXPECT_EQ(LogTexts(log),
-                  (QStringList{QStringLiteral(
-                                   "Error> Operation aborted: Galileo Desktop is not signed in"),
-                               QStringLiteral("Update Class ......")}));
+                  (QStringList{
+                      QStringLiteral("Error> Operation aborted: Galileo Desktop is not signed in"),
+                      QStringLiteral("Update Class ......")}));
     }
     run.mode = UpdaterMode::Automatic;
     auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});

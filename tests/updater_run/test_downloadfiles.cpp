@@ -297,8 +297,8 @@ TEST_F(DownloadFilesTest, AServerThatDoesNotAnswerTimesOut) {
                             .arg(silent.serverPort())});
     options.limits.silenceMs = 200;
     EXPECT_FALSE(downloadFiles());
-    EXPECT_TRUE(lines.last().startsWith(
-        QStringLiteral("Error: the release manifest cannot be fetched: ")))
+    EXPECT_TRUE(
+        lines.last().startsWith(QStringLiteral("Error: the release manifest cannot be fetched: ")))
         << lines.last().toStdString();
     EXPECT_EQ(held.size(), 1) << "nothing but the manifest is requested";
 }
@@ -396,8 +396,7 @@ TEST_F(DownloadFilesTest, ALocationWithoutTheAgencysKeyInstallsNothingOfItsOwn) 
         if (c.runFails) {
             for (const QByteArray& request : server.requests)
                 EXPECT_TRUE(request.contains("/download/release.json")) << request.data();
-            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Error: ")))
-                << joined.toStdString();
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Error: "))) << joined.toStdString();
         } else {
             EXPECT_TRUE(run.flags.fileFailed);
             // The two lines of a file's error: its name, then the reason indented.
@@ -518,9 +517,9 @@ protected:
             const QByteArray path = line.value(1);
             const QByteArray modified = "Last-Modified: Tue, 03 Mar 2026 09:00:00 GMT\r\n";
             if (path == dripped) {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
-                              QByteArray::number(drippedBody.size()) + "\r\n" + modified +
-                              "Connection: close\r\n\r\n");
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(drippedBody.size()) +
+                    "\r\n" + modified + "Connection: close\r\n\r\n");
                 if (!get)
                     return socket->disconnectFromHost();
                 auto* timer = new QTimer(socket);
@@ -537,9 +536,9 @@ protected:
                 socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: "
                               "close\r\n\r\n");
             else
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
-                              QByteArray::number(it->size()) + "\r\n" + modified +
-                              "Connection: close\r\n\r\n" + (get ? *it : QByteArray()));
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(it->size()) +
+                    "\r\n" + modified + "Connection: close\r\n\r\n" + (get ? *it : QByteArray()));
             socket->disconnectFromHost();
         });
     }
@@ -578,7 +577,8 @@ TEST_F(DownloadFilesTest, AFileThatDripsInFailsAtItsDeadlineAndTheRunGoesOn) {
 TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenNamesTheSystemsReason) {
     publish(QStringLiteral("en.ini"), QByteArray(64 * 1024, 'e'), At(3));
     // The process may write files of 4 KiB at most, as a full disk would stop it.
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit limit{}, saved{};
@@ -592,9 +592,8 @@ TEST_F(DownloadFilesTest, AFileThatCannotBeWrittenNamesTheSystemsReason) {
     ASSERT_TRUE(ran);
     const qsizetype at = lines.indexOf(QStringLiteral("Error->en.ini"));
     ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.value(at + 1),
-              QStringLiteral("       Cannot write the file: ") +
-                  QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(lines.value(at + 1), QStringLiteral("       Cannot write the file: ") +
+                                       QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("en.ini"))));
     EXPECT_EQ(LeftOvers(run.installFolder), QStringList());
 }
@@ -618,20 +617,19 @@ TEST_F(DownloadFilesTest, AReleasePublishedBySignReleaseIsInstalled) {
     for (const QString& file : {pem, nextPem})
         run(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
                                         QStringLiteral("ed25519"), QStringLiteral("-out"), file});
-    const QByteArray der = run(QStringLiteral("openssl"),
-                               {QStringLiteral("pkey"), QStringLiteral("-in"), pem,
-                                QStringLiteral("-pubout"), QStringLiteral("-outform"),
-                                QStringLiteral("DER")});
+    const QByteArray der =
+        run(QStringLiteral("openssl"),
+            {QStringLiteral("pkey"), QStringLiteral("-in"), pem, QStringLiteral("-pubout"),
+             QStringLiteral("-outform"), QStringLiteral("DER")});
     options.publicKey = QString::fromLatin1(der.right(32).toBase64());
     const QByteArray said =
-        run(QStringLiteral("bash"),
-            {QStringLiteral(TROV_SOURCE_DIR "/scripts/sign-release.sh"), site, pem,
-             QStringLiteral("--release"), QStringLiteral("12"), QStringLiteral("--next-key"),
-             nextPem});
+        run(QStringLiteral("bash"), {QStringLiteral(TROV_SOURCE_DIR "/scripts/sign-release.sh"),
+                                     site, pem, QStringLiteral("--release"), QStringLiteral("12"),
+                                     QStringLiteral("--next-key"), nextPem});
     EXPECT_TRUE(said.startsWith("release 12: 3 files, expires ")) << said.data();
-    for (const QString& name : {QStringLiteral("en.ini"), QStringLiteral("Data/TW.mdb"),
-                                QStringLiteral("pinbar"), QStringLiteral("release.json"),
-                                QStringLiteral("release.json.sig")})
+    for (const QString& name :
+         {QStringLiteral("en.ini"), QStringLiteral("Data/TW.mdb"), QStringLiteral("pinbar"),
+          QStringLiteral("release.json"), QStringLiteral("release.json.sig")})
         // The manifest names Data/TW.mdb as the folder holds it; the run asks for
         // data/tw.mdb, as a share ignoring letter case would answer it.
         server.setFile("/download/" + name.toLower().toUtf8(),
@@ -645,9 +643,9 @@ TEST_F(DownloadFilesTest, AReleasePublishedBySignReleaseIsInstalled) {
     EXPECT_EQ(ReadFile(installed(QStringLiteral("Data/dn_tw.mdb"))), "published tw");
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("pinbar"))));
     EXPECT_EQ(this->run.accepted.release, 12);
-    const QByteArray nextDer = run(QStringLiteral("openssl"),
-                                   {QStringLiteral("pkey"), QStringLiteral("-in"), nextPem,
-                                    QStringLiteral("-pubout"), QStringLiteral("-outform"),
-                                    QStringLiteral("DER")});
+    const QByteArray nextDer =
+        run(QStringLiteral("openssl"),
+            {QStringLiteral("pkey"), QStringLiteral("-in"), nextPem, QStringLiteral("-pubout"),
+             QStringLiteral("-outform"), QStringLiteral("DER")});
     EXPECT_EQ(this->run.accepted.nextKey, QString::fromLatin1(nextDer.right(32).toBase64()));
 }

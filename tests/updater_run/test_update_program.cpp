@@ -37,8 +37,7 @@ protected:
     // display: false runs the program as on a machine without any (no display, no
     // offscreen platform). killOn: a line of standard output at which the program is
     // killed (SIGKILL), as a power cut would end it.
-    Outcome update(const QStringList& arguments, bool display = true,
-                   const QString& killOn = {}) {
+    Outcome update(const QStringList& arguments, bool display = true, const QString& killOn = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -216,14 +215,15 @@ TEST_F(UpdateProgramTest, ABatchRunTakesTheNextReleaseThroughEveryDataStep) {
 TEST_F(UpdateProgramTest, HelpAndUnknownOptionsNeedNoDisplayAndTouchNoInstallation) {
     const QByteArray before = ReadFile(installed(QStringLiteral("Trov.ini")));
     for (const QStringList& arguments :
-         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("--batch"),
-                                                             QStringLiteral("--help")},
+         {QStringList{QStringLiteral("--help")},
+          QStringList{QStringLiteral("--batch"), QStringLiteral("--help")},
           QStringList{QStringLiteral("-h"), QStringLiteral("--install-folder"),
                       run.installFolder}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const Outcome outcome = update(arguments, /*display=*/false);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Usage: update "))) << outcome.out.toStdString();
+        EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Usage: update ")))
+            << outcome.out.toStdString();
         EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
     }
     for (const QStringList& arguments :
@@ -232,7 +232,8 @@ TEST_F(UpdateProgramTest, HelpAndUnknownOptionsNeedNoDisplayAndTouchNoInstallati
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const Outcome outcome = update(arguments, /*display=*/false);
         EXPECT_EQ(outcome.exitCode, 2);
-        EXPECT_TRUE(outcome.err.contains(QStringLiteral("Usage: update "))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("Usage: update ")))
+            << outcome.err.toStdString();
         EXPECT_TRUE(outcome.out.isEmpty());
     }
     EXPECT_TRUE(server.requests.isEmpty());
@@ -245,9 +246,9 @@ TEST_F(UpdateProgramTest, AnUnreachableLocationFailsWithoutRecordingTheDay) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closed = probe.serverPort();
     probe.close();
-    for (const QString& url : {QStringLiteral("http://127.0.0.1:%1/download").arg(closed),
-                               QStringLiteral("ftp://127.0.0.1/download"),
-                               QStringLiteral("ht!tp:// :99999/%%zz")}) {
+    for (const QString& url :
+         {QStringLiteral("http://127.0.0.1:%1/download").arg(closed),
+          QStringLiteral("ftp://127.0.0.1/download"), QStringLiteral("ht!tp:// :99999/%%zz")}) {
         SCOPED_TRACE(url.toStdString());
         RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = '%1'").arg(url)});
         const Outcome outcome = update(batch());
@@ -255,7 +256,8 @@ TEST_F(UpdateProgramTest, AnUnreachableLocationFailsWithoutRecordingTheDay) {
         EXPECT_TRUE(outcome.err.contains(QStringLiteral("update Error!")));
         EXPECT_FALSE(outcome.err.contains(QStringLiteral("update finish!")));
         EXPECT_EQ(outcome.out.count(QStringLiteral(" Error")), 1) << outcome.out.toStdString();
-        EXPECT_FALSE(settings().valueExists(QStringLiteral("Update"), QStringLiteral("LastUpdate")));
+        EXPECT_FALSE(
+            settings().valueExists(QStringLiteral("Update"), QStringLiteral("LastUpdate")));
     }
 }
 

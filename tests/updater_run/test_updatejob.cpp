@@ -186,8 +186,8 @@ TEST_F(UpdateJobTest, TheReleaseIsRecordedOnlyAfterEveryFetchedFileWasInstalled)
         "Error: release.json is release 4, lower than release 5 that this workstation has "
         "already accepted: an older release is not installed again.")))
         << lines.join(u'\n').toStdString();
-    EXPECT_EQ(server.requests, (QList<QByteArray>{"GET /download/release.json",
-                                                  "GET /download/release.json.sig"}));
+    EXPECT_EQ(server.requests,
+              (QList<QByteArray>{"GET /download/release.json", "GET /download/release.json.sig"}));
     EXPECT_EQ(lastUpdate(), QStringLiteral("2026/04/02")) << "from the run before";
 }
 

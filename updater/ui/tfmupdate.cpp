@@ -211,8 +211,9 @@ void TFmUpdate::writeLanguageSection() {
     try {
         const QString settingsPath = SettingsFileIn(m_run.installFolder);
         const Settings settings(IniFile(settingsPath), SettingsReader::Updater);
-        const QString path = FindFileIgnoringCase(
-            m_run.installFolder, settings.languageCode().trimmed().toLower() + QStringLiteral(".ini"));
+        const QString path =
+            FindFileIgnoringCase(m_run.installFolder, settings.languageCode().trimmed().toLower() +
+                                                          QStringLiteral(".ini"));
         IniFile languageFile(path);
         SaveLanguage(this, languageFile);
         languageFile.save();
