@@ -563,12 +563,12 @@ bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
                                           "(cmp_updurl). Nothing is downloaded."));
                 return false;
             }
-            if (!base.endsWith(QLatin1Char('/')))
-                base += QLatin1Char('/');
             if (const QString problem = DownloadAddressProblem(base); !problem.isEmpty()) {
                 log.append(problem);
                 return false;
             }
+            if (!base.endsWith(QLatin1Char('/')))
+                base += QLatin1Char('/');
             source = std::make_unique<HttpSource>(base, progress, options.limits);
         }
     }

@@ -473,7 +473,7 @@ TEST_F(DownloadFilesTest, AnUnreachableLocationEndsTheRunWithOneError) {
         {QStringLiteral("http://127.0.0.1:%1/download").arg(closed),
          "Error: the release manifest cannot be fetched: "},
         {QStringLiteral("ftp://127.0.0.1/download"), "is not an http:// or https:// address"},
-        {QStringLiteral("ht!tp:// :99999/%%zz"), "\"ht!tp:// :99999/%%zz/\""},
+        {QStringLiteral("ht!tp:// :99999/%%zz"), "\"ht!tp:// :99999/%%zz\" of the company data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
