@@ -93,9 +93,15 @@ void UpdateService::signatureFetched(FileDownload& download) {
         finish(false);
         return;
     }
-    const QByteArray json = ReadWholeFile(manifestPart(kManifestName));
-    const QByteArray signature = ReadWholeFile(manifestPart(kManifestSignatureName));
-    if (IsSignedBy(json, signature, DecodePublicKey(m_publicKey))) {
+    bool signedByKey = false;
+    try {
+        signedByKey = IsSignedBy(ReadWholeFile(manifestPart(kManifestName)),
+                                 ReadWholeFile(manifestPart(kManifestSignatureName)),
+                                 DecodePublicKey(m_publicKey));
+    } catch (const Error&) {
+        // Read again, and reported, when the release is accepted or refused.
+    }
+    if (signedByKey) {
         accept(std::nullopt);
         return;
     }
@@ -107,10 +113,14 @@ void UpdateService::signatureFetched(FileDownload& download) {
 }
 
 void UpdateService::previousSignatureFetched(FileDownload& download) {
-    if (download.result() == FileDownload::Result::Cancel)
-        accept(QByteArray()); // none published: the manifest is refused below
-    else
-        accept(ReadWholeFile(manifestPart(kManifestPreviousSignatureName)));
+    QByteArray previous; // empty: none published, and the manifest is refused below
+    if (download.result() != FileDownload::Result::Cancel) {
+        try {
+            previous = ReadWholeFile(manifestPart(kManifestPreviousSignatureName));
+        } catch (const Error&) {
+        }
+    }
+    accept(previous);
 }
 
 void UpdateService::accept(const std::optional<QByteArray>& previousSignature) {
