@@ -73,14 +73,20 @@ protected:
     QString updater() const { return program() + QStringLiteral("/update"); }
     // Publishes data as the updater of a release signed by signer; listed: the bytes the
     // release names for it (data's own by default).
+    // previous: the previous key's signature is published beside, as while the agency
+    // rotates its key.
     void publish(const QByteArray& data, const test::SigningKey& signer, const QDateTime& time,
-                 const QByteArray& listed = {}) {
+                 const QByteArray& listed = {}, const test::SigningKey* previous = nullptr) {
         WriteFile(download() + QStringLiteral("/update"), data, time);
         test::ManifestBuilder release;
         release.add(QStringLiteral("update"), listed.isEmpty() ? data : listed);
         const QByteArray json = release.json();
         WriteFile(download() + QStringLiteral("/release.json"), json, time);
         WriteFile(download() + QStringLiteral("/release.json.sig"), signer.sign(json), time);
+        QFile::remove(download() + QStringLiteral("/release.json.prev.sig"));
+        if (previous)
+            WriteFile(download() + QStringLiteral("/release.json.prev.sig"), previous->sign(json),
+                      time);
     }
     void writeKey() {
         WriteFile(Settings::FileIn(program()),
@@ -163,6 +169,16 @@ TEST_F(UpdateServiceTest, StartsOnlyAnUpdaterTheReleaseListsAndGivesTheOldOneBac
     EXPECT_TRUE(signals[2].contains(QStringLiteral("release 1, lower than release 2")));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(ReadFile(updater()), kProgram);
+}
+
+TEST_F(UpdateServiceTest, AReleaseOfTheNextKeyPassesThroughThePreviousKeysSignature) {
+    writeKey();
+    const test::SigningKey next;
+    publish(kProgram, next, QDateTime(QDate(2025, 6, 1), QTime(8, 30)), {}, &key);
+    const QStringList signals = run();
+    EXPECT_EQ(signals.last(), QStringLiteral("started")) << signals.join(u'|').toStdString();
+    EXPECT_TRUE(signals.contains(QStringLiteral("downloading release.json.prev.sig")));
+    EXPECT_EQ(started, QStringList{updater()});
 }
 
 TEST_F(UpdateServiceTest, WithoutKeyOrSignatureNothingIsFetched) {
