@@ -6,14 +6,31 @@
 
 namespace trov {
 
-// The interface language file: program folder + language code + ".ini" (letter case of
-// the file name ignored). Opened afresh by every call, so edits are seen at once.
+// The interface language file on disk: program folder + language code + ".ini" (letter
+// case of the file name ignored); the path is given even when no such file exists.
+QString LanguageFilePath(const QString& programFolder, const QString& languageCode);
+
+// The copy of a shipped language file built into the program (":/languages/ct.ini"), for
+// the codes the program ships (CT, CS, EN); empty for any other code.
+QString BuiltInLanguageFile(const QString& languageCode);
+
+// The path of the language file when it cannot serve (missing, not a file, unreadable);
+// empty when it is there and readable.
+QString UnusableLanguageFile(const QString& programFolder, const QString& languageCode);
+
+// The interface language file, opened afresh by every call, so edits are seen at once.
+// A file that is missing or cannot be read gives the program's built-in texts of that
+// language (those of CT, the designed language, for a code the program does not ship).
 IniFile OpenLanguageFile(const QString& programFolder, const QString& languageCode);
 
-// The text of a message key in section "Const", "#13#10" turned into CR LF; empty when
-// the key or the file is missing.
+// The text of a message key in section "Const", "#13#10" turned into CR LF. A key the
+// file lacks (an older file, written before the message existed) comes from the built-in
+// texts of the language; empty when neither has it.
 QString GetMessageText(const QString& programFolder, const QString& languageCode,
                        const QString& key);
+
+// A message of the program's built-in texts of a language (see OpenLanguageFile).
+QString BuiltInMessage(const QString& languageCode, const QString& key);
 
 // A program's language: folder and code bound together for the common lookups.
 class LanguageFile {
@@ -24,6 +41,7 @@ public:
 
     IniFile open() const { return OpenLanguageFile(m_folder, m_code); }
     QString message(const QString& key) const { return GetMessageText(m_folder, m_code, key); }
+    QString unusableFile() const { return UnusableLanguageFile(m_folder, m_code); }
     const QString& code() const { return m_code; }
     void setCode(const QString& code) { m_code = code; }
 

@@ -1,9 +1,13 @@
 #include "settings.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/paths.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace trov {
 namespace {
@@ -96,11 +100,49 @@ Settings::Settings(const QString& programFolder, SettingsReader reader, QObject*
     : Settings(IniFile(FileIn(programFolder)), reader, parent) {}
 
 Settings::Settings(IniFile file, SettingsReader reader, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_reader(reader) {}
+    : QObject(parent), m_file(std::move(file)), m_reader(reader) {
+    checkFormat();
+}
 
 void Settings::reload() {
     if (!fileName().isEmpty())
         m_file = IniFile(fileName());
+    checkFormat();
+}
+
+void Settings::checkFormat() {
+    m_unreadableLine = 0;
+    if (fileName().isEmpty() || !QFileInfo(fileName()).isFile())
+        return;
+    try {
+        m_unreadableLine = FirstNonIniLine(ReadWholeFile(fileName()));
+    } catch (const Error&) {
+        // IniFile has read it a moment ago; a file gone since is an empty one
+    }
+}
+
+int FirstNonIniLine(const QByteArray& bytes) {
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder(line);
+        const bool controls = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+        });
+        const QString trimmed = decoded.trimmed();
+        const bool shaped =
+            trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
+            trimmed.startsWith(QLatin1Char('#')) ||
+            (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) ||
+            trimmed.indexOf(QLatin1Char('=')) > 0;
+        if (decoder.hasError() || controls || !shaped)
+            return int(i + 1);
+    }
+    return 0;
 }
 
 QString Settings::value(SettingKey key) const {

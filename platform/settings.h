@@ -89,6 +89,11 @@ public:
     QString fileName() const { return m_file.fileName(); }
     // Reads the file again (after another program replaced it).
     void reload();
+    // The first line (counted from 1) that shows the file is not a settings file: bytes
+    // that are not UTF-8 text, control characters, or a line that is neither a section,
+    // a key, a comment nor blank. 0 when the file reads as one (or is missing). Such a
+    // file still gives the defaults for what it does not hold; the program warns.
+    int unreadableLine() const { return m_unreadableLine; }
 
     // Any single-valued key as text, with its default.
     QString value(SettingKey key) const;
@@ -150,10 +155,16 @@ Q_SIGNALS:
     void changed(trov::SettingGroup group, trov::SettingKey key);
 
 private:
+    void checkFormat();
     void store(SettingGroup group, SettingKey key, const std::function<void(IniFile&)>& edit);
 
     IniFile m_file;
     SettingsReader m_reader;
+    int m_unreadableLine = 0;
 };
+
+// The first line of an INI text that is not one (see Settings::unreadableLine); 0 when
+// every line is.
+int FirstNonIniLine(const QByteArray& bytes);
 
 } // namespace trov

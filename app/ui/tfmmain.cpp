@@ -6,6 +6,7 @@
 #include "app/startuplogic.h"
 #include "app/translationservice.h"
 #include "app/updateservice.h"
+#include "app/updatesignature.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/paths.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -155,6 +157,24 @@ TFmMain::TFmMain(MainOptions options, Prompter& prompter, QWidget* parent)
     updateFunctionActions();
     applyLanguageToAll();
     m_built = true;
+    warnAboutUnreadableFiles();
+}
+
+void TFmMain::warnAboutUnreadableFiles() {
+    const Settings& settings = m_workspace.settings();
+    if (const int line = settings.unreadableLine(); line > 0)
+        m_prompter.warning(
+            message(QStringLiteral("SettingsUnreadable"))
+                .arg(QDir::toNativeSeparators(settings.fileName()), QString::number(line)));
+    warnAboutLanguageFile();
+}
+
+void TFmMain::warnAboutLanguageFile() {
+    const QString unusable =
+        UnusableLanguageFile(WithTrailingSlash(m_options.programFolder), m_languageCode);
+    if (!unusable.isEmpty())
+        m_prompter.warning(
+            message(QStringLiteral("LanguageFileMissing")).arg(QDir::toNativeSeparators(unusable)));
 }
 
 void TFmMain::addMaintenancePage(MaintenancePage* page) {
@@ -407,6 +427,8 @@ void TFmMain::editHostConnection() {
         stored = HostSettings::read(settings, protector, false);
     }
     TFmHostConnection dialog(stored, this);
+    dialog.setMessageSource([this](const QString& key) { return message(key); });
+    ApplyLanguage(&dialog, languageFile());
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
@@ -437,6 +459,7 @@ void TFmMain::fillLanguageMenu() {
     for (const MenuEntry& entry : LanguageMenuEntries(m_workspace.settings(), m_languageCode)) {
         auto* action = new QAction(entry.caption, m_languageMenu);
         action->setObjectName(entry.actionName);
+        MarkAsDataText(action); // its caption comes from the settings
         action->setCheckable(true);
         action->setChecked(entry.checked);
         connect(action, &QAction::triggered, this,
@@ -452,6 +475,7 @@ void TFmMain::fillTranslationMenu() {
                                 m_workspace.da().translationCode())) {
         auto* action = new QAction(entry.caption, m_translationMenu);
         action->setObjectName(entry.actionName);
+        MarkAsDataText(action);
         action->setCheckable(true);
         action->setChecked(entry.checked);
         connect(action, &QAction::triggered, this, [this, action] { chooseTranslation(action); });
@@ -516,8 +540,8 @@ void TFmMain::updateFunctionActions() {
 }
 
 void TFmMain::applyLanguageToAll() {
+    LoadQtTranslations(m_languageCode);
     const IniFile ini = languageFile();
-    setWindowTitle(ini.readString(kMainSection, QStringLiteral("Caption"), windowTitle()));
     m_translationMenu->setTitle(ini.readString(kMainSection, QStringLiteral("AtnTranslation"),
                                                QStringLiteral("Translation")));
     for (QAction* action : m_functionActions)
@@ -527,12 +551,24 @@ void TFmMain::applyLanguageToAll() {
     for (const QString& name : kLanguageOrder)
         if (QWidget* form = m_residents.value(name))
             ApplyLanguage(form, ini);
+    showTitle(ini);
+    m_editor->showTemplateInCaption();
+}
+
+void TFmMain::showTitle(const IniFile& ini) {
+    // Once shown, the title carries the program's version in every language.
+    setWindowTitle(m_shown ? VersionedTitle()
+                           : ini.readString(kMainSection, QStringLiteral("Caption"),
+                                            QString::fromLatin1(kApplicationTitle)));
 }
 
 void TFmMain::saveLanguageSection(QWidget* form, const QList<QPair<QString, QString>>& extra) {
-    IniFile ini = languageFile();
+    // The file on disk, never the built-in texts that stand in for a missing one.
+    const QString path =
+        LanguageFilePath(WithTrailingSlash(m_options.programFolder), m_languageCode);
+    IniFile ini(path);
     SaveLanguage(form, ini, extra);
-    if (QFileInfo::exists(ini.fileName()))
+    if (QFileInfo::exists(path))
         ini.save();
     else // a new file is named as the updater installs them: "ct.ini"
         ini.saveAs(WithTrailingSlash(m_options.programFolder) + m_languageCode.toLower() +
@@ -566,6 +602,11 @@ void TFmMain::writeLanguageFiles() {
     {
         TFmDownLoadFile dialog(QString(), QString(), false, m_prompter, m_workspace.errorPrefix(),
                                this);
+        ApplyLanguage(&dialog, languageFile());
+        saveLanguageSection(&dialog);
+    }
+    {
+        TFmHostConnection dialog(HostSettings(), this);
         ApplyLanguage(&dialog, languageFile());
         saveLanguageSection(&dialog);
     }
@@ -609,6 +650,7 @@ void TFmMain::chooseInterfaceLanguage(QAction* action) {
     for (QAction* entry : m_languageMenu->actions())
         entry->setChecked(entry == action);
     applyLanguageToAll();
+    warnAboutLanguageFile();
 }
 
 void TFmMain::chooseTranslation(QAction* action) {
@@ -657,6 +699,18 @@ void TFmMain::runFunction(QAction* action) {
 void TFmMain::startUpdate() {
     if (m_update->isRunning())
         return;
+    // A missing or broken key stops the update before anything is fetched (after the
+    // check for a running updater, which the service makes); said here in the interface
+    // language.
+    const Settings& settings = m_workspace.settings();
+    if (const QString key = settings.updatePublicKey();
+        !PublicKeyProblem(key).isEmpty() &&
+        !m_processes.IsProgramRunning(m_update->updaterPath())) {
+        showError(message(key.isEmpty() ? QStringLiteral("NoUpdatePublicKey")
+                                        : QStringLiteral("BadUpdatePublicKey"))
+                      .arg(QDir::toNativeSeparators(settings.fileName())));
+        return;
+    }
     functionAction(QStringLiteral("AtnUpdate"))->setEnabled(false);
     m_update->start(m_workspace.da().tbComp.fieldText(QStringLiteral("cmp_updurl")));
 }
@@ -669,9 +723,13 @@ void TFmMain::showEvent(QShowEvent* event) {
     }
 }
 
+QString TFmMain::VersionedTitle() {
+    return QString::fromLatin1(kApplicationTitle) + QStringLiteral(" Ver ") +
+           QStringLiteral(TROV_VERSION);
+}
+
 void TFmMain::prepareFirstShow() {
-    const QString caption = QString::fromLatin1(kApplicationTitle) + QStringLiteral(" Ver ") +
-                            QStringLiteral(TROV_VERSION);
+    const QString caption = VersionedTitle();
     setWindowTitle(caption);
     if (m_record)
         m_record->setCaption(caption);

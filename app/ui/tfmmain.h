@@ -149,6 +149,12 @@ private:
     void prepareAtStart();
     // The caption with the version; with a host, the default template and the timer.
     void prepareFirstShow();
+    // Warns, naming the file, when the settings file is no settings file or the
+    // language file cannot be read (the built-in texts are shown then).
+    void warnAboutUnreadableFiles();
+    void warnAboutLanguageFile();
+    void showTitle(const IniFile& ini);
+    static QString VersionedTitle();
     void fillLanguageMenu();
     void fillTranslationMenu();
     void startAutomaticUpdate();

@@ -184,6 +184,8 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     splitter->addWidget(buildLeftPanel());
     splitter->addWidget(m_view);
     m_checkPanel = new TripCheckPanel(splitter);
+    m_checkPanel->setMessageSource(
+        [this](const QString& key) { return m_workspace.language().message(key); });
     m_checkPanel->setVisible(false);
     splitter->addWidget(m_checkPanel);
     splitter->setStretchFactor(1, 1);
@@ -702,8 +704,14 @@ void TFmHtmlEdit::chooseTemplate(const QString& sno) {
 void TFmHtmlEdit::selectTemplate(const QString& sno) {
     const QString name = m_workspace.selectTemplate(sno);
     // The number of the template really loaded (an unknown one keeps the one in use).
-    setWindowTitle(DocumentAssembly::CaptionWithTemplate(
-        windowTitle(), m_workspace.state().currentTemplate, name));
+    m_captionTemplate = {m_workspace.state().currentTemplate, name};
+    showTemplateInCaption();
+}
+
+void TFmHtmlEdit::showTemplateInCaption() {
+    if (!m_captionTemplate.first.isEmpty())
+        setWindowTitle(DocumentAssembly::CaptionWithTemplate(windowTitle(), m_captionTemplate.first,
+                                                             m_captionTemplate.second));
 }
 
 void TFmHtmlEdit::composeItinerary() {
@@ -921,9 +929,10 @@ void TFmHtmlEdit::runTripCheck(const CheckRequest& request) {
 
 void TFmHtmlEdit::showFindingCount(int count) {
     m_checkCount->setText(QString::number(count));
-    m_checkCount->setToolTip(m_checkPanel->findings().hasOpenStop()
-                                 ? QStringLiteral("%1 (stop)").arg(count)
-                                 : QString::number(count));
+    m_checkCount->setToolTip(
+        m_checkPanel->findings().hasOpenStop()
+            ? m_workspace.language().message(QStringLiteral("TripCheckStopCount")).arg(count)
+            : QString::number(count));
     m_checkCountAction->setVisible(count > 0);
 }
 
@@ -1043,8 +1052,8 @@ void TFmHtmlEdit::printPrepared(bool preview) {
             rendered = renderInto(&printer);
         }
         if (!rendered)
-            throw Error(m_workspace.errorPrefix() +
-                        QStringLiteral(": The itinerary could not be printed."));
+            throw Error(m_workspace.errorPrefix() + QStringLiteral(": ") +
+                        m_workspace.language().message(QStringLiteral("PrintFailed")));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "editor/savedfile.h"
 
 #include <QList>
+#include <QPair>
 #include <QVariant>
 #include <QWidget>
 
@@ -94,6 +95,8 @@ public:
     void fillFontList();
     // Loads a template and shows it in the caption.
     void selectTemplate(const QString& sno);
+    // Adds the loaded template to the caption again (after a language set the caption).
+    void showTemplateInCaption();
     // Composes the itinerary from the working tables and shows it.
     void composeItinerary();
     // Imports a booking (empty locator: the one open in the terminal) and rebuilds the
@@ -265,6 +268,7 @@ private:
     bool m_hasComposedDocument = false;
     bool m_hasPendingDocument = false;
     ComposedDocument m_pendingDocument;
+    QPair<QString, QString> m_captionTemplate; // number and name of the loaded template
 };
 
 } // namespace trov

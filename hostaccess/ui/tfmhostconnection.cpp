@@ -1,5 +1,8 @@
 #include "tfmhostconnection.h"
 
+#include "platform/languagefile.h"
+#include "platform/ui/languageui.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,14 +25,16 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     : QDialog(parent), m_stored(std::move(stored)), m_kind(new QComboBox(this)),
       m_folder(new QLineEdit(this)), m_url(new QLineEdit(this)), m_profile(new QLineEdit(this)),
       m_user(new QLineEdit(this)), m_password(new QLineEdit(this)), m_timeout(new QSpinBox(this)),
-      m_test(new QPushButton(QStringLiteral("Test"), this)), m_result(new QLabel(this)) {
+      m_test(new QPushButton(QStringLiteral("測試"), this)), m_result(new QLabel(this)) {
     setObjectName(QStringLiteral("FmHostConnection"));
-    setWindowTitle(QStringLiteral("Host connection"));
+    MarkAsLanguageWindow(this);
+    setWindowTitle(QStringLiteral("主機連線"));
 
     m_kind->setObjectName(QStringLiteral("cbKind"));
-    m_kind->addItem(QStringLiteral("None"), QString());
-    m_kind->addItem(QStringLiteral("Simulated host folder"), kSimulated);
-    m_kind->addItem(QStringLiteral("XML Select web service"), kWebService);
+    MarkAsItemList(m_kind); // the texts of the kinds; their data stays
+    m_kind->addItem(QStringLiteral("無"), QString());
+    m_kind->addItem(QStringLiteral("模擬主機資料夾"), kSimulated);
+    m_kind->addItem(QStringLiteral("XML Select 網路服務"), kWebService);
     m_kind->setCurrentIndex(std::max(0, m_kind->findData(m_stored.kind)));
     m_folder->setObjectName(QStringLiteral("edFolder"));
     m_folder->setText(m_stored.folder);
@@ -42,11 +47,9 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     m_user->setText(m_stored.user);
     m_password->setObjectName(QStringLiteral("edPassword"));
     m_password->setEchoMode(QLineEdit::Password);
-    if (!m_stored.password.isEmpty())
-        m_password->setPlaceholderText(QStringLiteral("(stored; type to change)"));
+    showPasswordHint();
     m_timeout->setObjectName(QStringLiteral("seTimeout"));
     m_timeout->setRange(1, 600);
-    m_timeout->setSuffix(QStringLiteral(" s"));
     m_timeout->setValue(m_stored.timeoutSeconds);
     m_test->setObjectName(QStringLiteral("BtnTest"));
     m_result->setObjectName(QStringLiteral("lbResult"));
@@ -64,13 +67,19 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Host"), m_kind);
-    form->addRow(QStringLiteral("Folder"), m_folder);
-    form->addRow(QStringLiteral("URL"), m_url);
-    form->addRow(QStringLiteral("Profile"), m_profile);
-    form->addRow(QStringLiteral("User"), m_user);
-    form->addRow(QStringLiteral("Password"), m_password);
-    form->addRow(QStringLiteral("Time limit"), m_timeout);
+    auto addRow = [this, form](const char* name, const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    addRow("lbKind", QStringLiteral("主機:"), m_kind);
+    addRow("lbFolder", QStringLiteral("資料夾:"), m_folder);
+    addRow("lbUrl", QStringLiteral("網址:"), m_url);
+    addRow("lbProfile", QStringLiteral("設定檔:"), m_profile);
+    addRow("lbUser", QStringLiteral("帳號:"), m_user);
+    addRow("lbPassword", QStringLiteral("密碼:"), m_password);
+    addRow("lbTimeout", QStringLiteral("逾時（秒）:"), m_timeout);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_test);
     buttons->addStretch();
@@ -81,6 +90,20 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     layout->addWidget(m_result);
     layout->addLayout(buttons);
     updateState();
+}
+
+void TFmHostConnection::setMessageSource(std::function<QString(const QString&)> source) {
+    m_messages = std::move(source);
+    showPasswordHint();
+}
+
+void TFmHostConnection::showPasswordHint() {
+    if (!m_stored.password.isEmpty())
+        m_password->setPlaceholderText(message(QStringLiteral("HostPasswordStored")));
+}
+
+QString TFmHostConnection::message(const QString& key) const {
+    return m_messages ? m_messages(key) : BuiltInMessage(QStringLiteral("CT"), key);
 }
 
 void TFmHostConnection::updateState() {
@@ -106,16 +129,17 @@ HostSettings TFmHostConnection::entered() const {
 
 void TFmHostConnection::testConnection() {
     const HostSettings s = entered();
-    m_result->setText(QStringLiteral("Testing..."));
+    m_result->setText(message(QStringLiteral("HostTesting")));
     m_test->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString result;
     try {
         WebServiceAccount account{QUrl(s.url, QUrl::StrictMode), s.profile, s.user, s.password,
                                   s.timeoutSeconds * 1000};
-        result = TestWebServiceConnection(account);
+        TestWebServiceConnection(account);
+        result = message(QStringLiteral("HostTestPassed")).arg(s.url, s.profile);
     } catch (const Error& e) {
-        result = QStringLiteral("The connection does not work: ") + e.message();
+        result = message(QStringLiteral("HostTestFailed")).arg(e.message());
     }
     QApplication::restoreOverrideCursor();
     m_test->setEnabled(true);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +24,9 @@ public:
     // stored: the section as read, its password in clear (empty when none is stored).
     explicit TFmHostConnection(HostSettings stored, QWidget* parent = nullptr);
 
+    // Where the dialog's messages come from (section "Const" of the language file).
+    void setMessageSource(std::function<QString(const QString& key)> source);
+
     // The entries; a password left empty keeps the stored one.
     HostSettings entered() const;
     // Tests the web-service account entered; the result shows below the fields.
@@ -39,7 +44,10 @@ public:
 
 private:
     void updateState();
+    QString message(const QString& key) const;
+    void showPasswordHint();
 
+    std::function<QString(const QString& key)> m_messages;
     HostSettings m_stored;
     QComboBox* m_kind;
     QLineEdit* m_folder;

@@ -64,6 +64,18 @@ void TripCheckPanel::setFindings(const QString& recordLocator, QList<Finding> fi
     refresh();
 }
 
+void TripCheckPanel::setMessageSource(std::function<QString(const QString& key)> source) {
+    m_messages = std::move(source);
+    refresh();
+}
+
+QString TripCheckPanel::severityCaption(Severity severity) const {
+    const QString name = SeverityName(severity);
+    const QString caption =
+        m_messages ? m_messages(QStringLiteral("TripCheckSeverity_") + name) : QString();
+    return caption.isEmpty() ? name : caption;
+}
+
 void TripCheckPanel::dismissRow(int row) {
     if (row < 0 || row >= m_shown.size())
         return;
@@ -75,7 +87,7 @@ void TripCheckPanel::refresh() {
     m_shown = m_list.open();
     m_view->clear();
     for (const Finding& f : m_shown) {
-        auto* item = new QTreeWidgetItem(m_view, {SeverityName(f.severity), f.text});
+        auto* item = new QTreeWidgetItem(m_view, {severityCaption(f.severity), f.text});
         item->setIcon(0, SeverityIcon(style(), f.severity));
         item->setToolTip(1, f.text);
     }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 class QTreeWidget;
 
@@ -18,6 +20,9 @@ public:
 
     // Shows the findings of a check; dismissals stay while the booking stays.
     void setFindings(const QString& recordLocator, QList<Finding> findings);
+    // Where the names of the severities come from (messages "TripCheckSeverity_stop",
+    // "…_warn", "…_note" of the language file); the findings are shown again.
+    void setMessageSource(std::function<QString(const QString& key)> source);
     const FindingList& findings() const { return m_list; }
     QTreeWidget* findingView() const { return m_view; }
     QPushButton* dismissButton() const { return m_dismiss; }
@@ -32,6 +37,9 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    QString severityCaption(Severity severity) const;
+
+    std::function<QString(const QString& key)> m_messages;
 
     FindingList m_list;
     QList<Finding> m_shown; // the rows of the view

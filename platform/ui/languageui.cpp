@@ -4,10 +4,13 @@
 #include "radiogroup.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <optional>
 
@@ -23,6 +27,7 @@ namespace {
 
 const char* const kWindowProperty = "trovLanguageWindow";
 const char* const kItemListProperty = "trovLanguageItems";
+const char* const kDataTextProperty = "trovLanguageData";
 
 bool IsLanguageWindow(const QObject* object) {
     return object->property(kWindowProperty).toBool();
@@ -34,6 +39,16 @@ QTabWidget* TabWidgetOfPage(const QWidget* page) {
     return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
 }
 
+// A button's text changes its shortcut to the text's mnemonic (none without "&"): a key
+// given to the button on its own, such as Ctrl+S, stays through every caption.
+void SetButtonText(QAbstractButton* button, const QString& text) {
+    const QKeySequence shortcut = button->shortcut();
+    const bool ownShortcut = shortcut != QKeySequence::mnemonic(button->text());
+    button->setText(text);
+    if (ownShortcut && QKeySequence::mnemonic(text).isEmpty())
+        button->setShortcut(shortcut);
+}
+
 class WidgetComponent : public TextComponent {
 public:
     WidgetComponent(QObject* object, ComponentKind kind) : m_object(object), m_kind(kind) {}
@@ -41,6 +56,8 @@ public:
     ComponentKind kind() const override { return m_kind; }
 
     QString caption() const override {
+        if (auto* action = qobject_cast<QAction*>(m_object))
+            return action->text();
         if (auto* group = qobject_cast<QGroupBox*>(m_object))
             return group->title();
         if (auto* button = qobject_cast<QAbstractButton*>(m_object))
@@ -56,10 +73,12 @@ public:
     }
 
     void setCaption(const QString& caption) override {
-        if (auto* group = qobject_cast<QGroupBox*>(m_object)) {
+        if (auto* action = qobject_cast<QAction*>(m_object)) {
+            action->setText(caption);
+        } else if (auto* group = qobject_cast<QGroupBox*>(m_object)) {
             group->setTitle(caption);
         } else if (auto* button = qobject_cast<QAbstractButton*>(m_object)) {
-            button->setText(caption);
+            SetButtonText(button, caption);
             if (m_kind == ComponentKind::ToolButton)
                 button->setToolTip(caption);
         } else if (auto* label = qobject_cast<QLabel*>(m_object)) {
@@ -95,6 +114,11 @@ public:
         if (auto* group = qobject_cast<RadioGroup*>(m_object)) {
             group->setItems(items);
         } else if (auto* combo = qobject_cast<QComboBox*>(m_object)) {
+            if (items.size() == combo->count()) { // the same items in other words: data kept
+                for (int i = 0; i < combo->count(); ++i)
+                    combo->setItemText(i, items[i]);
+                return;
+            }
             const int chosen = combo->currentIndex();
             combo->clear();
             combo->addItems(items);
@@ -113,6 +137,10 @@ private:
 
 // The kind a named object takes part as, or nothing.
 std::optional<ComponentKind> KindOf(QObject* object) {
+    if (object->property(kDataTextProperty).toBool())
+        return std::nullopt;
+    if (qobject_cast<QAction*>(object))
+        return ComponentKind::Captioned;
     if (qobject_cast<RadioGroup*>(object))
         return ComponentKind::RadioGroup;
     if (qobject_cast<QGroupBox*>(object) || qobject_cast<QRadioButton*>(object) ||
@@ -172,6 +200,37 @@ void MarkAsLanguageWindow(QWidget* form) {
 
 void MarkAsItemList(QComboBox* combo) {
     combo->setProperty(kItemListProperty, true);
+}
+
+void MarkAsDataText(QObject* object) {
+    object->setProperty(kDataTextProperty, true);
+}
+
+QString QtLocaleOfLanguage(const QString& languageCode) {
+    const QString code = languageCode.toUpper();
+    if (code == QStringLiteral("CT"))
+        return QStringLiteral("zh_TW");
+    if (code == QStringLiteral("CS"))
+        return QStringLiteral("zh_CN");
+    return {};
+}
+
+bool LoadQtTranslations(const QString& languageCode) {
+    static std::vector<std::unique_ptr<QTranslator>> installed;
+    for (const auto& translator : installed)
+        QCoreApplication::removeTranslator(translator.get());
+    installed.clear();
+    const QString locale = QtLocaleOfLanguage(languageCode);
+    if (locale.isEmpty())
+        return false;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* module : {"qtbase", "qtwebengine"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QString::fromLatin1(module) + QLatin1Char('_') + locale, folder) &&
+            QCoreApplication::installTranslator(translator.get()))
+            installed.push_back(std::move(translator));
+    }
+    return !installed.empty();
 }
 
 void ApplyLanguage(QWidget* form, const IniFile& languageFile) {

@@ -1,5 +1,6 @@
 #include "platform/languagefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,10 +20,14 @@ TEST(LanguageFile, MessagesComeFromConstWithLineBreaks) {
               QStringLiteral("錯誤"));
     EXPECT_EQ(GetMessageText(folder, QStringLiteral("CT"), QStringLiteral("NoTransData")),
               QStringLiteral("沒有翻譯資料\r\n要下載嗎?"));
+    // A key the file lacks comes from the built-in texts of its language, wherever the
+    // file has it.
     EXPECT_EQ(GetMessageText(folder, QStringLiteral("CT"), QStringLiteral("UpdateAlreadyExec")),
-              QString()); // only section Const holds messages
-    EXPECT_EQ(GetMessageText(folder, QStringLiteral("EN"), QStringLiteral("Error")),
-              QString()); // missing file
+              BuiltInMessage(QStringLiteral("CT"), QStringLiteral("UpdateAlreadyExec")));
+    EXPECT_NE(GetMessageText(folder, QStringLiteral("CT"), QStringLiteral("UpdateAlreadyExec")),
+              QStringLiteral("not a message"));
+    EXPECT_EQ(GetMessageText(folder, QStringLiteral("CT"), QStringLiteral("NoSuchKey")), QString());
+    EXPECT_TRUE(UnusableLanguageFile(folder, QStringLiteral("CT")).isEmpty());
 
     // Every call reads the file afresh.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -30,4 +35,46 @@ TEST(LanguageFile, MessagesComeFromConstWithLineBreaks) {
     f.close();
     EXPECT_EQ(LanguageFile(folder, QStringLiteral("ct")).message(QStringLiteral("Error")),
               QStringLiteral("Error"));
+}
+
+// A language whose file is missing, unreadable or unknown shows the program's built-in
+// texts of that language (Traditional Chinese, the designed one, for an unknown code),
+// never the windows' internal names; the unusable file is named.
+TEST(LanguageFile, MissingOrUnknownFileFallsBackToTheBuiltInTexts) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QFile unreadable(dir.filePath(QStringLiteral("en.ini")));
+    ASSERT_TRUE(unreadable.open(QIODevice::WriteOnly));
+    unreadable.write("[FmHtmlEdit]\r\nCaption=Mine\r\n");
+    unreadable.close();
+    ASSERT_TRUE(QFile::setPermissions(unreadable.fileName(), QFileDevice::Permissions()));
+    const bool runsAsRoot = QFile(unreadable.fileName()).open(QIODevice::ReadOnly);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("cs.ini"))); // a folder, not a file
+
+    struct Case {
+        const char* code;
+        const char* caption; // FmHtmlEdit/Caption
+        const char* error;   // Const/Error
+        const char* file;    // named as unusable
+    };
+    for (const Case& c : {
+             Case{"CT", "行程表編輯", "錯誤", "ct.ini"},
+             Case{"CS", "行程表编辑", "错误", "cs.ini"},
+             Case{"EN", "Itinerary Editor", "Error", "en.ini"},
+             Case{"XX", "行程表編輯", "錯誤", "xx.ini"},
+         }) {
+        const QString code = QString::fromLatin1(c.code);
+        if (runsAsRoot && code == QStringLiteral("EN"))
+            continue; // root reads a file without permissions
+        const IniFile ini = OpenLanguageFile(folder, code);
+        EXPECT_EQ(ini.readString(QStringLiteral("FmHtmlEdit"), QStringLiteral("Caption")),
+                  QString::fromUtf8(c.caption))
+            << c.code;
+        EXPECT_EQ(GetMessageText(folder, code, QStringLiteral("Error")), QString::fromUtf8(c.error))
+            << c.code;
+        EXPECT_EQ(UnusableLanguageFile(folder, code), folder + QString::fromLatin1(c.file))
+            << c.code;
+    }
+    EXPECT_TRUE(BuiltInLanguageFile(QStringLiteral("XX")).isEmpty());
+    EXPECT_FALSE(BuiltInLanguageFile(QStringLiteral("cs")).isEmpty());
 }

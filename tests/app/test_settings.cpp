@@ -192,3 +192,41 @@ TEST(Settings, AChangeKeepsWhatOthersWroteMeanwhile) {
     EXPECT_TRUE(text.contains("[System]\r\nLanguage=EN\r\n")) << text.toStdString();
     EXPECT_EQ(settings.lastUpdate(), QStringLiteral("2026/03/05"));
 }
+
+// A file that is no settings file is still read for what it holds (the defaults apply to
+// the rest), and the first line that shows it is reported for the program's warning.
+TEST(Settings, FileThatIsNoSettingsFileIsReportedByItsFirstForeignLine) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int line;
+    };
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i)
+        random.append(char((i * 7919 + 13) % 251));
+    for (const Case& c : {
+             Case{"a settings file", "\xEF\xBB\xBF[System]\r\n; note\r\n\r\nLanguage=EN\r\n", 0},
+             Case{"an empty file", "", 0},
+             Case{"random bytes", random, 1},
+             Case{"not UTF-8", "[System]\r\nLanguage=\xFF\xFE\r\n", 2},
+             Case{"a control character", "[System]\nLanguage=EN\n\x01\n", 3},
+             Case{"a line of prose", "[System]\nLanguage=EN\nhello world\n", 3},
+             Case{"a NUL byte", QByteArray("[System]\nLanguage=E\0N\n", 22), 2},
+         }) {
+        QTemporaryDir dir;
+        WriteText(Settings::FileIn(dir.path()), c.bytes);
+        Settings settings(dir.path());
+        EXPECT_EQ(settings.unreadableLine(), c.line) << c.what;
+    }
+    QTemporaryDir dir;
+    WriteText(Settings::FileIn(dir.path()), random);
+    Settings settings(dir.path());
+    EXPECT_EQ(settings.unreadableLine(), 1);
+    EXPECT_EQ(settings.languageCode(), QStringLiteral("CT"));
+    EXPECT_EQ(settings.translationCode(), QStringLiteral("TW"));
+    // Mended by the agent and read again: no longer reported.
+    WriteText(Settings::FileIn(dir.path()), "[System]\r\nLanguage=EN\r\n");
+    settings.reload();
+    EXPECT_EQ(settings.unreadableLine(), 0);
+    EXPECT_EQ(settings.languageCode(), QStringLiteral("EN"));
+}

@@ -30,6 +30,8 @@ const QString kFixtureHost = QStringLiteral(TROV_SOURCE_DIR "/tests/import/fixtu
 class MainWindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<TFmMain> open(bool developer = true, const QString& host = {}) {
+        if (withLanguageFiles)
+            folder.copyLanguageFiles();
         MainOptions options;
         options.programFolder = folder.path();
         options.developerMode = developer;
@@ -52,6 +54,7 @@ protected:
     trovtest::FakeProcessTable processTable;
     RecordingPrompter prompter;
     QStringList started;
+    bool withLanguageFiles = true; // as installed; a test of their absence turns it off
 };
 
 QStringList CheckedEntries(const QMenu* menu) {
@@ -64,17 +67,25 @@ QStringList CheckedEntries(const QMenu* menu) {
 
 } // namespace
 
-TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts) {
+TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesTheBuiltInTexts) {
+    withLanguageFiles = false;
+    folder.write(QStringLiteral("Trov.ini"), QStringLiteral("[Language]\r\nCT=中文\r\n"));
     auto main = open();
+    // The missing file is named in a warning; the windows show the built-in texts.
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Warning);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(folder.filePath(QStringLiteral("ct.ini"))))
+        << prompter.messages()[0].text.toStdString();
     main->writeLanguageFiles();
     const IniFile ini(folder.filePath(QStringLiteral("ct.ini")));
-    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
-                                           QStringLiteral("FmComp"), QStringLiteral("FmClient"),
-                                           QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
-                                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
-                                           QStringLiteral("FmPno"), QStringLiteral("FmBand"),
-                                           QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
-                                           QStringLiteral("FmDownLoadFile")}));
+    EXPECT_EQ(ini.sections(),
+              (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
+                           QStringLiteral("FmComp"), QStringLiteral("FmClient"),
+                           QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
+                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
+                           QStringLiteral("FmPno"), QStringLiteral("FmBand"),
+                           QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
+                           QStringLiteral("FmDownLoadFile"), QStringLiteral("FmHostConnection")}));
     struct Expect {
         const char *section, *key, *value;
     };
@@ -88,7 +99,11 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
              {"FmHtmlEdit", "rbMerge", "合併"},
              {"FmHtmlEdit", "MenuOther", "其他範本"},
              {"FmLog", "BtnClear", "清除紀錄"},
-             {"FmEtiSetup", "chkORT", "Orginal Ticket"},
+             {"FmEtiSetup", "chkORT", "原始機票"},
+             {"FmMain", "AtnHostConnection", "主機連線…"},
+             {"FmHtmlEdit", "AtnMailCalendar", "附加行事曆 (*.ics)"},
+             {"FmHtmlEdit", "N31", "附件 PDF 檔"},
+             {"FmHostConnection", "cbKind", "無#13#10模擬主機資料夾#13#10XML Select 網路服務"},
              {"FmEtiSetup", "BtnOK", "確定"},
              {"FmPno", "RadioButton1", "目前作業中的電腦代號"},
              {"FmMain", "BtnParams", "更新變數"},
@@ -107,9 +122,10 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesEveryWindowsDesignedTexts
             << e.section << "/" << e.key;
     // The editor's font lists are not data and are not written.
     EXPECT_FALSE(ini.valueExists(QStringLiteral("FmHtmlEdit"), QStringLiteral("cbFontName")));
-    // Without a language file the windows are titled by their names (so are the sections).
+    // The language menu's entries are settings, not captions.
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("FmMain"), QStringLiteral("AtnLangCT")));
     EXPECT_EQ(ini.readString(QStringLiteral("FmLog"), QStringLiteral("Caption")),
-              QStringLiteral("FmLog"));
+              QStringLiteral("記錄檔"));
     QFile written(folder.filePath(QStringLiteral("ct.ini")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("\xEF\xBB\xBF[FmMain]\r\n"));

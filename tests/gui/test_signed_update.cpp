@@ -46,6 +46,7 @@ protected:
             started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
             return true;
         };
+        folder.copyLanguageFiles();
         TFmMain main(options, prompter);
         QAction* update = main.findChild<QAction*>(QStringLiteral("AtnUpdate"));
         update->trigger();

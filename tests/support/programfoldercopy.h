@@ -50,6 +50,19 @@ public:
     QString path() const { return m_dir.path() + QLatin1Char('/'); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
+    // Copies the build's language files (ct.ini, cs.ini, en.ini) into the folder, as
+    // an installation has them; a language file the test wrote stays.
+    void copyLanguageFiles() const {
+        for (const char* name : {"ct.ini", "cs.ini", "en.ini"}) {
+            const QString target = filePath(QString::fromLatin1(name));
+            if (QFileInfo::exists(target))
+                continue;
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(TROV_PROGRAM_DIR "/") + QLatin1String(name), target))
+                << name;
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
     // Writes a file of the folder (a settings or language file) as UTF-8.
     void write(const QString& name, const QString& text) const {
         QFile file(filePath(name));

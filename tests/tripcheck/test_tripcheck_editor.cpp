@@ -26,6 +26,8 @@ class TripCheckEditorTest : public ::testing::Test {
 protected:
     TripCheckEditorTest() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
+        // The findings read as in the English interface (the built-in texts).
+        folder.write(QStringLiteral("Trov.ini"), QStringLiteral("[System]\r\nLanguage=EN\r\n"));
         workspace = std::make_unique<Workspace>(folder.path(), prompter);
         EXPECT_TRUE(workspace->connectHost(QStringLiteral(TROV_SOURCE_DIR "/demo/host")));
         editor = std::make_unique<TFmHtmlEdit>(*workspace);

@@ -5,6 +5,7 @@
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "hostaccess/ui/tfmhostconnection.h"
+#include "platform/languagefile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +60,8 @@ TEST(HostConnectionDialog, ShowsTheStoredHostAndKeepsAnUntypedPassword) {
 TEST(HostConnectionDialog, TestBeginsAndEndsASessionAndShowsTheResult) {
     StandIn standIn;
     TFmHostConnection dialog(Stored(standIn.url()));
+    dialog.setMessageSource(
+        [](const QString& key) { return BuiltInMessage(QStringLiteral("EN"), key); });
     dialog.testButton()->click();
     EXPECT_EQ(dialog.resultLabel()->text(),
               QStringLiteral("The host at %1 began and ended a session for profile DEMOPROFILE.")
