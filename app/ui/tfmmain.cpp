@@ -553,6 +553,8 @@ void TFmMain::applyLanguageToAll() {
             ApplyLanguage(form, ini);
     showTitle(ini);
     m_editor->showTemplateInCaption();
+    for (MaintenancePage* page : std::as_const(m_maintenancePages))
+        page->setMessageSource([this](const QString& key) { return message(key); });
 }
 
 void TFmMain::showTitle(const IniFile& ini) {

@@ -1121,8 +1121,15 @@ void TFmHtmlEdit::saveItinerary() {
 
 QString TFmHtmlEdit::askSaveFile(SaveDialogState& state) {
     // The itinerary's file types, then the traveller's calendar.
-    const QStringList filters = SaveDialogState::filters() << QStringLiteral("Calendar (*.ics)");
-    QFileDialog dialog(this, SaveDialogState::title(), state.folder);
+    QStringList filters = SaveDialogState::filters() << QStringLiteral("Calendar (*.ics)");
+    // The same entries in the interface language, in the same order.
+    const LanguageFile& language = m_workspace.language();
+    const QStringList named =
+        language.message(QStringLiteral("SaveDialogFilters")).split(QStringLiteral("\r\n"));
+    if (named.size() == filters.size())
+        filters = named;
+    const QString title = language.message(QStringLiteral("SaveDialogTitle"));
+    QFileDialog dialog(this, title.isEmpty() ? SaveDialogState::title() : title, state.folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(state.filterIndex, filters.first()));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "refdata/ui/recordnavigator.h"
+
 #include <QList>
+
 #include <QWidget>
 
 #include <functional>
@@ -29,8 +32,12 @@ public:
 
     // Where the page's messages come from by key (section "Const" of the interface
     // language file); a key without text there falls back to the built-in text.
+    // Also gives the record navigators their tips ("Nav_first", … of section "Const");
+    // set again after a change of language.
     void setMessageSource(std::function<QString(const QString& key)> source) {
         m_messages = std::move(source);
+        for (RecordNavigator* navigator : findChildren<RecordNavigator*>())
+            navigator->showTips(m_messages);
     }
     QString message(const QString& key) const;
 

@@ -13,10 +13,9 @@ RecordNavigator::RecordNavigator(std::function<void(const QString& action)> acti
         const char* tip;
     };
     static const Button buttons[] = {
-        {"first", "|◀", "第一筆 First"}, {"prior", "◀", "上一筆 Previous"},
-        {"next", "▶", "下一筆 Next"},    {"last", "▶|", "最後一筆 Last"},
-        {"insert", "+", "新增 Insert"},  {"delete", "−", "刪除 Delete"},
-        {"post", "✓", "存檔 Post"},      {"cancel", "✗", "取消修改 Cancel"},
+        {"first", "|◀", "第一筆"},  {"prior", "◀", "上一筆"},    {"next", "▶", "下一筆"},
+        {"last", "▶|", "最後一筆"}, {"insert", "+", "新增"},     {"delete", "−", "刪除"},
+        {"post", "✓", "存檔"},      {"cancel", "✗", "取消修改"},
     };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +30,17 @@ RecordNavigator::RecordNavigator(std::function<void(const QString& action)> acti
         layout->addWidget(button);
     }
     layout->addStretch();
+}
+
+void RecordNavigator::showTips(const std::function<QString(const QString& key)>& messages) {
+    if (!messages)
+        return;
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString tip =
+            messages(QStringLiteral("Nav_") + button->property("navigatorAction").toString());
+        if (!tip.isEmpty())
+            button->setToolTip(tip);
+    }
 }
 
 bool RecordNavigator::IsMove(const QString& action) {

@@ -16,6 +16,9 @@ public:
     // action gets "first", "prior", "next", "last", "insert", "delete", "post" or
     // "cancel".
     RecordNavigator(std::function<void(const QString& action)> action, QWidget* parent = nullptr);
+    // The buttons' tips from messages "Nav_first", "Nav_prior", …; a missing one keeps
+    // the designed tip.
+    void showTips(const std::function<QString(const QString& key)>& messages);
 
     // Whether action moves to another row ("first", "prior", "next", "last").
     static bool IsMove(const QString& action);

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -286,12 +287,17 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
 void TFmTemplate::buildToolBar(QWidget* bar) {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A tool bar folds what does not fit into its extension menu: the captions of a
+    // longer language never make the page (and the main window) wider.
+    auto* strip = new QToolBar(bar);
+    strip->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(strip, 1);
     m_source = new QToolButton(bar);
     m_source->setObjectName(QStringLiteral("BtnSource"));
     m_source->setText(QStringLiteral("原始檔"));
     m_source->setCheckable(true);
     connect(m_source, &QToolButton::clicked, this, &TFmTemplate::toggleSourceView);
-    layout->addWidget(m_source);
+    strip->addWidget(m_source);
 
     m_fontName = new QComboBox(bar);
     m_fontName->setObjectName(QStringLiteral("cbFontName"));
@@ -306,8 +312,8 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
                           QStringLiteral("7 (36 pt)")});
     m_fontSize->setCurrentIndex(2);
     connect(m_fontSize, &QComboBox::activated, this, &TFmTemplate::applyFontSize);
-    layout->addWidget(m_fontName);
-    layout->addWidget(m_fontSize);
+    strip->addWidget(m_fontName);
+    strip->addWidget(m_fontSize);
     m_formatting = {m_fontName, m_fontSize};
 
     struct Action {
@@ -343,7 +349,7 @@ void TFmTemplate::buildToolBar(QWidget* bar) {
         else // the command is the button's name without "Btn"
             connect(b, &QToolButton::clicked, this,
                     [this, name] { runEditingCommand(name.mid(3)); });
-        layout->addWidget(b);
+        strip->addWidget(b);
         m_formatting.append(b);
     }
     m_params = new QComboBox(bar);
