@@ -1,6 +1,7 @@
 #include "maildelivery.h"
 
 #include "pdfconverter.h"
+#include "platform/languagefile.h"
 #include "processwait.h"
 #include "savedfile.h"
 
@@ -56,8 +57,10 @@ QString AttachmentBaseName(const QString& recordLocator) {
 QString HandOverCopy(const QString& programFolder, const QString& workFile, const QString& name) {
     QDir folder(WorkFilePath(programFolder, kAttachmentFolder));
     if (!folder.mkpath(QStringLiteral(".")))
-        throw Error(QStringLiteral("Cannot create the folder %1")
-                        .arg(QDir::toNativeSeparators(folder.path())));
+        throw KeyedError(QStringLiteral("MailFolderError"),
+                         QStringLiteral("Cannot create the folder %1")
+                             .arg(QDir::toNativeSeparators(folder.path())),
+                         {QDir::toNativeSeparators(folder.path())});
     const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kAttachmentKeepSeconds);
     for (const QFileInfo& old : folder.entryInfoList(QDir::Files))
         if (old.lastModified() < oldest)
@@ -65,8 +68,10 @@ QString HandOverCopy(const QString& programFolder, const QString& workFile, cons
     const QString path = folder.filePath(name);
     QFile source(workFile);
     if (!source.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(workFile)));
+        throw KeyedError(
+            QStringLiteral("MailAttachmentMissing"),
+            QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(workFile)),
+            {QDir::toNativeSeparators(workFile)});
     WriteFileAtomically(path, source.readAll());
     return path;
 }
@@ -202,31 +207,44 @@ void XdgEmailClient::send(const MailMessage& message) {
         attachments.prepend(message.attachmentPath);
     for (const QString& path : attachments)
         if (!QFileInfo(path).isFile())
-            throw Error(
-                QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(path)));
+            throw KeyedError(
+                QStringLiteral("MailAttachmentMissing"),
+                QStringLiteral("Attached file %1 not found").arg(QDir::toNativeSeparators(path)),
+                {QDir::toNativeSeparators(path)});
     const QString executable = program();
     if (executable.isEmpty())
-        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: no mail "
-                                   "program is set up (%1 not found; install xdg-utils).")
-                        .arg(programName()));
+        throw KeyedError(
+            QStringLiteral("MailNoProgram"),
+            QStringLiteral("The itinerary could not be handed to a mail program: no mail "
+                           "program is set up (%1 not found; install xdg-utils).")
+                .arg(programName()),
+            {programName()});
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable, arguments(message));
     if (!WaitForProcess(process, -1))
-        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: %1 "
-                                   "did not start (%2).")
-                        .arg(programName(), process.errorString()));
+        throw KeyedError(QStringLiteral("MailProgramNotStarted"),
+                         QStringLiteral("The itinerary could not be handed to a mail program: %1 "
+                                        "did not start (%2).")
+                             .arg(programName(), process.errorString()),
+                         {programName(), process.errorString()});
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         // One sentence: what went wrong and the system's reason, not the helper's output.
         // xdg-email exits with 3 when no tool opens mail addresses.
         const QString reason = XdgEmailReason(QString::fromLocal8Bit(process.readAll()));
-        const QString what = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3
+        const bool noProgram =
+            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 3;
+        const QString what = noProgram
                                  ? QStringLiteral("no mail program is set up")
                                  : QStringLiteral("the mail program failed (%1, exit code %2)")
                                        .arg(programName())
                                        .arg(process.exitCode());
-        throw Error(QStringLiteral("The itinerary could not be handed to a mail program: %1%2.")
-                        .arg(what, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+        throw KeyedError(
+            noProgram ? QStringLiteral("MailNoMailProgram") : QStringLiteral("MailProgramFailed"),
+            QStringLiteral("The itinerary could not be handed to a mail program: %1%2.")
+                .arg(what, because),
+            {programName(), QString::number(process.exitCode()), because});
     }
 }
 

@@ -61,6 +61,31 @@ QString BuiltInMessage(const QString& languageCode, const QString& key) {
     return ExpandLineBreakMarks(ReadBuiltIn(FallbackFile(languageCode)).readString(kMessages, key));
 }
 
+QString ErrorText(const std::exception& error, const LanguageFile& language) {
+    if (const auto* keyed = dynamic_cast<const KeyedError*>(&error)) {
+        QString text = language.message(keyed->key());
+        if (!text.isEmpty()) {
+            // One pass, so that an argument holding "%1" stays as it is.
+            QString filled;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const int n = i + 1 < text.size() && text[i] == QLatin1Char('%')
+                                  ? text[i + 1].digitValue()
+                                  : -1;
+                if (n >= 1 && n <= keyed->arguments().size()) {
+                    filled += keyed->arguments()[n - 1];
+                    ++i;
+                } else {
+                    filled += text[i];
+                }
+            }
+            return filled;
+        }
+    }
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return e->message();
+    return QString::fromUtf8(error.what());
+}
+
 QString GetMessageText(const QString& programFolder, const QString& languageCode,
                        const QString& key) {
     const IniFile ini = OpenLanguageFile(programFolder, languageCode);

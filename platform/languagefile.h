@@ -1,8 +1,12 @@
 #pragma once
 
+#include "base/errors.h"
 #include "base/inifile.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <exception>
 
 namespace trov {
 
@@ -31,6 +35,26 @@ QString GetMessageText(const QString& programFolder, const QString& languageCode
 
 // A message of the program's built-in texts of a language (see OpenLanguageFile).
 QString BuiltInMessage(const QString& languageCode, const QString& key);
+
+// An error whose text for the user is a message of the language files: its key in
+// section "Const" with %1, %2, … filled from the arguments. message() is the English
+// text, for logs, the command line and a language file without the key.
+class KeyedError : public Error {
+public:
+    KeyedError(QString key, const QString& englishText, QStringList arguments = {})
+        : Error(englishText), m_key(std::move(key)), m_arguments(std::move(arguments)) {}
+    const QString& key() const { return m_key; }
+    const QStringList& arguments() const { return m_arguments; }
+
+private:
+    QString m_key;
+    QStringList m_arguments;
+};
+
+class LanguageFile;
+// The text of an error for a message box in the interface language: a KeyedError's
+// message, else the error's own text.
+QString ErrorText(const std::exception& error, const LanguageFile& language);
 
 // A program's language: folder and code bound together for the common lookups.
 class LanguageFile {

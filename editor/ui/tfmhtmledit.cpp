@@ -992,10 +992,8 @@ void TFmHtmlEdit::reportErrors(const std::function<void()>& action) {
     // them, so their errors are shown here as the application's handler shows them.
     try {
         action();
-    } catch (const Error& e) {
-        m_workspace.prompter().error(e.message());
     } catch (const std::exception& e) {
-        m_workspace.prompter().error(QString::fromUtf8(e.what()));
+        m_workspace.prompter().error(ErrorText(e, m_workspace.language()));
     }
 }
 

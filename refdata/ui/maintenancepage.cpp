@@ -2,10 +2,9 @@
 
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "platform/languagefile.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
-
-#include <QHash>
 
 namespace trov {
 
@@ -13,13 +12,11 @@ MaintenancePage::MaintenancePage(Da& da, Prompter& prompter, QWidget* parent)
     : QWidget(parent), m_da(da), m_prompter(prompter) {}
 
 QString MaintenancePage::message(const QString& key) const {
-    static const QHash<QString, QString> builtIn = {
-        {QStringLiteral("UnsavedEdits"),
-         QStringLiteral("資料尚未存檔，要存檔嗎？（否：放棄修改）")},
-        {QStringLiteral("DeleteRow"), QStringLiteral("刪除這筆資料？")},
-    };
     const QString text = m_messages ? m_messages(key) : QString();
-    return text.isEmpty() ? builtIn.value(key, key) : text;
+    if (!text.isEmpty())
+        return text;
+    const QString builtIn = BuiltInMessage(QStringLiteral("CT"), key);
+    return builtIn.isEmpty() ? key : builtIn;
 }
 
 bool MaintenancePage::hasUnsavedEdits() const {

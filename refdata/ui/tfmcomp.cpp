@@ -267,7 +267,7 @@ void TFmComp::showPassword() {
         try {
             m_shownPassword = m_protection.open(m_table->text(0, kPassword));
         } catch (const Error& e) {
-            m_prompter.error(QStringLiteral("密碼: ") + e.message());
+            m_prompter.error(message(QStringLiteral("PasswordError")).arg(e.message()));
         }
     }
     m_password->setText(m_shownPassword);
@@ -319,7 +319,7 @@ void TFmComp::sealPassword() {
         setField(kPassword, m_protection.seal(m_password->text()));
         m_shownPassword = m_password->text();
     } catch (const Error& e) {
-        m_prompter.error(QStringLiteral("密碼: ") + e.message());
+        m_prompter.error(message(QStringLiteral("PasswordError")).arg(e.message()));
     }
 }
 

@@ -668,7 +668,7 @@ void TFmTemplate::execCommand(const QString& name, const QString& value, bool se
         script, QWebEngineScript::ApplicationWorld, [self, name](const QVariant& accepted) {
             if (self && !accepted.toBool() && name != QStringLiteral("Undo"))
                 self->m_prompter.error(
-                    QStringLiteral("The band refused the editing command \"%1\".").arg(name));
+                    self->message(QStringLiteral("EditCommandRefused")).arg(name));
         });
     m_currentBand->view->setFocus();
 }

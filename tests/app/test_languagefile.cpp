@@ -78,3 +78,22 @@ TEST(LanguageFile, MissingOrUnknownFileFallsBackToTheBuiltInTexts) {
     EXPECT_TRUE(BuiltInLanguageFile(QStringLiteral("XX")).isEmpty());
     EXPECT_FALSE(BuiltInLanguageFile(QStringLiteral("cs")).isEmpty());
 }
+
+// An error the logic raises with a message key reads in the interface language where it is
+// shown; without the key it keeps its English text.
+TEST(LanguageFile, KeyedErrorsReadInTheInterfaceLanguage) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("ct.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Const]\r\nMailNoProgram=沒有郵件程式（%1）：%2\r\n");
+    f.close();
+    const LanguageFile language(dir.path() + QLatin1Char('/'), QStringLiteral("CT"));
+    const KeyedError noProgram(QStringLiteral("MailNoProgram"), QStringLiteral("no mail program"),
+                               {QStringLiteral("xdg-email"), QStringLiteral("100%1 sure")});
+    EXPECT_EQ(ErrorText(noProgram, language),
+              QStringLiteral("沒有郵件程式（xdg-email）：100%1 sure"));
+    const KeyedError unknown(QStringLiteral("NoSuchMessage"), QStringLiteral("English text"));
+    EXPECT_EQ(ErrorText(unknown, language), QStringLiteral("English text"));
+    EXPECT_EQ(ErrorText(Error(QStringLiteral("plain")), language), QStringLiteral("plain"));
+    EXPECT_EQ(ErrorText(std::runtime_error("std"), language), QStringLiteral("std"));
+}

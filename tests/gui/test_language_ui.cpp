@@ -297,7 +297,8 @@ public:
             QStringLiteral("pdf"),     QStringLiteral("htm"),       QStringLiteral("doc"),
             QStringLiteral("Doc"),     QStringLiteral("PublicKey"), QStringLiteral("Update"),
             QStringLiteral("Ed"),      QStringLiteral("base"),      QStringLiteral("Language"),
-            QStringLiteral("Qt"),      QStringLiteral("Debian"),
+            QStringLiteral("Qt"),      QStringLiteral("Debian"),    QStringLiteral("xdg"),
+            QStringLiteral("utils"),
         };
         static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
         static const QRegularExpression address(QStringLiteral("https?://\\S*"));
