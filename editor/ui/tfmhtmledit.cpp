@@ -15,6 +15,7 @@
 #include "itinerarycheck/ui/tripcheckpanel.h"
 #include "pdfconverterfactory.h"
 #include "platform/settings.h"
+#include "platform/ui/editingmenu.h"
 #include "platform/ui/editorpage.h"
 #include "platform/ui/languageui.h"
 #include "platform/ui/sharedwebprofile.h"
@@ -161,6 +162,7 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     m_page = new EditorPage(SharedWebProfile(), this);
     m_page->setUrlRequestInterceptor(m_interceptor);
     m_view->setPage(m_page);
+    (new EditingMenu(this))->attach(m_view);
 
     m_etiSetup = new TFmEtiSetup(workspace.settings(), workspace.state(), this);
     m_bookingCheck = std::make_unique<BookingCheck>(workspace);

@@ -3,6 +3,7 @@
 #include "bandsourceeditor.h"
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "platform/ui/editingmenu.h"
 #include "platform/ui/sharedwebprofile.h"
 #include "recordnavigator.h"
 #include "refdata/da.h"
@@ -129,6 +130,7 @@ TFmTemplate::TFmTemplate(Da& da, Prompter& prompter, const QString& itineraryLan
         return colour.isValid() ? colour.name(QColor::HexRgb).toUpper() : QString();
     };
     m_interceptor = new ResourcesOnly(this);
+    m_editingMenu = new EditingMenu(this);
 
     auto* top = new QWidget(this);
     buildTopPanel(top);
@@ -385,7 +387,7 @@ void TFmTemplate::buildBands() {
         band->memo->setObjectName(QString::fromLatin1(designs[i].memo));
         band->view = new QWebEngineView(band->tab);
         band->view->setObjectName(QString::fromLatin1(designs[i].visual));
-        band->view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_editingMenu->attach(band->view);
         band->page = new BandPage(SharedWebProfile(), band->view);
         band->page->setUrlRequestInterceptor(m_interceptor);
         band->view->setPage(band->page);

@@ -21,6 +21,8 @@ class QWebEngineView;
 
 namespace trov {
 
+class EditingMenu;
+
 class BandSourceEditor;
 
 // "行程表樣板編輯": the templates of the language database. The top panel edits the
@@ -132,6 +134,7 @@ private:
     std::vector<std::unique_ptr<Band>> m_bands;
     Band* m_currentBand = nullptr;
     QWebEngineUrlRequestInterceptor* m_interceptor = nullptr; // every band page's
+    EditingMenu* m_editingMenu = nullptr;                    // the bands' context menu
 
     QLineEdit* m_sno = nullptr;
     QLineEdit* m_name = nullptr;

@@ -5,6 +5,7 @@
 #include "hostaccess/ui/tfmhostconnection.h"
 #include "hostaccess/ui/tfmlog.h"
 #include "hostaccess/ui/tfmpno.h"
+#include "platform/ui/editingmenu.h"
 #include "platform/ui/languageui.h"
 #include "platform/ui/radiogroup.h"
 #include "refdata/ui/tfmband.h"
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <QComboBox>
 #include <QLabel>
@@ -521,4 +523,50 @@ TEST(LanguageUi, GarbledSettingsAndMissingLanguageFileAreNamedAtStart) {
     EXPECT_TRUE(main.editor()->windowTitle().startsWith(QStringLiteral("行程表編輯")))
         << main.editor()->windowTitle().toStdString();
     EXPECT_EQ(main.logWindow()->windowTitle(), QStringLiteral("記錄檔"));
+}
+
+// The editor's own context menu, in the interface language, works on the document.
+TEST(LanguageUi, EditorContextMenuSpeaksTheLanguageAndEditsTheDocument) {
+    InstalledProgram program(QStringLiteral("EN"));
+    TFmHtmlEdit* editor = program.main->editor();
+    editor->resize(1000, 700);
+    editor->show();
+    QApplication::setActiveWindow(editor);
+    ASSERT_TRUE(WaitUntil([&] { return editor->isPageLoaded(); }));
+    editor->browser()->setFocus();
+    EXPECT_EQ(editor->browser()->contextMenuPolicy(), Qt::CustomContextMenu);
+    RunScript(editor->page(), QStringLiteral("document.body.contentEditable = 'true';"
+                                             "document.body.innerHTML = 'Taipei to Tokyo';"
+                                             "document.body.focus(); true"));
+    auto* menu = editor->findChild<EditingMenu*>()->menuFor(editor->browser());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Undo"), QStringLiteral("Redo"),
+                                     QStringLiteral("Cut"), QStringLiteral("Copy"),
+                                     QStringLiteral("Paste"), QStringLiteral("Select All")}));
+    editor->findChild<QAction*>(QStringLiteral("AtnEditSelectAll"))->trigger();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return RunScript(editor->page(), QStringLiteral("String(window.getSelection())"))
+                       .toString() == QStringLiteral("Taipei to Tokyo");
+        },
+        10000));
+    // Opened again over the selection, the menu offers to cut it.
+    QAction* cut = editor->findChild<QAction*>(QStringLiteral("AtnEditCut"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            editor->findChild<EditingMenu*>()->menuFor(editor->browser());
+            return cut->isEnabled();
+        },
+        10000));
+    cut->trigger();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return RunScript(editor->page(), QStringLiteral("document.body.textContent"))
+                .toString()
+                .isEmpty();
+        },
+        10000));
 }
