@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
@@ -206,6 +207,26 @@ void MarkAsDataText(QObject* object) {
     object->setProperty(kDataTextProperty, true);
 }
 
+// Texts of Qt's print dialog that Debian's Traditional Chinese translation of Qt leaves in
+// English; asked after Qt's own translations, so these never replace one of them.
+class TraditionalChineseSupplement : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(context);
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        static const QHash<QByteArray, QString> texts = {
+            {"Double Sided Printing", QStringLiteral("雙面列印")},
+            {"Long side binding", QStringLiteral("長邊裝訂")},
+            {"Short side binding", QStringLiteral("短邊裝訂")},
+            {"Off", QStringLiteral("關閉")},
+        };
+        return texts.value(QByteArray(sourceText));
+    }
+};
+
 QString QtLocaleOfLanguage(const QString& languageCode) {
     const QString code = languageCode.toUpper();
     if (code == QStringLiteral("CT"))
@@ -223,14 +244,22 @@ bool LoadQtTranslations(const QString& languageCode) {
     const QString locale = QtLocaleOfLanguage(languageCode);
     if (locale.isEmpty())
         return false;
+    if (locale == QStringLiteral("zh_TW")) {
+        auto supplement = std::make_unique<TraditionalChineseSupplement>();
+        if (QCoreApplication::installTranslator(supplement.get()))
+            installed.push_back(std::move(supplement));
+    }
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool found = false;
     for (const char* module : {"qtbase", "qtwebengine"}) {
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(QString::fromLatin1(module) + QLatin1Char('_') + locale, folder) &&
-            QCoreApplication::installTranslator(translator.get()))
+            QCoreApplication::installTranslator(translator.get())) {
             installed.push_back(std::move(translator));
+            found = true;
+        }
     }
-    return !installed.empty();
+    return found;
 }
 
 void ApplyLanguage(QWidget* form, const IniFile& languageFile) {

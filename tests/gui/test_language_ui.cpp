@@ -1,3 +1,4 @@
+#include "app/ui/tfmdownloadfile.h"
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "compose/ui/tfmetisetup.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -449,9 +451,15 @@ TEST(LanguageUi, EveryWindowReadsInOneLanguage) {
             save.setNameFilters(
                 main.message(QStringLiteral("SaveDialogFilters")).split(QStringLiteral("\r\n")));
             texts << TextsOf(&save);
+            TFmDownLoadFile download(QString(), QString(), false, program.prompter,
+                                     main.message(QStringLiteral("Error")), &main);
+            ApplyLanguage(&download, main.languageFile());
+            texts << TextsOf(&download);
             QPrinter printer;
             QPrintPreviewDialog preview(&printer, &main);
             texts << TextsOf(&preview);
+            QPrintDialog print(&printer, &main);
+            texts << TextsOf(&print);
             const QStringList foreign = Foreign(detector, texts);
             EXPECT_TRUE(foreign.isEmpty()) << at << ":\n" << foreign.join('\n').toStdString();
 
@@ -569,4 +577,25 @@ TEST(LanguageUi, EditorContextMenuSpeaksTheLanguageAndEditsTheDocument) {
                 .isEmpty();
         },
         10000));
+}
+
+// Qt's own translations are installed with the program's packages; a Chinese interface
+// that cannot find them would show Qt's dialogs in English.
+TEST(LanguageUi, QtTranslationsFollowTheInterfaceLanguage) {
+    const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+    EXPECT_TRUE(LoadQtTranslations(QStringLiteral("CT")));
+    const QString traditional = yes();
+    EXPECT_TRUE(LoadQtTranslations(QStringLiteral("cs")));
+    const QString simplified = yes();
+    EXPECT_FALSE(LoadQtTranslations(QStringLiteral("EN")));
+    EXPECT_EQ(yes(), QStringLiteral("&Yes"));
+    EXPECT_NE(traditional, QStringLiteral("&Yes"));
+    EXPECT_NE(simplified, QStringLiteral("&Yes"));
+    const auto save = [] { return QCoreApplication::translate("QPlatformTheme", "Save"); };
+    LoadQtTranslations(QStringLiteral("CT"));
+    const QString traditionalSave = save();
+    LoadQtTranslations(QStringLiteral("CS"));
+    EXPECT_NE(save(), traditionalSave); // 儲存 and 保存
+    LoadQtTranslations(QStringLiteral("EN"));
+    EXPECT_EQ(QtLocaleOfLanguage(QStringLiteral("XX")), QString());
 }
