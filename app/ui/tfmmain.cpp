@@ -552,7 +552,7 @@ void TFmMain::applyLanguageToAll() {
         if (QWidget* form = m_residents.value(name))
             ApplyLanguage(form, ini);
     showTitle(ini);
-    m_editor->showTemplateInCaption();
+    m_editor->languageApplied();
     for (MaintenancePage* page : std::as_const(m_maintenancePages))
         page->setMessageSource([this](const QString& key) { return message(key); });
 }

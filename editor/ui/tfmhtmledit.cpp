@@ -710,6 +710,17 @@ void TFmHtmlEdit::selectTemplate(const QString& sno) {
     showTemplateInCaption();
 }
 
+void TFmHtmlEdit::languageApplied() {
+    showTemplateInCaption();
+    const LanguageFile& language = m_workspace.language();
+    const QString fontName = language.message(QStringLiteral("FontNameHint"));
+    const QString fontSize = language.message(QStringLiteral("FontSizeHint"));
+    if (!fontName.isEmpty())
+        m_fontName->setToolTip(fontName);
+    if (!fontSize.isEmpty())
+        m_fontSize->setToolTip(fontSize);
+}
+
 void TFmHtmlEdit::showTemplateInCaption() {
     if (!m_captionTemplate.first.isEmpty())
         setWindowTitle(DocumentAssembly::CaptionWithTemplate(windowTitle(), m_captionTemplate.first,

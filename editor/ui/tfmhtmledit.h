@@ -97,6 +97,9 @@ public:
     void selectTemplate(const QString& sno);
     // Adds the loaded template to the caption again (after a language set the caption).
     void showTemplateInCaption();
+    // After the window's texts came from a language file: the caption's template and the
+    // tips of the font lists (messages "FontNameHint", "FontSizeHint").
+    void languageApplied();
     // Composes the itinerary from the working tables and shows it.
     void composeItinerary();
     // Imports a booking (empty locator: the one open in the terminal) and rebuilds the

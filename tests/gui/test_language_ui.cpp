@@ -359,10 +359,9 @@ QStringList TextsOf(QWidget* window) {
         if (w->isWindow() || qobject_cast<QTabWidget*>(w->parentWidget()) ||
             w->property("trovLanguageWindow").toBool())
             AddText(out, w, w->windowTitle());
+        AddText(out, w, w->toolTip());
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             AddText(out, w, button->text());
-            if (qobject_cast<QToolButton*>(w))
-                AddText(out, w, button->toolTip());
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             AddText(out, w, label->text());
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
