@@ -670,7 +670,7 @@ void TFmTemplate::execCommand(const QString& name, const QString& value, bool se
         script, QWebEngineScript::ApplicationWorld, [self, name](const QVariant& accepted) {
             if (self && !accepted.toBool() && name != QStringLiteral("Undo"))
                 self->m_prompter.error(
-                    self->message(QStringLiteral("EditCommandRefused")).arg(name));
+                    self->message(QStringLiteral("BandCommandRefused")).arg(name));
         });
     m_currentBand->view->setFocus();
 }

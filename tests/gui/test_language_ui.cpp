@@ -259,6 +259,7 @@ QString ForeignHan(bool traditional) {
     const IniFile ct(QStringLiteral(TROV_SOURCE_DIR "/demo/download/ct.ini"));
     const IniFile cs(QStringLiteral(TROV_SOURCE_DIR "/demo/download/cs.ini"));
     const QString ownChars = HanOf(traditional ? ct : cs);
+    const QString otherChars = HanOf(traditional ? cs : ct);
     QString foreign;
     for (const QString& section : ct.sections())
         for (const auto& [key, value] : ct.sectionValues(section)) {
@@ -267,6 +268,10 @@ QString ForeignHan(bool traditional) {
                 continue;
             for (qsizetype i = 0; i < value.size(); ++i) {
                 const QChar c = traditional ? other[i] : value[i];
+                // A variant pair: its own script's form is not used by the other file.
+                const QChar partner = traditional ? value[i] : other[i];
+                if (otherChars.contains(partner))
+                    continue;
                 if (value[i] != other[i] && c.script() == QChar::Script_Han &&
                     !ownChars.contains(c) && !kBothScripts.contains(c) && !foreign.contains(c))
                     foreign.append(c);
@@ -305,8 +310,10 @@ public:
             QStringLiteral("utils"),
         };
         static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
-        static const QRegularExpression address(QStringLiteral("https?://\\S*"));
-        const QString words = QString(text).remove(address); // an example address
+        // An example address, a path of the system and a key's name are no words.
+        static const QRegularExpression address(
+            QStringLiteral("https?://\\S*|(/[\\w.<>\\x{4e00}-\\x{9fff}-]+)+|Ctrl\\+\\w"));
+        const QString words = QString(text).remove(address);
         for (auto it = word.globalMatch(words); it.hasNext();) {
             const QString w = it.next().captured();
             if (w.size() > 1 && !kSame.contains(w))
@@ -476,6 +483,18 @@ TEST(LanguageUi, EveryWindowReadsInOneLanguage) {
 // Every text of the shipped language files is of that file's language, messages
 // included (the developer's panel keeps its own texts everywhere).
 TEST(LanguageUi, ShippedLanguageFilesHoldOneLanguageEach) {
+    // The detector itself tells the scripts and English apart.
+    EXPECT_EQ(LanguageDetector(QStringLiteral("CS")).foreignPart(QStringLiteral("存檔")),
+              QStringLiteral("檔"));
+    EXPECT_EQ(LanguageDetector(QStringLiteral("CT")).foreignPart(QStringLiteral("存档")),
+              QStringLiteral("档"));
+    EXPECT_EQ(LanguageDetector(QStringLiteral("CT")).foreignPart(QStringLiteral("列印 Print")),
+              QStringLiteral("Print"));
+    EXPECT_EQ(LanguageDetector(QStringLiteral("EN")).foreignPart(QStringLiteral("Save 存檔")),
+              QStringLiteral("存"));
+    EXPECT_TRUE(LanguageDetector(QStringLiteral("CT"))
+                    .foreignPart(QStringLiteral("PDF 檔 (*.pdf)"))
+                    .isEmpty());
     for (const char* code : {"ct", "cs", "en"}) {
         const IniFile ini(QStringLiteral(TROV_SOURCE_DIR "/demo/download/") + QLatin1String(code) +
                           QStringLiteral(".ini"));
