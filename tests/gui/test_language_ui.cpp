@@ -1,3 +1,4 @@
+#include "app/ui/helpwindow.h"
 #include "app/ui/tfmdownloadfile.h"
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
@@ -457,6 +458,12 @@ TEST(LanguageUi, EveryWindowReadsInOneLanguage) {
             save.setNameFilters(
                 main.message(QStringLiteral("SaveDialogFilters")).split(QStringLiteral("\r\n")));
             texts << TextsOf(&save);
+            TFmHelp help(&main);
+            ApplyLanguage(&help, main.languageFile());
+            texts << TextsOf(&help);
+            TFmAbout about(ProgramLocations{}, &main);
+            ApplyLanguage(&about, main.languageFile());
+            texts << TextsOf(&about);
             TFmDownLoadFile download(QString(), QString(), false, program.prompter,
                                      main.message(QStringLiteral("Error")), &main);
             ApplyLanguage(&download, main.languageFile());
