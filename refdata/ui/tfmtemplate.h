@@ -134,7 +134,7 @@ private:
     std::vector<std::unique_ptr<Band>> m_bands;
     Band* m_currentBand = nullptr;
     QWebEngineUrlRequestInterceptor* m_interceptor = nullptr; // every band page's
-    EditingMenu* m_editingMenu = nullptr;                    // the bands' context menu
+    EditingMenu* m_editingMenu = nullptr;                     // the bands' context menu
 
     QLineEdit* m_sno = nullptr;
     QLineEdit* m_name = nullptr;

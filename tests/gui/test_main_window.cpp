@@ -78,14 +78,14 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesTheBuiltInTexts) {
         << prompter.messages()[0].text.toStdString();
     main->writeLanguageFiles();
     const IniFile ini(folder.filePath(QStringLiteral("ct.ini")));
-    EXPECT_EQ(ini.sections(),
-              (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
-                           QStringLiteral("FmComp"), QStringLiteral("FmClient"),
-                           QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
-                           QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"),
-                           QStringLiteral("FmPno"), QStringLiteral("FmBand"),
-                           QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
-                           QStringLiteral("FmDownLoadFile"), QStringLiteral("FmHostConnection")}));
+    EXPECT_EQ(
+        ini.sections(),
+        (QStringList{QStringLiteral("FmMain"), QStringLiteral("FmHtmlEdit"),
+                     QStringLiteral("FmComp"), QStringLiteral("FmClient"),
+                     QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
+                     QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"), QStringLiteral("FmPno"),
+                     QStringLiteral("FmBand"), QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
+                     QStringLiteral("FmDownLoadFile"), QStringLiteral("FmHostConnection")}));
     struct Expect {
         const char *section, *key, *value;
     };
