@@ -236,6 +236,10 @@ TEST(LanguageUi, EditorShortcutsWorkInEveryLanguageAndAfterASwitch) {
                 editor->findChild<QAbstractButton*>(QLatin1String(name))->shortcut().isEmpty())
                 << code << " " << name;
     }
+    // The menu's actions keep theirs too: Ctrl+L shows the log window.
+    ASSERT_FALSE(main.logWindow()->isVisible());
+    QTest::keyClick(&main, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(main.logWindow()->isVisible());
 }
 
 namespace {
