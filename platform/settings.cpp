@@ -3,7 +3,10 @@
 #include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "platform/languagefile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -120,6 +123,35 @@ void Settings::checkFormat() {
         // IniFile has read it a moment ago; a file gone since is an empty one
     }
 }
+
+namespace {
+
+QByteArray ReadFileIfAny(const QString& path) {
+    return QFileInfo(path).isFile() ? ReadWholeFile(path) : QByteArray();
+}
+
+// The sections and keys that could be read, without the lines that could not.
+IniFile ReadableCopy(const IniFile& file) {
+    IniFile copy;
+    for (const QString& section : file.sections())
+        for (const auto& [key, value] : file.sectionValues(section))
+            copy.writeString(section, key, value);
+    return copy;
+}
+
+// A settings file that is no settings file is kept whole beside it before the program
+// writes a readable one in its place.
+void KeepAside(const QString& path) {
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    if (!QFile::copy(path, aside))
+        throw KeyedError(QStringLiteral("SettingsNotKeptAside"),
+                         QStringLiteral("Cannot keep the unreadable settings file %1 as %2")
+                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)),
+                         {QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)});
+}
+
+} // namespace
 
 int FirstNonIniLine(const QByteArray& bytes) {
     const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
@@ -273,10 +305,17 @@ void Settings::store(SettingGroup group, SettingKey key,
                      const std::function<void(IniFile&)>& edit) {
     // The file as it is now, so that keys another program wrote since it was read stay.
     IniFile next = fileName().isEmpty() ? m_file : IniFile(fileName());
+    const bool unreadable = !fileName().isEmpty() && FirstNonIniLine(ReadFileIfAny(fileName())) > 0;
+    if (unreadable)
+        next = ReadableCopy(next);
     edit(next);
-    if (!fileName().isEmpty())
-        next.save();
+    if (!fileName().isEmpty()) {
+        if (unreadable)
+            KeepAside(fileName());
+        next.saveAs(fileName());
+    }
     m_file = std::move(next);
+    checkFormat();
     Q_EMIT changed(group, key);
 }
 

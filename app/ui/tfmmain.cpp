@@ -434,7 +434,7 @@ void TFmMain::editHostConnection() {
     try {
         dialog.entered().write(settings, protector);
     } catch (const Error& e) {
-        showError(e.message());
+        showError(ErrorText(e, m_workspace.language()));
         return;
     }
     connectHost();
@@ -634,7 +634,7 @@ void TFmMain::refreshPlaceholderList() {
         da.reload(da.tbParams);
         m_tableWindow->reloadTable(QStringLiteral("TabParams"));
     } catch (const Error& e) {
-        showError(e.message());
+        showError(ErrorText(e, m_workspace.language()));
     }
 }
 
@@ -644,7 +644,7 @@ void TFmMain::chooseInterfaceLanguage(QAction* action) {
         m_workspace.settings().setLanguageCode(code);
     } catch (const Error& e) {
         action->setChecked(code == m_languageCode);
-        showError(e.message());
+        showError(ErrorText(e, m_workspace.language()));
         return;
     }
     m_languageCode = code;

@@ -230,3 +230,21 @@ TEST(Settings, FileThatIsNoSettingsFileIsReportedByItsFirstForeignLine) {
     EXPECT_EQ(settings.unreadableLine(), 0);
     EXPECT_EQ(settings.languageCode(), QStringLiteral("EN"));
 }
+
+// Changing a setting over a file that is no settings file keeps that file whole beside
+// it and writes a readable one with what could be read and the change.
+TEST(Settings, AChangeOverAnUnreadableFileKeepsItAside) {
+    QTemporaryDir dir;
+    const QString path = Settings::FileIn(dir.path());
+    const QByteArray bytes("[System]\r\nTranslation=EN\r\n\x01\xFF\xFE garbage\r\n");
+    WriteText(path, bytes);
+    Settings settings(dir.path());
+    ASSERT_EQ(settings.unreadableLine(), 3);
+    settings.setLanguageCode(QStringLiteral("CS"));
+    EXPECT_EQ(ReadText(path + QStringLiteral(".unreadable")), bytes);
+    EXPECT_EQ(settings.unreadableLine(), 0);
+    const Settings again(dir.path());
+    EXPECT_EQ(again.unreadableLine(), 0);
+    EXPECT_EQ(again.languageCode(), QStringLiteral("CS"));
+    EXPECT_EQ(again.translationCode(), QStringLiteral("EN"));
+}

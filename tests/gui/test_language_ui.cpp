@@ -315,9 +315,9 @@ public:
             QStringLiteral("utils"),
         };
         static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
-        // An example address, a path of the system and a key's name are no words.
-        static const QRegularExpression address(
-            QStringLiteral("https?://\\S*|(/[\\w.<>\\x{4e00}-\\x{9fff}-]+)+|Ctrl\\+\\w"));
+        // An example address, a path, a key's name and a file's extension are no words.
+        static const QRegularExpression address(QStringLiteral(
+            "https?://\\S*|(/[\\w.<>\\x{4e00}-\\x{9fff}-]+)+|Ctrl\\+\\w|\\.[a-z]{2,}\\b"));
         const QString words = QString(text).remove(address);
         for (auto it = word.globalMatch(words); it.hasNext();) {
             const QString w = it.next().captured();
