@@ -24,14 +24,14 @@ const QString kUpdateKind = QStringLiteral("cmp_upd_kind");
 const QString kPassword = QStringLiteral("cmp_upd_pwd");
 const QString kLogo = QStringLiteral("cmp_logo");
 
-// Field, label object name, caption.
-struct Labelled {
+} // namespace
+
+// A field's edit with its label: field, label object name, caption.
+struct TFmComp::FieldRow {
     const char* field;
     const char* label;
     const char* caption;
 };
-
-} // namespace
 
 TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget* parent)
     : MaintenancePage(da, prompter, parent), m_protection(std::move(protection)),
@@ -41,78 +41,96 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     m_chooseLogo = [this](const QString& filters) {
         return QFileDialog::getOpenFileName(this, QString(), QString(), filters);
     };
+    // The controls are made in the order of the tab key's path through them.
+    buildNameTabs();
+    QWidget* common = buildCommonFields();
+    QLabel* remarkLabel = buildRemarks();
+    QGroupBox* update = buildUpdateSource();
+    QHBoxLayout* buttons = buildButtons();
+    layOut(common, remarkLabel, update, buttons);
+    loadModel();
+}
 
-    auto addRows = [this](QWidget* page, QFormLayout* form, const QList<Labelled>& rows) {
-        for (const Labelled& r : rows) {
-            auto* label = new QLabel(QString::fromUtf8(r.caption), page);
-            label->setObjectName(QString::fromLatin1(r.label));
-            auto* edit = new QLineEdit(page);
-            edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(r.field));
-            m_edits.insert(QString::fromLatin1(r.field), edit);
-            bindEdit(QString::fromLatin1(r.field), edit);
-            form->addRow(label, edit);
-        }
-    };
+QLineEdit* TFmComp::newFieldEdit(QWidget* parent, const QString& field) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("ed_") + field);
+    m_edits.insert(field, edit);
+    bindEdit(field, edit);
+    return edit;
+}
 
+void TFmComp::addFieldRows(QWidget* page, QFormLayout* form, const QList<FieldRow>& rows) {
+    for (const FieldRow& r : rows) {
+        auto* label = new QLabel(QString::fromUtf8(r.caption), page);
+        label->setObjectName(QString::fromLatin1(r.label));
+        form->addRow(label, newFieldEdit(page, QString::fromLatin1(r.field)));
+    }
+}
+
+void TFmComp::buildNameTabs() {
     // Names, addresses and contacts in English and Chinese.
     m_nameTabs = new QTabWidget(this);
     m_nameTabs->setObjectName(QStringLiteral("PcName"));
     auto* english = new QWidget;
     english->setObjectName(QStringLiteral("TabNameE"));
     auto* englishForm = new QFormLayout(english);
-    addRows(english, englishForm,
-            {{"cmp_ename", "LbEName", "公司名稱(英文):"},
-             {"cmp_eads", "LbEAds", "英文地址:"},
-             {"cmp_eads1", "LbEAds1", "英文地址(分3行): 1"},
-             {"cmp_eads2", "LbEAds2", "2"},
-             {"cmp_eads3", "LbEAds3", "3"},
-             {"cmp_eman", "LbEMan", "聯絡人(英文):"}});
+    addFieldRows(english, englishForm,
+                 {{"cmp_ename", "LbEName", "公司名稱(英文):"},
+                  {"cmp_eads", "LbEAds", "英文地址:"},
+                  {"cmp_eads1", "LbEAds1", "英文地址(分3行): 1"},
+                  {"cmp_eads2", "LbEAds2", "2"},
+                  {"cmp_eads3", "LbEAds3", "3"},
+                  {"cmp_eman", "LbEMan", "聯絡人(英文):"}});
     auto* chinese = new QWidget;
     chinese->setObjectName(QStringLiteral("TabNameC"));
     auto* chineseForm = new QFormLayout(chinese);
-    addRows(chinese, chineseForm,
-            {{"cmp_cname", "LbCName", "公司名稱(中文):"},
-             {"cmp_cads", "LbCAds", "中文地址:"},
-             {"cmp_cman", "LbCMan", "聯絡人(中文):"}});
+    addFieldRows(chinese, chineseForm,
+                 {{"cmp_cname", "LbCName", "公司名稱(中文):"},
+                  {"cmp_cads", "LbCAds", "中文地址:"},
+                  {"cmp_cman", "LbCMan", "聯絡人(中文):"}});
     m_nameTabs->addTab(english, QStringLiteral("英文"));
     m_nameTabs->addTab(chinese, QStringLiteral("中文"));
+}
 
+QWidget* TFmComp::buildCommonFields() {
     auto* common = new QWidget(this);
     auto* commonForm = new QFormLayout(common);
-    addRows(common, commonForm,
-            {{"cmp_tel1", "LbTel1", "電話:"},
-             {"cmp_tel2", "LbTel2", "手機:"},
-             {"cmp_fax", "LbFax", "傳真:"},
-             {"cmp_email", "LbEmail", "EMail:"}});
+    addFieldRows(common, commonForm,
+                 {{"cmp_tel1", "LbTel1", "電話:"},
+                  {"cmp_tel2", "LbTel2", "手機:"},
+                  {"cmp_fax", "LbFax", "傳真:"},
+                  {"cmp_email", "LbEmail", "EMail:"}});
+    addLogoRow(common, commonForm);
+    addServiceFeeRow(common, commonForm);
+    return common;
+}
+
+void TFmComp::addLogoRow(QWidget* page, QFormLayout* form) {
     // The logo path with its picture dialog.
-    auto* logoLabel = new QLabel(QStringLiteral("公司logo:"), common);
+    auto* logoLabel = new QLabel(QStringLiteral("公司logo:"), page);
     logoLabel->setObjectName(QStringLiteral("LbLogo"));
-    auto* logo = new QLineEdit(common);
-    logo->setObjectName(QStringLiteral("ed_cmp_logo"));
-    m_edits.insert(kLogo, logo);
-    bindEdit(kLogo, logo);
-    auto* logoButton = new QPushButton(QStringLiteral("..."), common);
+    QLineEdit* logo = newFieldEdit(page, kLogo);
+    auto* logoButton = new QPushButton(QStringLiteral("..."), page);
     logoButton->setObjectName(QStringLiteral("BtnFile"));
     connect(logoButton, &QPushButton::clicked, this, &TFmComp::chooseLogo);
     auto* logoRow = new QHBoxLayout;
     logoRow->addWidget(logo, 1);
     logoRow->addWidget(logoButton);
-    commonForm->addRow(logoLabel, logoRow);
+    form->addRow(logoLabel, logoRow);
+}
+
+void TFmComp::addServiceFeeRow(QWidget* page, QFormLayout* form) {
     // The service fee: fare [amount] X [rate] % + [standard], each sign a label of its own.
-    auto* feeLabel = new QLabel(QStringLiteral("服務費:"), common);
+    auto* feeLabel = new QLabel(QStringLiteral("服務費:"), page);
     feeLabel->setObjectName(QStringLiteral("LbServiceFee"));
     auto* feeRow = new QHBoxLayout;
     auto addFeeLabel = [&](const char* name, const char* caption) {
-        auto* label = new QLabel(QString::fromUtf8(caption), common);
+        auto* label = new QLabel(QString::fromUtf8(caption), page);
         label->setObjectName(QString::fromLatin1(name));
         feeRow->addWidget(label);
     };
     auto addFeeEdit = [&](const char* field) {
-        auto* edit = new QLineEdit(common);
-        edit->setObjectName(QStringLiteral("ed_") + QString::fromLatin1(field));
-        m_edits.insert(QString::fromLatin1(field), edit);
-        bindEdit(QString::fromLatin1(field), edit);
-        feeRow->addWidget(edit);
+        feeRow->addWidget(newFieldEdit(page, QString::fromLatin1(field)));
     };
     addFeeLabel("LbFare", "票價");
     addFeeEdit("service_fee_amt");
@@ -121,8 +139,10 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     addFeeLabel("LbPercent", "％");
     addFeeLabel("LbPlus", "＋");
     addFeeEdit("service_fee_std");
-    commonForm->addRow(feeLabel, feeRow);
+    form->addRow(feeLabel, feeRow);
+}
 
+QLabel* TFmComp::buildRemarks() {
     // The footer remarks of the itinerary.
     auto* remarkLabel = new QLabel(QStringLiteral("行程表頁尾備註:"), this);
     remarkLabel->setObjectName(QStringLiteral("LbRemark"));
@@ -144,7 +164,10 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
         });
         m_remarkTabs->addTab(page, QString::fromUtf8(caption));
     }
+    return remarkLabel;
+}
 
+QGroupBox* TFmComp::buildUpdateSource() {
     // Where updates come from.
     auto* update = new QGroupBox(QStringLiteral("更新方式:"), this);
     update->setObjectName(QStringLiteral("GbUpdate"));
@@ -160,17 +183,21 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     kinds->addWidget(m_file);
     kinds->addStretch();
     updateForm->addRow(kinds);
-    addRows(update, updateForm,
-            {{"cmp_updurl", "LbUpdUrl", "網址:"},
-             {"cmp_updfolder", "LbUpdFolder", "資料夾:"},
-             {"cmp_upd_usr", "LbUpdUser", "帳號:"}});
+    addFieldRows(update, updateForm,
+                 {{"cmp_updurl", "LbUpdUrl", "網址:"},
+                  {"cmp_updfolder", "LbUpdFolder", "資料夾:"},
+                  {"cmp_upd_usr", "LbUpdUser", "帳號:"}});
+    // The password is sealed when written, so it is no plain field edit.
     auto* passwordLabel = new QLabel(QStringLiteral("密碼:"), update);
     passwordLabel->setObjectName(QStringLiteral("LbUpdPassword"));
     m_password = new QLineEdit(update);
     m_password->setObjectName(QStringLiteral("ed_cmp_upd_pwd"));
     m_password->setEchoMode(QLineEdit::Password);
     updateForm->addRow(passwordLabel, m_password);
+    return update;
+}
 
+QHBoxLayout* TFmComp::buildButtons() {
     auto* save = new QPushButton(QStringLiteral("存檔"), this);
     save->setObjectName(QStringLiteral("BtnSave"));
     connect(save, &QPushButton::clicked, this, &TFmComp::save);
@@ -181,7 +208,12 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(close);
+    return buttons;
+}
 
+void TFmComp::layOut(QWidget* common, QLabel* remarkLabel, QGroupBox* update,
+                     QHBoxLayout* buttons) {
+    // Names and common fields on the left; remarks and the update source on the right.
     auto* left = new QVBoxLayout;
     left->addWidget(m_nameTabs);
     left->addWidget(common);
@@ -195,8 +227,6 @@ TFmComp::TFmComp(Da& da, Prompter& prompter, ProtectedValue protection, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns, 1);
     layout->addLayout(buttons);
-
-    loadModel();
 }
 
 TFmComp::~TFmComp() = default;

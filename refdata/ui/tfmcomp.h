@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -58,6 +62,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct FieldRow;
+    // The window's parts, each made with its controls.
+    void buildNameTabs();
+    QWidget* buildCommonFields();
+    void addLogoRow(QWidget* page, QFormLayout* form);
+    void addServiceFeeRow(QWidget* page, QFormLayout* form);
+    QLabel* buildRemarks();
+    QGroupBox* buildUpdateSource();
+    QHBoxLayout* buildButtons();
+    void layOut(QWidget* common, QLabel* remarkLabel, QGroupBox* update, QHBoxLayout* buttons);
+    // A labelled edit per field, bound to it.
+    void addFieldRows(QWidget* page, QFormLayout* form, const QList<FieldRow>& rows);
+    // The edit of field, bound to it.
+    QLineEdit* newFieldEdit(QWidget* parent, const QString& field);
+
     void loadModel();
     void releaseModel();
     void setField(const QString& field, const QString& value);
