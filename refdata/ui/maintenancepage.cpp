@@ -65,6 +65,10 @@ bool MaintenancePage::saveTable(RecordTable* table) {
     return true;
 }
 
+bool MaintenancePage::confirmDeleteRow() {
+    return m_prompter.askYesNo(message(QStringLiteral("DeleteRow")));
+}
+
 void MaintenancePage::closePage() {
     if (confirmLeave())
         Q_EMIT closeRequested();

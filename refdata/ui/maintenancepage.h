@@ -58,6 +58,8 @@ protected:
     // "關閉": unsaved edits are saved or discarded as the user answers, then the page
     // asks to be closed (it stays when they could not be saved).
     void closePage();
+    // The question before a navigator deletes a row; true deletes it.
+    bool confirmDeleteRow();
 
     Da& m_da;
     Prompter& m_prompter;

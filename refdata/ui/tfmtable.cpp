@@ -160,6 +160,79 @@ struct TFmTable::Tab {
     QString name() const { return QString::fromLatin1(design.name); }
 };
 
+// A tab's table under its navigator. The airline tab's telephones are written and
+// cancelled together with their airline.
+class TFmTable::TabRows : public NavigatedRows {
+public:
+    TabRows(TFmTable& window, Tab& tab) : m_window(window), m_tab(tab) {}
+    bool isOpen() const override { return bool(m_tab.model); }
+    int rowCount() const override { return m_tab.model->rowCount(); }
+    int currentRow() const override { return m_tab.grid->currentIndex().row(); }
+    // The grid posts the row left when its current row changes.
+    void moveTo(int row) override {
+        m_tab.grid->setCurrentIndex(m_tab.columns->index(row, m_tab.grid->currentIndex().column()));
+    }
+    void insert() override {
+        const int at = m_tab.model->rowCount();
+        m_window.m_movingBack = true; // a new row is not a move that posts
+        m_tab.model->insertRow(at);
+        m_tab.grid->setCurrentIndex(m_tab.columns->index(at, 0));
+        m_window.m_movingBack = false;
+        m_tab.grid->edit(m_tab.grid->currentIndex());
+    }
+    bool confirmDelete() override { return m_window.confirmDeleteRow(); }
+    void remove(int row) override {
+        m_tab.model->removeRow(row);
+        m_window.saveTable(m_tab.model.get());
+    }
+    void post() override {
+        if (isAirlines() && !m_window.saveTable(m_window.m_phones.get()))
+            return;
+        m_window.saveTable(m_tab.model.get());
+    }
+    void cancel() override {
+        m_tab.model->discard();
+        if (isAirlines()) {
+            m_window.m_phones->discard();
+            m_window.showAirlineDetails();
+        }
+    }
+
+private:
+    bool isAirlines() const { return m_tab.name() == kAirlineTab; }
+
+    TFmTable& m_window;
+    Tab& m_tab;
+};
+
+// The airport telephones of the airline shown, under their own navigator.
+class TFmTable::PhoneRows : public NavigatedRows {
+public:
+    explicit PhoneRows(TFmTable& window) : m_window(window) {}
+    bool isOpen() const override { return bool(m_window.m_phones); }
+    int rowCount() const override { return m_window.m_phones->rowCount(); }
+    int currentRow() const override { return m_window.m_phoneGrid->currentIndex().row(); }
+    void moveTo(int row) override {
+        m_window.m_phoneGrid->setCurrentIndex(m_window.m_phones->index(row, 1));
+    }
+    void insert() override {
+        const int at = m_window.m_phones->rowCount();
+        m_window.m_phones->insertRow(at);
+        m_window.m_phoneGrid->setCurrentIndex(m_window.m_phones->index(at, 1));
+        m_window.m_phoneGrid->edit(m_window.m_phoneGrid->currentIndex());
+    }
+    // A telephone row is deleted without a question.
+    void remove(int row) override {
+        m_window.m_phones->removeRow(row);
+        m_window.saveTable(m_window.m_phones.get());
+    }
+    void post() override { m_window.saveTable(m_window.m_phones.get()); }
+    void cancel() override { m_window.m_phones->discard(); }
+
+private:
+    TFmTable& m_window;
+};
+
 TFmTable::TFmTable(Da& da, Prompter& prompter, QWidget* parent)
     : MaintenancePage(da, prompter, parent), m_translationCode(da.translationCode()) {
     setObjectName(QStringLiteral("FmTable"));
@@ -252,9 +325,7 @@ void TFmTable::buildTab(Tab& tab) {
     const int index = int(m_tabList.size());
     connect(tab.edit, &QLineEdit::textChanged, this, [this, index] { findAsTyped(index); });
 
-    auto* navigator = new RecordNavigator(
-        [this, index](const QString& action) { navigate(*m_tabList[size_t(index)], action); },
-        tab.page);
+    auto* navigator = new RecordNavigator(std::make_unique<TabRows>(*this, tab), tab.page);
     tab.grid = new QTableView(tab.page);
     tab.grid->setObjectName(QStringLiteral("Grid") + tab.name().mid(3));
     tab.grid->setAccessibleName(QStringLiteral("資料列"));
@@ -288,29 +359,7 @@ QWidget* TFmTable::buildAirlineExtras(Tab& tab) {
     m_phoneGrid = new QTableView(phoneBox);
     m_phoneGrid->setObjectName(QStringLiteral("GridAirLinePhone"));
     m_phoneGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    auto* phoneNavigator = new RecordNavigator(
-        [this](const QString& action) {
-            if (!m_phones)
-                return;
-            const int row = m_phoneGrid->currentIndex().row();
-            if (action == QStringLiteral("insert")) {
-                const int at = m_phones->rowCount();
-                m_phones->insertRow(at);
-                m_phoneGrid->setCurrentIndex(m_phones->index(at, 1));
-                m_phoneGrid->edit(m_phoneGrid->currentIndex());
-            } else if (action == QStringLiteral("delete") && row >= 0) {
-                m_phones->removeRow(row);
-                saveTable(m_phones.get());
-            } else if (action == QStringLiteral("post")) {
-                saveTable(m_phones.get());
-            } else if (action == QStringLiteral("cancel")) {
-                m_phones->discard();
-            } else if (RecordNavigator::IsMove(action) && m_phones->rowCount() > 0) {
-                const int to = RecordNavigator::MoveTarget(action, row, m_phones->rowCount());
-                m_phoneGrid->setCurrentIndex(m_phones->index(to, 1));
-            }
-        },
-        phoneBox);
+    auto* phoneNavigator = new RecordNavigator(std::make_unique<PhoneRows>(*this), phoneBox);
     auto* phoneLayout = new QVBoxLayout(phoneBox);
     phoneLayout->addWidget(phoneNavigator);
     phoneLayout->addWidget(m_phoneGrid);
@@ -524,38 +573,6 @@ void TFmTable::showAirlineDetails() {
         m_phones->load();
     } catch (const Error& e) {
         m_prompter.error(e.message());
-    }
-}
-
-void TFmTable::navigate(Tab& tab, const QString& action) {
-    if (!tab.model)
-        return;
-    const int row = tab.grid->currentIndex().row();
-    if (action == QStringLiteral("post")) {
-        if (tab.name() == kAirlineTab && !saveTable(m_phones.get()))
-            return;
-        saveTable(tab.model.get());
-    } else if (action == QStringLiteral("cancel")) {
-        tab.model->discard();
-        if (tab.name() == kAirlineTab) {
-            m_phones->discard();
-            showAirlineDetails();
-        }
-    } else if (action == QStringLiteral("insert")) {
-        const int at = tab.model->rowCount();
-        m_movingBack = true; // a new row is not a move that posts
-        tab.model->insertRow(at);
-        tab.grid->setCurrentIndex(tab.columns->index(at, 0));
-        m_movingBack = false;
-        tab.grid->edit(tab.grid->currentIndex());
-    } else if (action == QStringLiteral("delete")) {
-        if (row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
-            return;
-        tab.model->removeRow(row);
-        saveTable(tab.model.get());
-    } else if (RecordNavigator::IsMove(action) && tab.model->rowCount() > 0) {
-        const int to = RecordNavigator::MoveTarget(action, row, tab.model->rowCount());
-        tab.grid->setCurrentIndex(tab.columns->index(to, tab.grid->currentIndex().column()));
     }
 }
 

@@ -54,6 +54,8 @@ protected:
 
 private:
     struct Tab;
+    class TabRows;
+    class PhoneRows;
     void buildTab(Tab& tab);
     QWidget* buildAirlineExtras(Tab& tab);
     void loadModels();
@@ -65,7 +67,6 @@ private:
     // Why a Params row may not be written: its code cannot name a placeholder (empty if it
     // can).
     QString refusedParamsCode(const RecordTable& params, int row) const;
-    void navigate(Tab& tab, const QString& action);
     void applyColumnVisibility();
     int tabIndex(const QString& tabName) const;
 

@@ -168,41 +168,53 @@ TFmTemplate::~TFmTemplate() {
         delete band->view;
 }
 
+// The template rows under the top panel's navigator: another row is shown with its
+// bands once the row left is written.
+class TFmTemplate::TemplateRows : public NavigatedRows {
+public:
+    explicit TemplateRows(TFmTemplate& window) : m_window(window) {}
+    bool isOpen() const override { return bool(m_window.m_table); }
+    int rowCount() const override { return m_window.m_table->rowCount(); }
+    int currentRow() const override { return m_window.m_row; }
+    void moveTo(int row) override {
+        if (row == m_window.m_row)
+            return;
+        m_window.commitControls();
+        if (!m_window.hasUnsavedEdits() || m_window.saveTable(m_window.m_table.get()))
+            m_window.showRow(row);
+    }
+    void insert() override { m_window.insertRow(); }
+    bool confirmDelete() override { return m_window.confirmDeleteRow(); }
+    void remove(int row) override {
+        m_window.m_table->removeRow(row);
+        if (m_window.saveTable(m_window.m_table.get()))
+            showNearest();
+    }
+    void post() override { m_window.save(); }
+    void cancel() override {
+        m_window.m_table->discard();
+        showNearest();
+    }
+
+private:
+    // The row shown stays, or the last one when it is gone.
+    void showNearest() { m_window.showRow(qMin(m_window.m_row, m_window.m_table->rowCount() - 1)); }
+
+    TFmTemplate& m_window;
+};
+
 void TFmTemplate::buildTopPanel(QWidget* panel) {
+    // The controls are made in the order of the tab key's path through them.
     auto* grid = new QGridLayout(panel);
-    auto label = [panel](const char* name, const char* caption) {
-        auto* l = new QLabel(QString::fromUtf8(caption), panel);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    auto* navigator = new RecordNavigator(
-        [this](const QString& action) {
-            if (!m_table)
-                return;
-            if (action == QStringLiteral("insert")) {
-                insertRow();
-            } else if (action == QStringLiteral("delete")) {
-                if (m_row < 0 || !m_prompter.askYesNo(message(QStringLiteral("DeleteRow"))))
-                    return;
-                m_table->removeRow(m_row);
-                if (saveTable(m_table.get()))
-                    showRow(qMin(m_row, m_table->rowCount() - 1));
-            } else if (action == QStringLiteral("post")) {
-                save();
-            } else if (action == QStringLiteral("cancel")) {
-                m_table->discard();
-                showRow(qMin(m_row, m_table->rowCount() - 1));
-            } else if (RecordNavigator::IsMove(action) && m_table->rowCount() > 0) {
-                const int to = RecordNavigator::MoveTarget(action, m_row, m_table->rowCount());
-                if (to == m_row)
-                    return;
-                // Moving to another row posts this one first.
-                commitControls();
-                if (!hasUnsavedEdits() || saveTable(m_table.get()))
-                    showRow(to);
-            }
-        },
-        panel);
+    auto* navigator = new RecordNavigator(std::make_unique<TemplateRows>(*this), panel);
+    buildNumberAndName(panel);
+    buildKindTypeAndLanguage(panel);
+    buildHideAndFontSize(panel);
+    QHBoxLayout* buttons = buildRowButtons(panel);
+    layOutTopPanel(grid, navigator, buttons);
+}
+
+void TFmTemplate::buildNumberAndName(QWidget* panel) {
     m_sno = new QLineEdit(panel);
     m_sno->setObjectName(QStringLiteral("DBEdit1"));
     m_sno->setMaxLength(3);
@@ -212,6 +224,9 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
     m_name->setObjectName(QStringLiteral("DBEdit2"));
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { setField(QStringLiteral("name"), text); });
+}
+
+void TFmTemplate::buildKindTypeAndLanguage(QWidget* panel) {
     m_kind = new QComboBox(panel);
     m_kind->setObjectName(QStringLiteral("cbKind"));
     for (const Choice& c : kKinds)
@@ -235,6 +250,9 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
         if (!m_showing && index >= 0)
             setField(QStringLiteral("lang"), m_lang->itemData(index).toString());
     });
+}
+
+void TFmTemplate::buildHideAndFontSize(QWidget* panel) {
     m_hide = new QCheckBox(QStringLiteral("隱藏不顯示"), panel);
     m_hide->setObjectName(QStringLiteral("chkHide"));
     connect(m_hide, &QCheckBox::toggled, this, [this](bool checked) {
@@ -253,7 +271,10 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
         setField(QStringLiteral("font_size"), text);
         storeTemplateType();
     });
-    auto button = [this, panel](const char* name, const char* caption) {
+}
+
+QHBoxLayout* TFmTemplate::buildRowButtons(QWidget* panel) {
+    auto button = [panel](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), panel);
         b->setObjectName(QString::fromLatin1(name));
         return b;
@@ -264,7 +285,22 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
     connect(makeDefault, &QPushButton::clicked, this, &TFmTemplate::makeDefaultTemplate);
     QPushButton* close = button("BtnClose", "關閉");
     connect(close, &QPushButton::clicked, this, &TFmTemplate::closePage);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveButton);
+    buttons->addWidget(makeDefault);
+    buttons->addWidget(close);
+    return buttons;
+}
 
+void TFmTemplate::layOutTopPanel(QGridLayout* grid, QWidget* navigator, QHBoxLayout* buttons) {
+    // The captions are made after the controls: the language file lists a window's texts
+    // in the order they were made.
+    QWidget* panel = grid->parentWidget();
+    auto label = [panel](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), panel);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
     grid->addWidget(navigator, 0, 0, 1, 4);
     grid->addWidget(label("Label1", "編號:"), 1, 0);
     grid->addWidget(m_sno, 1, 1);
@@ -279,10 +315,6 @@ void TFmTemplate::buildTopPanel(QWidget* panel) {
     grid->addWidget(label("Label6", "字型大小:"), 3, 0);
     grid->addWidget(m_font, 3, 1);
     grid->addWidget(m_hide, 3, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(saveButton);
-    buttons->addWidget(makeDefault);
-    buttons->addWidget(close);
     grid->addLayout(buttons, 3, 4, 1, 2);
 }
 

@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -114,7 +116,14 @@ protected:
 
 private:
     struct Band;
+    class TemplateRows;
+    // The top panel on the template row: navigator, fields, buttons, then their places.
     void buildTopPanel(QWidget* panel);
+    void buildNumberAndName(QWidget* panel);
+    void buildKindTypeAndLanguage(QWidget* panel);
+    void buildHideAndFontSize(QWidget* panel);
+    QHBoxLayout* buildRowButtons(QWidget* panel);
+    void layOutTopPanel(QGridLayout* grid, QWidget* navigator, QHBoxLayout* buttons);
     void buildToolBar(QWidget* bar);
     void buildBands();
     void fillParams(const QString& itineraryLanguage);

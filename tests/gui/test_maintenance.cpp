@@ -2,6 +2,7 @@
 #include "platform/protectedvalue.h"
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
+#include "refdata/ui/recordnavigator.h"
 #include "refdata/ui/tfmclient.h"
 #include "refdata/ui/tfmcomp.h"
 #include "refdata/ui/tfmtable.h"
@@ -342,28 +343,26 @@ TEST_F(MaintenanceTest, NavigatorMovesThroughTheGridAndPostsTheRowLeft) {
     TFmTable window(*da, prompter);
     const QString tab = QStringLiteral("TabCity");
     window.pages()->setCurrentWidget(window.grid(tab)->parentWidget());
-    auto press = [&](const char* action) {
-        for (QToolButton* b : window.grid(tab)->parentWidget()->findChildren<QToolButton*>())
-            if (b->property("navigatorAction").toString() == QLatin1String(action))
-                return b->click();
-        ADD_FAILURE() << "no button " << action;
-    };
+    auto* navigator = window.grid(tab)->parentWidget()->findChild<RecordNavigator*>();
+    ASSERT_TRUE(navigator);
+    using Button = RecordNavigator::Button;
+    auto press = [&](Button button) { navigator->button(button)->click(); };
     const int count = window.table(tab)->rowCount();
     ASSERT_GT(count, 2);
     const struct {
-        const char* action;
+        Button button;
         int row;
-    } moves[] = {{"last", count - 1}, {"next", count - 1}, {"prior", count - 2},
-                 {"first", 0},        {"prior", 0},        {"next", 1}};
+    } moves[] = {{Button::Last, count - 1}, {Button::Next, count - 1}, {Button::Prior, count - 2},
+                 {Button::First, 0},        {Button::Prior, 0},        {Button::Next, 1}};
     for (const auto& m : moves) {
-        press(m.action);
-        EXPECT_EQ(window.currentRow(tab), m.row) << m.action;
+        press(m.button);
+        EXPECT_EQ(window.currentRow(tab), m.row) << int(m.button);
     }
 
     // An edited row is written when the navigator leaves it.
     const QString code = CurrentText(window, tab, QStringLiteral("code"));
     window.table(tab)->setText(1, QStringLiteral("ename"), QStringLiteral("Renamed"));
-    press("next");
+    press(Button::Next);
     EXPECT_EQ(window.currentRow(tab), 2);
     EXPECT_FALSE(window.hasUnsavedEdits());
     EXPECT_EQ(scalar(QStringLiteral("TW.mdb"),
@@ -371,11 +370,58 @@ TEST_F(MaintenanceTest, NavigatorMovesThroughTheGridAndPostsTheRowLeft) {
               QStringLiteral("Renamed"));
 
     // A new row is added and shown; cancel drops it again.
-    press("insert");
+    press(Button::Insert);
     EXPECT_EQ(window.currentRow(tab), count);
-    press("cancel");
+    press(Button::Cancel);
     EXPECT_EQ(window.table(tab)->rowCount(), count);
     EXPECT_FALSE(window.hasUnsavedEdits());
+
+    // Delete asks first: "No" keeps the row, "Yes" deletes and writes it.
+    const QString deleted = CurrentText(window, tab, QStringLiteral("code"));
+    const QString countSql = QStringLiteral("SELECT count(*) FROM CityCode WHERE code = '%1'");
+    prompter.clear();
+    prompter.setAnswer(false);
+    press(Button::Delete);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
+    EXPECT_EQ(window.table(tab)->rowCount(), count);
+    prompter.setAnswer(true);
+    press(Button::Delete);
+    EXPECT_EQ(window.table(tab)->rowCount(), count - 1);
+    EXPECT_EQ(scalar(QStringLiteral("TW.mdb"), countSql.arg(deleted)), QStringLiteral("0"));
+    EXPECT_FALSE(window.hasUnsavedEdits());
+}
+
+// The airport telephones have a navigator of their own, on the airline shown: a row is
+// added and written with it, and deleted without a question.
+TEST_F(MaintenanceTest, PhoneNavigatorAddsPostsAndDeletesTheAirlinesPhones) {
+    TFmTable window(*da, prompter);
+    auto* navigator = window.phoneGrid()->parentWidget()->findChild<RecordNavigator*>();
+    ASSERT_TRUE(navigator);
+    using Button = RecordNavigator::Button;
+    RecordTable* phones = window.phoneTable();
+    const int count = phones->rowCount();
+    const QString airline =
+        CurrentText(window, QStringLiteral("TabAirNo"), QStringLiteral("air_no"));
+    const QString sql = QStringLiteral("SELECT count(*) FROM AirLinePhone WHERE citycode = 'ZZY' "
+                                       "AND air_no = '%1'")
+                            .arg(airline);
+
+    navigator->button(Button::Insert)->click();
+    ASSERT_EQ(phones->rowCount(), count + 1);
+    EXPECT_EQ(window.phoneGrid()->currentIndex().row(), count);
+    phones->setText(count, QStringLiteral("citycode"), QStringLiteral("ZZY"));
+    navigator->button(Button::Post)->click();
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), sql), QStringLiteral("1"));
+
+    navigator->button(Button::Last)->click();
+    ASSERT_EQ(phones->text(window.phoneGrid()->currentIndex().row(), QStringLiteral("citycode")),
+              QStringLiteral("ZZY"));
+    prompter.clear();
+    navigator->button(Button::Delete)->click();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(phones->rowCount(), count);
+    EXPECT_EQ(scalar(QStringLiteral("sys.mdb"), sql), QStringLiteral("0"));
 }
 
 // A placeholder code that names nothing is refused when the row is written, named in the

@@ -3,6 +3,7 @@
 #include "refdata/da.h"
 #include "refdata/recordtable.h"
 #include "refdata/ui/bandsourceeditor.h"
+#include "refdata/ui/recordnavigator.h"
 #include "refdata/ui/tfmband.h"
 #include "refdata/ui/tfmtemplate.h"
 #include "tests/support/guifixture.h"
@@ -312,4 +313,37 @@ TEST_F(TemplateWindowTest, MovingAndEditingRowsLeavesTheDataModuleOnItsRow) {
     EXPECT_EQ(da->tbTemplate.fieldText(QStringLiteral("sno")), QStringLiteral("001"));
     EXPECT_EQ(da->templateNumbered(QStringLiteral("005")).text(QStringLiteral("header")),
               QStringLiteral("<b>changed</b>"));
+}
+
+// The top panel's navigator moves through the templates with their bands; delete asks
+// first: "No" keeps the template, "Yes" deletes it and shows the one now in its place.
+TEST_F(TemplateWindowTest, NavigatorMovesThroughTemplatesAndDeletesOnlyWhenConfirmed) {
+    auto* navigator = window->findChild<RecordNavigator*>();
+    ASSERT_TRUE(navigator);
+    using Button = RecordNavigator::Button;
+    RecordTable* table = window->table();
+    const int count = table->rowCount();
+    ASSERT_GT(count, 2);
+    navigator->button(Button::Last)->click();
+    EXPECT_EQ(window->currentRow(), count - 1);
+    navigator->button(Button::First)->click();
+    navigator->button(Button::Next)->click();
+    ASSERT_EQ(window->currentRow(), 1);
+    EXPECT_EQ(window->memo(QStringLiteral("header"))->text(),
+              table->text(1, QStringLiteral("header")));
+    settle();
+
+    const QString sno = table->text(1, QStringLiteral("sno"));
+    const QString following = table->text(2, QStringLiteral("sno"));
+    const QString sql = QStringLiteral("SELECT count(*) FROM Template WHERE sno = '%1'").arg(sno);
+    prompter.setAnswer(false);
+    navigator->button(Button::Delete)->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].kind, Prompter::Kind::Question);
+    EXPECT_EQ(stored(sql), QStringLiteral("1"));
+    prompter.setAnswer(true);
+    navigator->button(Button::Delete)->click();
+    EXPECT_EQ(stored(sql), QStringLiteral("0"));
+    EXPECT_EQ(table->rowCount(), count - 1);
+    EXPECT_EQ(table->text(window->currentRow(), QStringLiteral("sno")), following);
 }
