@@ -457,7 +457,8 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
                            .size();
             entries += t.tbAirInfo.list(r).size();
         }
-        for (WorkTable* table : {&t.tbHotelInfo, &t.tbCarInfo})
+        for (WorkTable* table :
+             {static_cast<WorkTable*>(&t.tbHotelInfo), static_cast<WorkTable*>(&t.tbCarInfo)})
             for (int r = 0; r < table->rowCount(); ++r)
                 entries += table->list(r).size();
         for (const PageTree::Node& ticketNode : node.children) {

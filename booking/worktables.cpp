@@ -37,8 +37,8 @@ template <typename Unit> bool SameUnits(const Unit* units, qsizetype size, const
 
 } // namespace
 
-WorkTable::WorkTable(QString name, QList<WorkField> fields, QString orderField)
-    : m_name(std::move(name)), m_fields(std::move(fields)), m_orderField(std::move(orderField)) {
+WorkTable::WorkTable(QString name, QList<WorkField> fields, int orderColumn)
+    : m_name(std::move(name)), m_fields(std::move(fields)), m_orderColumn(orderColumn) {
     for (int i = 0; i < m_fields.size(); ++i) {
         m_index.emplace(m_fields[i].name, i);
         if (m_fields[i].kind == WorkField::Kind::PlaceholderList)
@@ -131,12 +131,12 @@ void WorkTable::append() {
 }
 
 void WorkTable::post() {
-    if (!m_orderField.isEmpty())
+    if (m_orderColumn >= 0)
         restoreOrder();
 }
 
 void WorkTable::restoreOrder() {
-    const int column = requireField(m_orderField);
+    const int column = m_orderColumn;
     if (m_current < 0) {
         std::stable_sort(m_rows.begin(), m_rows.end(), [column](const Row& a, const Row& b) {
             return a.cells[column] < b.cells[column];
@@ -160,10 +160,13 @@ void WorkTable::restoreOrder() {
 }
 
 void WorkTable::setField(QAnyStringView field, const QString& value) {
-    const int c = requireField(field);
+    setColumn(requireField(field), value);
+}
+
+void WorkTable::setColumn(int column, const QString& value) {
     if (m_current < 0 || m_current >= m_rows.size())
         throw Error(QStringLiteral("The table %1 has no current row").arg(m_name));
-    store(m_rows[m_current], c, value);
+    store(m_rows[m_current], column, value);
 }
 
 void WorkTable::store(Row& row, int column, const QString& value) const {
@@ -174,10 +177,11 @@ void WorkTable::store(Row& row, int column, const QString& value) const {
 }
 
 QString WorkTable::field(QAnyStringView field) const {
-    const int c = fieldIndex(field);
-    if (c < 0 || m_current < 0 || m_current >= m_rows.size())
-        return {};
-    return value(m_current, c);
+    return column(requireField(field));
+}
+
+QString WorkTable::column(int column) const {
+    return value(m_current, column);
 }
 
 const PlaceholderList& WorkTable::list(int row) const {
@@ -200,6 +204,8 @@ void WorkTable::setList(PlaceholderList list) {
 }
 
 QString WorkTable::value(int row, int column) const {
+    if (row < 0 || row >= m_rows.size())
+        return {};
     return column == m_listColumn ? m_rows[row].list.text() : m_rows[row].cells[column];
 }
 
@@ -214,13 +220,12 @@ void WorkTable::next() {
 }
 
 QString WorkTable::value(int row, QAnyStringView field) const {
-    const int c = fieldIndex(field);
-    return c < 0 || row < 0 || row >= m_rows.size() ? QString() : value(row, c);
+    return value(row, requireField(field));
 }
 
 void WorkTable::setValue(int row, int column, const QString& value) {
     store(m_rows[row], column, value);
-    if (!m_orderField.isEmpty() && column == fieldIndex(m_orderField)) {
+    if (m_orderColumn >= 0 && column == m_orderColumn) {
         const int keep = m_current;
         m_current = row;
         restoreOrder();
@@ -229,11 +234,12 @@ void WorkTable::setValue(int row, int column, const QString& value) {
 }
 
 bool WorkTable::locate(QAnyStringView field, const QString& value) {
-    const int c = fieldIndex(field);
-    if (c < 0)
-        return false;
+    return locateColumn(requireField(field), value);
+}
+
+bool WorkTable::locateColumn(int column, const QString& value) {
     for (int r = 0; r < m_rows.size(); ++r)
-        if (this->value(r, c) == value) {
+        if (this->value(r, column) == value) {
             m_current = r;
             return true;
         }
@@ -244,6 +250,10 @@ void WorkTable::sort(const QString& fieldList) {
     QList<int> columns;
     for (const QString& f : fieldList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         columns.append(requireField(f.trimmed()));
+    sortColumns(columns);
+}
+
+void WorkTable::sortColumns(const QList<int>& columns) {
     std::stable_sort(m_rows.begin(), m_rows.end(), [&columns](const Row& a, const Row& b) {
         for (int c : columns) {
             const int cmp = a.cells[c].compare(b.cells[c], Qt::CaseSensitive);
@@ -265,87 +275,6 @@ QJsonArray WorkTable::toJson() const {
     }
     return rows;
 }
-
-namespace {
-constexpr int Memo = 0;
-WorkField F(const char* name, int width) {
-    return {QString::fromLatin1(name), width};
-}
-// The row's placeholder list.
-WorkField Params() {
-    return {QStringLiteral("Params"), Memo, WorkField::Kind::PlaceholderList};
-}
-} // namespace
-
-WorkTables::WorkTables()
-    : tbPassenger(QStringLiteral("tbPassenger"),
-                  {F("PsgrIdx", 3), F("LName", 50), F("FName", 50), F("Name", 100),
-                   F("NameRmk", 50), F("TkNo", 200), F("Foid", 100), Params()}),
-      tbCardInfo(QStringLiteral("tbCardInfo"),
-                 {F("PsgrIdx", 3), F("CustV", 10), F("CustNum", 20), F("AirV", 20)}),
-      tbAirInfo(QStringLiteral("tbAirInfo"),
-                {F("SegNum", 2),  F("AirV", 5),      F("FltNum", 5),
-                 F("BIC", 1),     F("Status", 5),    F("Dt", 10),
-                 F("StartTm", 5), F("StartAirp", 5), F("StartWeek", 1),
-                 F("DayChg", 2),  F("Et", 10),       F("EndTm", 5),
-                 F("EndAirp", 5), F("EndWeek", 1),   F("Equip", 3),
-                 F("StTerm", 3),  F("EndTerm", 3),   F("StopCity", 100),
-                 F("JrnyTm", 10), F("NumLegs", 1),   F("MarriageNum", 2),
-                 F("Meal", 100),  F("OPAirV", 100),  F("Rmk", 200),
-                 F("SSR", Memo),  Params()}),
-      tbSeatInfo(QStringLiteral("tbSeatInfo"),
-                 {F("FltSegNum", 2), F("PsgrIdx", 3), F("Locn", 4), F("Status", 5)}),
-      tbHotelInfo(QStringLiteral("tbHotelInfo"),
-                  {F("SegNum", 2), F("StartDt", 10), F("EndDt", 10), F("NumNights", 2),
-                   F("PropName", 100), F("Status", 5), F("Phone", 50), F("FaxNum", 50),
-                   F("Address", 200), F("RoomType", 6), F("Price", 20), F("ConfNum", 30),
-                   F("Pt", 5), F("Rmk", 200), Params()},
-                  QStringLiteral("StartDt")),
-      tbCarInfo(QStringLiteral("tbCarInfo"),
-                {F("SegNum", 2), F("StartDt", 10), F("CarV", 3), F("Status", 2), F("EndDt", 10),
-                 F("Days", 2), F("CarType", 2), F("Price", 20), F("ConfNum", 30), F("Phone", 50),
-                 F("Address", 200), F("Rmk", 200), Params()}),
-      tbMealInfo(QStringLiteral("tbMealInfo"),
-                 {F("SegNum", 2), F("PsgrIdx", 3), F("Status", 2), F("Code", 4), F("Des", 50)}),
-      tbSSRInfo(QStringLiteral("tbSSRInfo"),
-                {F("SegNum", 2), F("PsgrIdx", 3), F("Status", 2), F("Code", 4), F("Des", 50)}),
-      tbTicketInfo(QStringLiteral("tbTicketInfo"), {F("PsgrIdx", 3),
-                                                    F("Name", 100),
-                                                    F("AirV", 3),
-                                                    F("TkNum", 30),
-                                                    F("Currency", 3),
-                                                    F("Fare", 20),
-                                                    F("Dt", 10),
-                                                    F("Tm", 10),
-                                                    F("VndIssueDt", 10),
-                                                    F("FareText", 250),
-                                                    F("BaseFareCurrency", 5),
-                                                    F("BaseFareAmt", 20),
-                                                    F("EquivCurrency", 5),
-                                                    F("EquivAmt", 20),
-                                                    F("TotCurrency", 5),
-                                                    F("TotAmt", 20),
-                                                    F("TaxDataL1", 100),
-                                                    F("TaxDataL3", 200),
-                                                    F("TaxData", 200),
-                                                    F("Endors1", 100),
-                                                    F("Endors2", 100),
-                                                    F("Endors3", 100),
-                                                    F("FOPC1", 5),
-                                                    F("FOP1", 20),
-                                                    F("FOPC2", 100),
-                                                    F("FOP2", 20),
-                                                    F("FOPC3", 20),
-                                                    F("FOP3", 20),
-                                                    F("TourCode", 20),
-                                                    F("OriginalTkNum", 200),
-                                                    Params()}),
-      tbTicketSeg(QStringLiteral("tbTicketSeg"),
-                  {F("TkNum", 30), F("AirV", 5), F("FltNum", 5), F("BIC", 1), F("Dt", 10),
-                   F("StartAirp", 5), F("EndAirp", 5), F("StartTm", 5), F("Status", 5),
-                   F("FIC", 20), F("CouponNum", 2), F("CouponStatus", 10), F("AllowCnt", 10),
-                   F("AllowInd", 10), F("NotValidBeforeDt", 10), F("NotValidAfterDt", 10),
-                   Params()}) {}
 
 QList<WorkTable*> WorkTables::all() {
     return {&tbPassenger, &tbCardInfo, &tbAirInfo, &tbSeatInfo,   &tbHotelInfo,

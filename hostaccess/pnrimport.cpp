@@ -423,7 +423,7 @@ void PnrImporter::ReadServiceRequests(const Booking& booking) {
                                        code.startsWith(QStringLiteral("TK")));
         if (ignored)
             return;
-        WorkTable& target = meal ? t.tbMealInfo : t.tbSSRInfo;
+        WorkTable& target = meal ? static_cast<WorkTable&>(t.tbMealInfo) : t.tbSSRInfo;
         const pugi::xml_node next = booking.after(i, 1);
         const bool hasText = HasName(next, "ProgramaticSSRText");
         const QString text = hasText ? Text(next, "Text") : QString();

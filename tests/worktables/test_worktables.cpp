@@ -25,6 +25,24 @@ TEST(WorkTables, ValuesAreCutToTheFieldWidth) {
     EXPECT_THROW(t.tbAirInfo.setField(QStringLiteral("NoSuchField"), QString()), Error);
 }
 
+TEST(WorkTables, ReadingAFieldTheTableLacksIsAnError) {
+    WorkTables t;
+    t.tbAirInfo.append();
+    t.tbAirInfo.setField(AirField::DayChg, QStringLiteral("3"));
+    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("DayChg")), QStringLiteral("3"));
+    EXPECT_EQ(t.tbAirInfo.field(AirField::DayChg), QStringLiteral("3"));
+    // A misspelt name is never taken for an empty field.
+    EXPECT_THROW(t.tbAirInfo.field(QStringLiteral("DayChng")), Error);
+    EXPECT_THROW(t.tbAirInfo.value(0, QStringLiteral("DayChng")), Error);
+    EXPECT_THROW(t.tbAirInfo.locate(QStringLiteral("DayChng"), QString()), Error);
+    EXPECT_THROW(t.tbAirInfo.sort(QStringLiteral("SegNum;DayChng")), Error);
+    // A field of another table is not one of this table's.
+    EXPECT_THROW(t.tbAirInfo.field(QStringLiteral("PsgrIdx")), Error);
+    // A row out of range is empty, not an error.
+    EXPECT_EQ(t.tbAirInfo.value(5, AirField::DayChg), QString());
+    EXPECT_EQ(t.tbPassenger.value(0, PassengerField::LName), QString());
+}
+
 TEST(WorkTables, HotelsIterateInCheckInOrder) {
     WorkTables t;
     struct Hotel {
