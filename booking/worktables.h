@@ -353,8 +353,9 @@ public:
 
     static constexpr int columnOf(Field f) { return int(f); }
     // The field's text, as files and peers see it.
-    static QLatin1StringView nameOf(Field f) {
-        return QLatin1StringView(TableSpec<Field>::fields[columnOf(f)].name);
+    static QLatin1StringView nameOf(Field f) { return QLatin1StringView(spellingOf(f)); }
+    static constexpr const char* spellingOf(Field f) {
+        return TableSpec<Field>::fields[columnOf(f)].name;
     }
 
     using WorkTable::field;

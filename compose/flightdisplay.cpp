@@ -1,6 +1,7 @@
 #include "flightdisplay.h"
 
 #include "base/errors.h"
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 
 namespace trov {
@@ -143,37 +144,30 @@ QString DisplayPageEntry(const QString& command, int page) {
     return QStringLiteral("A*");
 }
 
-QString AppendDisplayedFlight(WorkTable& air, const DisplayedFlight& flight,
+QString AppendDisplayedFlight(AirTable& air, const DisplayedFlight& flight,
                               const PlaceholderList& catalogue) {
     const QString previousArrival =
-        air.isEmpty() ? QString() : air.value(air.rowCount() - 1, QStringLiteral("EndAirp"));
+        air.isEmpty() ? QString() : air.value(air.rowCount() - 1, AirField::EndAirp);
     const QString segNum = QString::number(air.rowCount() + 1);
     air.append();
     air.setList(catalogue);
-    air.setField(QStringLiteral("SegNum"), segNum);
-    air.setField(QStringLiteral("AirV"), flight.airline);
-    air.setField(QStringLiteral("FltNum"), flight.flightNumber);
-    air.setField(QStringLiteral("StartAirp"),
-                 flight.connecting() ? previousArrival : flight.departure);
-    air.setField(QStringLiteral("Dt"), FormatHostDate(flight.date));
-    air.setField(QStringLiteral("StartTm"), flight.departureTime);
-    air.setField(QStringLiteral("DayChg"), QString::number(flight.dayChange + 2));
-    const QString week = QString::number(WeekdayNumber(flight.date));
-    air.setField(QStringLiteral("StartWeek"), week);
-    const QDate arrival = flight.arrivalDate();
-    air.setField(QStringLiteral("Et"), FormatHostDate(arrival));
-    air.setField(QStringLiteral("EndWeek"),
-                 flight.dayChange == 0 ? week : QString::number(WeekdayNumber(arrival)));
-    air.setField(QStringLiteral("EndTm"), flight.arrivalTime);
-    air.setField(QStringLiteral("EndAirp"), flight.arrival);
+    air.setField(AirField::SegNum, segNum);
+    air.setField(AirField::AirV, flight.airline);
+    air.setField(AirField::FltNum, flight.flightNumber);
+    air.setField(AirField::StartAirp, flight.connecting() ? previousArrival : flight.departure);
+    air.setField(AirField::Dt, FormatHostDate(flight.date));
+    air.setField(AirField::StartTm, flight.departureTime);
+    SetSegmentDays(air, flight.date, flight.dayChange);
+    air.setField(AirField::EndTm, flight.arrivalTime);
+    air.setField(AirField::EndAirp, flight.arrival);
     air.post();
     return segNum;
 }
 
-void ShowDisplayedDeparture(WorkTable& air, const QString& segNum, const DisplayedFlight& flight) {
-    if (flight.connecting() && air.locate(QStringLiteral("SegNum"), segNum)) {
+void ShowDisplayedDeparture(AirTable& air, const QString& segNum, const DisplayedFlight& flight) {
+    if (flight.connecting() && air.locate(AirField::SegNum, segNum)) {
         air.edit();
-        air.setField(QStringLiteral("StartAirp"), flight.departure);
+        air.setField(AirField::StartAirp, flight.departure);
         air.post();
     }
 }

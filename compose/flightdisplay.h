@@ -1,14 +1,13 @@
 #pragma once
 
 #include "booking/placeholders.h"
+#include "booking/worktables.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 
 namespace trov {
-
-class WorkTable;
 
 // Where the fields of a flight availability display stand: columns counted from 0 in a
 // line of the screen.
@@ -41,7 +40,6 @@ struct DisplayedFlight {
 
     // A connecting leg leaves from where the leg before it arrived.
     bool connecting() const { return departure == QStringLiteral("   "); }
-    QDate arrivalDate() const { return date.addDays(dayChange); }
 };
 
 // What one screen of a display holds.
@@ -79,10 +77,10 @@ QString DisplayPageEntry(const QString& command, int page);
 // Appends a flight as an air segment row of the display's itinerary (its memo list
 // catalogue as placeholder list) and returns its segment number. A connecting leg
 // departs from the previous row's arrival, so that its details can be asked for.
-QString AppendDisplayedFlight(WorkTable& air, const DisplayedFlight& flight,
+QString AppendDisplayedFlight(AirTable& air, const DisplayedFlight& flight,
                               const PlaceholderList& catalogue);
 
 // Once its details are read, a connecting leg shows its departure blank, as displayed.
-void ShowDisplayedDeparture(WorkTable& air, const QString& segNum, const DisplayedFlight& flight);
+void ShowDisplayedDeparture(AirTable& air, const QString& segNum, const DisplayedFlight& flight);
 
 } // namespace trov

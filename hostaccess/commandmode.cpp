@@ -37,7 +37,7 @@ QString ShownAnswer(const QString& reply) {
 QString TerminalCommandMode::ReadDisplay(const QString& command, int pages, Result& result) {
     PnrImporter importer(m_ctx);
     importer.ResetBooking();
-    WorkTable& air = m_ctx.tables.tbAirInfo;
+    AirTable& air = m_ctx.tables.tbAirInfo;
     FlightDisplayParser parser(Clock::today());
     try {
         for (int page = 1; page <= pages; ++page) {

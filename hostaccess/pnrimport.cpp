@@ -5,6 +5,7 @@
 #include "booking/compositionstate.h"
 #include "booking/pagetree.h"
 #include "booking/placeholders.h"
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
 #include "hostsession.h"
@@ -30,7 +31,7 @@ int ToIntOrZero(const QString& text) {
     return ok ? value : 0;
 }
 
-QDate RequireHostDate(const QString& field, const QString& text) {
+QDate RequireHostDate(QLatin1StringView field, const QString& text) {
     const QDate date = ParseHostDate(text);
     if (!date.isValid())
         throw ConversionError(
@@ -275,7 +276,7 @@ void PnrImporter::ReadRecordData(const Booking& booking) {
 }
 
 void PnrImporter::ReadNames(const Booking& booking) {
-    WorkTable& psgr = m_ctx.tables.tbPassenger;
+    PassengerTable& psgr = m_ctx.tables.tbPassenger;
     booking.forEach("LNameInfo", [&](size_t i, const pugi::xml_node& child) {
         if (m_passengerCount == 0 && Text(child, "NameType") == QStringLiteral("G")) {
             m_groupFlag = true; // the group name of a group booking
@@ -287,12 +288,12 @@ void PnrImporter::ReadNames(const Booking& booking) {
             if (!first)
                 break;
             psgr.append();
-            psgr.setField(QStringLiteral("PsgrIdx"), ChildText(first, "AbsNameNum"));
-            psgr.setField(QStringLiteral("LName"), ChildText(child, "LName"));
-            psgr.setField(QStringLiteral("FName"), ChildText(first, "FName"));
-            psgr.setField(QStringLiteral("Name"), psgr.field(QStringLiteral("LName")) +
-                                                      QLatin1Char('/') +
-                                                      psgr.field(QStringLiteral("FName")));
+            psgr.setField(PassengerField::PsgrIdx, ChildText(first, "AbsNameNum"));
+            psgr.setField(PassengerField::LName, ChildText(child, "LName"));
+            psgr.setField(PassengerField::FName, ChildText(first, "FName"));
+            psgr.setField(PassengerField::Name, psgr.field(PassengerField::LName) +
+                                                    QLatin1Char('/') +
+                                                    psgr.field(PassengerField::FName));
             psgr.post();
             ++m_passengerCount;
         }
@@ -300,11 +301,11 @@ void PnrImporter::ReadNames(const Booking& booking) {
 }
 
 void PnrImporter::ReadNameRemarks(const Booking& booking) {
-    WorkTable& psgr = m_ctx.tables.tbPassenger;
+    PassengerTable& psgr = m_ctx.tables.tbPassenger;
     for (const pugi::xml_node& rmk : booking.nameRemarks)
-        if (psgr.locate(QStringLiteral("PsgrIdx"), ChildText(rmk, "AbsNameNum"))) {
+        if (psgr.locate(PassengerField::PsgrIdx, ChildText(rmk, "AbsNameNum"))) {
             psgr.edit();
-            psgr.setField(QStringLiteral("NameRmk"), ChildText(rmk, "NameRmk"));
+            psgr.setField(PassengerField::NameRmk, ChildText(rmk, "NameRmk"));
             psgr.post();
         }
 }
@@ -329,16 +330,16 @@ void PnrImporter::ReadSegmentsAndCards(const Booking& booking) {
             if (std::strcmp(name, "FreqCustInfo") != 0)
                 continue;
             t.tbCardInfo.append();
-            t.tbCardInfo.setField(QStringLiteral("PsgrIdx"), ChildText(child, "AbsNameNum"));
-            t.tbCardInfo.setField(QStringLiteral("CustV"), ChildText(child, "FreqCustV"));
-            t.tbCardInfo.setField(QStringLiteral("CustNum"), ChildText(child, "FreqCustNum"));
+            t.tbCardInfo.setField(CardField::PsgrIdx, ChildText(child, "AbsNameNum"));
+            t.tbCardInfo.setField(CardField::CustV, ChildText(child, "FreqCustV"));
+            t.tbCardInfo.setField(CardField::CustNum, ChildText(child, "FreqCustNum"));
             const pugi::xml_node next = booking.after(i, 1);
             if (HasName(next, "CrossAccrual")) {
                 QStringList airlines;
                 for (const pugi::xml_node& item :
                      Descendants(ChildPath(next, "CrossAccrualAry"), "CrossAccrualItem"))
                     airlines.append(ChildText(item, "AirV"));
-                t.tbCardInfo.setField(QStringLiteral("AirV"), airlines.join(QLatin1Char('/')));
+                t.tbCardInfo.setField(CardField::AirV, airlines.join(QLatin1Char('/')));
             }
             t.tbCardInfo.post();
             continue;
@@ -346,36 +347,24 @@ void PnrImporter::ReadSegmentsAndCards(const Booking& booking) {
         const RecordFields f(child);
         if (Text(f, "FltFlownInd") == QStringLiteral("Y") && !m_ctx.state.ShowPast)
             continue;
-        WorkTable& seg = t.tbAirInfo;
+        AirTable& seg = t.tbAirInfo;
         seg.append();
         seg.setList(m_ctx.state.FlightCatalogue);
-        for (const char* field : {"SegNum", "AirV", "FltNum", "BIC", "Status", "Dt", "StartAirp"})
-            seg.setField(QLatin1StringView(field), Text(f, field));
-        seg.setField(QStringLiteral("StartTm"), HostTime(Text(f, "StartTm")));
-        const int dayChange = ToIntOrZero(Text(f, "DayChg"));
-        seg.setField(QStringLiteral("DayChg"), QString::number(dayChange + 2));
-        const QString dt = seg.field(QStringLiteral("Dt"));
-        QDate start;
-        if (!dt.isEmpty()) {
-            start = RequireHostDate(QStringLiteral("Dt"), dt);
-            seg.setField(QStringLiteral("StartWeek"), QString::number(WeekdayNumber(start)));
-        }
-        if (dayChange != 0) {
-            const QDate end = start.isValid() ? start.addDays(dayChange) : QDate();
-            seg.setField(QStringLiteral("Et"), FormatHostDate(end));
-            seg.setField(QStringLiteral("EndWeek"),
-                         end.isValid() ? QString::number(WeekdayNumber(end)) : QString());
-        } else {
-            seg.setField(QStringLiteral("Et"), dt);
-            seg.setField(QStringLiteral("EndWeek"), seg.field(QStringLiteral("StartWeek")));
-        }
-        seg.setField(QStringLiteral("EndTm"), HostTime(Text(f, "EndTm")));
-        seg.setField(QStringLiteral("EndAirp"), Text(f, "EndAirp"));
+        CopySameNamed(seg, f,
+                      {AirField::SegNum, AirField::AirV, AirField::FltNum, AirField::BIC,
+                       AirField::Status, AirField::Dt, AirField::StartAirp});
+        seg.setField(AirField::StartTm, HostTime(Text(f, "StartTm")));
+        const QString dt = seg.field(AirField::Dt);
+        const QDate start =
+            dt.isEmpty() ? QDate() : RequireHostDate(AirTable::nameOf(AirField::Dt), dt);
+        SetSegmentDays(seg, start, ToIntOrZero(Text(f, "DayChg")));
+        seg.setField(AirField::EndTm, HostTime(Text(f, "EndTm")));
+        seg.setField(AirField::EndAirp, Text(f, "EndAirp"));
         seg.post();
         if (!air)
             continue;
         seg.edit();
-        seg.setField(QStringLiteral("MarriageNum"), Text(f, "MarriageNum"));
+        seg.setField(AirField::MarriageNum, Text(f, "MarriageNum"));
         const pugi::xml_node next = booking.after(i, 1);
         if (HasName(next, "AirSegOpAirV")) {
             const auto operators = Descendants(ChildPath(next, "OpAirVInfoAry"), "OpAirVInfo");
@@ -383,11 +372,11 @@ void PnrImporter::ReadSegmentsAndCards(const Booking& booking) {
                 QString op = Text(operators.front(), "AirV");
                 if (op.isEmpty())
                     op = Text(operators.front(), "AirVName");
-                seg.setField(QStringLiteral("OPAirV"), op);
+                seg.setField(AirField::OPAirV, op);
             }
         }
         seg.post();
-        FetchSegmentDetails(seg.field(QStringLiteral("SegNum")));
+        FetchSegmentDetails(seg.field(AirField::SegNum));
     }
 }
 
@@ -396,7 +385,7 @@ void PnrImporter::ReadSeats(const Booking& booking) {
     booking.forEach("SeatSeg", [&](size_t i, const pugi::xml_node& child) {
         const RecordFields f(child);
         const QString segment = Text(f, "FltSegNum");
-        if (!t.tbAirInfo.locate(QStringLiteral("SegNum"), segment))
+        if (!t.tbAirInfo.locate(AirField::SegNum, segment))
             return;
         const int count = ToIntOrZero(Text(f, "NumPsgrs"));
         for (int k = 1; k <= count; ++k) {
@@ -405,10 +394,10 @@ void PnrImporter::ReadSeats(const Booking& booking) {
                 break;
             const RecordFields seat(node);
             t.tbSeatInfo.append();
-            t.tbSeatInfo.setField(QStringLiteral("FltSegNum"), segment);
-            t.tbSeatInfo.setField(QStringLiteral("PsgrIdx"), Text(seat, "AbsNameNum"));
-            t.tbSeatInfo.setField(QStringLiteral("Locn"), Text(seat, "Locn"));
-            t.tbSeatInfo.setField(QStringLiteral("Status"), Text(seat, "Status"));
+            t.tbSeatInfo.setField(SeatField::FltSegNum, segment);
+            t.tbSeatInfo.setField(SeatField::PsgrIdx, Text(seat, "AbsNameNum"));
+            t.tbSeatInfo.setField(SeatField::Locn, Text(seat, "Locn"));
+            t.tbSeatInfo.setField(SeatField::Status, Text(seat, "Status"));
             t.tbSeatInfo.post();
         }
     });
@@ -423,7 +412,6 @@ void PnrImporter::ReadServiceRequests(const Booking& booking) {
                                        code.startsWith(QStringLiteral("TK")));
         if (ignored)
             return;
-        WorkTable& target = meal ? static_cast<WorkTable&>(t.tbMealInfo) : t.tbSSRInfo;
         const pugi::xml_node next = booking.after(i, 1);
         const bool hasText = HasName(next, "ProgramaticSSRText");
         const QString text = hasText ? Text(next, "Text") : QString();
@@ -431,31 +419,39 @@ void PnrImporter::ReadServiceRequests(const Booking& booking) {
         for (const pugi::xml_node& applies :
              Descendants(ChildPath(child, "AppliesToAry"), "AppliesTo")) {
             const QString p = Text(applies, "AbsNameNum");
-            if (!t.tbPassenger.locate(QStringLiteral("PsgrIdx"), p))
+            if (!t.tbPassenger.locate(PassengerField::PsgrIdx, p))
                 continue;
-            target.append();
-            target.setField(QStringLiteral("PsgrIdx"), p);
-            target.setField(QStringLiteral("SegNum"), Text(f, "SegNum"));
-            target.setField(QStringLiteral("Status"), Text(f, "Status"));
-            target.setField(QStringLiteral("Code"), Text(f, "SSRCode"));
-            if (hasText)
-                target.setField(QStringLiteral("Des"), meal ? target.field(QStringLiteral("Code")) +
-                                                                  QLatin1Char('(') + text +
-                                                                  QLatin1Char(')')
-                                                            : text);
-            target.post();
+            // Meal and other requests have fields of the same names.
+            auto add = [&](auto& target) {
+                using Field = typename std::remove_reference_t<decltype(target)>::FieldType;
+                target.append();
+                target.setField(Field::PsgrIdx, p);
+                target.setField(Field::SegNum, Text(f, "SegNum"));
+                target.setField(Field::Status, Text(f, "Status"));
+                target.setField(Field::Code, Text(f, "SSRCode"));
+                if (hasText)
+                    target.setField(Field::Des, meal
+                                                    ? target.field(Field::Code) + QLatin1Char('(') +
+                                                          text + QLatin1Char(')')
+                                                    : text);
+                target.post();
+            };
+            if (meal)
+                add(t.tbMealInfo);
+            else
+                add(t.tbSSRInfo);
         }
     });
 }
 
 void PnrImporter::ReadFormOfIdentification(const Booking& booking) {
-    WorkTable& psgr = m_ctx.tables.tbPassenger;
+    PassengerTable& psgr = m_ctx.tables.tbPassenger;
     booking.forEach("NonProgramaticSSR", [&](size_t, const pugi::xml_node& child) {
         if (!ChildText(child, "SSRCode").startsWith(QStringLiteral("FOID")))
             return;
         QString text = ChildText(child, "SSRText");
         for (int row = 0; row < psgr.rowCount(); ++row) {
-            const QString name = psgr.value(row, QStringLiteral("Name"));
+            const QString name = psgr.value(row, PassengerField::Name);
             if (name.isEmpty() || !text.contains(name))
                 continue;
             text.remove(name);
@@ -465,7 +461,7 @@ void PnrImporter::ReadFormOfIdentification(const Booking& booking) {
                 text.truncate(dash);
             psgr.setCurrentRow(row);
             psgr.edit();
-            psgr.setField(QStringLiteral("Foid"), text);
+            psgr.setField(PassengerField::Foid, text);
             psgr.post();
             break;
         }
@@ -473,55 +469,58 @@ void PnrImporter::ReadFormOfIdentification(const Booking& booking) {
 }
 
 void PnrImporter::ReadHotels(const Booking& booking) {
-    WorkTable& h = m_ctx.tables.tbHotelInfo;
+    HotelTable& h = m_ctx.tables.tbHotelInfo;
     booking.forEach("HtlSeg", [&](size_t i, const pugi::xml_node& child) {
         const RecordFields f(child);
         h.append();
         h.setList(m_ctx.state.HotelCatalogue);
-        for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "PropName", "Status"})
-            h.setField(QLatin1StringView(field), Text(f, field));
-        h.setField(QStringLiteral("RoomType"), Text(f, "RateCode").left(3));
+        CopySameNamed(h, f,
+                      {HotelField::SegNum, HotelField::StartDt, HotelField::EndDt,
+                       HotelField::NumNights, HotelField::PropName, HotelField::Status});
+        h.setField(HotelField::RoomType, Text(f, "RateCode").left(3));
         const int dec = ToIntOrZero(Text(f, "RateDecPos"));
         const QString rawAmount = Text(f, "RateAmt");
         double amount = 0;
         if (!ParseDecimal(rawAmount, amount))
             throw ConversionError(
                 QStringLiteral("RateAmt: '%1' is not a valid decimal number").arg(rawAmount));
-        h.setField(QStringLiteral("Price"), Price(Text(f, "Currency"), amount, dec));
-        h.setField(QStringLiteral("ConfNum"), Text(f, "ConfNum"));
-        h.setField(QStringLiteral("Pt"), Text(f, "Pt"));
-        FetchHotelDescription(Text(f, "HtlPropNum"), h.field(QStringLiteral("StartDt")));
+        h.setField(HotelField::Price, Price(Text(f, "Currency"), amount, dec));
+        h.setField(HotelField::ConfNum, Text(f, "ConfNum"));
+        h.setField(HotelField::Pt, Text(f, "Pt"));
+        FetchHotelDescription(Text(f, "HtlPropNum"), h.field(HotelField::StartDt));
         const pugi::xml_node next = booking.after(i, 1);
         if (HasName(next, "HtlSegOptFlds")) {
-            QString remark = h.field(QStringLiteral("Rmk"));
+            QString remark = h.field(HotelField::Rmk);
             ForEachChildElement(ChildPath(next, "FldAry"), [&](const pugi::xml_node& field) {
                 if (Text(field, "ID") == QStringLiteral("SI"))
                     remark += Text(field, "Contents") + QLatin1Char(' ');
             });
-            h.setField(QStringLiteral("Rmk"), remark);
+            h.setField(HotelField::Rmk, remark);
         }
         h.post();
     });
 }
 
 void PnrImporter::ReadCars(const Booking& booking) {
-    WorkTable& c = m_ctx.tables.tbCarInfo;
+    CarTable& c = m_ctx.tables.tbCarInfo;
     for (const pugi::xml_node& node : booking.cars) {
         const RecordFields car(node);
         c.append();
         c.setList(m_ctx.state.CarCatalogue);
-        for (const char* field : {"SegNum", "StartDt", "CarV", "Status", "EndDt"})
-            c.setField(QLatin1StringView(field), Text(car, field));
-        const QDate start = RequireHostDate(QStringLiteral("StartDt"), Text(car, "StartDt"));
-        const QDate end = RequireHostDate(QStringLiteral("EndDt"), Text(car, "EndDt"));
-        c.setField(QStringLiteral("Days"), QString::number(std::abs(start.daysTo(end))));
-        c.setField(QStringLiteral("CarType"), Text(car, "CarType"));
+        CopySameNamed(c, car,
+                      {CarField::SegNum, CarField::StartDt, CarField::CarV, CarField::Status,
+                       CarField::EndDt});
+        const QDate start =
+            RequireHostDate(CarTable::nameOf(CarField::StartDt), Text(car, "StartDt"));
+        const QDate end = RequireHostDate(CarTable::nameOf(CarField::EndDt), Text(car, "EndDt"));
+        c.setField(CarField::Days, QString::number(std::abs(start.daysTo(end))));
+        c.setField(CarField::CarType, Text(car, "CarType"));
         double amount = 0;
         if (!ParseDecimal(Text(car, "RateAmt"), amount))
             amount = 0;
-        c.setField(QStringLiteral("Price"),
+        c.setField(CarField::Price,
                    Price(Text(car, "Currency"), amount, ToIntOrZero(Text(car, "DecPos"))));
-        c.setField(QStringLiteral("ConfNum"), Text(car, "ConfNum"));
+        c.setField(CarField::ConfNum, Text(car, "ConfNum"));
         FetchCarLocation(Text(car, "CarV"), Text(car, "LocnCat"), Text(car, "StartDt"),
                          Text(car, "Airp"), Text(car, "LocnExpansion"));
         c.post();
@@ -529,50 +528,50 @@ void PnrImporter::ReadCars(const Booking& booking) {
 }
 
 void PnrImporter::ReadPassiveHotels(const Booking& booking) {
-    WorkTable& h = m_ctx.tables.tbHotelInfo;
+    HotelTable& h = m_ctx.tables.tbHotelInfo;
     for (const pugi::xml_node& node : booking.nonAirSegments) {
         const RecordFields seg(node);
         if (Text(seg, "Type") != QStringLiteral("HTL"))
             continue;
         h.append();
         h.setList(m_ctx.state.HotelCatalogue);
-        for (const char* field : {"SegNum", "StartDt", "EndDt", "NumNights", "Status"})
-            h.setField(QLatin1StringView(field), Text(seg, field));
-        h.setField(QStringLiteral("Pt"), Text(seg, "StartPt"));
+        CopySameNamed(h, seg,
+                      {HotelField::SegNum, HotelField::StartDt, HotelField::EndDt,
+                       HotelField::NumNights, HotelField::Status});
+        h.setField(HotelField::Pt, Text(seg, "StartPt"));
         for (const QString& item : SplitText(Text(seg, "Text"), QStringLiteral("/"))) {
             if (item.startsWith(QStringLiteral("H-"))) {
-                h.setField(QStringLiteral("PropName"), item.mid(2));
+                h.setField(HotelField::PropName, item.mid(2));
             } else if (item.startsWith(QStringLiteral("P-"))) {
-                FetchHotelDescription(item.mid(2, 100).trimmed(),
-                                      h.field(QStringLiteral("StartDt")));
+                FetchHotelDescription(item.mid(2, 100).trimmed(), h.field(HotelField::StartDt));
             } else if (item.startsWith(QStringLiteral("R-"))) {
-                h.setField(QStringLiteral("RoomType"), item.mid(2, 3));
+                h.setField(HotelField::RoomType, item.mid(2, 3));
             } else if (item.startsWith(QStringLiteral("W-"))) {
-                if (!h.field(QStringLiteral("Address")).isEmpty())
+                if (!h.field(HotelField::Address).isEmpty())
                     continue;
                 QString w = item;
                 qsizetype at = w.indexOf(QStringLiteral("***"));
                 if (at >= 0) {
-                    h.setField(QStringLiteral("Phone"), w.mid(at + 3));
+                    h.setField(HotelField::Phone, w.mid(at + 3));
                     w.truncate(at);
                 } else {
                     at = w.indexOf(QStringLiteral("*TEL "));
                     if (at < 0)
                         at = w.indexOf(QStringLiteral("*TEL:"));
                     if (at >= 0) {
-                        h.setField(QStringLiteral("Phone"), w.mid(at + 5));
+                        h.setField(HotelField::Phone, w.mid(at + 5));
                         w.truncate(at);
                     }
                 }
-                h.setField(QStringLiteral("Address"),
+                h.setField(HotelField::Address,
                            w.mid(2).split(QLatin1Char('*')).join(QLatin1Char(' ')).trimmed());
             } else if (item.startsWith(QStringLiteral("CF-"))) {
-                h.setField(QStringLiteral("ConfNum"), item.mid(3));
+                h.setField(HotelField::ConfNum, item.mid(3));
             } else if (item.startsWith(QStringLiteral("SI-"))) {
-                h.setField(QStringLiteral("Rmk"),
-                           h.field(QStringLiteral("Rmk")) + item.mid(3, 300) + QLatin1Char(' '));
+                h.setField(HotelField::Rmk,
+                           h.field(HotelField::Rmk) + item.mid(3, 300) + QLatin1Char(' '));
             } else if (item.startsWith(QStringLiteral("RQ-"))) {
-                h.setField(QStringLiteral("Price"), item.mid(3));
+                h.setField(HotelField::Price, item.mid(3));
             }
         }
         h.post();
@@ -584,12 +583,12 @@ void PnrImporter::RebuildTree() {
     WorkTables& t = m_ctx.tables;
     tree.clear();
     for (int p = 0; p < t.tbPassenger.rowCount(); ++p) {
-        const QString idx = t.tbPassenger.value(p, QStringLiteral("PsgrIdx"));
+        const QString idx = t.tbPassenger.value(p, PassengerField::PsgrIdx);
         PageTree::Node& node = tree.addPassenger(idx + QLatin1Char('.') +
-                                                 t.tbPassenger.value(p, QStringLiteral("Name")));
+                                                 t.tbPassenger.value(p, PassengerField::Name));
         for (int r = 0; r < t.tbTicketInfo.rowCount(); ++r)
-            if (t.tbTicketInfo.value(r, QStringLiteral("PsgrIdx")) == idx)
-                tree.addTicket(node, t.tbTicketInfo.value(r, QStringLiteral("TkNum")));
+            if (t.tbTicketInfo.value(r, TicketField::PsgrIdx) == idx)
+                tree.addTicket(node, t.tbTicketInfo.value(r, TicketField::TkNum));
     }
     if (!tree.isEmpty())
         tree.setSelectAll(true);

@@ -19,8 +19,8 @@ int ToIntOrZero(const QString& text) {
     return ok ? value : 0;
 }
 
-QString Field(const WorkTable& table, const char* name) {
-    return XmlEscape(table.field(QLatin1StringView(name)));
+QString Field(const AirTable& segment, AirField field) {
+    return XmlEscape(segment.field(field));
 }
 
 // Whole hours (at least two digits), ":", minutes.
@@ -52,16 +52,17 @@ QDateTime LegMoment(const RecordFields& leg, const char* dateField, const char* 
 } // namespace
 
 void PnrImporter::FetchSegmentDetails(const QString& segNum) {
-    WorkTable& seg = m_ctx.tables.tbAirInfo;
-    if (!seg.locate(QStringLiteral("SegNum"), segNum))
+    AirTable& seg = m_ctx.tables.tbAirInfo;
+    if (!seg.locate(AirField::SegNum, segNum))
         return;
     FetchFlightService();
     const QString request =
         QStringLiteral("<AirAvailability_6_5><AirAvailMods><SpecificTimeTable><StartDt>") +
-        Field(seg, "Dt") + QStringLiteral("</StartDt><StartAirp>") + Field(seg, "StartAirp") +
-        QStringLiteral("</StartAirp><EndAirp>") + Field(seg, "EndAirp") +
-        QStringLiteral("</EndAirp><AirV>") + Field(seg, "AirV") +
-        QStringLiteral("</AirV><FltNum>") + Field(seg, "FltNum") +
+        Field(seg, AirField::Dt) + QStringLiteral("</StartDt><StartAirp>") +
+        Field(seg, AirField::StartAirp) + QStringLiteral("</StartAirp><EndAirp>") +
+        Field(seg, AirField::EndAirp) + QStringLiteral("</EndAirp><AirV>") +
+        Field(seg, AirField::AirV) + QStringLiteral("</AirV><FltNum>") +
+        Field(seg, AirField::FltNum) +
         QStringLiteral(
             "</FltNum><OpSuf/></SpecificTimeTable></AirAvailMods></AirAvailability_6_5>");
     const XmlReply doc(m_ctx.host.SendStructuredQuery(request));
@@ -70,8 +71,7 @@ void PnrImporter::FetchSegmentDetails(const QString& segNum) {
         return;
     seg.edit();
     if (const pugi::xml_node numSegs = ChildPath(avail, "SpecificTmTable/NumSegs"))
-        seg.setField(QStringLiteral("NumLegs"),
-                     QString::number(ToIntOrZero(NodeText(numSegs)) - 1));
+        seg.setField(AirField::NumLegs, QString::number(ToIntOrZero(NodeText(numSegs)) - 1));
     std::vector<RecordFields> legs;
     for (const pugi::xml_node& leg : Descendants(avail, "AvailFlt"))
         legs.emplace_back(leg);
@@ -80,16 +80,16 @@ void PnrImporter::FetchSegmentDetails(const QString& segNum) {
     for (size_t i = 0; i < n; ++i) {
         const RecordFields& leg = legs[i];
         if (i == 0) {
-            seg.setField(QStringLiteral("Equip"), leg.text("Equip"));
-            seg.setField(QStringLiteral("StTerm"), leg.text("StartTerminal"));
-            seg.setField(QStringLiteral("StopCity"), leg.text("EndAirp"));
+            seg.setField(AirField::Equip, leg.text("Equip"));
+            seg.setField(AirField::StTerm, leg.text("StartTerminal"));
+            seg.setField(AirField::StopCity, leg.text("EndAirp"));
         } else if (i + 1 < n) {
-            seg.setField(QStringLiteral("StopCity"), seg.field(QStringLiteral("StopCity")) +
-                                                         QLatin1Char('/') + leg.text("EndAirp"));
+            seg.setField(AirField::StopCity,
+                         seg.field(AirField::StopCity) + QLatin1Char('/') + leg.text("EndAirp"));
         }
-        seg.setField(QStringLiteral("EndTerm"), leg.text("EndTerminal"));
-        if (seg.field(QStringLiteral("OPAirV")).isEmpty())
-            seg.setField(QStringLiteral("OPAirV"), leg.text("OpAirV"));
+        seg.setField(AirField::EndTerm, leg.text("EndTerminal"));
+        if (seg.field(AirField::OPAirV).isEmpty())
+            seg.setField(AirField::OPAirV, leg.text("OpAirV"));
         total += ToIntOrZero(leg.text("JrnyTm"));
         if (i + 1 < n) {
             const QDateTime arrival = LegMoment(leg, "EndDt", "EndTm");
@@ -97,20 +97,21 @@ void PnrImporter::FetchSegmentDetails(const QString& segNum) {
             total += std::abs(arrival.secsTo(departure)) / 60;
         }
         if (total > 0)
-            seg.setField(QStringLiteral("JrnyTm"), JourneyTime(int(total)));
+            seg.setField(AirField::JrnyTm, JourneyTime(int(total)));
     }
     seg.post();
 }
 
 void PnrImporter::FetchFlightService() {
-    WorkTable& seg = m_ctx.tables.tbAirInfo;
+    AirTable& seg = m_ctx.tables.tbAirInfo;
     const QString request =
         QStringLiteral("<FlightService_6_0><InFltServiceMods><InFltServiceReq><AirV>") +
-        Field(seg, "AirV") + QStringLiteral("</AirV><FltNum>") + Field(seg, "FltNum") +
-        QStringLiteral("</FltNum><OpSuf/><StartDt>") + Field(seg, "Dt") +
-        QStringLiteral("</StartDt><StartCity>") + Field(seg, "StartAirp") +
-        QStringLiteral("</StartCity><EndCity>") + Field(seg, "EndAirp") +
-        QStringLiteral("</EndCity><BIC>") + Field(seg, "BIC") +
+        Field(seg, AirField::AirV) + QStringLiteral("</AirV><FltNum>") +
+        Field(seg, AirField::FltNum) + QStringLiteral("</FltNum><OpSuf/><StartDt>") +
+        Field(seg, AirField::Dt) + QStringLiteral("</StartDt><StartCity>") +
+        Field(seg, AirField::StartAirp) + QStringLiteral("</StartCity><EndCity>") +
+        Field(seg, AirField::EndAirp) + QStringLiteral("</EndCity><BIC>") +
+        Field(seg, AirField::BIC) +
         QStringLiteral("</BIC><CodeShareInd>N</CodeShareInd></InFltServiceReq>"
                        "</InFltServiceMods></FlightService_6_0>");
     const XmlReply doc(m_ctx.host.SendStructuredQuery(request));
@@ -120,32 +121,31 @@ void PnrImporter::FetchFlightService() {
     seg.edit();
     const int legCount = ToIntOrZero(ChildText(service, "FltData/NumLegs"));
     if (legCount > 1)
-        seg.setField(QStringLiteral("NumLegs"), QString::number(legCount - 1));
+        seg.setField(AirField::NumLegs, QString::number(legCount - 1));
     const auto legs = Descendants(service, "InFltLegData");
     const size_t n = legs.size();
     int total = 0;
-    QString meals = seg.field(QStringLiteral("Meal"));
+    QString meals = seg.field(AirField::Meal);
     for (size_t i = 0; i < n; ++i) {
         const RecordFields leg(legs[i]);
         if (i == 0) {
-            seg.setField(QStringLiteral("Equip"), leg.text("Equip"));
-            seg.setField(QStringLiteral("StTerm"), leg.text("StTerm"));
-            seg.setField(QStringLiteral("StopCity"), leg.text("EndCity"));
+            seg.setField(AirField::Equip, leg.text("Equip"));
+            seg.setField(AirField::StTerm, leg.text("StTerm"));
+            seg.setField(AirField::StopCity, leg.text("EndCity"));
         } else if (i + 1 < n) {
-            seg.setField(QStringLiteral("StopCity"), seg.field(QStringLiteral("StopCity")) +
-                                                         QLatin1Char('/') + leg.text("EndCity"));
+            seg.setField(AirField::StopCity,
+                         seg.field(AirField::StopCity) + QLatin1Char('/') + leg.text("EndCity"));
         }
-        seg.setField(QStringLiteral("EndTerm"), leg.text("EndTerm"));
+        seg.setField(AirField::EndTerm, leg.text("EndTerm"));
         meals += leg.text("Meals");
-        seg.setField(QStringLiteral("Meal"), meals);
+        seg.setField(AirField::Meal, meals);
         const QString hhmm = QString(QStringLiteral("0000") + leg.text("JrnyTm")).right(4);
         total += ToIntOrZero(hhmm.left(2)) * 60 + ToIntOrZero(hhmm.right(2));
     }
     if (total > 0)
-        seg.setField(QStringLiteral("JrnyTm"), JourneyTime(total));
+        seg.setField(AirField::JrnyTm, JourneyTime(total));
     if (legCount > 1)
-        seg.setField(QStringLiteral("JrnyTm"),
-                     seg.field(QStringLiteral("JrnyTm")) + QStringLiteral("(*)"));
+        seg.setField(AirField::JrnyTm, seg.field(AirField::JrnyTm) + QStringLiteral("(*)"));
     seg.post();
 }
 
@@ -159,16 +159,16 @@ void PnrImporter::FetchHotelDescription(const QString& property, const QString& 
     const pugi::xml_node q = doc.path("HotelDescription_5_0/HotelDescHeader/PropGenericQual");
     if (!q)
         return;
-    WorkTable& hotel = m_ctx.tables.tbHotelInfo;
-    hotel.setField(QStringLiteral("Phone"), GetNodeText(q, "Phone"));
-    hotel.setField(QStringLiteral("FaxNum"), GetNodeText(q, "FaxNum"));
+    HotelTable& hotel = m_ctx.tables.tbHotelInfo;
+    hotel.setField(HotelField::Phone, GetNodeText(q, "Phone"));
+    hotel.setField(HotelField::FaxNum, GetNodeText(q, "FaxNum"));
     const pugi::xml_node lines = ChildPath(q, "AddrLineAry");
     if (!lines)
         return;
     QString address;
     for (const pugi::xml_node& line : Descendants(lines, "AddrLine"))
         address += NodeText(line).replace(QLatin1Char('@'), QLatin1Char(' '));
-    hotel.setField(QStringLiteral("Address"), address);
+    hotel.setField(HotelField::Address, address);
 }
 
 void PnrImporter::FetchCarLocation(const QString& carCompany, const QString& locationCategory,
@@ -187,9 +187,9 @@ void PnrImporter::FetchCarLocation(const QString& carCompany, const QString& loc
     const pugi::xml_node q = doc.path("CarDescription_5_0/CarDesc/DataQual/CityLocnQual");
     if (!q)
         return;
-    WorkTable& car = m_ctx.tables.tbCarInfo;
-    car.setField(QStringLiteral("Phone"), GetNodeText(q, "PhoneNum"));
-    car.setField(QStringLiteral("Address"), GetNodeText(q, "LocnAddr"));
+    CarTable& car = m_ctx.tables.tbCarInfo;
+    car.setField(CarField::Phone, GetNodeText(q, "PhoneNum"));
+    car.setField(CarField::Address, GetNodeText(q, "LocnAddr"));
 }
 
 void PnrImporter::FetchItineraryRemarks() {
@@ -210,23 +210,19 @@ void PnrImporter::FetchItineraryRemarks() {
             m_ctx.state.UnassociatedRemarks += remark + QStringLiteral("\r\n");
             continue;
         }
-        struct Target {
-            WorkTable* table;
-            const char* separator;
-        };
-        for (const Target& target : {Target{&t.tbAirInfo, "<br>"}, Target{&t.tbHotelInfo, ","},
-                                     Target{&t.tbCarInfo, ","}}) {
-            WorkTable& table = *target.table;
-            if (!table.locate(QStringLiteral("SegNum"), segment))
-                continue;
-            const QString current = table.field(QStringLiteral("Rmk"));
+        // Air, hotel and car rows have a segment number and a remark of the same names.
+        auto addRemark = [&](auto& table, QLatin1StringView separator) {
+            using Field = typename std::remove_reference_t<decltype(table)>::FieldType;
+            if (!table.locate(Field::SegNum, segment))
+                return;
+            const QString current = table.field(Field::Rmk);
             table.edit();
-            table.setField(QStringLiteral("Rmk"),
-                           current.isEmpty()
-                               ? remark
-                               : current + QString::fromLatin1(target.separator) + remark);
+            table.setField(Field::Rmk, current.isEmpty() ? remark : current + separator + remark);
             table.post();
-        }
+        };
+        addRemark(t.tbAirInfo, QLatin1StringView("<br>"));
+        addRemark(t.tbHotelInfo, QLatin1StringView(","));
+        addRemark(t.tbCarInfo, QLatin1StringView(","));
     }
 }
 

@@ -59,7 +59,7 @@ pugi::xml_node NextElementOf(const pugi::xml_node& node) {
 }
 
 // Fills the three tax texts of a ticket from a GenQuoteDetails element.
-void ReadTaxes(const pugi::xml_node& quote, WorkTable& ticket) {
+void ReadTaxes(const pugi::xml_node& quote, TicketTable& ticket) {
     QString l1, l3, line;
     int i = 0;
     for (const pugi::xml_node& tax : Descendants(ChildPath(quote, "TaxDataAry"), "TaxData")) {
@@ -74,9 +74,9 @@ void ReadTaxes(const pugi::xml_node& quote, WorkTable& ticket) {
         line += QChar(0x3000) + item;
         ++i;
     }
-    ticket.setField(QStringLiteral("TaxDataL1"), l1.mid(4));
-    ticket.setField(QStringLiteral("TaxDataL3"), l3.mid(4));
-    ticket.setField(QStringLiteral("TaxData"), line.mid(1));
+    ticket.setField(TicketField::TaxDataL1, l1.mid(4));
+    ticket.setField(TicketField::TaxDataL3, l3.mid(4));
+    ticket.setField(TicketField::TaxData, line.mid(1));
 }
 
 QStringList DisplayLines(HostSession& host, const QString& entry) {
@@ -95,7 +95,7 @@ bool AppendTicket(WorkTables& t, const pugi::xml_node& child, bool groupFlag,
         return false;
     const RecordFields fields(child);
     auto text = [&fields](const char* name) { return fields.text(name); };
-    WorkTable& ticket = t.tbTicketInfo;
+    TicketTable& ticket = t.tbTicketInfo;
     ticket.append();
     ticket.setList(catalogue);
     bool ok = false;
@@ -105,21 +105,21 @@ bool AppendTicket(WorkTables& t, const pugi::xml_node& child, bool groupFlag,
     if (groupFlag)
         --p;
     const QString idx = QString::number(p);
-    ticket.setField(QStringLiteral("PsgrIdx"), idx);
-    const bool known = t.tbPassenger.locate(QStringLiteral("PsgrIdx"), idx);
-    ticket.setField(QStringLiteral("Name"),
-                    known ? t.tbPassenger.field(QStringLiteral("Name")) : text("Name"));
-    for (const char* field : {"AirV", "Currency", "Fare", "VndIssueDt"})
-        ticket.setField(QLatin1StringView(field), text(field));
-    const QString number = ticket.field(QStringLiteral("AirV")) + text("FirstTkNum");
+    ticket.setField(TicketField::PsgrIdx, idx);
+    const bool known = t.tbPassenger.locate(PassengerField::PsgrIdx, idx);
+    ticket.setField(TicketField::Name,
+                    known ? t.tbPassenger.field(PassengerField::Name) : text("Name"));
+    CopySameNamed(
+        ticket, fields,
+        {TicketField::AirV, TicketField::Currency, TicketField::Fare, TicketField::VndIssueDt});
+    const QString number = ticket.field(TicketField::AirV) + text("FirstTkNum");
     const QString last = text("LastTkNum");
-    ticket.setField(QStringLiteral("TkNum"),
-                    last.isEmpty() ? number : number + QLatin1Char('-') + last);
+    ticket.setField(TicketField::TkNum, last.isEmpty() ? number : number + QLatin1Char('-') + last);
     ticket.post();
     if (known) {
-        const QString tkNo = t.tbPassenger.field(QStringLiteral("TkNo"));
+        const QString tkNo = t.tbPassenger.field(PassengerField::TkNo);
         t.tbPassenger.edit();
-        t.tbPassenger.setField(QStringLiteral("TkNo"),
+        t.tbPassenger.setField(PassengerField::TkNo,
                                tkNo.isEmpty() ? number : tkNo + QLatin1Char(',') + number);
         t.tbPassenger.post();
     }
@@ -132,61 +132,64 @@ void AppendCoupon(WorkTables& t, const pugi::xml_node& child, bool haveTicket,
                   const PlaceholderList& catalogue) {
     const RecordFields fields(child);
     auto text = [&fields](const char* name) { return fields.text(name); };
-    const WorkTable& ticket = t.tbTicketInfo;
-    WorkTable& coupon = t.tbTicketSeg;
+    const TicketTable& ticket = t.tbTicketInfo;
+    CouponTable& coupon = t.tbTicketSeg;
     const QString tkNum =
-        haveTicket ? ticket.value(ticket.rowCount() - 1, QStringLiteral("TkNum")) : QString();
+        haveTicket ? ticket.value(ticket.rowCount() - 1, TicketField::TkNum) : QString();
     coupon.append();
     coupon.setList(catalogue);
-    coupon.setField(QStringLiteral("TkNum"), tkNum);
-    for (const char* field : {"AirV", "FltNum", "BIC", "Dt", "StartAirp", "EndAirp"})
-        coupon.setField(QLatin1StringView(field), text(field));
-    coupon.setField(QStringLiteral("StartTm"), HostTime(text("StartTm")));
-    for (const char* field : {"Status", "FIC", "CouponNum", "CouponStatus", "AllowCnt", "AllowInd",
-                              "NotValidBeforeDt", "NotValidAfterDt"})
-        coupon.setField(QLatin1StringView(field), text(field));
+    coupon.setField(CouponField::TkNum, tkNum);
+    CopySameNamed(coupon, fields,
+                  {CouponField::AirV, CouponField::FltNum, CouponField::BIC, CouponField::Dt,
+                   CouponField::StartAirp, CouponField::EndAirp});
+    coupon.setField(CouponField::StartTm, HostTime(text("StartTm")));
+    CopySameNamed(coupon, fields,
+                  {CouponField::Status, CouponField::FIC, CouponField::CouponNum,
+                   CouponField::CouponStatus, CouponField::AllowCnt, CouponField::AllowInd,
+                   CouponField::NotValidBeforeDt, CouponField::NotValidAfterDt});
     coupon.post();
 }
 
 // Fills the last ticket from an element of its details: fare construction, fare and
 // taxes, endorsements, the three forms of payment, tour code, exchanged tickets.
-void ReadTicketDetail(WorkTable& ticket, const pugi::xml_node& child) {
+void ReadTicketDetail(TicketTable& ticket, const pugi::xml_node& child) {
     const RecordFields fields(child);
     auto text = [&fields](const char* name) { return fields.text(name); };
     ticket.setCurrentRow(ticket.rowCount() - 1);
     ticket.edit();
     if (HasName(child, "FareConstruction")) {
-        ticket.setField(QStringLiteral("FareText"), text("FareConstructText"));
+        ticket.setField(TicketField::FareText, text("FareConstructText"));
     } else if (HasName(child, "GenQuoteDetails")) {
-        for (const char* field : {"BaseFareCurrency", "BaseFareAmt", "EquivCurrency", "EquivAmt",
-                                  "TotCurrency", "TotAmt"})
-            ticket.setField(QLatin1StringView(field), text(field));
+        CopySameNamed(ticket, fields,
+                      {TicketField::BaseFareCurrency, TicketField::BaseFareAmt,
+                       TicketField::EquivCurrency, TicketField::EquivAmt, TicketField::TotCurrency,
+                       TicketField::TotAmt});
         ReadTaxes(child, ticket);
     } else if (HasName(child, "EndorsementBox")) {
-        for (const char* field : {"Endors1", "Endors2", "Endors3"})
-            ticket.setField(QLatin1StringView(field), text(field));
+        CopySameNamed(ticket, fields,
+                      {TicketField::Endors1, TicketField::Endors2, TicketField::Endors3});
     } else if (HasName(child, "CheckFOP")) {
-        ticket.setField(QStringLiteral("FOPC1"), PaymentLabel("CheckFOP", text("ID")));
-        ticket.setField(QStringLiteral("FOP1"), text("Amt"));
+        ticket.setField(TicketField::FOPC1, PaymentLabel("CheckFOP", text("ID")));
+        ticket.setField(TicketField::FOP1, text("Amt"));
     } else if (HasName(child, "OtherFOP")) {
         QStringList parts{PaymentLabel("OtherFOP", text("FOPID"))};
         const auto dates = Descendants(ChildPath(child, "AddlDataIDAry"), "AddlDataID");
         QStringList dateTexts;
         for (const pugi::xml_node& d : dates)
             dateTexts.append(GetNodeText(d, "Dt"));
-        ticket.setField(QStringLiteral("FOPC2"),
+        ticket.setField(TicketField::FOPC2,
                         parts.first() + QLatin1Char('/') + dateTexts.join(QLatin1Char('/')));
-        ticket.setField(QStringLiteral("FOP2"), text("Amt"));
+        ticket.setField(TicketField::FOP2, text("Amt"));
     } else if (HasName(child, "CreditCardFOP")) {
-        ticket.setField(QStringLiteral("FOPC3"), PaymentLabel("CreditCardFOP", text("ID")));
-        ticket.setField(QStringLiteral("FOP3"), text("Amt"));
+        ticket.setField(TicketField::FOPC3, PaymentLabel("CreditCardFOP", text("ID")));
+        ticket.setField(TicketField::FOP3, text("Amt"));
     } else if (HasName(child, "TourCode")) {
-        ticket.setField(QStringLiteral("TourCode"), text("Rules"));
+        ticket.setField(TicketField::TourCode, text("Rules"));
     } else if (HasName(child, "ExchangeTicket")) {
         const QString original = text("OriginalTkNum").trimmed();
         if (!original.isEmpty()) {
-            const QString current = ticket.field(QStringLiteral("OriginalTkNum"));
-            ticket.setField(QStringLiteral("OriginalTkNum"),
+            const QString current = ticket.field(TicketField::OriginalTkNum);
+            ticket.setField(TicketField::OriginalTkNum,
                             current.isEmpty() ? original : current + QLatin1Char(',') + original);
         }
     }

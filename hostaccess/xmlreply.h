@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <initializer_list>
 #include <vector>
 
 namespace trov {
@@ -98,6 +99,15 @@ private:
     mutable bool m_indexed = false;
     mutable QVarLengthArray<Element, 48> m_elements; // every element below, in document order
 };
+
+// Copies into the current row of a working table the record's elements that carry the
+// fields' own names.
+template <typename WorkingTable>
+void CopySameNamed(WorkingTable& table, const RecordFields& record,
+                   std::initializer_list<typename WorkingTable::FieldType> fields) {
+    for (const auto field : fields)
+        table.setField(field, record.text(WorkingTable::spellingOf(field)));
+}
 
 // Writes the XML special characters of a value as character entities.
 QString XmlEscape(const QString& value);
