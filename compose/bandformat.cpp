@@ -88,12 +88,8 @@ QString HtmlEscapedKeepingBreaks(const QString& remarks) {
 
 int FindRow(const WorkTable& table, const QStringList& fields, const QStringList& values) {
     QList<int> columns;
-    for (const QString& f : fields) {
-        const int c = table.fieldIndex(f);
-        if (c < 0)
-            return -1;
-        columns.append(c);
-    }
+    for (const QString& f : fields)
+        columns.append(table.requireField(f));
     for (int row = 0; row < table.rowCount(); ++row) {
         bool equal = true;
         for (qsizetype i = 0; i < columns.size() && equal; ++i)

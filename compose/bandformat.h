@@ -1,6 +1,7 @@
 #pragma once
 
 #include "booking/compositionstate.h"
+#include "booking/worktables.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,7 +9,6 @@
 namespace trov {
 
 class Da;
-class WorkTable;
 
 // Value shapes shared by the flight, hotel, car and ticket band builders.
 
@@ -59,6 +59,27 @@ QString HtmlEscapedKeepingBreaks(const QString& remarks);
 
 // The first row of a working table whose fields equal the values (exact text), or -1.
 // Unlike WorkTable::locate this leaves the table's current row alone.
+template <typename Field>
+int FindRow(const Table<Field>& table, std::initializer_list<Field> fields,
+            std::initializer_list<QString> values) {
+    for (int row = 0; row < table.rowCount(); ++row) {
+        bool equal = true;
+        auto value = values.begin();
+        for (auto field = fields.begin(); field != fields.end() && equal; ++field, ++value)
+            equal = table.value(row, *field) == *value;
+        if (equal)
+            return row;
+    }
+    return -1;
+}
+template <typename Field> int FindRow(const Table<Field>& table, Field field, const QString& value) {
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (table.value(row, field) == value)
+            return row;
+    return -1;
+}
+// The same by field names, for what works on any table; throws trov::Error for a name
+// the table does not have.
 int FindRow(const WorkTable& table, const QStringList& fields, const QStringList& values);
 int FindRow(const WorkTable& table, const QString& field, const QString& value);
 

@@ -3,8 +3,10 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
+#include "rowmemo.h"
 
 namespace trov {
 namespace {
@@ -61,12 +63,14 @@ void SetDateShapes(PlaceholderList& list, const Da& da, const QString& date,
 
 // The memo list of one air segment, built step by step. Every step sets its names in a
 // fixed order: a name new to the catalogue is appended where it is first set.
-class SegmentMemo {
+class SegmentMemo : public RowMemo<AirField> {
 public:
     SegmentMemo(const Da& da, const WorkTables& tables, const CompositionState& state, int row)
-        : m_da(da), m_tables(tables), m_state(state), m_row(row), m_list(state.FlightCatalogue),
-          m_segNum(field("SegNum")), m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")),
-          m_startAirp(field("StartAirp")), m_endAirp(field("EndAirp")) {}
+        : RowMemo(tables.tbAirInfo, row, state.FlightCatalogue), m_da(da), m_tables(tables),
+          m_state(state), m_arrival(ArrivalOf(tables.tbAirInfo, row)),
+          m_segNum(field(AirField::SegNum)), m_airV(field(AirField::AirV)),
+          m_bic(field(AirField::BIC)), m_dt(field(AirField::Dt)),
+          m_startAirp(field(AirField::StartAirp)), m_endAirp(field(AirField::EndAirp)) {}
 
     PlaceholderList build(QStringList& contactLines) {
         setDates();
@@ -78,34 +82,25 @@ public:
         setMeals();
         setJourney();
         setServiceRequests();
-        return std::move(m_list);
+        return take();
     }
 
 private:
-    QString field(const char* name) const {
-        return m_tables.tbAirInfo.value(m_row, QLatin1StringView(name));
-    }
-    // A field as HTML text, for the values that show the host's text itself.
-    QString text(const char* name) const { return HtmlEscaped(field(name)); }
-    void set(const char* name, const QString& value) {
-        SetPlaceholder(m_list, QLatin1StringView(name), value);
-    }
     QString passengerName(const QString& idx) const {
-        const WorkTable& passengers = m_tables.tbPassenger;
-        const int p = FindRow(passengers, QStringLiteral("PsgrIdx"), idx);
-        return p < 0 ? QString() : HtmlEscaped(passengers.value(p, QStringLiteral("Name")));
+        const PassengerTable& passengers = m_tables.tbPassenger;
+        const int p = FindRow(passengers, PassengerField::PsgrIdx, idx);
+        return p < 0 ? QString() : HtmlEscaped(passengers.value(p, PassengerField::Name));
     }
 
     // Departure and arrival dates.
     void setDates() {
         if (!m_dt.isEmpty())
-            SetDateShapes(m_list, m_da, m_dt,
+            SetDateShapes(list(), m_da, m_dt,
                           {QStringLiteral("@DATERPT_C"), QStringLiteral("@DATERPT_E"),
                            QStringLiteral("@DTE-MM_E"), QStringLiteral("@DTE-MM_C"),
                            QStringLiteral("@DTE-MM"), QStringLiteral("@DTE-DD")});
-        const QString et = field("Et");
-        if (!et.isEmpty())
-            SetDateShapes(m_list, m_da, et,
+        if (!m_arrival.date.isEmpty())
+            SetDateShapes(list(), m_da, m_arrival.date,
                           {QStringLiteral("@DATEARR_C"), QStringLiteral("@DATEARR_E"),
                            QStringLiteral("@CDT-MM_E"), QStringLiteral("@CDT-MM_C"),
                            QStringLiteral("@CDT-MM"), QStringLiteral("@CDT-DD")});
@@ -134,14 +129,14 @@ private:
 
     // Flight number, terminals, class and aircraft.
     void setFlight() {
-        set("@ALFLT4", HtmlEscaped(m_airV + field("FltNum")));
-        set("@ALFLT", HtmlEscaped(m_airV + field("FltNum")));
-        set("@AIRST_C", ChineseTerminal(field("StTerm")));
-        set("@AIRST", text("StTerm"));
-        set("@AIRDT_C", ChineseTerminal(field("EndTerm")));
-        set("@AIRDT", text("EndTerm"));
+        set("@ALFLT4", HtmlEscaped(m_airV + field(AirField::FltNum)));
+        set("@ALFLT", HtmlEscaped(m_airV + field(AirField::FltNum)));
+        set("@AIRST_C", ChineseTerminal(field(AirField::StTerm)));
+        set("@AIRST", text(AirField::StTerm));
+        set("@AIRDT_C", ChineseTerminal(field(AirField::EndTerm)));
+        set("@AIRDT", text(AirField::EndTerm));
         set("@CLS", HtmlEscaped(m_bic));
-        const QString equip = field("Equip");
+        const QString equip = field(AirField::Equip);
         if (const RefRow aircraft = m_da.aircraft(equip)) {
             set("@ACTYPE_E", aircraft.text(QStringLiteral("ename")));
             set("@ACTYPE_C", aircraft.text(QStringLiteral("cname")));
@@ -158,31 +153,31 @@ private:
         set("@ORIGIN_C", origin.nameC);
         set("@OCN_E", origin.city);
         set("@OCN_C", origin.cityC);
-        set("@DEPT", SegmentTime(field("StartTm"), !m_dt.isEmpty()));
+        set("@DEPT", SegmentTime(field(AirField::StartTm), !m_dt.isEmpty()));
         const Place destination = LookupPlace(m_da, m_endAirp);
         set("@DEST_E", destination.name);
         set("@DEST_C", destination.nameC);
         set("@DCN_E", destination.city);
         set("@DCN_C", destination.cityC);
-        set("@ARR", SegmentTime(field("EndTm"), !m_dt.isEmpty()));
+        set("@ARR", SegmentTime(field(AirField::EndTm), !m_dt.isEmpty()));
     }
 
     // Status, stops, day change, the short date, airport codes, line number, weekdays.
     void setSchedule() {
         const Da& da = m_da;
-        if (const RefRow status = da.seatStatus(field("Status"))) {
+        if (const RefRow status = da.seatStatus(field(AirField::Status))) {
             set("@STATUS_E", status.text(QStringLiteral("edes")));
             set("@STATUS_C", status.text(QStringLiteral("cdes")));
         }
-        const QString legs = field("NumLegs");
+        const QString legs = field(AirField::NumLegs);
         if (legs.toInt() != 0) {
             set("@STOPS", HtmlEscaped(legs));
-            set("@STOPCITY_E", text("StopCity"));
-            set("@STOPCITY_C", ChineseStopCities(da, field("StopCity")));
+            set("@STOPCITY_E", text(AirField::StopCity));
+            set("@STOPCITY_C", ChineseStopCities(da, field(AirField::StopCity)));
         } else {
             set("@STOPS", SystemWord(da, QStringLiteral("NONSTOP"), true));
         }
-        if (const RefRow dayChange = da.dayChange(field("DayChg"))) {
+        if (const RefRow dayChange = da.dayChange(m_arrival.dayChangeCode)) {
             set("@IND_C", dayChange.text(QStringLiteral("cname")));
             set("@IND_E", dayChange.text(QStringLiteral("ename")));
         }
@@ -190,35 +185,33 @@ private:
         set("@EDTE", departure.mm + QLatin1Char('/') + departure.dd);
         set("@OC", HtmlEscaped(m_startAirp));
         set("@DC", HtmlEscaped(m_endAirp));
-        set("@N", QStringLiteral("%1").arg(m_row + 1, 2, 10, QLatin1Char('0')));
-        const QString startWeek = field("StartWeek");
+        set("@N", QStringLiteral("%1").arg(row() + 1, 2, 10, QLatin1Char('0')));
+        const QString startWeek = field(AirField::StartWeek);
         if (!startWeek.isEmpty()) {
             set("@W_E", WeekdayAbbrev(startWeek.toInt()));
             set("@W_C", WeekdayChinese(startWeek.toInt()));
         }
-        const QString endWeek = field("EndWeek");
-        if (!endWeek.isEmpty()) {
-            set("@AW_E", WeekdayAbbrev(endWeek.toInt()));
-            set("@AW_C", WeekdayChinese(endWeek.toInt()));
+        if (!m_arrival.weekday.isEmpty()) {
+            set("@AW_E", WeekdayAbbrev(m_arrival.weekday.toInt()));
+            set("@AW_C", WeekdayChinese(m_arrival.weekday.toInt()));
         }
     }
 
     // Seats of every passenger on the segment.
     void setSeats() {
         QString seatsE, seatsC;
-        const WorkTable& seat = m_tables.tbSeatInfo;
+        const SeatTable& seat = m_tables.tbSeatInfo;
         for (int i = 0; i < seat.rowCount(); ++i) {
-            if (seat.value(i, QStringLiteral("FltSegNum")) != m_segNum)
+            if (seat.value(i, SeatField::FltSegNum) != m_segNum)
                 continue;
-            const QString status = seat.value(i, QStringLiteral("Status"));
+            const QString status = seat.value(i, SeatField::Status);
             QString e = HtmlEscaped(status);
             QString c = e;
             if (const RefRow description = m_da.seatDescription(status)) {
                 e = description.text(QStringLiteral("edes"));
                 c = description.text(QStringLiteral("cdes"));
             }
-            const QString locn =
-                QLatin1Char(',') + HtmlEscaped(seat.value(i, QStringLiteral("Locn")));
+            const QString locn = QLatin1Char(',') + HtmlEscaped(seat.value(i, SeatField::Locn));
             seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
             seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
         }
@@ -231,20 +224,19 @@ private:
     void setMeals() {
         QString mealsE = QStringLiteral("<table border=0>");
         QString mealsC = mealsE;
-        const WorkTable& meal = m_tables.tbMealInfo;
+        const MealTable& meal = m_tables.tbMealInfo;
         for (int i = 0; i < meal.rowCount(); ++i) {
-            if (meal.value(i, QStringLiteral("SegNum")) != m_segNum)
+            if (meal.value(i, MealField::SegNum) != m_segNum)
                 continue;
             QString e, c;
-            if (const RefRow request = m_da.meal(meal.value(i, QStringLiteral("Code")))) {
+            if (const RefRow request = m_da.meal(meal.value(i, MealField::Code))) {
                 e = request.text(QStringLiteral("ename"));
                 c = request.text(QStringLiteral("cname"));
             }
             const QString head = QStringLiteral("<tr><td>") +
-                                 passengerName(meal.value(i, QStringLiteral("PsgrIdx"))) +
+                                 passengerName(meal.value(i, MealField::PsgrIdx)) +
                                  QStringLiteral("</td><td>");
-            const QString tail = QLatin1Char(' ') +
-                                 HtmlEscaped(meal.value(i, QStringLiteral("Des"))) +
+            const QString tail = QLatin1Char(' ') + HtmlEscaped(meal.value(i, MealField::Des)) +
                                  QStringLiteral("</td></tr>");
             mealsE += head + e + tail;
             mealsC += head + c + tail;
@@ -253,7 +245,7 @@ private:
         set("@MEAL_C", mealsC + QStringLiteral("</table>"));
 
         QString serviceE, serviceC;
-        for (QChar letter : field("Meal").trimmed())
+        for (QChar letter : field(AirField::Meal).trimmed())
             if (const RefRow service = m_da.meal(QString(letter))) {
                 serviceE += QLatin1Char(',') + service.text(QStringLiteral("ename"));
                 serviceC += QLatin1Char(',') + service.text(QStringLiteral("cname"));
@@ -266,12 +258,12 @@ private:
     void setJourney() {
         const Da& da = m_da;
         // An open segment has no flight to time.
-        const QString flown = m_dt.isEmpty() ? QString() : field("JrnyTm");
+        const QString flown = m_dt.isEmpty() ? QString() : field(AirField::JrnyTm);
         const DatePartWords& words = m_state.words;
         set("@FLYTIME_E", FlyingTime(flown, words.hourE, words.minuteE));
         set("@FLYTIME_C", FlyingTime(flown, words.hourC, words.minuteC));
-        set("@ARI", HtmlEscapedKeepingBreaks(field("Rmk")));
-        const QString operating = field("OPAirV");
+        set("@ARI", HtmlEscapedKeepingBreaks(field(AirField::Rmk)));
+        const QString operating = field(AirField::OPAirV);
         if (!operating.isEmpty()) {
             const QString prefixE = SystemWord(da, QStringLiteral("OPAirV"), true);
             const QString prefixC = SystemWord(da, QStringLiteral("OPAirV"), false);
@@ -286,26 +278,25 @@ private:
                 set("@OPAirV_C", prefixC + QLatin1Char(' ') + HtmlEscaped(operating));
             }
         }
-        set("@OD", text("MarriageNum"));
+        set("@OD", text(AirField::MarriageNum));
     }
 
     // Service requests of every passenger on the segment, any status, as a table.
     void setServiceRequests() {
         QString ssrE = QStringLiteral("<table border=0>");
         QString ssrC = ssrE;
-        const WorkTable& ssr = m_tables.tbSSRInfo;
+        const SsrTable& ssr = m_tables.tbSSRInfo;
         for (int i = 0; i < ssr.rowCount(); ++i) {
-            if (ssr.value(i, QStringLiteral("SegNum")) != m_segNum)
+            if (ssr.value(i, SsrField::SegNum) != m_segNum)
                 continue;
             QString e, c;
-            if (const RefRow request = m_da.ssr(ssr.value(i, QStringLiteral("Code")))) {
+            if (const RefRow request = m_da.ssr(ssr.value(i, SsrField::Code))) {
                 e = request.text(QStringLiteral("ename"));
                 c = request.text(QStringLiteral("cname"));
             }
-            const QString des = HtmlEscaped(ssr.value(i, QStringLiteral("Des")));
+            const QString des = HtmlEscaped(ssr.value(i, SsrField::Des));
             const QString tail = (des.isEmpty() ? QString() : QString(QLatin1Char('*') + des)) +
-                                 QLatin1Char('-') +
-                                 passengerName(ssr.value(i, QStringLiteral("PsgrIdx"))) +
+                                 QLatin1Char('-') + passengerName(ssr.value(i, SsrField::PsgrIdx)) +
                                  QStringLiteral("</td></tr>");
             ssrE += QStringLiteral("<tr><td>") + e + tail;
             ssrC += QStringLiteral("<tr><td>") + c + tail;
@@ -317,8 +308,7 @@ private:
     const Da& m_da;
     const WorkTables& m_tables;
     const CompositionState& m_state;
-    const int m_row;
-    PlaceholderList m_list;
+    const SegmentArrival m_arrival;
     const QString m_segNum, m_airV, m_bic, m_dt, m_startAirp, m_endAirp;
 };
 
@@ -370,12 +360,12 @@ void SetAirlineNames(const Da& da, const QStringList& airlines, PlaceholderList&
 
 void ItineraryBuilders::BuildFlightMemos() {
     CompositionState& s = m_ctx.state;
-    WorkTable& air = m_ctx.tables.tbAirInfo;
+    AirTable& air = m_ctx.tables.tbAirInfo;
     s.FlightCatalogue.prepareLookups();
     QStringList contactLines; // in order of first appearance
     QStringList airlines;     // airline codes, in order of first appearance
     for (int r = 0; r < air.rowCount(); ++r) {
-        const QString airline = air.value(r, QStringLiteral("AirV"));
+        const QString airline = air.value(r, AirField::AirV);
         PlaceholderList list = SegmentMemo(m_ctx.da, m_ctx.tables, s, r).build(contactLines);
         if (!airlines.contains(airline))
             airlines.append(airline);

@@ -4,6 +4,7 @@
 #include "bandformat.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
+#include "rowmemo.h"
 
 namespace trov {
 namespace {
@@ -51,24 +52,15 @@ QString CarTypeWords(const Da& da, const QString& type, bool english) {
     return words.mid(1);
 }
 
-} // namespace
+// The memo list of one hotel row.
+class HotelMemo : public RowMemo<HotelField> {
+public:
+    HotelMemo(const Da& da, const CompositionState& state, const HotelTable& hotels, int row)
+        : RowMemo(hotels, row, state.HotelCatalogue), m_da(da), m_state(state) {}
 
-void ItineraryBuilders::BuildHotelMemos() {
-    const Da& da = m_ctx.da;
-    const CompositionState& s = m_ctx.state;
-    WorkTable& hotel = m_ctx.tables.tbHotelInfo;
-    const PlaceholderList& catalogue = s.HotelCatalogue;
-    for (int r = 0; r < hotel.rowCount(); ++r) {
-        auto field = [&hotel, r](const char* name) {
-            return hotel.value(r, QLatin1StringView(name));
-        };
-        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-        PlaceholderList list = catalogue;
-        auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QLatin1StringView(name), value);
-        };
-        const DateShapes in = ShapesOf(field("StartDt"), s);
-        const DateShapes out = ShapesOf(field("EndDt"), s);
+    PlaceholderList build() {
+        const DateShapes in = ShapesOf(field(HotelField::StartDt), m_state);
+        const DateShapes out = ShapesOf(field(HotelField::EndDt), m_state);
 
         set("@A-DTE", in.monthDay);
         set("@A-IN-YY", in.yy);
@@ -79,9 +71,9 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-IN", in.monthDay);
         set("@A-W_E", in.weekdayE);
         set("@A-W_C", in.weekdayC);
-        set("@A-DAY", text("NumNights"));
-        set("@A-NME", text("PropName"));
-        const auto status = StatusTexts(da.hotelStatus(field("Status")));
+        set("@A-DAY", text(HotelField::NumNights));
+        set("@A-NME", text(HotelField::PropName));
+        const auto status = StatusTexts(m_da.hotelStatus(field(HotelField::Status)));
         set("@A-STT_E", status.first);
         set("@A-STT_C", status.second);
         set("@A-OUT-YY", out.yy);
@@ -90,42 +82,41 @@ void ItineraryBuilders::BuildHotelMemos() {
         set("@A-OUT-MM", out.mm);
         set("@A-OUT-DD", out.dd);
         set("@A-OUT", out.monthDay);
-        set("@A-WDA", text("Address"));
-        set("@A-FON", text("Phone"));
-        set("@A-FAX", text("FaxNum"));
-        set("@A-PRC", text("Price"));
-        set("@A-CFD", text("ConfNum"));
-        set("@A-ARI", text("Rmk"));
-        if (const RefRow city = da.city(field("Pt"))) {
+        set("@A-WDA", text(HotelField::Address));
+        set("@A-FON", text(HotelField::Phone));
+        set("@A-FAX", text(HotelField::FaxNum));
+        set("@A-PRC", text(HotelField::Price));
+        set("@A-CFD", text(HotelField::ConfNum));
+        set("@A-ARI", text(HotelField::Rmk));
+        if (const RefRow city = m_da.city(field(HotelField::Pt))) {
             set("@A-CTY_E", city.text(QStringLiteral("cityname_e")));
             set("@A-CTY_C", city.text(QStringLiteral("cityname_c")));
         }
-        const QString roomType = field("RoomType");
-        if (const RefRow room = da.roomType(roomType)) {
+        const QString roomType = field(HotelField::RoomType);
+        if (const RefRow room = m_da.roomType(roomType)) {
             set("@A-TYPE_E", room.text(QStringLiteral("edes")));
             set("@A-TYPE_C", room.text(QStringLiteral("cdes")));
         } else {
             set("@A-TYPE_E", HtmlEscaped(roomType));
             set("@A-TYPE_C", HtmlEscaped(roomType));
         }
-        WriteParams(hotel, r, std::move(list));
+        return take();
     }
-}
 
-void ItineraryBuilders::BuildCarMemos() {
-    const Da& da = m_ctx.da;
-    const CompositionState& s = m_ctx.state;
-    WorkTable& car = m_ctx.tables.tbCarInfo;
-    const PlaceholderList& catalogue = s.CarCatalogue;
-    for (int r = 0; r < car.rowCount(); ++r) {
-        auto field = [&car, r](const char* name) { return car.value(r, QLatin1StringView(name)); };
-        auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-        PlaceholderList list = catalogue;
-        auto set = [&list](const char* name, const QString& value) {
-            SetPlaceholder(list, QLatin1StringView(name), value);
-        };
-        const DateShapes pickUp = ShapesOf(field("StartDt"), s);
-        const DateShapes dropOff = ShapesOf(field("EndDt"), s);
+private:
+    const Da& m_da;
+    const CompositionState& m_state;
+};
+
+// The memo list of one car row.
+class CarMemo : public RowMemo<CarField> {
+public:
+    CarMemo(const Da& da, const CompositionState& state, const CarTable& cars, int row)
+        : RowMemo(cars, row, state.CarCatalogue), m_da(da), m_state(state) {}
+
+    PlaceholderList build() {
+        const DateShapes pickUp = ShapesOf(field(CarField::StartDt), m_state);
+        const DateShapes dropOff = ShapesOf(field(CarField::EndDt), m_state);
 
         set("@B-DTE", pickUp.monthDay);
         set("@B-DTE-MM_E", pickUp.monthE);
@@ -133,19 +124,20 @@ void ItineraryBuilders::BuildCarMemos() {
         set("@B-DTE-MM", pickUp.mm);
         set("@B-W_E", pickUp.weekdayE);
         set("@B-W_C", pickUp.weekdayC);
-        set("@B-DAY", text("Days"));
-        const auto status = StatusTexts(da.carStatus(field("Status")));
+        set("@B-DAY", text(CarField::Days));
+        const auto status = StatusTexts(m_da.carStatus(field(CarField::Status)));
         set("@B-STA_E", status.first);
         set("@B-STA_C", status.second);
         set("@B-CDT", dropOff.monthDay);
-        set("@B-CCT_E", CarTypeWords(da, field("CarType"), true));
-        set("@B-CCT_C", CarTypeWords(da, field("CarType"), false));
-        set("@B-PHN", HtmlEscaped(field("Phone") + QLatin1Char(' ') + field("Address")));
-        set("@B-PRC", text("Price"));
-        set("@B-CFD", text("ConfNum"));
-        set("@B-ARI", text("Rmk"));
-        const QString vendor = field("CarV");
-        if (const RefRow carVendor = da.carVendor(vendor)) {
+        set("@B-CCT_E", CarTypeWords(m_da, field(CarField::CarType), true));
+        set("@B-CCT_C", CarTypeWords(m_da, field(CarField::CarType), false));
+        set("@B-PHN",
+            HtmlEscaped(field(CarField::Phone) + QLatin1Char(' ') + field(CarField::Address)));
+        set("@B-PRC", text(CarField::Price));
+        set("@B-CFD", text(CarField::ConfNum));
+        set("@B-ARI", text(CarField::Rmk));
+        const QString vendor = field(CarField::CarV);
+        if (const RefRow carVendor = m_da.carVendor(vendor)) {
             const QString english = carVendor.text(QStringLiteral("ename"));
             const QString chinese = carVendor.text(QStringLiteral("cname"));
             set("@B-CAR_E", english);
@@ -154,8 +146,26 @@ void ItineraryBuilders::BuildCarMemos() {
             set("@B-CAR_E", HtmlEscaped(vendor));
             set("@B-CAR_C", HtmlEscaped(vendor));
         }
-        WriteParams(car, r, std::move(list));
+        return take();
     }
+
+private:
+    const Da& m_da;
+    const CompositionState& m_state;
+};
+
+} // namespace
+
+void ItineraryBuilders::BuildHotelMemos() {
+    HotelTable& hotel = m_ctx.tables.tbHotelInfo;
+    for (int r = 0; r < hotel.rowCount(); ++r)
+        WriteParams(hotel, r, HotelMemo(m_ctx.da, m_ctx.state, hotel, r).build());
+}
+
+void ItineraryBuilders::BuildCarMemos() {
+    CarTable& car = m_ctx.tables.tbCarInfo;
+    for (int r = 0; r < car.rowCount(); ++r)
+        WriteParams(car, r, CarMemo(m_ctx.da, m_ctx.state, car, r).build());
 }
 
 } // namespace trov
