@@ -183,13 +183,13 @@ private:
         QString details;
         if (!m_debug && m_state.DetailBand.isEmpty())
             return details;
-        const WorkTable& air = m_tables.tbAirInfo;
+        const AirTable& air = m_tables.tbAirInfo;
         for (int r = 0; r < air.rowCount(); ++r) {
             QString copy = m_state.DetailBand;
             ApplyPlaceholderList(copy,
                                  m_builders.BuildPageSegmentList(
                                      m_split ? nodeIndex : ItineraryBuilders::kAllPassengers,
-                                     air.value(r, QStringLiteral("SegNum"))),
+                                     air.value(r, AirField::SegNum)),
                                  m_lang);
             details += Filled(copy, air.list(r));
         }
@@ -197,13 +197,14 @@ private:
     }
 
     // A hotel or car band once per row, past stays left out unless they are shown.
-    QString composeRowBand(const WorkTable& table, const QString& band) {
+    template <typename HotelOrCar>
+    QString composeRowBand(const HotelOrCar& table, const QString& band) {
         QString out;
         if (!m_debug && band.isEmpty())
             return out;
         for (int r = 0; r < table.rowCount(); ++r) {
             if (!m_state.ShowPast &&
-                DocumentAssembly::IsPastDate(table.value(r, QStringLiteral("EndDt"))))
+                DocumentAssembly::IsPastDate(table.value(r, HotelOrCar::FieldType::EndDt)))
                 continue;
             out += Filled(band, table.list(r));
         }
@@ -214,15 +215,14 @@ private:
     // its footer part. The ticket's memo list also fills the page header and footer.
     QString composeTickets(const PageTree::Node& node, PageBands& bands) {
         const CompositionState& s = m_state;
-        const WorkTable& tickets = m_tables.tbTicketInfo;
-        const WorkTable& coupons = m_tables.tbTicketSeg;
+        const TicketTable& tickets = m_tables.tbTicketInfo;
+        const CouponTable& coupons = m_tables.tbTicketSeg;
         const TicketBandParts parts = SplitTicketBand(
             s.TicketBand, DocumentAssembly::RepeatsWholeTicketBand(s.currentTemplate));
         QString out;
         for (const PageTree::Node& ticketNode : node.children) {
-            const int row = ticketNode.checked
-                                ? FindRow(tickets, QStringLiteral("TkNum"), ticketNode.text)
-                                : -1;
+            const int row =
+                ticketNode.checked ? FindRow(tickets, TicketField::TkNum, ticketNode.text) : -1;
             if (row < 0)
                 continue;
             const PlaceholderList& memo = tickets.list(row);
@@ -236,7 +236,7 @@ private:
                 out += DebugBlock(memo);
             if (!parts.couponRow.isEmpty()) {
                 for (int c = 0; c < coupons.rowCount(); ++c)
-                    if (coupons.value(c, QStringLiteral("TkNum")) == ticketNode.text)
+                    if (coupons.value(c, CouponField::TkNum) == ticketNode.text)
                         out += Filled(parts.couponRow, coupons.list(c));
             }
             QString ticketFooter = s.TicketFooterBand + parts.afterCoupons;

@@ -91,27 +91,27 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
         locators.append(line.left(eq) + QLatin1Char('-') + line.mid(eq + 1));
     }
     set("@AIRPNRALL", HtmlEscaped(locators.join(QLatin1Char(','))));
-    set("@LASTNAME", HtmlEscaped(t.tbPassenger.value(0, QStringLiteral("LName"))));
+    set("@LASTNAME", HtmlEscaped(t.tbPassenger.value(0, PassengerField::LName)));
 
     // Passengers, one per line, ticket numbers in a column.
     const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
     const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
-    WorkTable& psgr = t.tbPassenger;
+    PassengerTable& psgr = t.tbPassenger;
     int widest = 0;
     for (int r = 0; r < psgr.rowCount(); ++r)
         widest =
-            std::max(widest, DisplayWidth(psgr.value(r, QStringLiteral("Name")) + QLatin1Char(' ') +
-                                          psgr.value(r, QStringLiteral("NameRmk"))));
+            std::max(widest, DisplayWidth(psgr.value(r, PassengerField::Name) + QLatin1Char(' ') +
+                                          psgr.value(r, PassengerField::NameRmk)));
     QString namesE, namesC;
     for (int r = 0; r < psgr.rowCount(); ++r) {
-        const QString name = psgr.value(r, QStringLiteral("Name")) + QLatin1Char(' ') +
-                             psgr.value(r, QStringLiteral("NameRmk"));
+        const QString name = psgr.value(r, PassengerField::Name) + QLatin1Char(' ') +
+                             psgr.value(r, PassengerField::NameRmk);
         // Widths are measured on the text as shown, before it is escaped.
         const QString line = QStringLiteral("<br>") + HtmlEscaped(name) +
                              QStringLiteral("&nbsp;").repeated(widest - DisplayWidth(name) + 2);
         namesE += line;
         namesC += line;
-        const QString tickets = HtmlEscaped(psgr.value(r, QStringLiteral("TkNo")));
+        const QString tickets = HtmlEscaped(psgr.value(r, PassengerField::TkNo));
         if (!tickets.isEmpty()) {
             namesE += QLatin1Char(' ') + labelE + tickets;
             namesC += QLatin1Char(' ') + labelC + tickets;
@@ -122,32 +122,31 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
 
     // Service requests, with the flight each applies to.
     QString ssrE, ssrC;
-    WorkTable& ssr = t.tbSSRInfo;
+    SsrTable& ssr = t.tbSSRInfo;
     for (int r = 0; r < ssr.rowCount(); ++r) {
-        const QString name =
-            psgr.locate(QStringLiteral("PsgrIdx"), ssr.value(r, QStringLiteral("PsgrIdx")))
-                ? HtmlEscaped(psgr.field(QStringLiteral("Name")))
-                : QString();
+        const QString name = psgr.locate(PassengerField::PsgrIdx, ssr.value(r, SsrField::PsgrIdx))
+                                 ? HtmlEscaped(psgr.field(PassengerField::Name))
+                                 : QString();
         QString e = QStringLiteral("<br>") + name + QLatin1Char(':');
         QString c = e;
-        if (const RefRow request = da.ssr(ssr.value(r, QStringLiteral("Code")))) {
+        if (const RefRow request = da.ssr(ssr.value(r, SsrField::Code))) {
             e += request.text(QStringLiteral("ename"));
             c += request.text(QStringLiteral("cname"));
         }
-        const QString des = HtmlEscaped(ssr.value(r, QStringLiteral("Des")));
+        const QString des = HtmlEscaped(ssr.value(r, SsrField::Des));
         if (!des.isEmpty()) {
             e += QLatin1Char('*') + des;
             c += QLatin1Char('*') + des;
         }
         e += QLatin1Char('-');
         c += QLatin1Char('-');
-        WorkTable& air = t.tbAirInfo;
-        if (air.locate(QStringLiteral("SegNum"), ssr.value(r, QStringLiteral("SegNum")))) {
-            const HostDateParts dt = SplitHostDate(air.field(QStringLiteral("Dt")));
-            const QString flight = HtmlEscaped(air.field(QStringLiteral("AirV")) +
-                                               air.field(QStringLiteral("FltNum")));
-            const QString route = HtmlEscaped(air.field(QStringLiteral("StartAirp")) +
-                                              air.field(QStringLiteral("EndAirp")));
+        AirTable& air = t.tbAirInfo;
+        if (air.locate(AirField::SegNum, ssr.value(r, SsrField::SegNum))) {
+            const HostDateParts dt = SplitHostDate(air.field(AirField::Dt));
+            const QString flight =
+                HtmlEscaped(air.field(AirField::AirV) + air.field(AirField::FltNum));
+            const QString route =
+                HtmlEscaped(air.field(AirField::StartAirp) + air.field(AirField::EndAirp));
             e += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.dd +
                  MonthAbbrev(dt.month, true) + QLatin1Char(' ') + route;
             c += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.mm + QLatin1Char('/') + dt.dd +

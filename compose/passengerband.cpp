@@ -7,6 +7,7 @@
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
+#include "rowmemo.h"
 
 namespace trov {
 namespace {
@@ -24,14 +25,15 @@ bool IsConfirmedRequest(const QString& status) {
 
 // The tbPassenger rows a page shows: in one-passenger mode the first ticked passenger
 // node at or after nodeIndex, otherwise every ticked passenger node in tree order.
-QList<int> PagePassengerRows(const PageTree& tree, const WorkTable& passengers, int nodeIndex) {
+QList<int> PagePassengerRows(const PageTree& tree, const PassengerTable& passengers,
+                             int nodeIndex) {
     QList<int> rows;
     const QList<PageTree::Node>& nodes = tree.nodes();
     const bool all = nodeIndex == ItineraryBuilders::kAllPassengers;
     for (int n = all ? 0 : nodeIndex; n >= 0 && n < nodes.size(); ++n) {
         if (!nodes[n].checked)
             continue;
-        const int row = FindRow(passengers, QStringLiteral("PsgrIdx"),
+        const int row = FindRow(passengers, PassengerField::PsgrIdx,
                                 nodes[n].text.section(QLatin1Char('.'), 0, 0));
         if (row >= 0)
             rows.append(row);
@@ -51,61 +53,87 @@ bool LookupNames(const RefRow& row, QString& english, QString& chinese) {
     return true;
 }
 
-} // namespace
+// The memo list of one passenger: the name with the ticket numbers, the frequent-flyer
+// cards and the meal requests.
+class PassengerMemo : public RowMemo<PassengerField> {
+public:
+    // ticketLabels: the English and Chinese words before the ticket numbers.
+    PassengerMemo(const Da& da, const WorkTables& t, int row,
+                  const std::pair<QString, QString>& ticketLabels)
+        : RowMemo(t.tbPassenger, row), m_da(da), m_t(t), m_labels(ticketLabels),
+          m_idx(field(PassengerField::PsgrIdx)) {}
 
-void ItineraryBuilders::BuildPassengerMemos() {
-    const Da& da = m_ctx.da;
-    WorkTables& t = m_ctx.tables;
-    WorkTable& psgr = t.tbPassenger;
-    const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
-    const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
-    for (int r = 0; r < psgr.rowCount(); ++r) {
-        const QString idx = psgr.value(r, QStringLiteral("PsgrIdx"));
-        const QString name = HtmlEscaped(psgr.value(r, QStringLiteral("Name")));
-        const QString tickets = HtmlEscaped(psgr.value(r, QStringLiteral("TkNo")));
-        PlaceholderList list;
-        SetPlaceholder(list, QStringLiteral("@NAME_E"),
-                       tickets.isEmpty() ? name : name + QLatin1Char(' ') + labelE + tickets);
-        SetPlaceholder(list, QStringLiteral("@NAME_C"),
-                       tickets.isEmpty() ? name : name + QLatin1Char(' ') + labelC + tickets);
+    PlaceholderList build() {
+        setName();
+        setCards();
+        setMeals();
+        return take();
+    }
 
+private:
+    void setName() {
+        const QString& labelE = m_labels.first;
+        const QString& labelC = m_labels.second;
+        const QString name = text(PassengerField::Name);
+        const QString tickets = text(PassengerField::TkNo);
+        set("@NAME_E", tickets.isEmpty() ? name : name + QLatin1Char(' ') + labelE + tickets);
+        set("@NAME_C", tickets.isEmpty() ? name : name + QLatin1Char(' ') + labelC + tickets);
+    }
+
+    void setCards() {
         QString cards;
-        const WorkTable& card = t.tbCardInfo;
+        const CardTable& card = m_t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
-            if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-                cards +=
-                    kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                                      card.value(c, QStringLiteral("CustNum")));
-        SetPlaceholder(list, QStringLiteral("@CARD"), DropLeading(cards, kBr));
+            if (card.value(c, CardField::PsgrIdx) == m_idx)
+                cards += kBr + HtmlEscaped(card.value(c, CardField::CustV) + QLatin1Char('-') +
+                                           card.value(c, CardField::CustNum));
+        set("@CARD", DropLeading(cards, kBr));
+    }
 
+    void setMeals() {
         QString mealsE, mealsC;
-        const WorkTable& meal = t.tbMealInfo;
+        const MealTable& meal = m_t.tbMealInfo;
         for (int m = 0; m < meal.rowCount(); ++m) {
-            if (meal.value(m, QStringLiteral("PsgrIdx")) != idx)
+            if (meal.value(m, MealField::PsgrIdx) != m_idx)
                 continue;
             QString e, c;
-            LookupNames(da.meal(meal.value(m, QStringLiteral("Code"))), e, c);
-            const QString des = HtmlEscaped(meal.value(m, QStringLiteral("Des")));
+            LookupNames(m_da.meal(meal.value(m, MealField::Code)), e, c);
+            const QString des = HtmlEscaped(meal.value(m, MealField::Des));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
         }
-        SetPlaceholder(list, QStringLiteral("@MEAL_E"), DropLeading(mealsE, kBr));
-        SetPlaceholder(list, QStringLiteral("@MEAL_C"), DropLeading(mealsC, kBr));
-        WriteParams(psgr, r, std::move(list));
+        set("@MEAL_E", DropLeading(mealsE, kBr));
+        set("@MEAL_C", DropLeading(mealsC, kBr));
     }
+
+    const Da& m_da;
+    const WorkTables& m_t;
+    const std::pair<QString, QString>& m_labels;
+    const QString m_idx;
+};
+
+} // namespace
+
+void ItineraryBuilders::BuildPassengerMemos() {
+    PassengerTable& psgr = m_ctx.tables.tbPassenger;
+    const std::pair<QString, QString> ticketLabels{
+        SystemWord(m_ctx.da, QStringLiteral("TKNUM"), true),
+        SystemWord(m_ctx.da, QStringLiteral("TKNUM"), false)};
+    for (int r = 0; r < psgr.rowCount(); ++r)
+        WriteParams(psgr, r, PassengerMemo(m_ctx.da, m_ctx.tables, r, ticketLabels).build());
 }
 
 PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
     const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
-    const WorkTable& psgr = t.tbPassenger;
+    const PassengerTable& psgr = t.tbPassenger;
     const bool all = nodeIndex == kAllPassengers;
     const QList<int> rows = PagePassengerRows(m_ctx.tree, psgr, nodeIndex);
     const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
     const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
-    auto name = [&psgr](int row) { return psgr.value(row, QStringLiteral("Name")); };
+    auto name = [&psgr](int row) { return psgr.value(row, PassengerField::Name); };
     auto nameWithRemark = [&psgr, &name](int row) {
-        return QString(name(row) + QLatin1Char(' ') + psgr.value(row, QStringLiteral("NameRmk")))
+        return QString(name(row) + QLatin1Char(' ') + psgr.value(row, PassengerField::NameRmk))
             .trimmed();
     };
 
@@ -119,73 +147,72 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
 
     QString namesE, namesC, cards, mealsE, mealsC, ssrE, ssrC;
     for (int row : rows) {
-        const QString idx = psgr.value(row, QStringLiteral("PsgrIdx"));
+        const QString idx = psgr.value(row, PassengerField::PsgrIdx);
 
         // Widths are measured on the text as shown, before it is escaped.
         const QString padded = kBr + HtmlEscaped(nameWithRemark(row)) +
                                Nbsp(nameWidth - DisplayWidth(nameWithRemark(row)));
         namesE += padded;
         namesC += padded;
-        const QString tickets = HtmlEscaped(psgr.value(row, QStringLiteral("TkNo")));
+        const QString tickets = HtmlEscaped(psgr.value(row, PassengerField::TkNo));
         if (!tickets.isEmpty()) {
             namesE += QLatin1Char(' ') + labelE + tickets;
             namesC += QLatin1Char(' ') + labelC + tickets;
         }
 
         QString owned;
-        const WorkTable& card = t.tbCardInfo;
+        const CardTable& card = t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
-            if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
+            if (card.value(c, CardField::PsgrIdx) == idx)
                 owned += QLatin1Char(' ') +
-                         HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                                     card.value(c, QStringLiteral("CustNum")));
+                         HtmlEscaped(card.value(c, CardField::CustV) + QLatin1Char('-') +
+                                     card.value(c, CardField::CustNum));
         if (!owned.isEmpty())
             cards +=
                 kBr + HtmlEscaped(name(row)) + Nbsp(cardWidth - DisplayWidth(name(row))) + owned;
 
         // One line per passenger that has a meal request: the first in table order.
-        const int meal = FindRow(t.tbMealInfo, QStringLiteral("PsgrIdx"), idx);
+        const int meal = FindRow(t.tbMealInfo, MealField::PsgrIdx, idx);
         if (meal >= 0) {
             QString e, c;
-            LookupNames(da.meal(t.tbMealInfo.value(meal, QStringLiteral("Code"))), e, c);
-            const QString des = HtmlEscaped(t.tbMealInfo.value(meal, QStringLiteral("Des")));
+            LookupNames(da.meal(t.tbMealInfo.value(meal, MealField::Code)), e, c);
+            const QString des = HtmlEscaped(t.tbMealInfo.value(meal, MealField::Des));
             mealsE += kBr + e + QLatin1Char(' ') + des;
             mealsC += kBr + c + QLatin1Char(' ') + des;
         }
 
-        const WorkTable& ssr = t.tbSSRInfo;
+        const SsrTable& ssr = t.tbSSRInfo;
         for (int s = 0; s < ssr.rowCount(); ++s) {
-            if (ssr.value(s, QStringLiteral("PsgrIdx")) != idx ||
-                !IsConfirmedRequest(ssr.value(s, QStringLiteral("Status"))))
+            if (ssr.value(s, SsrField::PsgrIdx) != idx ||
+                !IsConfirmedRequest(ssr.value(s, SsrField::Status)))
                 continue;
             QString e = kBr;
             if (all)
                 e += HtmlEscaped(name(row)) + QLatin1Char(':');
             QString c = e;
             QString ssrNameE, ssrNameC;
-            if (LookupNames(da.ssr(ssr.value(s, QStringLiteral("Code"))), ssrNameE, ssrNameC)) {
+            if (LookupNames(da.ssr(ssr.value(s, SsrField::Code)), ssrNameE, ssrNameC)) {
                 e += ssrNameE;
                 c += ssrNameC;
             }
-            const QString des = HtmlEscaped(ssr.value(s, QStringLiteral("Des")));
+            const QString des = HtmlEscaped(ssr.value(s, SsrField::Des));
             if (!des.isEmpty()) {
                 e += QLatin1Char('*') + des;
                 c += QLatin1Char('*') + des;
             }
             e += QLatin1Char('-');
             c += QLatin1Char('-');
-            const int seg = FindRow(t.tbAirInfo, QStringLiteral("SegNum"),
-                                    ssr.value(s, QStringLiteral("SegNum")));
+            const int seg = FindRow(t.tbAirInfo, AirField::SegNum, ssr.value(s, SsrField::SegNum));
             if (seg >= 0) {
-                const WorkTable& air = t.tbAirInfo;
-                const HostDateParts dt = SplitHostDate(air.value(seg, QStringLiteral("Dt")));
-                const QString flight = QLatin1Char(' ') +
-                                       HtmlEscaped(air.value(seg, QStringLiteral("AirV")) +
-                                                   air.value(seg, QStringLiteral("FltNum"))) +
-                                       QLatin1Char(' ');
+                const AirTable& air = t.tbAirInfo;
+                const HostDateParts dt = SplitHostDate(air.value(seg, AirField::Dt));
+                const QString flight =
+                    QLatin1Char(' ') +
+                    HtmlEscaped(air.value(seg, AirField::AirV) + air.value(seg, AirField::FltNum)) +
+                    QLatin1Char(' ');
                 const QString route =
-                    QLatin1Char(' ') + HtmlEscaped(air.value(seg, QStringLiteral("StartAirp")) +
-                                                   air.value(seg, QStringLiteral("EndAirp")));
+                    QLatin1Char(' ') + HtmlEscaped(air.value(seg, AirField::StartAirp) +
+                                                   air.value(seg, AirField::EndAirp));
                 e += flight + dt.dd + MonthAbbrev(dt.month, true) + route;
                 c += flight + dt.mm + QLatin1Char('/') + dt.dd + route;
             }
@@ -219,19 +246,19 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
 PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QString& segNum) {
     const Da& da = m_ctx.da;
     WorkTables& t = m_ctx.tables;
-    const WorkTable& psgr = t.tbPassenger;
+    const PassengerTable& psgr = t.tbPassenger;
     const bool all = nodeIndex == kAllPassengers;
     const QList<int> rows = PagePassengerRows(m_ctx.tree, psgr, nodeIndex);
 
     QString seatsE, seatsC, mealsE, mealsC, mealsB, ssrE, ssrC;
     for (int row : rows) {
-        const QString idx = psgr.value(row, QStringLiteral("PsgrIdx"));
-        const QString name = HtmlEscaped(psgr.value(row, QStringLiteral("Name")));
+        const QString idx = psgr.value(row, PassengerField::PsgrIdx);
+        const QString name = HtmlEscaped(psgr.value(row, PassengerField::Name));
 
-        const int seat = FindRow(
-            t.tbSeatInfo, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")}, {segNum, idx});
+        const int seat =
+            FindRow(t.tbSeatInfo, {SeatField::FltSegNum, SeatField::PsgrIdx}, {segNum, idx});
         if (seat >= 0) {
-            const QString status = t.tbSeatInfo.value(seat, QStringLiteral("Status"));
+            const QString status = t.tbSeatInfo.value(seat, SeatField::Status);
             QString e = HtmlEscaped(status);
             QString c = e;
             if (const RefRow description = da.seatDescription(status)) {
@@ -239,16 +266,16 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
                 c = description.text(QStringLiteral("cdes"));
             }
             const QString locn =
-                QLatin1Char(',') + HtmlEscaped(t.tbSeatInfo.value(seat, QStringLiteral("Locn")));
+                QLatin1Char(',') + HtmlEscaped(t.tbSeatInfo.value(seat, SeatField::Locn));
             seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
             seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
         }
 
-        const int meal = FindRow(
-            t.tbMealInfo, {QStringLiteral("SegNum"), QStringLiteral("PsgrIdx")}, {segNum, idx});
+        const int meal =
+            FindRow(t.tbMealInfo, {MealField::SegNum, MealField::PsgrIdx}, {segNum, idx});
         if (meal >= 0) {
-            const WorkTable& m = t.tbMealInfo;
-            const QString code = m.value(meal, QStringLiteral("Code"));
+            const MealTable& m = t.tbMealInfo;
+            const QString code = m.value(meal, MealField::Code);
             QString e, c;
             QString b;
             if (LookupNames(da.meal(code), e, c)) {
@@ -256,14 +283,14 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             } else {
                 e = c = b = HtmlEscaped(code);
             }
-            const QString des = HtmlEscaped(m.value(meal, QStringLiteral("Des")).trimmed());
+            const QString des = HtmlEscaped(m.value(meal, MealField::Des).trimmed());
             if (!des.isEmpty()) {
                 e += des;
                 c += des;
                 b += des;
             }
             if (m_ctx.state.ShowMealStatus) {
-                const QString status = m.value(meal, QStringLiteral("Status"));
+                const QString status = m.value(meal, MealField::Status);
                 if (const RefRow mealStatus = da.mealStatus(status)) {
                     const QString se = mealStatus.text(QStringLiteral("edes"));
                     const QString sc = mealStatus.text(QStringLiteral("cdes"));
@@ -283,22 +310,22 @@ PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QSt
             mealsB += prefix + b;
         }
 
-        const WorkTable& ssr = t.tbSSRInfo;
+        const SsrTable& ssr = t.tbSSRInfo;
         for (int s = 0; s < ssr.rowCount(); ++s) {
-            if (ssr.value(s, QStringLiteral("SegNum")) != segNum ||
-                ssr.value(s, QStringLiteral("PsgrIdx")) != idx ||
-                !IsConfirmedRequest(ssr.value(s, QStringLiteral("Status"))))
+            if (ssr.value(s, SsrField::SegNum) != segNum ||
+                ssr.value(s, SsrField::PsgrIdx) != idx ||
+                !IsConfirmedRequest(ssr.value(s, SsrField::Status)))
                 continue;
             QString e = kBr;
             if (all)
                 e += name + QLatin1Char(':');
             QString c = e;
             QString ssrNameE, ssrNameC;
-            if (LookupNames(da.ssr(ssr.value(s, QStringLiteral("Code"))), ssrNameE, ssrNameC)) {
+            if (LookupNames(da.ssr(ssr.value(s, SsrField::Code)), ssrNameE, ssrNameC)) {
                 e += ssrNameE;
                 c += ssrNameC;
             }
-            const QString des = HtmlEscaped(ssr.value(s, QStringLiteral("Des")));
+            const QString des = HtmlEscaped(ssr.value(s, SsrField::Des));
             if (!des.isEmpty()) {
                 e += QLatin1Char('*') + des;
                 c += QLatin1Char('*') + des;

@@ -5,6 +5,7 @@
 #include "bandformat.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
+#include "rowmemo.h"
 
 #include <QHash>
 
@@ -102,99 +103,116 @@ void LoadServiceFee(const Da& da, CompositionState& s) {
 
 // The memo list of one ticket: its numbers, fare, taxes, endorsements, payment, fee, and
 // the passenger's identity and frequent-flyer cards.
-PlaceholderList TicketMemo(const Da& da, const WorkTables& t, const CompositionState& s, int r) {
-    const WorkTable& ticket = t.tbTicketInfo;
-    auto field = [&ticket, r](const char* name) {
-        return ticket.value(r, QLatin1StringView(name));
-    };
-    auto text = [&field](const char* name) { return HtmlEscaped(field(name)); };
-    PlaceholderList list;
-    auto set = [&list](const char* name, const QString& value) {
-        SetPlaceholder(list, QLatin1StringView(name), value);
-    };
-    set("@TKPName", text("Name"));
-    set("@TKNum", text("TkNum"));
-    set("@TKIssueDt", text("VndIssueDt"));
-    set("@ORTKNum", text("OriginalTkNum"));
-    if (const RefRow vendor = da.airlineByTicketPrefix(field("AirV"))) {
-        set("@TKVnd_E", vendor.text(QStringLiteral("ename")));
-        set("@TKVnd_C", vendor.text(QStringLiteral("cname")));
-    }
-    const QString issued = field("VndIssueDt");
-    const HostDateParts issue = SplitHostDate(issued);
-    set("@TKIssueDate", issued.isEmpty()
-                            ? QString()
-                            : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
-                                  QLatin1Char(' ') + issue.yyyy);
-    set("@TBFCAL", HtmlEscaped(field("FareText").trimmed()));
-    set("@TBFC", text("BaseFareCurrency"));
-    set("@TBF", text("BaseFareAmt"));
-    set("@EQVC", text("EquivCurrency"));
-    set("@EQV", text("EquivAmt"));
-    set("@TTAC", text("TotCurrency"));
-    set("@TTA", text("TotAmt"));
-    set("@TaxDataL1", HtmlEscapedKeepingBreaks(field("TaxDataL1")));
-    set("@TaxDataL3", HtmlEscapedKeepingBreaks(field("TaxDataL3")));
-    set("@TaxData", text("TaxData"));
-    set("@ENDO1", text("Endors1"));
-    set("@ENDO2", text("Endors2"));
-    set("@ENDO3", text("Endors3"));
-    for (const char* name : {"FOPC1", "FOP1", "FOPC2", "FOP2", "FOPC3", "FOP3"})
-        SetPlaceholder(list, QLatin1Char('@') + QString::fromLatin1(name), text(name));
-    set("@ITC", text("TourCode"));
-    set("@ServiceFee", ServiceFee(list, s));
+class TicketMemo : public RowMemo<TicketField> {
+public:
+    TicketMemo(const Da& da, const WorkTables& t, const CompositionState& s, int row)
+        : RowMemo(t.tbTicketInfo, row), m_da(da), m_t(t), m_s(s) {}
 
-    const QString idx = field("PsgrIdx");
-    set("@FOID", QString());
-    const int passenger = FindRow(t.tbPassenger, QStringLiteral("PsgrIdx"), idx);
-    if (passenger >= 0)
-        set("@FOID", HtmlEscaped(t.tbPassenger.value(passenger, QStringLiteral("Foid"))));
-    set("@CARD", QString());
-    QString cards;
-    const WorkTable& card = t.tbCardInfo;
-    for (int c = 0; c < card.rowCount(); ++c)
-        if (card.value(c, QStringLiteral("PsgrIdx")) == idx)
-            cards += kBr + HtmlEscaped(card.value(c, QStringLiteral("CustV")) + QLatin1Char('-') +
-                                       card.value(c, QStringLiteral("CustNum")));
-    set("@CARD", DropLeading(cards, kBr));
-    return list;
-}
+    PlaceholderList build() {
+        setTicket();
+        setPassenger();
+        return take();
+    }
+
+private:
+    void setTicket() {
+        const Da& da = m_da;
+        const CompositionState& s = m_s;
+        set("@TKPName", text(TicketField::Name));
+        set("@TKNum", text(TicketField::TkNum));
+        set("@TKIssueDt", text(TicketField::VndIssueDt));
+        set("@ORTKNum", text(TicketField::OriginalTkNum));
+        if (const RefRow vendor = da.airlineByTicketPrefix(field(TicketField::AirV))) {
+            set("@TKVnd_E", vendor.text(QStringLiteral("ename")));
+            set("@TKVnd_C", vendor.text(QStringLiteral("cname")));
+        }
+        const QString issued = field(TicketField::VndIssueDt);
+        const HostDateParts issue = SplitHostDate(issued);
+        set("@TKIssueDate", issued.isEmpty()
+                                ? QString()
+                                : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
+                                      QLatin1Char(' ') + issue.yyyy);
+        set("@TBFCAL", HtmlEscaped(field(TicketField::FareText).trimmed()));
+        set("@TBFC", text(TicketField::BaseFareCurrency));
+        set("@TBF", text(TicketField::BaseFareAmt));
+        set("@EQVC", text(TicketField::EquivCurrency));
+        set("@EQV", text(TicketField::EquivAmt));
+        set("@TTAC", text(TicketField::TotCurrency));
+        set("@TTA", text(TicketField::TotAmt));
+        set("@TaxDataL1", HtmlEscapedKeepingBreaks(field(TicketField::TaxDataL1)));
+        set("@TaxDataL3", HtmlEscapedKeepingBreaks(field(TicketField::TaxDataL3)));
+        set("@TaxData", text(TicketField::TaxData));
+        set("@ENDO1", text(TicketField::Endors1));
+        set("@ENDO2", text(TicketField::Endors2));
+        set("@ENDO3", text(TicketField::Endors3));
+        set("@FOPC1", text(TicketField::FOPC1));
+        set("@FOP1", text(TicketField::FOP1));
+        set("@FOPC2", text(TicketField::FOPC2));
+        set("@FOP2", text(TicketField::FOP2));
+        set("@FOPC3", text(TicketField::FOPC3));
+        set("@FOP3", text(TicketField::FOP3));
+        set("@ITC", text(TicketField::TourCode));
+        set("@ServiceFee", ServiceFee(list(), s));
+    }
+
+    void setPassenger() {
+        const WorkTables& t = m_t;
+        const QString idx = field(TicketField::PsgrIdx);
+        set("@FOID", QString());
+        const int passenger = FindRow(t.tbPassenger, PassengerField::PsgrIdx, idx);
+        if (passenger >= 0)
+            set("@FOID", HtmlEscaped(t.tbPassenger.value(passenger, PassengerField::Foid)));
+        set("@CARD", QString());
+        QString cards;
+        const CardTable& card = t.tbCardInfo;
+        for (int c = 0; c < card.rowCount(); ++c)
+            if (card.value(c, CardField::PsgrIdx) == idx)
+                cards += kBr + HtmlEscaped(card.value(c, CardField::CustV) + QLatin1Char('-') +
+                                           card.value(c, CardField::CustNum));
+        set("@CARD", DropLeading(cards, kBr));
+    }
+
+    const Da& m_da;
+    const WorkTables& m_t;
+    const CompositionState& m_s;
+};
 
 // The memo list of one flight coupon, built step by step: the coupon's own values, then
 // what it borrows from its air segment and from the passenger's seat and meal on it.
-class CouponMemo {
+class CouponMemo : public RowMemo<CouponField> {
 public:
     CouponMemo(const Da& da, const WorkTables& t, const CompositionState& s, CouponDates& dates,
                const PlaceholderList& seed, int row, int owner)
-        : m_da(da), m_t(t), m_s(s), m_dates(dates), m_row(row), m_owner(owner), m_list(seed),
-          m_airV(field("AirV")), m_bic(field("BIC")), m_dt(field("Dt")) {}
+        : RowMemo(t.tbTicketSeg, row, seed), m_da(da), m_t(t), m_s(s), m_dates(dates),
+          m_owner(owner), m_airV(field(CouponField::AirV)), m_bic(field(CouponField::BIC)),
+          m_dt(field(CouponField::Dt)) {}
 
     // The row of the coupon's air segment, or -1 when no segment matches.
     int findSegment() const {
-        return FindRow(
-            m_t.tbAirInfo,
-            {QStringLiteral("AirV"), QStringLiteral("FltNum"), QStringLiteral("BIC"),
-             QStringLiteral("Dt"), QStringLiteral("StartAirp"), QStringLiteral("EndAirp")},
-            {m_airV, field("FltNum"), m_bic, m_dt, field("StartAirp"), field("EndAirp")});
+        return FindRow(m_t.tbAirInfo,
+                       {AirField::AirV, AirField::FltNum, AirField::BIC, AirField::Dt,
+                        AirField::StartAirp, AirField::EndAirp},
+                       {m_airV, field(CouponField::FltNum), m_bic, m_dt,
+                        field(CouponField::StartAirp), field(CouponField::EndAirp)});
     }
     // The coupon as the agent is told it has no segment.
     QString shownCoupon() const {
-        return m_airV + field("FltNum") + QLatin1Char(' ') + m_dt + QLatin1Char(' ') +
-               field("StartAirp") + QLatin1Char(' ') + field("EndAirp");
+        return m_airV + field(CouponField::FltNum) + QLatin1Char(' ') + m_dt + QLatin1Char(' ') +
+               field(CouponField::StartAirp) + QLatin1Char(' ') + field(CouponField::EndAirp);
     }
 
     void setCoupon() {
         set("@TKPName", m_owner < 0
                             ? QString()
-                            : HtmlEscaped(m_t.tbTicketInfo.value(m_owner, QStringLiteral("Name"))));
-        set("@TCStatus", text("CouponStatus"));
+                            : HtmlEscaped(m_t.tbTicketInfo.value(m_owner, TicketField::Name)));
+        set("@TCStatus", text(CouponField::CouponStatus));
         set("@TCAirV", HtmlEscaped(m_airV));
-        set("@TCFltNum", text("FltNum"));
-        set("@TCStC", text("StartAirp"));
-        set("@TCEdC", text("EndAirp"));
-        set("@TCTime", SegmentTime(field("StartTm"), !m_dt.isEmpty()));
-        set("@TCNum", text("CouponNum"));
-        set("@TCFBC", text("FIC"));
+        set("@TCFltNum", text(CouponField::FltNum));
+        set("@TCStC", text(CouponField::StartAirp));
+        set("@TCEdC", text(CouponField::EndAirp));
+        set("@TCTime", SegmentTime(field(CouponField::StartTm), !m_dt.isEmpty()));
+        set("@TCNum", text(CouponField::CouponNum));
+        set("@TCFBC", text(CouponField::FIC));
         set("@TCCLS", HtmlEscaped(m_bic));
         set("@TCAIRPNR", HtmlEscaped(VendorLocator(m_s.VendorLocators, m_airV)));
         if (const RefRow airline = m_da.airline(m_airV)) {
@@ -209,17 +227,18 @@ public:
             set("@TCAIRLINE_C", airline.text(QStringLiteral("cname")));
         }
         if (!m_dt.isEmpty())
-            m_dates.set(m_list, m_dt,
+            m_dates.set(list(), m_dt,
                         {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C", "@TCD-MM",
                          "@TCD-DD", "@W_E", "@W_C"});
-        set("@TCAlwn", HtmlEscaped(Allowance(field("AllowCnt"), field("AllowInd"))));
-        set("@TCNVB", m_dates.dayMonthYear(field("NotValidBeforeDt")));
-        set("@TCNVA", m_dates.dayMonthYear(field("NotValidAfterDt")));
-        if (const RefRow origin = m_da.city(field("StartAirp"))) {
+        set("@TCAlwn",
+            HtmlEscaped(Allowance(field(CouponField::AllowCnt), field(CouponField::AllowInd))));
+        set("@TCNVB", m_dates.dayMonthYear(field(CouponField::NotValidBeforeDt)));
+        set("@TCNVA", m_dates.dayMonthYear(field(CouponField::NotValidAfterDt)));
+        if (const RefRow origin = m_da.city(field(CouponField::StartAirp))) {
             set("@OCN_E", origin.text(QStringLiteral("ename")));
             set("@OCN_C", origin.text(QStringLiteral("cname")));
         }
-        if (const RefRow destination = m_da.city(field("EndAirp"))) {
+        if (const RefRow destination = m_da.city(field(CouponField::EndAirp))) {
             set("@DCN_E", destination.text(QStringLiteral("ename")));
             set("@DCN_C", destination.text(QStringLiteral("cname")));
         }
@@ -228,86 +247,74 @@ public:
     // Arrival, meals, flying time, terminals, stops and seat status of the segment.
     void setSegment(int seg) {
         const Da& da = m_da;
-        const WorkTable& air = m_t.tbAirInfo;
-        auto segment = [&air, seg](const char* name) {
-            return air.value(seg, QLatin1StringView(name));
-        };
-        const QString et = segment("Et");
+        const AirTable& air = m_t.tbAirInfo;
+        auto segment = [&air, seg](AirField f) { return air.value(seg, f); };
+        const QString et = segment(AirField::Et);
         if (!et.isEmpty())
-            m_dates.set(m_list, et,
+            m_dates.set(list(), et,
                         {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
                          "@DCD-DD", "@AW_E", "@AW_C"});
-        set("@DCTime", SegmentTime(segment("EndTm"), !segment("Dt").isEmpty()));
+        set("@DCTime", SegmentTime(segment(AirField::EndTm), !segment(AirField::Dt).isEmpty()));
         const PlaceholderList& flightMemo = air.list(seg);
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));
         set("@FLTMEAL_C", flightMemo.value(QStringLiteral("@FLTMEAL_C")));
         // An open segment has no flight to time.
-        const QString flown = segment("Dt").isEmpty() ? QString() : segment("JrnyTm");
+        const QString flown =
+            segment(AirField::Dt).isEmpty() ? QString() : segment(AirField::JrnyTm);
         set("@FLYTIME_E", FlyingTime(flown, m_s.words.hourE, m_s.words.minuteE));
         set("@FLYTIME_C", FlyingTime(flown, m_s.words.hourC, m_s.words.minuteC));
-        set("@TCAIRST_C", ChineseTerminal(segment("StTerm")));
-        set("@TCAIRDT_C", ChineseTerminal(segment("EndTerm")));
-        set("@TCAIRDT", HtmlEscaped(segment("EndTerm")));
-        set("@AIRST", HtmlEscaped(segment("StTerm")));
-        set("@AIRDT", HtmlEscaped(segment("EndTerm")));
-        const QString legs = segment("NumLegs");
+        set("@TCAIRST_C", ChineseTerminal(segment(AirField::StTerm)));
+        set("@TCAIRDT_C", ChineseTerminal(segment(AirField::EndTerm)));
+        set("@TCAIRDT", HtmlEscaped(segment(AirField::EndTerm)));
+        set("@AIRST", HtmlEscaped(segment(AirField::StTerm)));
+        set("@AIRDT", HtmlEscaped(segment(AirField::EndTerm)));
+        const QString legs = segment(AirField::NumLegs);
         if (legs.toInt() != 0) {
             set("@STOPS", HtmlEscaped(legs));
-            set("@STOPCITY_E", HtmlEscaped(segment("StopCity")));
-            set("@STOPCITY_C", ChineseStopCities(da, segment("StopCity")));
+            set("@STOPCITY_E", HtmlEscaped(segment(AirField::StopCity)));
+            set("@STOPCITY_C", ChineseStopCities(da, segment(AirField::StopCity)));
         } else {
             set("@STOPS", QString());
             set("@STOPCITY_E", QStringLiteral("NON STOP"));
             set("@STOPCITY_C", QString());
         }
-        if (const RefRow status = da.seatStatus(segment("Status"))) {
+        if (const RefRow status = da.seatStatus(segment(AirField::Status))) {
             set("@TSStatus_E", status.text(QStringLiteral("edes")));
             set("@TSStatus_C", status.text(QStringLiteral("cdes")));
         }
-        setPassengerOnSegment(segment("SegNum"));
-        setAircraftAndOperator(segment("Equip"), segment("OPAirV"));
+        setPassengerOnSegment(segment(AirField::SegNum));
+        setAircraftAndOperator(segment(AirField::Equip), segment(AirField::OPAirV));
         set("@AIRPNR", HtmlEscaped(AirlineRecordLocator(da, m_s.VendorLocators, m_airV)));
-        set("@ARI", HtmlEscapedKeepingBreaks(segment("Rmk")));
+        set("@ARI", HtmlEscapedKeepingBreaks(segment(AirField::Rmk)));
     }
-
-    PlaceholderList take() { return std::move(m_list); }
 
 private:
-    QString field(const char* name) const {
-        return m_t.tbTicketSeg.value(m_row, QLatin1StringView(name));
-    }
-    QString text(const char* name) const { return HtmlEscaped(field(name)); }
-    void set(const char* name, const QString& value) {
-        SetPlaceholder(m_list, QLatin1StringView(name), value);
-    }
-
     // The ticket holder's seat and meal request on the segment.
     void setPassengerOnSegment(const QString& segNum) {
         const Da& da = m_da;
         const QString psgrIdx =
-            m_owner < 0 ? QString() : m_t.tbTicketInfo.value(m_owner, QStringLiteral("PsgrIdx"));
-        const WorkTable& seats = m_t.tbSeatInfo;
-        const int seat = FindRow(seats, {QStringLiteral("FltSegNum"), QStringLiteral("PsgrIdx")},
-                                 {segNum, psgrIdx});
+            m_owner < 0 ? QString() : m_t.tbTicketInfo.value(m_owner, TicketField::PsgrIdx);
+        const SeatTable& seats = m_t.tbSeatInfo;
+        const int seat =
+            FindRow(seats, {SeatField::FltSegNum, SeatField::PsgrIdx}, {segNum, psgrIdx});
         const RefRow seatStatus =
-            seat < 0 ? RefRow() : da.seatDescription(seats.value(seat, QStringLiteral("Status")));
+            seat < 0 ? RefRow() : da.seatDescription(seats.value(seat, SeatField::Status));
         if (seatStatus) {
             set("@TCSeatStatus_E", seatStatus.text(QStringLiteral("edes")));
             set("@TCSeatStatus_C", seatStatus.text(QStringLiteral("cdes")));
-            set("@TCSeatCode", HtmlEscaped(seats.value(seat, QStringLiteral("Locn"))));
+            set("@TCSeatCode", HtmlEscaped(seats.value(seat, SeatField::Locn)));
         }
-        const WorkTable& meals = m_t.tbMealInfo;
-        const int meal = FindRow(meals, {QStringLiteral("SegNum"), QStringLiteral("PsgrIdx")},
-                                 {segNum, psgrIdx});
+        const MealTable& meals = m_t.tbMealInfo;
+        const int meal = FindRow(meals, {MealField::SegNum, MealField::PsgrIdx}, {segNum, psgrIdx});
         if (meal < 0)
             return;
-        const QString code = meals.value(meal, QStringLiteral("Code"));
+        const QString code = meals.value(meal, MealField::Code);
         set("@TCMealCode", HtmlEscaped(code));
         if (const RefRow name = da.meal(code)) {
             set("@TCMealName_E", name.text(QStringLiteral("ename")));
             set("@TCMealName_C", name.text(QStringLiteral("cname")));
         }
-        if (const RefRow status = da.mealStatus(meals.value(meal, QStringLiteral("Status")))) {
+        if (const RefRow status = da.mealStatus(meals.value(meal, MealField::Status))) {
             set("@TCMealStatus_E", status.text(QStringLiteral("edes")));
             set("@TCMealStatus_C", status.text(QStringLiteral("cdes")));
         }
@@ -341,9 +348,7 @@ private:
     const WorkTables& m_t;
     const CompositionState& m_s;
     CouponDates& m_dates;
-    const int m_row;
     const int m_owner;
-    PlaceholderList m_list;
     const QString m_airV, m_bic, m_dt;
 };
 
@@ -355,23 +360,23 @@ QStringList ItineraryBuilders::BuildTicketMemos() {
     WorkTables& t = m_ctx.tables;
     LoadServiceFee(da, s);
 
-    WorkTable& ticket = t.tbTicketInfo;
+    TicketTable& ticket = t.tbTicketInfo;
     for (int r = 0; r < ticket.rowCount(); ++r)
-        WriteParams(ticket, r, TicketMemo(da, t, s, r));
+        WriteParams(ticket, r, TicketMemo(da, t, s, r).build());
 
     PlaceholderList couponSeed = s.TicketCatalogue; // each coupon's copy shared until written
     couponSeed.appendList(s.FlightCatalogue);
     couponSeed.prepareLookups();
     CouponDates couponDates(da);
-    WorkTable& coupon = t.tbTicketSeg;
+    CouponTable& coupon = t.tbTicketSeg;
     QString ownerTkNum;
-    int owner = FindRow(ticket, QStringLiteral("TkNum"), ownerTkNum);
+    int owner = FindRow(ticket, TicketField::TkNum, ownerTkNum);
     QStringList warnings;
     for (int r = 0; r < coupon.rowCount(); ++r) {
-        const QString tkNum = coupon.value(r, QStringLiteral("TkNum"));
+        const QString tkNum = coupon.value(r, CouponField::TkNum);
         if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
             ownerTkNum = tkNum;
-            owner = FindRow(ticket, QStringLiteral("TkNum"), tkNum);
+            owner = FindRow(ticket, TicketField::TkNum, tkNum);
         }
         CouponMemo memo(da, t, s, couponDates, couponSeed, r, owner);
         memo.setCoupon();
