@@ -1,11 +1,11 @@
 #include "trip.h"
 
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 
 #include <pugixml.hpp>
 
 #include <QHash>
-#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -75,30 +75,21 @@ ReplySegments SegmentsOf(const QString& bookingReply) {
     return segments;
 }
 
-// The host's day change from the tables' DayChg, which holds it plus 2.
+// The host's day change from the tables' DayChg; the text itself when it is no number.
 QString DayChangeOfTable(const QString& dayChg) {
-    bool ok = false;
-    const int stored = dayChg.trimmed().toInt(&ok);
-    return ok ? QString::number(stored - 2) : dayChg.trimmed();
+    const std::optional<int> days = DayChangeDays(dayChg);
+    return days ? QString::number(*days) : dayChg.trimmed();
 }
 
-// Reads the rows of a table by field name, each name looked up once.
-class Rows {
+// Reads the rows of a working table.
+template <typename Field> class Rows {
 public:
-    explicit Rows(const WorkTable& table) : m_table(table) {}
+    explicit Rows(const Table<Field>& table) : m_table(table) {}
     int count() const { return m_table.rowCount(); }
-    QString operator()(int row, const char* field) {
-        for (const auto& [name, column] : m_columns)
-            if (name == field) // the same literal at the same place of the code
-                return column >= 0 ? m_table.value(row, column) : QString();
-        const int column = m_table.fieldIndex(QLatin1StringView(field));
-        m_columns.append({field, column});
-        return column >= 0 ? m_table.value(row, column) : QString();
-    }
+    QString operator()(int row, Field field) const { return m_table.value(row, field); }
 
 private:
-    const WorkTable& m_table;
-    QVarLengthArray<std::pair<const char*, int>, 16> m_columns;
+    const Table<Field>& m_table;
 };
 
 } // namespace
@@ -165,23 +156,23 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     trip.flights.reserve(air.count());
     for (int r = 0; r < air.count(); ++r) {
         TripFlight f;
-        f.segNum = air(r, "SegNum");
-        f.carrier = air(r, "AirV").trimmed();
-        f.flightNumber = air(r, "FltNum").trimmed();
-        f.bookingClass = air(r, "BIC");
-        f.status = air(r, "Status").trimmed();
-        f.from = air(r, "StartAirp").trimmed();
-        f.to = air(r, "EndAirp").trimmed();
-        const QString date = air(r, "Dt");
+        f.segNum = air(r, AirField::SegNum);
+        f.carrier = air(r, AirField::AirV).trimmed();
+        f.flightNumber = air(r, AirField::FltNum).trimmed();
+        f.bookingClass = air(r, AirField::BIC);
+        f.status = air(r, AirField::Status).trimmed();
+        f.from = air(r, AirField::StartAirp).trimmed();
+        f.to = air(r, AirField::EndAirp).trimmed();
+        const QString date = air(r, AirField::Dt);
         f.departDate = TripDate(date);
-        f.departTimeText = air(r, "StartTm").trimmed();
+        f.departTimeText = air(r, AirField::StartTm).trimmed();
         f.departTime = TimeOfDay(f.departTimeText);
-        f.arriveDate = TripDate(air(r, "Et"));
-        f.arriveTimeText = air(r, "EndTm").trimmed();
+        f.arriveDate = TripDate(air(r, AirField::Et));
+        f.arriveTimeText = air(r, AirField::EndTm).trimmed();
         f.arriveTime = TimeOfDay(f.arriveTimeText);
-        f.dayChangeText = DayChangeOfTable(air(r, "DayChg"));
-        f.departTerminal = air(r, "StTerm");
-        f.arriveTerminal = air(r, "EndTerm");
+        f.dayChangeText = DayChangeOfTable(air(r, AirField::DayChg));
+        f.departTerminal = air(r, AirField::StTerm);
+        f.arriveTerminal = air(r, AirField::EndTerm);
         // A segment the reply holds twice is met twice: each row takes the next one.
         auto written = reply.flights.find(FlightKey(f.segNum, date));
         if (written != reply.flights.end() && !written->isEmpty()) {
@@ -202,24 +193,24 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     for (int r = 0; r < hotels.count(); ++r) {
         TripStay s;
         s.kind = TripStay::Kind::Hotel;
-        s.segNum = hotels(r, "SegNum");
-        s.status = hotels(r, "Status").trimmed();
-        s.city = hotels(r, "Pt").trimmed();
-        s.name = hotels(r, "PropName");
-        s.confirmation = hotels(r, "ConfNum");
-        s.startDate = TripDate(hotels(r, "StartDt"));
-        s.endDate = TripDate(hotels(r, "EndDt"));
+        s.segNum = hotels(r, HotelField::SegNum);
+        s.status = hotels(r, HotelField::Status).trimmed();
+        s.city = hotels(r, HotelField::Pt).trimmed();
+        s.name = hotels(r, HotelField::PropName);
+        s.confirmation = hotels(r, HotelField::ConfNum);
+        s.startDate = TripDate(hotels(r, HotelField::StartDt));
+        s.endDate = TripDate(hotels(r, HotelField::EndDt));
         trip.stays.append(s);
     }
     for (int r = 0; r < cars.count(); ++r) {
         TripStay s;
         s.kind = TripStay::Kind::Car;
-        s.segNum = cars(r, "SegNum");
-        s.status = cars(r, "Status").trimmed();
-        s.name = cars(r, "CarV");
-        s.confirmation = cars(r, "ConfNum");
-        s.startDate = TripDate(cars(r, "StartDt"));
-        s.endDate = TripDate(cars(r, "EndDt"));
+        s.segNum = cars(r, CarField::SegNum);
+        s.status = cars(r, CarField::Status).trimmed();
+        s.name = cars(r, CarField::CarV);
+        s.confirmation = cars(r, CarField::ConfNum);
+        s.startDate = TripDate(cars(r, CarField::StartDt));
+        s.endDate = TripDate(cars(r, CarField::EndDt));
         const ReplyCar car = reply.cars.value(Trimmed(s.segNum));
         s.city = car.place;
         s.startTimeText = car.startTime;
@@ -231,22 +222,27 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     Rows people(t.tbPassenger);
     trip.passengers.reserve(people.count());
     for (int r = 0; r < people.count(); ++r)
-        trip.passengers.append({people(r, "PsgrIdx"), people(r, "Name")});
+        trip.passengers.append(
+            {people(r, PassengerField::PsgrIdx), people(r, PassengerField::Name)});
     Rows tickets(t.tbTicketInfo);
     trip.tickets.reserve(tickets.count());
     for (int r = 0; r < tickets.count(); ++r)
-        trip.tickets.append({tickets(r, "PsgrIdx"), tickets(r, "TkNum"), tickets(r, "Name")});
+        trip.tickets.append({tickets(r, TicketField::PsgrIdx), tickets(r, TicketField::TkNum),
+                             tickets(r, TicketField::Name)});
     Rows coupons(t.tbTicketSeg);
     trip.coupons.reserve(coupons.count());
     for (int r = 0; r < coupons.count(); ++r)
-        trip.coupons.append({coupons(r, "TkNum"), coupons(r, "AirV").trimmed(),
-                             coupons(r, "FltNum").trimmed(), TripDate(coupons(r, "Dt")),
-                             coupons(r, "StartAirp").trimmed(), coupons(r, "EndAirp").trimmed(),
-                             coupons(r, "CouponStatus").trimmed()});
+        trip.coupons.append(
+            {coupons(r, CouponField::TkNum), coupons(r, CouponField::AirV).trimmed(),
+             coupons(r, CouponField::FltNum).trimmed(), TripDate(coupons(r, CouponField::Dt)),
+             coupons(r, CouponField::StartAirp).trimmed(),
+             coupons(r, CouponField::EndAirp).trimmed(),
+             coupons(r, CouponField::CouponStatus).trimmed()});
     Rows seats(t.tbSeatInfo);
     trip.seats.reserve(seats.count());
     for (int r = 0; r < seats.count(); ++r)
-        trip.seats.append({seats(r, "FltSegNum"), seats(r, "PsgrIdx"), seats(r, "Locn")});
+        trip.seats.append({seats(r, SeatField::FltSegNum), seats(r, SeatField::PsgrIdx),
+                           seats(r, SeatField::Locn)});
     return trip;
 }
 
