@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "booking/segmentdays.h"
 #include "booking/worktablemodel.h"
 #include "booking/worktables.h"
 
@@ -165,4 +166,44 @@ TEST(WorkTables, ParamsHoldTheRowsListAndShowItsTextForm) {
     t.resetAll();
     hotels.append(); // a row used again starts without a list
     EXPECT_TRUE(hotels.list(0).isEmpty());
+}
+
+TEST(SegmentDays, ArrivalFollowsTheDayChange) {
+    struct Case {
+        int dayChange;
+        const char *dayChg, *et, *endWeek;
+    };
+    // 2027-01-04 is a Monday ("2"); the month and year change on the way.
+    const QDate departure(2027, 1, 4);
+    for (const Case& c : {Case{0, "2", "20270104", "2"}, Case{1, "3", "20270105", "3"},
+                          Case{2, "4", "20270106", "4"}, Case{-1, "1", "20270103", "1"}}) {
+        WorkTables t;
+        t.tbAirInfo.append();
+        SetSegmentDays(t.tbAirInfo, departure, c.dayChange);
+        EXPECT_EQ(t.tbAirInfo.field(AirField::StartWeek), QStringLiteral("2"));
+        const SegmentArrival arrival = ArrivalOf(t.tbAirInfo, 0);
+        EXPECT_EQ(arrival.dayChangeCode, QString::fromLatin1(c.dayChg)) << c.dayChange;
+        EXPECT_EQ(arrival.date, QString::fromLatin1(c.et)) << c.dayChange;
+        EXPECT_EQ(arrival.weekday, QString::fromLatin1(c.endWeek)) << c.dayChange;
+        EXPECT_EQ(DayChangeDays(arrival.dayChangeCode), c.dayChange);
+    }
+    // Across a year end, and a segment without a departure date (an open one).
+    WorkTables t;
+    t.tbAirInfo.append();
+    SetSegmentDays(t.tbAirInfo, QDate(2026, 12, 31), 1);
+    EXPECT_EQ(t.tbAirInfo.field(AirField::Et), QStringLiteral("20270101"));
+    t.tbAirInfo.append();
+    SetSegmentDays(t.tbAirInfo, QDate(), 1);
+    const SegmentArrival open = ArrivalOf(t.tbAirInfo, 1);
+    EXPECT_EQ(open.dayChangeCode, QStringLiteral("3"));
+    EXPECT_TRUE(open.date.isEmpty());
+    EXPECT_TRUE(open.weekday.isEmpty());
+    EXPECT_TRUE(t.tbAirInfo.field(AirField::StartWeek).isEmpty());
+}
+
+TEST(SegmentDays, StoredDayChangeIsDecodedOrRefused) {
+    EXPECT_EQ(DayChangeDays(QStringLiteral(" 3 ")), 1);
+    EXPECT_EQ(DayChangeDays(QStringLiteral("0")), -2);
+    EXPECT_EQ(DayChangeDays(QString()), std::nullopt);
+    EXPECT_EQ(DayChangeDays(QStringLiteral("+1X")), std::nullopt);
 }
