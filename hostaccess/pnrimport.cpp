@@ -249,7 +249,7 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
             m_ctx.builders->BuildPassengerMemos();
             outcome.warnings = m_ctx.builders->BuildTicketMemos();
         }
-        m_ctx.tables.tbTicketInfo.sort(QStringLiteral("PsgrIdx;Dt;Tm"));
+        m_ctx.tables.tbTicketInfo.sort({TicketField::PsgrIdx, TicketField::Dt, TicketField::Tm});
         RebuildTree();
         outcome.bookingRead = true;
     } catch (const Error& e) {
