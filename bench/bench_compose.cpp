@@ -248,9 +248,8 @@ bool CtemplateTwin::build(Workspace& ws, bool split, const std::string& key, QSt
         m_page.addNames(b.BuildPagePassengerList(
             OnePassengerLists(s, split) ? i : ItineraryBuilders::kAllPassengers));
         for (int r = 0; r < t.tbAirInfo.rowCount(); ++r)
-            m_segment.addNames(
-                b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
-                                       t.tbAirInfo.value(r, QStringLiteral("SegNum"))));
+            m_segment.addNames(b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
+                                                      t.tbAirInfo.value(r, AirField::SegNum)));
     }
     auto memoNames = [&s](WorkTable& table, ListVars& vars) {
         for (int r = 0; r < table.rowCount(); ++r)
@@ -384,7 +383,7 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                 ctemplate::TemplateDictionary* detail = page->AddSectionDictionary("DETAIL");
                 fill(detail,
                      b.BuildPageSegmentList(m_split ? i : ItineraryBuilders::kAllPassengers,
-                                            t.tbAirInfo.value(r, QStringLiteral("SegNum"))),
+                                            t.tbAirInfo.value(r, AirField::SegNum)),
                      m_segment);
                 fill(detail, t.tbAirInfo.list(r), m_flight);
             }
@@ -420,7 +419,7 @@ std::string CtemplateTwin::expand(Workspace& ws) const {
                 if (!m_hasCoupons)
                     continue;
                 for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c) {
-                    if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) != ticketNode.text)
+                    if (t.tbTicketSeg.value(c, CouponField::TkNum) != ticketNode.text)
                         continue;
                     fill(ticket->AddSectionDictionary("COUPON"), t.tbTicketSeg.list(c), m_coupon);
                 }
@@ -453,7 +452,7 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
                        .size();
         for (int r = 0; r < t.tbAirInfo.rowCount(); ++r) {
             entries += b.BuildPageSegmentList(split ? i : ItineraryBuilders::kAllPassengers,
-                                              t.tbAirInfo.value(r, QStringLiteral("SegNum")))
+                                              t.tbAirInfo.value(r, AirField::SegNum))
                            .size();
             entries += t.tbAirInfo.list(r).size();
         }
@@ -471,7 +470,7 @@ qsizetype BuildListsOnly(Workspace& ws, bool split) {
             if (!couponRows)
                 continue;
             for (int c = 0; c < t.tbTicketSeg.rowCount(); ++c)
-                if (t.tbTicketSeg.value(c, QStringLiteral("TkNum")) == ticketNode.text)
+                if (t.tbTicketSeg.value(c, CouponField::TkNum) == ticketNode.text)
                     entries += t.tbTicketSeg.list(c).size();
         }
         if (StopsAfterFirstPage(s, split))

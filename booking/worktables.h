@@ -358,11 +358,9 @@ public:
         return TableSpec<Field>::fields[columnOf(f)].name;
     }
 
-    using WorkTable::field;
-    using WorkTable::locate;
-    using WorkTable::setField;
-    using WorkTable::sort;
-    using WorkTable::value;
+    // A typed table takes only its own fields; a field by its text is asked of the
+    // WorkTable (what works on any table).
+    QString value(int row, int column) const { return WorkTable::value(row, column); }
 
     QString field(Field f) const { return column(columnOf(f)); }
     void setField(Field f, const QString& value) { setColumn(columnOf(f), value); }

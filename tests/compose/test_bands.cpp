@@ -671,7 +671,7 @@ TEST_F(BandTest, ServiceFeeRounding) {
         company.setFieldValue(S("service_fee_std"), c.fixed);
         company.post();
         tables.tbTicketInfo.setCurrentRow(0);
-        tables.tbTicketInfo.setField(S("TotAmt"), S(c.amount));
+        tables.tbTicketInfo.setField(TicketField::TotAmt, S(c.amount));
         EXPECT_TRUE(builders().BuildTicketMemos().isEmpty());
         EXPECT_EQ(memo(tables.tbTicketInfo, 0).value(S("@ServiceFee")), S(c.fee))
             << c.base << " " << c.amount << " x " << c.rate << "% + " << c.fixed;

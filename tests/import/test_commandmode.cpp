@@ -34,7 +34,8 @@ protected:
         WriteFile(dir.filePath(QString::fromLatin1(name)), text);
     }
     QString air(int row, const char* field) {
-        return workspace.tables().tbAirInfo.value(row, QString::fromLatin1(field));
+        const WorkTable& byText = workspace.tables().tbAirInfo;
+        return byText.value(row, QString::fromLatin1(field));
     }
     QStringList sentEntries() {
         QStringList entries;

@@ -525,17 +525,17 @@ TEST(TripCheckData, TimesComeFromTheReplyWhereTheTablesCutThem) {
     auto addFlight = [&](const char* seg, const char* date, const char* start, const char* end,
                          const char* dayChg, const char* arrival) {
         tables.tbAirInfo.append();
-        for (const auto& [field, value] : {std::pair{"SegNum", seg},
-                                           {"AirV", "CI"},
-                                           {"FltNum", "26"},
-                                           {"StartAirp", "TPE"},
-                                           {"EndAirp", "GUM"},
-                                           {"Dt", date},
-                                           {"StartTm", start},
-                                           {"EndTm", end},
-                                           {"DayChg", dayChg},
-                                           {"Et", arrival}})
-            tables.tbAirInfo.setField(QLatin1StringView(field), QString::fromLatin1(value));
+        for (const auto& [field, value] : {std::pair{AirField::SegNum, seg},
+                                           {AirField::AirV, "CI"},
+                                           {AirField::FltNum, "26"},
+                                           {AirField::StartAirp, "TPE"},
+                                           {AirField::EndAirp, "GUM"},
+                                           {AirField::Dt, date},
+                                           {AirField::StartTm, start},
+                                           {AirField::EndTm, end},
+                                           {AirField::DayChg, dayChg},
+                                           {AirField::Et, arrival}})
+            tables.tbAirInfo.setField(field, QString::fromLatin1(value));
         tables.tbAirInfo.post();
     };
     // What the import writes for a day change of -9 and for an end time of 12345.

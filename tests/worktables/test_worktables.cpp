@@ -10,35 +10,39 @@
 
 using namespace trov;
 
+// Fields by their text, as the viewer and the JSON see them: letter case ignored.
 TEST(WorkTables, ValuesAreCutToTheFieldWidth) {
     WorkTables t;
+    WorkTable& car = t.tbCarInfo;
+    WorkTable& air = t.tbAirInfo;
     t.tbCarInfo.append();
-    t.tbCarInfo.setField(QStringLiteral("CarType"), QStringLiteral("ECAR"));
+    car.setField(QStringLiteral("CarType"), QStringLiteral("ECAR"));
     t.tbCarInfo.post();
-    EXPECT_EQ(t.tbCarInfo.field(QStringLiteral("CarType")), QStringLiteral("EC"));
+    EXPECT_EQ(car.field(QStringLiteral("CarType")), QStringLiteral("EC"));
 
     t.tbAirInfo.append();
     const QString remark = QString(201, QLatin1Char('R'));
-    t.tbAirInfo.setField(QStringLiteral("Rmk"), remark);
-    t.tbAirInfo.setField(QStringLiteral("SSR"), remark + remark); // memo: no limit
-    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("Rmk")), remark.left(200));
-    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("ssr")).size(), 402);
-    EXPECT_THROW(t.tbAirInfo.setField(QStringLiteral("NoSuchField"), QString()), Error);
+    air.setField(QStringLiteral("Rmk"), remark);
+    air.setField(QStringLiteral("SSR"), remark + remark); // memo: no limit
+    EXPECT_EQ(air.field(QStringLiteral("Rmk")), remark.left(200));
+    EXPECT_EQ(air.field(QStringLiteral("ssr")).size(), 402);
+    EXPECT_THROW(air.setField(QStringLiteral("NoSuchField"), QString()), Error);
 }
 
 TEST(WorkTables, ReadingAFieldTheTableLacksIsAnError) {
     WorkTables t;
+    WorkTable& air = t.tbAirInfo;
     t.tbAirInfo.append();
     t.tbAirInfo.setField(AirField::DayChg, QStringLiteral("3"));
-    EXPECT_EQ(t.tbAirInfo.field(QStringLiteral("DayChg")), QStringLiteral("3"));
+    EXPECT_EQ(air.field(QStringLiteral("DayChg")), QStringLiteral("3"));
     EXPECT_EQ(t.tbAirInfo.field(AirField::DayChg), QStringLiteral("3"));
     // A misspelt name is never taken for an empty field.
-    EXPECT_THROW(t.tbAirInfo.field(QStringLiteral("DayChng")), Error);
-    EXPECT_THROW(t.tbAirInfo.value(0, QStringLiteral("DayChng")), Error);
-    EXPECT_THROW(t.tbAirInfo.locate(QStringLiteral("DayChng"), QString()), Error);
-    EXPECT_THROW(t.tbAirInfo.sort(QStringLiteral("SegNum;DayChng")), Error);
+    EXPECT_THROW(air.field(QStringLiteral("DayChng")), Error);
+    EXPECT_THROW(air.value(0, QStringLiteral("DayChng")), Error);
+    EXPECT_THROW(air.locate(QStringLiteral("DayChng"), QString()), Error);
+    EXPECT_THROW(air.sort(QStringLiteral("SegNum;DayChng")), Error);
     // A field of another table is not one of this table's.
-    EXPECT_THROW(t.tbAirInfo.field(QStringLiteral("PsgrIdx")), Error);
+    EXPECT_THROW(air.field(QStringLiteral("PsgrIdx")), Error);
     // A row out of range is empty, not an error.
     EXPECT_EQ(t.tbAirInfo.value(5, AirField::DayChg), QString());
     EXPECT_EQ(t.tbPassenger.value(0, PassengerField::LName), QString());
@@ -52,21 +56,21 @@ TEST(WorkTables, HotelsIterateInCheckInOrder) {
     for (const Hotel& h : {Hotel{"3", "20270110"}, Hotel{"1", "20270105"}, Hotel{"4", "20270110"},
                            Hotel{"2", "20261231"}}) {
         t.tbHotelInfo.append();
-        t.tbHotelInfo.setField(QStringLiteral("SegNum"), QString::fromLatin1(h.seg));
-        t.tbHotelInfo.setField(QStringLiteral("StartDt"), QString::fromLatin1(h.start));
+        t.tbHotelInfo.setField(HotelField::SegNum, QString::fromLatin1(h.seg));
+        t.tbHotelInfo.setField(HotelField::StartDt, QString::fromLatin1(h.start));
         t.tbHotelInfo.post();
-        EXPECT_EQ(t.tbHotelInfo.field(QStringLiteral("SegNum")), QString::fromLatin1(h.seg))
+        EXPECT_EQ(t.tbHotelInfo.field(HotelField::SegNum), QString::fromLatin1(h.seg))
             << "the posted row stays current";
     }
     // An edit that keeps the date keeps equal-date rows in arrival order.
-    ASSERT_TRUE(t.tbHotelInfo.locate(QStringLiteral("SegNum"), QStringLiteral("3")));
+    ASSERT_TRUE(t.tbHotelInfo.locate(HotelField::SegNum, QStringLiteral("3")));
     t.tbHotelInfo.edit();
-    t.tbHotelInfo.setField(QStringLiteral("Phone"), QStringLiteral("123"));
+    t.tbHotelInfo.setField(HotelField::Phone, QStringLiteral("123"));
     t.tbHotelInfo.post();
 
     QStringList order;
     for (t.tbHotelInfo.first(); !t.tbHotelInfo.eof(); t.tbHotelInfo.next())
-        order.append(t.tbHotelInfo.field(QStringLiteral("SegNum")));
+        order.append(t.tbHotelInfo.field(HotelField::SegNum));
     EXPECT_EQ(order, (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3"),
                                   QStringLiteral("4")}));
 }
@@ -75,16 +79,16 @@ TEST(WorkTables, TicketSortIsStableTextOrder) {
     WorkTables t;
     for (const char* idx : {"2", "10", "2", "1"}) {
         t.tbTicketInfo.append();
-        t.tbTicketInfo.setField(QStringLiteral("PsgrIdx"), QString::fromLatin1(idx));
-        t.tbTicketInfo.setField(QStringLiteral("TkNum"),
-                                QString::number(t.tbTicketInfo.rowCount()));
+        t.tbTicketInfo.setField(TicketField::PsgrIdx, QString::fromLatin1(idx));
+        t.tbTicketInfo.setField(TicketField::TkNum, QString::number(t.tbTicketInfo.rowCount()));
         t.tbTicketInfo.post();
     }
-    t.tbTicketInfo.sort(QStringLiteral("PsgrIdx;Dt;Tm"));
+    WorkTable& byText = t.tbTicketInfo;
+    byText.sort(QStringLiteral("PsgrIdx;Dt;Tm"));
     QStringList order;
     for (t.tbTicketInfo.first(); !t.tbTicketInfo.eof(); t.tbTicketInfo.next())
-        order.append(t.tbTicketInfo.field(QStringLiteral("PsgrIdx")) + QLatin1Char('#') +
-                     t.tbTicketInfo.field(QStringLiteral("TkNum")));
+        order.append(t.tbTicketInfo.field(TicketField::PsgrIdx) + QLatin1Char('#') +
+                     t.tbTicketInfo.field(TicketField::TkNum));
     EXPECT_EQ(order, (QStringList{QStringLiteral("1#4"), QStringLiteral("10#2"),
                                   QStringLiteral("2#1"), QStringLiteral("2#3")}));
 }
@@ -93,12 +97,12 @@ TEST(WorkTables, LocateIsExactAndResetEmptiesEverything) {
     WorkTables t;
     for (const char* name : {"CHEN/MEI", "chen/mei"}) {
         t.tbPassenger.append();
-        t.tbPassenger.setField(QStringLiteral("Name"), QString::fromLatin1(name));
+        t.tbPassenger.setField(PassengerField::Name, QString::fromLatin1(name));
         t.tbPassenger.post();
     }
-    EXPECT_TRUE(t.tbPassenger.locate(QStringLiteral("Name"), QStringLiteral("chen/mei")));
+    EXPECT_TRUE(t.tbPassenger.locate(PassengerField::Name, QStringLiteral("chen/mei")));
     EXPECT_EQ(t.tbPassenger.currentRow(), 1);
-    EXPECT_FALSE(t.tbPassenger.locate(QStringLiteral("Name"), QStringLiteral("CHEN")));
+    EXPECT_FALSE(t.tbPassenger.locate(PassengerField::Name, QStringLiteral("CHEN")));
     EXPECT_EQ(t.tbPassenger.currentRow(), 1);
 
     const QJsonObject json = t.toJson();
@@ -127,13 +131,13 @@ TEST(WorkTables, ParamsHoldTheRowsListAndShowItsTextForm) {
     first.append(QStringLiteral("@B"), QString());
     PlaceholderList second;
     second.append(QStringLiteral("@C"), QStringLiteral("line 1\r\nline 2"));
-    WorkTable& hotels = t.tbHotelInfo; // kept in StartDt order
+    HotelTable& hotels = t.tbHotelInfo; // kept in StartDt order
     hotels.append();
-    hotels.setField(QStringLiteral("StartDt"), QStringLiteral("20270110"));
+    hotels.setField(HotelField::StartDt, QStringLiteral("20270110"));
     hotels.setList(first);
     hotels.post();
     hotels.append();
-    hotels.setField(QStringLiteral("StartDt"), QStringLiteral("20270101"));
+    hotels.setField(HotelField::StartDt, QStringLiteral("20270101"));
     hotels.setList(second);
     hotels.post(); // moves before the first row, with its list
 
@@ -141,23 +145,23 @@ TEST(WorkTables, ParamsHoldTheRowsListAndShowItsTextForm) {
     EXPECT_EQ(hotels.list(0).value("@c"), QStringLiteral("line 1\r\nline 2"));
     EXPECT_EQ(hotels.list(1).value("@A"), QStringLiteral("x=1"));
     const QString firstText = QStringLiteral("@A=x=1\r\n@B=");
-    EXPECT_EQ(hotels.value(1, QStringLiteral("Params")), firstText);
+    EXPECT_EQ(hotels.value(1, HotelField::Params), firstText);
     EXPECT_EQ(hotels.toJson()[1].toObject()[QStringLiteral("Params")].toString(), firstText);
     WorkTableModel grid(hotels);
     EXPECT_EQ(grid.data(grid.index(1, hotels.fieldIndex(QStringLiteral("Params")))).toString(),
               firstText);
     hotels.setCurrentRow(1);
-    EXPECT_EQ(hotels.field(QStringLiteral("Params")), firstText);
+    EXPECT_EQ(hotels.field(HotelField::Params), firstText);
 
     // Text written to the field is read as a list.
     hotels.setValue(1, hotels.fieldIndex(QStringLiteral("Params")), QStringLiteral("@X=1\n@Y=2"));
     EXPECT_EQ(hotels.list(1).lines(),
               (QStringList{QStringLiteral("@X=1"), QStringLiteral("@Y=2")}));
-    EXPECT_EQ(hotels.value(1, QStringLiteral("Params")), QStringLiteral("@X=1\r\n@Y=2"));
+    EXPECT_EQ(hotels.value(1, HotelField::Params), QStringLiteral("@X=1\r\n@Y=2"));
 
     // An empty list is an empty text; a table without the field, or a missing row, has none.
     t.tbAirInfo.append();
-    EXPECT_EQ(t.tbAirInfo.value(0, QStringLiteral("Params")), QString());
+    EXPECT_EQ(t.tbAirInfo.value(0, AirField::Params), QString());
     EXPECT_TRUE(t.tbCardInfo.list(0).isEmpty());
     t.tbCardInfo.append();
     EXPECT_THROW(t.tbCardInfo.setList(first), Error);
