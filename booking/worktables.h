@@ -201,6 +201,7 @@ struct FieldSpec {
     int width;
 };
 
+// The widths that are not a count of characters.
 struct FieldWidths {
     static constexpr int kMemo = 0;
     static constexpr int kList = -1;
@@ -231,6 +232,16 @@ TROV_TABLE_SPEC(CouponField, "tbTicketSeg", TROV_COUPON_FIELDS, -1)
 
 #undef TROV_TABLE_SPEC
 #undef TROV_FIELD_SPEC
+#undef TROV_PASSENGER_FIELDS
+#undef TROV_CARD_FIELDS
+#undef TROV_AIR_FIELDS
+#undef TROV_SEAT_FIELDS
+#undef TROV_HOTEL_FIELDS
+#undef TROV_CAR_FIELDS
+#undef TROV_MEAL_FIELDS
+#undef TROV_SSR_FIELDS
+#undef TROV_TICKET_FIELDS
+#undef TROV_COUPON_FIELDS
 
 // An in-memory table of one booking: fields, rows in order, a current row. Every field
 // holds text, empty when not filled, except a table's one placeholder-list field (the
@@ -300,7 +311,8 @@ public:
     bool locate(QAnyStringView field, const QString& value);
     bool locateColumn(int column, const QString& value);
 
-    // Sorts the rows on fields separated by ";", ascending text order, stable.
+    // Sorts the rows on fields separated by ";", ascending text order, stable, and makes
+    // the first row current. Throws trov::Error for an unknown field.
     void sort(const QString& fieldList);
     void sortColumns(const QList<int>& columns);
 
