@@ -5,37 +5,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
-#include <type_traits>
 
 namespace trov {
-namespace {
-
-// A slot of the exact-spelling table for a name of size code units whose first, middle
-// and last units are given.
-size_t ExactSlot(qsizetype size, char16_t first, char16_t middle, char16_t last, size_t mask) {
-    quint64 h = quint64(size);
-    h = h * 31 + first;
-    h = h * 31 + middle;
-    h = h * 31 + last;
-    return size_t((h * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-}
-
-template <typename Unit> size_t ExactSlotOf(const Unit* units, qsizetype size, size_t mask) {
-    return ExactSlot(size, char16_t(units[0]), char16_t(units[size / 2]), char16_t(units[size - 1]),
-                     mask);
-}
-
-template <typename Unit> bool SameUnits(const Unit* units, qsizetype size, const QString& name) {
-    if (name.size() != size)
-        return false;
-    const char16_t* other = reinterpret_cast<const char16_t*>(name.constData());
-    for (qsizetype i = 0; i < size; ++i)
-        if (char16_t(units[i]) != other[i])
-            return false;
-    return true;
-}
-
-} // namespace
 
 WorkTable::WorkTable(QString name, QList<WorkField> fields, int orderColumn)
     : m_name(std::move(name)), m_fields(std::move(fields)), m_orderColumn(orderColumn) {
@@ -44,45 +15,6 @@ WorkTable::WorkTable(QString name, QList<WorkField> fields, int orderColumn)
         if (m_fields[i].kind == WorkField::Kind::PlaceholderList)
             m_listColumn = i;
     }
-    // Only the name each column is found by without regard to case goes into the exact
-    // table, so that an exact match gives the same column as the case-blind map.
-    size_t slots = 8;
-    while (slots < size_t(m_fields.size()) * 4)
-        slots *= 2;
-    m_exact.assign(slots, 0);
-    for (const auto& [fieldName, column] : m_index) {
-        if (fieldName.isEmpty())
-            continue;
-        size_t slot = ExactSlotOf(reinterpret_cast<const char16_t*>(fieldName.constData()),
-                                  fieldName.size(), slots - 1);
-        while (m_exact[slot] != 0)
-            slot = (slot + 1) & (slots - 1);
-        m_exact[slot] = column + 1;
-    }
-}
-
-int WorkTable::exactFieldIndex(QAnyStringView field) const {
-    const size_t mask = m_exact.size() - 1;
-    auto find = [&](const auto* units, qsizetype size) {
-        if (size == 0)
-            return -1;
-        for (size_t slot = ExactSlotOf(units, size, mask); m_exact[slot] != 0;
-             slot = (slot + 1) & mask) {
-            const int column = m_exact[slot] - 1;
-            if (SameUnits(units, size, m_fields[column].name))
-                return column;
-        }
-        return -1;
-    };
-    return field.visit([&](auto view) {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QStringView>)
-            return find(view.utf16(), view.size());
-        else if constexpr (std::is_same_v<View, QLatin1StringView>)
-            return find(reinterpret_cast<const uchar*>(view.data()), view.size());
-        else
-            return -1; // UTF-8: its units are not comparable one by one
-    });
 }
 
 QStringList WorkTable::fieldNames() const {
@@ -93,9 +25,6 @@ QStringList WorkTable::fieldNames() const {
 }
 
 int WorkTable::fieldIndex(QAnyStringView field) const {
-    const int exact = exactFieldIndex(field);
-    if (exact >= 0)
-        return exact;
     const auto it = m_index.find(field);
     return it == m_index.end() ? -1 : it->second;
 }

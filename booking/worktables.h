@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 namespace trov {
 
 // One field of a working table: a text cut to width characters on write, a memo (width
@@ -325,16 +323,12 @@ private:
         PlaceholderList list;
     };
     void store(Row& row, int column, const QString& value) const;
-    int exactFieldIndex(QAnyStringView field) const;
     QString cut(int column, const QString& value) const;
     void restoreOrder();
 
     QString m_name;
     QList<WorkField> m_fields;
     CaseInsensitiveMap<int> m_index; // field name -> column
-    // The same columns by their exact spelling, the common way of asking: an open-addressing
-    // table of column + 1 (0: empty slot), a power of two in size.
-    std::vector<int> m_exact;
     int m_orderColumn = -1;
     int m_listColumn = -1;
     QList<Row> m_rows;
