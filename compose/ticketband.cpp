@@ -3,6 +3,7 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
 #include "rowmemo.h"
@@ -249,9 +250,9 @@ public:
         const Da& da = m_da;
         const AirTable& air = m_t.tbAirInfo;
         auto segment = [&air, seg](AirField f) { return air.value(seg, f); };
-        const QString et = segment(AirField::Et);
-        if (!et.isEmpty())
-            m_dates.set(list(), et,
+        const SegmentArrival arrival = ArrivalOf(air, seg);
+        if (!arrival.date.isEmpty())
+            m_dates.set(list(), arrival.date,
                         {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
                          "@DCD-DD", "@AW_E", "@AW_C"});
         set("@DCTime", SegmentTime(segment(AirField::EndTm), !segment(AirField::Dt).isEmpty()));
