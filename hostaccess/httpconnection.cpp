@@ -22,6 +22,12 @@ bool IsHttps(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// A request is written whole: it must not wait for the previous one's acknowledgement.
+void WriteRequest(QSslSocket& socket, const QByteArray& request) {
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.write(request);
+}
+
 QByteArray Trimmed(QByteArrayView text) {
     return text.trimmed().toByteArray();
 }
@@ -127,6 +133,39 @@ public:
     void finish() {
         done = true;
         loop.quit();
+    }
+
+    // Takes bytes that arrived; closed: the server has closed the connection. Runs inside
+    // the event loop, so a failure is kept, never thrown.
+    void take(const QByteArray& bytes, bool closed) {
+        received += bytes;
+        try {
+            if (complete(closed))
+                finish();
+            else if (closed)
+                fail(HttpFailure::Kind::Unreachable,
+                     received.isEmpty()
+                         ? QStringLiteral("the connection was closed")
+                         : QStringLiteral("the connection was closed before the whole answer "
+                                          "came"));
+        } catch (const HttpFailure& f) {
+            fail(f.kind, f.text);
+        }
+    }
+
+    // The socket's error other than the server closing: the certificate problems when the
+    // peer was not trusted, else the socket's reason.
+    void socketFailed(const QString& socketReason) {
+        if (!certificateErrors.isEmpty())
+            fail(HttpFailure::Kind::Untrusted, certificateErrors.join(u"; "));
+        else
+            fail(HttpFailure::Kind::Unreachable, socketReason);
+    }
+
+    Result<HttpAnswer, HttpFailure> outcome() const {
+        if (failure)
+            return *failure;
+        return answer;
     }
 
     // Reads what has arrived: true once the whole answer is there. closed: the server has
@@ -273,14 +312,15 @@ void HttpConnection::connectSocket() {
         socket->connectToHost(m_endpoint.host(), port);
 }
 
-HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, int timeoutMs) {
-    QByteArray target = m_endpoint.path(QUrl::FullyEncoded).toLatin1();
+QByteArray HttpConnection::requestBytes(const QUrl& endpoint, const Headers& headers,
+                                        const QByteArray& body) {
+    QByteArray target = endpoint.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
         target = "/";
-    if (m_endpoint.hasQuery())
-        target += '?' + m_endpoint.query(QUrl::FullyEncoded).toLatin1();
+    if (endpoint.hasQuery())
+        target += '?' + endpoint.query(QUrl::FullyEncoded).toLatin1();
     const QByteArray authority =
-        m_endpoint.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1();
+        endpoint.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1();
     const QByteArray length = QByteArray::number(body.size());
     // Room for the whole request at once: a buffer that grew would leave copies of the
     // Authorization header behind in freed memory.
@@ -298,90 +338,91 @@ HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, 
     }
     request += "Content-Length: " + length + "\r\n\r\n";
     request += body;
+    return request;
+}
+
+bool HttpConnection::goesAgainOnANewConnection(bool keptConnection, const HttpFailure& failure,
+                                               bool anythingReceived) {
+    return keptConnection && !anythingReceived && failure.kind == HttpFailure::Kind::Unreachable;
+}
+
+bool HttpConnection::useKeptConnection() {
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    dropSocket();
+    connectSocket();
+    return false;
+}
+
+void HttpConnection::watchSocket(Exchange& exchange, QObject& context, const QByteArray& request) {
+    QSslSocket* socket = m_socket.get();
+    QObject::connect(socket, IsHttps(m_endpoint) ? &QSslSocket::encrypted : &QSslSocket::connected,
+                     &context, [socket, &request] { WriteRequest(*socket, request); });
+    QObject::connect(socket, &QSslSocket::sslErrors, &context,
+                     [&exchange](const QList<QSslError>& errors) {
+                         for (const QSslError& error : errors)
+                             exchange.certificateErrors.append(error.errorString());
+                     });
+    QObject::connect(socket, &QSslSocket::readyRead, &context,
+                     [&exchange, socket] { exchange.take(socket->readAll(), false); });
+    QObject::connect(socket, &QSslSocket::disconnected, &context,
+                     [&exchange, socket] { exchange.take(socket->readAll(), true); });
+    QObject::connect(socket, &QSslSocket::errorOccurred, &context,
+                     [&exchange, socket](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError)
+                             exchange.take(socket->readAll(), true);
+                         else
+                             exchange.socketFailed(socket->errorString());
+                     });
+}
+
+void HttpConnection::runExchange(Exchange& exchange, const QByteArray& request, int timeoutMs,
+                                 bool kept) {
+    m_running = &exchange;
+    QObject context; // ends this exchange's connections
+    watchSocket(exchange, context, request);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &context, [&exchange] {
+        exchange.fail(HttpFailure::Kind::TimedOut, QStringLiteral("no answer in time"));
+    });
+    deadline.start(timeoutMs);
+    if (kept) // connected already: nothing will signal that it is
+        WriteRequest(*m_socket, request);
+    if (!exchange.done)
+        exchange.loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_running = nullptr;
+}
+
+void HttpConnection::keepOrDropConnection(const Result<HttpAnswer, HttpFailure>& outcome,
+                                          bool closeAfter) {
+    if (!outcome) {
+        // A cancelled request's socket went with the cancel.
+        if (outcome.failure().kind != HttpFailure::Kind::Cancelled)
+            dropSocket();
+    } else if (closeAfter || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        dropSocket();
+    }
+}
+
+HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, int timeoutMs) {
+    QByteArray request = requestBytes(m_endpoint, headers, body);
     // The request holds the Authorization header: wiped however the exchange ends.
     const struct Wipe {
         QByteArray& text;
         ~Wipe() { WipeText(text); }
     } wipeRequest{request};
 
-    // A kept connection the server has closed in the meantime fails before any answer:
-    // the request goes again on a new one.
-    for (int attempt = 0;; ++attempt) {
-        const bool reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    for (bool again = false;; again = true) {
+        const bool kept = useKeptConnection();
         Exchange exchange(m_answerLimit);
-        m_running = &exchange;
-        if (!reused) {
-            dropSocket();
-            connectSocket();
-        }
-        QSslSocket* socket = m_socket.get();
-        QObject context; // ends this exchange's connections
-        const bool https = IsHttps(m_endpoint);
-        auto send = [&] {
-            // A request is written whole: it must not wait for the previous one's
-            // acknowledgement.
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            socket->write(request);
-        };
-        auto read = [&](bool closed) {
-            exchange.received += socket->readAll();
-            try {
-                if (exchange.complete(closed))
-                    exchange.finish();
-                else if (closed)
-                    exchange.fail(HttpFailure::Kind::Unreachable,
-                                  exchange.received.isEmpty()
-                                      ? QStringLiteral("the connection was closed")
-                                      : QStringLiteral("the connection was closed before the "
-                                                       "whole answer came"));
-            } catch (const HttpFailure& f) {
-                exchange.fail(f.kind, f.text);
-            }
-        };
-        QObject::connect(socket, https ? &QSslSocket::encrypted : &QSslSocket::connected, &context,
-                         send);
-        QObject::connect(socket, &QSslSocket::sslErrors, &context,
-                         [&](const QList<QSslError>& errors) {
-                             for (const QSslError& error : errors)
-                                 exchange.certificateErrors.append(error.errorString());
-                         });
-        QObject::connect(socket, &QSslSocket::readyRead, &context, [&] { read(false); });
-        QObject::connect(socket, &QSslSocket::disconnected, &context, [&] { read(true); });
-        QObject::connect(
-            socket, &QSslSocket::errorOccurred, &context, [&](QAbstractSocket::SocketError error) {
-                if (error == QAbstractSocket::RemoteHostClosedError) {
-                    read(true);
-                } else if (!exchange.certificateErrors.isEmpty()) {
-                    exchange.fail(HttpFailure::Kind::Untrusted,
-                                  exchange.certificateErrors.join(u"; "));
-                } else {
-                    exchange.fail(HttpFailure::Kind::Unreachable, socket->errorString());
-                }
-            });
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &context, [&] {
-            exchange.fail(HttpFailure::Kind::TimedOut, QStringLiteral("no answer in time"));
-        });
-        deadline.start(timeoutMs);
-        if (reused)
-            send();
-        if (!exchange.done)
-            exchange.loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_running = nullptr;
-
-        if (exchange.failure) {
-            // A cancelled request's socket went with the cancel.
-            if (exchange.failure->kind != HttpFailure::Kind::Cancelled)
-                dropSocket();
-            if (reused && attempt == 0 && exchange.received.isEmpty() &&
-                exchange.failure->kind == HttpFailure::Kind::Unreachable)
-                continue;
-            throw *exchange.failure;
-        }
-        if (exchange.closeAfter || socket->state() != QAbstractSocket::ConnectedState)
-            dropSocket();
-        return exchange.answer;
+        runExchange(exchange, request, timeoutMs, kept);
+        Result<HttpAnswer, HttpFailure> outcome = exchange.outcome();
+        keepOrDropConnection(outcome, exchange.closeAfter);
+        if (!outcome && !again &&
+            goesAgainOnANewConnection(kept, outcome.failure(), !exchange.received.isEmpty()))
+            continue;
+        return std::move(outcome).value();
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/errors.h"
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -21,11 +24,17 @@ struct HttpAnswer {
     QByteArray body;
 };
 
-// Why a request got no answer.
-struct HttpFailure {
+// Why a request got no answer. The message is the socket's or the parser's reason (the
+// certificate problems for Untrusted), in words that fit after the caller's own ("...
+// cannot be read: it is not an HTTP answer"); the kind tells the caller which words.
+class HttpFailure : public Error {
+public:
     enum class Kind { Unreachable, Untrusted, TimedOut, Cancelled, Malformed, TooLarge };
+    HttpFailure(Kind failureKind, const QString& reason)
+        : Error(reason), kind(failureKind), text(reason) {}
+
     Kind kind;
-    QString text; // the socket's or the parser's reason; the certificate problems for Untrusted
+    QString text; // the message
 };
 
 // One keep-alive HTTP/1.1 connection (TLS for https://) to one endpoint, served on the
@@ -56,8 +65,25 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
 
+    // The whole request post() writes: the request line for endpoint's path and query, its
+    // Host (never the user name or password of the address), headers in their order, the
+    // body's Content-Length and the body, in one buffer that never had to grow.
+    static QByteArray requestBytes(const QUrl& endpoint, const Headers& headers,
+                                   const QByteArray& body);
+    // Whether a request that failed so is sent once more on a new connection: a kept
+    // connection the server closed while it was idle fails before any byte of an answer,
+    // and the server never saw the request. Any other failure is the answer.
+    static bool goesAgainOnANewConnection(bool keptConnection, const HttpFailure& failure,
+                                          bool anythingReceived);
+
 private:
     class Exchange;
+    // The steps of one post(): the connection to use (true: the kept one), one exchange of
+    // the request and its answer on it, and what becomes of the connection afterwards.
+    bool useKeptConnection();
+    void runExchange(Exchange& exchange, const QByteArray& request, int timeoutMs, bool kept);
+    void watchSocket(Exchange& exchange, QObject& context, const QByteArray& request);
+    void keepOrDropConnection(const Result<HttpAnswer, HttpFailure>& outcome, bool closeAfter);
     void connectSocket();
     void dropSocket(bool whileRunning = false);
 

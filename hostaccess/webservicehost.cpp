@@ -163,18 +163,18 @@ xmlselect::Answer WebServiceHost::call(const QString& method,
         }
         case HttpFailure::Kind::Untrusted:
             throw AutomationError(QStringLiteral("The certificate of %1 is not trusted: %2")
-                                      .arg(m_account.url.host(), failure.text));
+                                      .arg(m_account.url.host(), failure.message()));
         case HttpFailure::Kind::Malformed:
             throw AutomationError(QStringLiteral("The host's answer to %1 cannot be read: %2")
-                                      .arg(method, failure.text));
+                                      .arg(method, failure.message()));
         case HttpFailure::Kind::TooLarge:
             throw AutomationError(QStringLiteral("The host's answer to %1 was refused: %2")
-                                      .arg(method, failure.text));
+                                      .arg(method, failure.message()));
         case HttpFailure::Kind::Unreachable:
             break;
         }
         throw AutomationError(QStringLiteral("The host at %1 cannot be reached: %2")
-                                  .arg(ShownUrl(m_account.url), failure.text));
+                                  .arg(ShownUrl(m_account.url), failure.message()));
     }
     const int status = answer.status;
     const QString reason = answer.reason;

@@ -310,3 +310,24 @@ TEST(HttpConnection, AnswersThatAreNoHttpOrNeverComeFail) {
         EXPECT_EQ(FailureOf(connection), HttpFailure::Kind::Unreachable);
     }
 }
+
+// The request's bytes as the server receives them: the address's path and query, its host
+// without the user name and password, the headers in their order, the body's length.
+TEST(HttpConnection, RequestCarriesTheAddressButNeverItsUserInfo) {
+    const struct {
+        const char* url;
+        QByteArray start;
+    } cases[] = {
+        {"http://user:secret@127.0.0.1:8080/XMLSelect?a=1&b=%20",
+         "POST /XMLSelect?a=1&b=%20 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n"},
+        {"https://host.example", "POST / HTTP/1.1\r\nHost: host.example\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray request =
+            HttpConnection::requestBytes(QUrl(QString::fromLatin1(c.url)),
+                                         {{"SOAPAction", "\"x\""}, {"X-Second", "2"}}, "<a>é</a>");
+        EXPECT_EQ(request, c.start + "SOAPAction: \"x\"\r\nX-Second: 2\r\n"
+                                     "Content-Length: 9\r\n\r\n<a>é</a>")
+            << c.url;
+    }
+}
