@@ -144,17 +144,14 @@ class ChromiumConverter : public PdfConverter {
 public:
     explicit ChromiumConverter(QString program) : m_program(std::move(program)) {}
     QString name() const override { return QStringLiteral("chromium"); }
-    bool convert(const QString& htmlPath, const QString& outputPath, QString& error) override {
+    void convert(const QString& htmlPath, const QString& outputPath) override {
         QProcess p;
         p.start(m_program,
                 {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
                  QStringLiteral("--no-sandbox"), QStringLiteral("--no-pdf-header-footer"),
                  QStringLiteral("--print-to-pdf=") + outputPath, htmlPath});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            error = QStringLiteral("chromium failed");
-            return false;
-        }
-        return true;
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            throw Error(QStringLiteral("chromium failed"));
     }
 
 private:

@@ -147,9 +147,7 @@ void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QS
     if (!work.isValid())
         throw Error(QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
     const QString partPath = work.filePath(QStringLiteral("itinerary.pdf"));
-    QString reason;
-    if (!converter.convert(QFileInfo(htmlPath).absoluteFilePath(), partPath, reason))
-        throw Error(reason);
+    converter.convert(QFileInfo(htmlPath).absoluteFilePath(), partPath);
     QFile part(partPath);
     const QByteArray data = part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
     if (!IsCompletePdf(data))

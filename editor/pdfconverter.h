@@ -14,10 +14,10 @@ public:
     virtual ~PdfConverter() = default;
     // The converter's name for messages ("webengine", "wkhtmltopdf").
     virtual QString name() const = 0;
-    // Renders htmlPath into outputPath (a fresh file name that does not exist yet).
-    // Returns false with the reason in error when the conversion failed; a file it may
-    // have left at outputPath is removed by the caller.
-    virtual bool convert(const QString& htmlPath, const QString& outputPath, QString& error) = 0;
+    // Renders htmlPath into outputPath (a fresh file name that does not exist yet). Throws
+    // Error with the reason when the conversion failed; a file it may have left at
+    // outputPath is removed by the caller.
+    virtual void convert(const QString& htmlPath, const QString& outputPath) = 0;
     // Gets ready ahead of the first conversion (starts an engine), without waiting.
     virtual void prepare() {}
 

@@ -2,6 +2,8 @@
 
 #include "processwait.h"
 
+#include "base/errors.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,15 +27,12 @@ QStringList HelperPdfConverter::arguments(const QString& htmlPath,
     return args;
 }
 
-bool HelperPdfConverter::convert(const QString& htmlPath, const QString& outputPath,
-                                 QString& error) {
+void HelperPdfConverter::convert(const QString& htmlPath, const QString& outputPath) {
     const QString shownHelper = QDir::toNativeSeparators(m_helperPath);
     const QFileInfo helper(m_helperPath);
-    if (!helper.isFile() || !helper.isExecutable()) {
-        error = QStringLiteral("The PDF converter %1 is missing (%2 is not a program)")
-                    .arg(programName(), shownHelper);
-        return false;
-    }
+    if (!helper.isFile() || !helper.isExecutable())
+        throw Error(QStringLiteral("The PDF converter %1 is missing (%2 is not a program)")
+                        .arg(programName(), shownHelper));
     QProcess process;
     // The reason of a failure comes on standard output; the engine's diagnostics are
     // passed on to our standard error.
@@ -41,23 +40,19 @@ bool HelperPdfConverter::convert(const QString& htmlPath, const QString& outputP
     EndWithThisProcess(process);
     process.start(m_helperPath, arguments(htmlPath, outputPath));
     process.closeWriteChannel();
-    if (!WaitForProgramWithin(process, m_limitMs, shownHelper, programName(), error))
-        return false;
+    WaitForProgramWithin(process, m_limitMs, shownHelper, programName());
     const QString reason = QString::fromUtf8(process.readAllStandardOutput()).trimmed().right(1000);
     if (process.exitStatus() != QProcess::NormalExit) {
-        error = QStringLiteral("%1 stopped abnormally").arg(programName());
+        QString stopped = QStringLiteral("%1 stopped abnormally").arg(programName());
         if (!reason.isEmpty())
-            error += QStringLiteral(": ") + reason;
-        return false;
+            stopped += QStringLiteral(": ") + reason;
+        throw Error(stopped);
     }
-    if (process.exitCode() != 0) {
-        error = !reason.isEmpty() ? reason
-                                  : QStringLiteral("%1 failed (exit code %2)")
-                                        .arg(programName())
-                                        .arg(process.exitCode());
-        return false;
-    }
-    return true;
+    if (process.exitCode() != 0)
+        throw Error(!reason.isEmpty() ? reason
+                                      : QStringLiteral("%1 failed (exit code %2)")
+                                            .arg(programName())
+                                            .arg(process.exitCode()));
 }
 
 } // namespace trov

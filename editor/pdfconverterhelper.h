@@ -31,7 +31,7 @@ public:
                                 int limitMs = kDefaultLimitMs);
 
     QString name() const override { return QStringLiteral("webengine"); }
-    bool convert(const QString& htmlPath, const QString& outputPath, QString& error) override;
+    void convert(const QString& htmlPath, const QString& outputPath) override;
 
     // The arguments for one conversion (the two paths last, after "--").
     QStringList arguments(const QString& htmlPath, const QString& outputPath) const;

@@ -1,5 +1,6 @@
 #include "processwait.h"
 
+#include "base/errors.h"
 #include "base/termination.h"
 
 #include <QDir>
@@ -49,14 +50,12 @@ bool WaitForProcess(QProcess& process, int limitMs) {
     return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
 }
 
-bool WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
-                          const QString& name, QString& error) {
+void WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
+                          const QString& name) {
     if (WaitForProcess(process, limitMs))
-        return true;
-    if (process.error() == QProcess::FailedToStart) {
-        error = QStringLiteral("Cannot start %1: %2").arg(shownProgram, process.errorString());
-        return false;
-    }
+        return;
+    if (process.error() == QProcess::FailedToStart)
+        throw Error(QStringLiteral("Cannot start %1: %2").arg(shownProgram, process.errorString()));
     if (const int signal = RecordedTermination()) {
         // Asked to end: the program is asked to end too, and made to if it lingers.
         process.terminate();
@@ -64,15 +63,14 @@ bool WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownPr
             process.kill();
             process.waitForFinished(-1);
         }
-        error =
-            QStringLiteral("%1 was stopped: the run was interrupted (%2)")
-                .arg(name, signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
-        return false;
+        throw Error(QStringLiteral("%1 was stopped: the run was interrupted (%2)")
+                        .arg(name, signal == SIGINT ? QStringLiteral("SIGINT")
+                                                    : QStringLiteral("SIGTERM")));
     }
     process.kill();
     process.waitForFinished(-1);
-    error = QStringLiteral("%1 did not finish within %2 seconds").arg(name).arg(limitMs / 1000);
-    return false;
+    throw Error(
+        QStringLiteral("%1 did not finish within %2 seconds").arg(name).arg(limitMs / 1000));
 }
 
 void EndWithThisProcess(QProcess& process) {

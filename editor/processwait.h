@@ -14,11 +14,11 @@ namespace trov {
 bool WaitForProcess(QProcess& process, int limitMs);
 
 // The same for a converter program that must end within limitMs: when it does not start,
-// has to be stopped at the limit or because the program was asked to end, false with
-// error naming what happened ("Cannot start shownProgram: …", "name did not finish within
-// N seconds", "name was stopped: the run was interrupted").
-bool WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
-                          const QString& name, QString& error);
+// has to be stopped at the limit or because the program was asked to end, throws Error
+// naming what happened ("Cannot start shownProgram: …", "name did not finish within N
+// seconds", "name was stopped: the run was interrupted").
+void WaitForProgramWithin(QProcess& process, int limitMs, const QString& shownProgram,
+                          const QString& name);
 
 // Makes the process end with this one: started after this call, it gets SIGTERM when the
 // program that started it dies, however it dies (set in the child before it runs, and

@@ -92,40 +92,27 @@ QStringList WkhtmltopdfConverter::arguments(const QString& htmlPath,
     return args;
 }
 
-bool WkhtmltopdfConverter::prepareSupportFiles(QString& error) {
+void WkhtmltopdfConverter::prepareSupportFiles() {
     if (m_support)
-        return true;
+        return;
     auto dir = std::make_unique<PrivateWorkFolder>();
-    if (!dir->isValid()) {
-        error = QStringLiteral("Cannot make a temporary folder: %1").arg(dir->errorString());
-        return false;
-    }
+    if (!dir->isValid())
+        throw Error(QStringLiteral("Cannot make a temporary folder: %1").arg(dir->errorString()));
     QString systemConfig = qEnvironmentVariable("FONTCONFIG_FILE");
     if (systemConfig.isEmpty())
         systemConfig = QStringLiteral("/etc/fonts/fonts.conf");
-    try {
-        WriteFileAtomically(dir->filePath(QStringLiteral("print.css")),
-                            PdfPrintStyleSheet().toUtf8());
-        WriteFileAtomically(dir->filePath(QStringLiteral("fonts.conf")),
-                            TraditionalChineseFontConfig(systemConfig).toUtf8());
-    } catch (const Error& e) {
-        error = e.message();
-        return false;
-    }
+    WriteFileAtomically(dir->filePath(QStringLiteral("print.css")), PdfPrintStyleSheet().toUtf8());
+    WriteFileAtomically(dir->filePath(QStringLiteral("fonts.conf")),
+                        TraditionalChineseFontConfig(systemConfig).toUtf8());
     m_support = std::move(dir);
-    return true;
 }
 
-bool WkhtmltopdfConverter::convert(const QString& htmlPath, const QString& outputPath,
-                                   QString& error) {
+void WkhtmltopdfConverter::convert(const QString& htmlPath, const QString& outputPath) {
     const QString executable = program();
-    if (executable.isEmpty()) {
-        error = QStringLiteral("%1 not found in %2 or on PATH")
-                    .arg(programName(), QDir::toNativeSeparators(m_programFolder));
-        return false;
-    }
-    if (!prepareSupportFiles(error))
-        return false;
+    if (executable.isEmpty())
+        throw Error(QStringLiteral("%1 not found in %2 or on PATH")
+                        .arg(programName(), QDir::toNativeSeparators(m_programFolder)));
+    prepareSupportFiles();
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -137,22 +124,16 @@ bool WkhtmltopdfConverter::convert(const QString& htmlPath, const QString& outpu
     process.setProcessChannelMode(QProcess::MergedChannels);
     EndWithThisProcess(process);
     process.start(executable, arguments(htmlPath, outputPath));
-    if (!WaitForProgramWithin(process, m_limitMs, executable, programName(), error))
-        return false;
-    if (process.exitStatus() != QProcess::NormalExit) {
-        error = QStringLiteral("%1 stopped abnormally").arg(programName());
-        return false;
-    }
+    WaitForProgramWithin(process, m_limitMs, executable, programName());
+    if (process.exitStatus() != QProcess::NormalExit)
+        throw Error(QStringLiteral("%1 stopped abnormally").arg(programName()));
     // wkhtmltopdf also ends with code 1 when only a picture could not be loaded; the file
     // it wrote then still counts, as the caller checks it is a whole PDF.
-    if (process.exitCode() != 0 && !QFileInfo::exists(outputPath)) {
-        error = QStringLiteral("%1 failed (exit code %2): %3")
-                    .arg(programName())
-                    .arg(process.exitCode())
-                    .arg(QString::fromLocal8Bit(process.readAll()).trimmed().right(500));
-        return false;
-    }
-    return true;
+    if (process.exitCode() != 0 && !QFileInfo::exists(outputPath))
+        throw Error(QStringLiteral("%1 failed (exit code %2): %3")
+                        .arg(programName())
+                        .arg(process.exitCode())
+                        .arg(QString::fromLocal8Bit(process.readAll()).trimmed().right(500)));
 }
 
 } // namespace trov

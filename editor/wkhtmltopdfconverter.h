@@ -23,7 +23,7 @@ public:
     static QString programName() { return QStringLiteral("wkhtmltopdf"); }
 
     QString name() const override { return programName(); }
-    bool convert(const QString& htmlPath, const QString& outputPath, QString& error) override;
+    void convert(const QString& htmlPath, const QString& outputPath) override;
 
     // The executable that convert() would start; empty when there is none.
     QString program() const;
@@ -31,8 +31,8 @@ public:
     QStringList arguments(const QString& htmlPath, const QString& outputPath) const;
 
 private:
-    // Writes the style sheet and the font configuration the converter reads.
-    bool prepareSupportFiles(QString& error);
+    // Writes the style sheet and the font configuration the converter reads, once.
+    void prepareSupportFiles();
 
     QString m_programFolder;
     int m_limitMs;

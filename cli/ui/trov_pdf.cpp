@@ -2,6 +2,7 @@
 // link the engine. trov-pdf [--verbose] [--allow FILE]... [--] HTML PDF. Exit 0 when PDF
 // was written, 1 when the conversion failed, 2 on bad arguments; the reason of a failure
 // is one line on standard output, the engine's diagnostics go to standard error.
+#include "base/errors.h"
 #include "base/runtimefolder.h"
 #include "base/webenginestart.h"
 #include "editor/ui/webenginepdfconverter.h"
@@ -62,8 +63,10 @@ int main(int argc, char* argv[]) {
 
     trov::WebEnginePdfConverter converter;
     converter.setAllowedFiles(parser.values(QStringLiteral("allow")));
-    QString error;
-    if (!converter.convert(QFileInfo(html).absoluteFilePath(), paths.at(1), error))
-        return Fail(Failed, error);
+    try {
+        converter.convert(QFileInfo(html).absoluteFilePath(), paths.at(1));
+    } catch (const trov::Error& e) {
+        return Fail(Failed, e.message());
+    }
     return Converted;
 }

@@ -82,20 +82,7 @@ WebEnginePdfConverter::~WebEnginePdfConverter() {
     m_page = nullptr;
 }
 
-bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outputPath,
-                                    QString& error) {
-    if (m_busy) {
-        error = QStringLiteral("A PDF conversion is already running");
-        return false;
-    }
-    startEngine();
-    m_busy = true;
-    const std::shared_ptr<void> done(nullptr, [this](void*) { m_busy = false; });
-    QEventLoop loop;
-    const QString shownPath = QDir::toNativeSeparators(htmlPath);
-    m_interceptor->setAllowedFiles(QStringList(allowedFiles()) << htmlPath);
-
-    // 1. Load the file.
+void WebEnginePdfConverter::loadPage(QEventLoop& loop, const QString& htmlPath) {
     bool loaded = false;
     bool loadOk = false;
     const auto loadConnection = connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
@@ -106,18 +93,19 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
     m_page->load(QUrl::fromLocalFile(QFileInfo(htmlPath).absoluteFilePath()));
     const bool loadEnded = RunUntil(loop, loaded, m_limitMs);
     disconnect(loadConnection);
-    if (!loadEnded || !loadOk) {
-        m_page->triggerAction(QWebEnginePage::Stop);
-        error = loadEnded ? QStringLiteral("Cannot load %1").arg(shownPath)
+    if (loadEnded && loadOk)
+        return;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    const QString shownPath = QDir::toNativeSeparators(htmlPath);
+    throw Error(loadEnded ? QStringLiteral("Cannot load %1").arg(shownPath)
                           : QStringLiteral("Loading %1 did not finish within %2 seconds")
                                 .arg(shownPath)
-                                .arg(m_limitMs / 1000);
-        return false;
-    }
+                                .arg(m_limitMs / 1000));
+}
 
-    // 2. Language and print style, set from the application's own script world (the
-    // page's scripts are off). The answers below may come after a time-out, so what they
-    // write outlives this call.
+void WebEnginePdfConverter::prepareForPrinting(QEventLoop& loop) {
+    // Set from the application's own script world: the page's scripts are off. The answer
+    // may come after a time-out, so what it writes outlives this call.
     const auto prepared = std::make_shared<bool>(false);
     QPointer<QEventLoop> waiting(&loop);
     m_page->runJavaScript(PdfPreparationScript(), QWebEngineScript::ApplicationWorld,
@@ -126,14 +114,15 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
                               if (waiting)
                                   waiting->quit();
                           });
-    if (!RunUntil(loop, *prepared, m_limitMs)) {
-        error = QStringLiteral("The page did not answer while being prepared for printing");
-        return false;
-    }
+    if (!RunUntil(loop, *prepared, m_limitMs))
+        throw Error(QStringLiteral("The page did not answer while being prepared for printing"));
+}
 
-    // 3. Print into memory; the file is written here, so its errors are the system's.
+QByteArray WebEnginePdfConverter::printToMemory(QEventLoop& loop, const QString& htmlPath) {
+    // As with the preparation, the answer may come after a time-out.
     const auto printed = std::make_shared<bool>(false);
     const auto pdf = std::make_shared<QByteArray>();
+    QPointer<QEventLoop> waiting(&loop);
     const QMarginsF margins(kPdfMarginMillimetres, kPdfMarginMillimetres, kPdfMarginMillimetres,
                             kPdfMarginMillimetres);
     m_page->printToPdf(
@@ -145,22 +134,28 @@ bool WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outp
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
                     QPageLayout::Millimeter));
-    if (!RunUntil(loop, *printed, m_limitMs)) {
-        error = QStringLiteral("Printing to PDF did not finish within %1 seconds")
-                    .arg(m_limitMs / 1000);
-        return false;
-    }
-    if (pdf->isEmpty()) {
-        error = QStringLiteral("Printing %1 to PDF failed").arg(shownPath);
-        return false;
-    }
-    try {
-        WriteFileAtomically(outputPath, *pdf);
-    } catch (const Error& e) {
-        error = e.message();
-        return false;
-    }
-    return true;
+    if (!RunUntil(loop, *printed, m_limitMs))
+        throw Error(QStringLiteral("Printing to PDF did not finish within %1 seconds")
+                        .arg(m_limitMs / 1000));
+    if (pdf->isEmpty())
+        throw Error(
+            QStringLiteral("Printing %1 to PDF failed").arg(QDir::toNativeSeparators(htmlPath)));
+    return *pdf;
+}
+
+void WebEnginePdfConverter::convert(const QString& htmlPath, const QString& outputPath) {
+    if (m_busy)
+        throw Error(QStringLiteral("A PDF conversion is already running"));
+    startEngine();
+    m_busy = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { m_busy = false; });
+    QEventLoop loop;
+    m_interceptor->setAllowedFiles(QStringList(allowedFiles()) << htmlPath);
+
+    loadPage(loop, htmlPath);
+    prepareForPrinting(loop); // language and print style
+    // Printed into memory and written here, so the file's errors are the system's.
+    WriteFileAtomically(outputPath, printToMemory(loop, htmlPath));
 }
 
 } // namespace trov

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QEventLoop;
 class QWebEnginePage;
 
 namespace trov {
@@ -30,7 +31,7 @@ public:
     ~WebEnginePdfConverter() override;
 
     QString name() const override { return QStringLiteral("webengine"); }
-    bool convert(const QString& htmlPath, const QString& outputPath, QString& error) override;
+    void convert(const QString& htmlPath, const QString& outputPath) override;
     // Starts the page's renderer with an empty document, so the first conversion does not
     // pay for the engine's start.
     void prepare() override;
@@ -39,6 +40,11 @@ private:
     // Makes the profile and the page on first use, so a converter that is never used
     // (a save to HTML) does not start the engine, which needs a GUI application.
     void startEngine();
+    // The steps of a conversion, each waiting on loop at most the limit; each throws Error
+    // with what did not happen.
+    void loadPage(QEventLoop& loop, const QString& htmlPath);
+    void prepareForPrinting(QEventLoop& loop);
+    QByteArray printToMemory(QEventLoop& loop, const QString& htmlPath);
 
     LocalOnlyInterceptor* m_interceptor = nullptr;
     QWebEnginePage* m_page = nullptr;
