@@ -7,6 +7,7 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "editor/bookingcheck.h"
+#include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
@@ -187,24 +188,20 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
     return messages;
 }
 
-// The PDF converter the settings choose: wkhtmltopdf, or the WebEngine converter in its
-// helper program beside trov-cli. A build without windows has no helper and always uses
-// wkhtmltopdf. A setting that names no converter is reported with the one used instead.
+// The PDF converter the settings choose, the WebEngine converter in its helper program
+// beside trov-cli; a build without windows has no helper.
 std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose) {
-    const QString& folder = workspace.programFolder();
-    const Settings& settings = workspace.settings();
+    PdfConverterChooser::WebEngineMaker helper;
 #ifdef TROV_PDF_HELPER
-    const PdfConverterKind kind = ReadPdfConverterSetting(settings);
+    helper = [verbose] {
+        return std::make_unique<HelperPdfConverter>(
+            ExecutableFolder() + HelperPdfConverter::programName(), verbose);
+    };
 #else
-    const PdfConverterKind kind = PdfConverterKind::Wkhtmltopdf;
+    Q_UNUSED(verbose);
 #endif
-    const QString warning = UnknownPdfConverterWarning(settings, kind);
-    if (!warning.isEmpty())
-        workspace.prompter().warning(warning);
-    if (kind == PdfConverterKind::Wkhtmltopdf)
-        return std::make_unique<WkhtmltopdfConverter>(folder);
-    return std::make_unique<HelperPdfConverter>(
-        ExecutableFolder() + HelperPdfConverter::programName(), verbose);
+    return PdfConverterChooser(std::move(helper))
+        .make(workspace.settings(), workspace.programFolder(), workspace.prompter());
 }
 
 // Writes the composed itinerary as the editor's save does: .htm, .html or .doc in the

@@ -1,15 +1,16 @@
 #include "pdfconverterfactory.h"
 
-#include "editor/wkhtmltopdfconverter.h"
 #include "webenginepdfconverter.h"
 
 namespace trov {
 
+PdfConverterChooser InProcessPdfConverterChooser() {
+    return PdfConverterChooser([] { return std::make_unique<WebEnginePdfConverter>(); });
+}
+
 std::unique_ptr<PdfConverter> CreatePdfConverter(PdfConverterKind kind,
                                                  const QString& programFolder) {
-    if (kind == PdfConverterKind::Wkhtmltopdf)
-        return std::make_unique<WkhtmltopdfConverter>(programFolder);
-    return std::make_unique<WebEnginePdfConverter>();
+    return InProcessPdfConverterChooser().make(kind, programFolder);
 }
 
 } // namespace trov

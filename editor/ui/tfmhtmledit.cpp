@@ -1198,16 +1198,8 @@ void TFmHtmlEdit::sendSms() {
 }
 
 PdfConverter& TFmHtmlEdit::pdfConverter() {
-    const Settings& settings = m_workspace.settings();
-    const PdfConverterKind kind = ReadPdfConverterSetting(settings);
-    if (!m_converter || kind != m_converterKind) {
-        m_converter = CreatePdfConverter(kind, m_workspace.programFolder());
-        m_converterKind = kind;
-        const QString warning = UnknownPdfConverterWarning(settings, kind);
-        if (!warning.isEmpty())
-            m_workspace.prompter().warning(warning);
-    }
-    return *m_converter;
+    return m_pdfConverters.current(m_workspace.settings(), m_workspace.programFolder(),
+                                   m_workspace.prompter());
 }
 
 } // namespace trov

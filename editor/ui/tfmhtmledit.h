@@ -5,6 +5,7 @@
 #include "editor/bookingcheck.h"
 #include "editor/pdfconverter.h"
 #include "editor/savedfile.h"
+#include "editor/ui/pdfconverterfactory.h"
 
 #include <QList>
 #include <QPair>
@@ -260,8 +261,7 @@ private:
 
     Dialogs m_dialogs;
     SaveDialogState m_saveDialog;
-    std::unique_ptr<PdfConverter> m_converter;
-    PdfConverterKind m_converterKind = PdfConverterKind::WebEngine;
+    PdfConverterChooser m_pdfConverters = InProcessPdfConverterChooser();
     std::unique_ptr<MailClient> m_mailClient;
     std::unique_ptr<AutomationFactory> m_smsFactory;
     std::unique_ptr<SmsDelivery> m_sms; // kept for the program's run, as the SMS object is

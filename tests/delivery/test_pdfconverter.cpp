@@ -1,6 +1,7 @@
 #include "deliveryfixture.h"
 
 #include "editor/pdfconverter.h"
+#include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
 #include "editor/wkhtmltopdfconverter.h"
 
@@ -196,6 +197,70 @@ TEST(PdfConverterSetting, DefaultsToWebEngine) {
                                    PdfConverterKind::Wkhtmltopdf),
         Q("[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
           "using wkhtmltopdf"));
+}
+
+// Stands in for a program's WebEngine converter.
+class StandInWebEngine : public PdfConverter {
+public:
+    QString name() const override { return Q("stand-in webengine"); }
+    void convert(const QString&, const QString&) override {}
+};
+
+PdfConverterChooser ChooserWithWebEngine(bool built) {
+    if (!built)
+        return PdfConverterChooser({});
+    return PdfConverterChooser([] { return std::make_unique<StandInWebEngine>(); });
+}
+
+// Every program's converter comes from the setting, except that a program without the
+// WebEngine converter always uses wkhtmltopdf; an unknown value is warned about with the
+// converter used instead.
+TEST(PdfConverterChoice, TheSettingDecidesWhereTheWebEngineConverterIsBuilt) {
+    const struct {
+        const char* ini;
+        bool webEngineBuilt;
+        const char* converter;
+        const char* warning;
+    } cases[] = {
+        {"", true, "stand-in webengine", ""},
+        {"[System]\nPdfConverter=webengine\n", true, "stand-in webengine", ""},
+        {"[System]\nPdfConverter=wkhtmltopdf\n", true, "wkhtmltopdf", ""},
+        {"[System]\nPdfConverter=other\n", true, "stand-in webengine",
+         "[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
+         "using webengine"},
+        {"", false, "wkhtmltopdf", ""},
+        {"[System]\nPdfConverter=webengine\n", false, "wkhtmltopdf", ""},
+        {"[System]\nPdfConverter=other\n", false, "wkhtmltopdf",
+         "[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
+         "using wkhtmltopdf"},
+    };
+    for (const auto& c : cases) {
+        const Settings settings(IniFile::fromText(Q(c.ini)));
+        RecordingPrompter prompter;
+        const std::unique_ptr<PdfConverter> converter =
+            ChooserWithWebEngine(c.webEngineBuilt).make(settings, QString(), prompter);
+        EXPECT_EQ(converter->name(), Q(c.converter)) << c.ini << c.webEngineBuilt;
+        const QString warning =
+            prompter.messages().isEmpty() ? QString() : prompter.messages().first().text;
+        EXPECT_EQ(warning, Q(c.warning)) << c.ini << c.webEngineBuilt;
+        EXPECT_LE(prompter.messages().size(), 1);
+    }
+}
+
+// The desktop keeps its converter (and its warm engine) while the setting stays, and makes
+// the other one as soon as the setting changes; the warning comes with each new one only.
+TEST(PdfConverterChoice, TheCurrentConverterFollowsTheSetting) {
+    Settings settings(IniFile::fromText(Q("[System]\nPdfConverter=other\n")));
+    RecordingPrompter prompter;
+    PdfConverterChooser chooser = ChooserWithWebEngine(true);
+    PdfConverter* first = &chooser.current(settings, QString(), prompter);
+    EXPECT_EQ(&chooser.current(settings, QString(), prompter), first);
+    EXPECT_EQ(prompter.messages().size(), 1);
+    settings.setValue(SettingKey::PdfConverter, Q("wkhtmltopdf"));
+    EXPECT_EQ(chooser.current(settings, QString(), prompter).name(), Q("wkhtmltopdf"));
+    settings.setValue(SettingKey::PdfConverter, Q("webengine"));
+    EXPECT_EQ(chooser.current(settings, QString(), prompter).name(), Q("stand-in webengine"));
+    EXPECT_EQ(prompter.messages().size(), 1);
 }
 
 // The real wkhtmltopdf of the system.
