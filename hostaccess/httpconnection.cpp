@@ -45,12 +45,17 @@ QString SizeText(qsizetype bytes) {
         QStringLiteral("%1 more than %2, the most an answer may hold").arg(what, SizeText(limit))};
 }
 
-// A gzip (or zlib) body undone; nullopt when it is not one. Throws HttpFailure as soon as
-// it inflates beyond limit bytes.
-std::optional<QByteArray> Inflated(const QByteArray& compressed, qsizetype limit) {
+[[noreturn]] void CannotInflate() {
+    throw HttpFailure{HttpFailure::Kind::Malformed,
+                      QStringLiteral("its compressed body cannot be undone")};
+}
+
+// A gzip (or zlib) body undone. Throws HttpFailure when it is not one, and as soon as it
+// inflates beyond limit bytes.
+QByteArray Inflated(const QByteArray& compressed, qsizetype limit) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 32) != Z_OK) // 32: either header
-        return std::nullopt;
+        CannotInflate();
     QByteArray out;
     // One byte beyond the limit shows that the body goes beyond it.
     out.resize(std::min(qMax<qsizetype>(compressed.size() * 4, 4096), limit + 1));
@@ -74,7 +79,7 @@ std::optional<QByteArray> Inflated(const QByteArray& compressed, qsizetype limit
     out.resize(qsizetype(stream.total_out));
     inflateEnd(&stream);
     if (!complete)
-        return std::nullopt;
+        CannotInflate();
     if (out.size() > limit)
         TooLarge(QStringLiteral("its compressed body inflates to"), limit);
     return out;
@@ -203,13 +208,8 @@ public:
             answer.body = rest.toByteArray();
             closeAfter = true;
         }
-        if (head->compressed) {
-            std::optional<QByteArray> plain = Inflated(answer.body, limit);
-            if (!plain)
-                throw HttpFailure{HttpFailure::Kind::Malformed,
-                                  QStringLiteral("its compressed body cannot be undone")};
-            answer.body = *std::move(plain);
-        }
+        if (head->compressed)
+            answer.body = Inflated(answer.body, limit);
         return true;
     }
 
