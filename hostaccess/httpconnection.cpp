@@ -114,6 +114,65 @@ std::optional<QByteArray> Dechunked(QByteArrayView data) {
     }
 }
 
+// An answer's status line: "HTTP/1.1 200 OK".
+struct StatusLine {
+    int status = 0;
+    QString reason;
+    bool closesByDefault = false; // HTTP/1.0 closes after each answer unless it says otherwise
+};
+
+// Throws HttpFailure when the line starts no HTTP/1.x answer.
+StatusLine ReadStatusLine(const QByteArray& line) {
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    bool ok = false;
+    StatusLine read;
+    read.status = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
+    if (!ok || !parts[0].startsWith("HTTP/1."))
+        throw HttpFailure{HttpFailure::Kind::Malformed, QStringLiteral("it is not an HTTP answer")};
+    const qsizetype reasonStart = line.indexOf(' ', line.indexOf(' ') + 1);
+    if (reasonStart >= 0)
+        read.reason = QString::fromLatin1(Trimmed(line.sliced(reasonStart)));
+    read.closesByDefault = parts[0] == "HTTP/1.0";
+    return read;
+}
+
+// How an answer's body comes and whether its connection ends after it, read from its head.
+struct AnswerHead {
+    qsizetype bodyStart = 0;
+    qsizetype length = -1; // none stated
+    bool chunked = false;
+    bool compressed = false;
+    bool closes = false;
+};
+
+// The head's fields after its status line (lines[0]). Throws HttpFailure for a
+// Content-Length that is not a number.
+AnswerHead ReadHeadFields(const QList<QByteArray>& lines, bool closesByDefault) {
+    AnswerHead read;
+    read.closes = closesByDefault;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = Trimmed(lines[i].first(colon)).toLower();
+        const QByteArray value = Trimmed(lines[i].sliced(colon + 1)).toLower();
+        if (name == "content-length") {
+            bool ok = false;
+            read.length = value.toLongLong(&ok);
+            if (!ok || read.length < 0)
+                throw HttpFailure{HttpFailure::Kind::Malformed,
+                                  QStringLiteral("its Content-Length is not a number")};
+        } else if (name == "transfer-encoding") {
+            read.chunked = value.contains("chunked");
+        } else if (name == "content-encoding") {
+            read.compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
+        } else if (name == "connection") {
+            read.closes = value.contains("close") || (read.closes && !value.contains("keep-alive"));
+        }
+    }
+    return read;
+}
+
 } // namespace
 
 class HttpConnection::Exchange {
@@ -214,61 +273,26 @@ public:
     }
 
 private:
-    // How the final answer's body comes, read from its head.
-    struct Head {
-        qsizetype bodyStart = 0;
-        qsizetype length = -1; // none stated
-        bool chunked = false;
-        bool compressed = false;
-    };
-    std::optional<Head> head;
+    std::optional<AnswerHead> head;
 
     // The head of the final answer (interim 1xx answers dropped), once it has all come.
-    std::optional<Head> readHead() {
+    std::optional<AnswerHead> readHead() {
         for (;;) {
             const qsizetype headEnd = received.indexOf(kHeadEnd);
             if (headEnd < 0)
                 return std::nullopt;
             const QList<QByteArray> lines = received.first(headEnd).split('\n');
-            const QList<QByteArray> status = lines.first().trimmed().split(' ');
-            bool ok = false;
-            answer.status = status.size() >= 2 ? status[1].toInt(&ok) : 0;
-            if (!ok || !status[0].startsWith("HTTP/1."))
-                throw HttpFailure{HttpFailure::Kind::Malformed,
-                                  QStringLiteral("it is not an HTTP answer")};
-            Head read;
-            read.bodyStart = headEnd + kHeadEnd.size();
+            const StatusLine statusLine = ReadStatusLine(lines.first());
+            answer.status = statusLine.status;
+            const qsizetype bodyStart = headEnd + kHeadEnd.size();
             if (answer.status >= 100 && answer.status < 200) {
-                received.remove(0, read.bodyStart); // an interim answer: the real one follows
+                received.remove(0, bodyStart); // an interim answer: the real one follows
                 continue;
             }
-            const qsizetype reasonStart =
-                lines.first().indexOf(' ', lines.first().indexOf(' ') + 1);
-            answer.reason = reasonStart < 0
-                                ? QString()
-                                : QString::fromLatin1(Trimmed(lines.first().sliced(reasonStart)));
-            // HTTP/1.0 closes after each answer unless it says it keeps the connection.
-            closeAfter = status[0] == "HTTP/1.0";
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon < 0)
-                    continue;
-                const QByteArray name = Trimmed(lines[i].first(colon)).toLower();
-                const QByteArray value = Trimmed(lines[i].sliced(colon + 1)).toLower();
-                if (name == "content-length") {
-                    read.length = value.toLongLong(&ok);
-                    if (!ok || read.length < 0)
-                        throw HttpFailure{HttpFailure::Kind::Malformed,
-                                          QStringLiteral("its Content-Length is not a number")};
-                } else if (name == "transfer-encoding") {
-                    read.chunked = value.contains("chunked");
-                } else if (name == "content-encoding") {
-                    read.compressed = value == "gzip" || value == "x-gzip" || value == "deflate";
-                } else if (name == "connection") {
-                    closeAfter =
-                        value.contains("close") || (closeAfter && !value.contains("keep-alive"));
-                }
-            }
+            answer.reason = statusLine.reason;
+            AnswerHead read = ReadHeadFields(lines, statusLine.closesByDefault);
+            read.bodyStart = bodyStart;
+            closeAfter = read.closes;
             return read;
         }
     }
