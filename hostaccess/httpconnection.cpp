@@ -437,6 +437,7 @@ HttpAnswer HttpConnection::post(const Headers& headers, const QByteArray& body, 
         ~Wipe() { WipeText(text); }
     } wipeRequest{request};
 
+    // A kept connection the server closed meanwhile: the request goes once more on a new one.
     for (bool again = false;; again = true) {
         const bool kept = useKeptConnection();
         Exchange exchange(m_answerLimit);
