@@ -451,8 +451,8 @@ void MergeTableRows(const QSqlDatabase& source, const QSqlDatabase& target, cons
     transaction.commit();
 }
 
-bool MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress,
-               TemplateChooser* chooser) {
+StepResult MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress,
+                     TemplateChooser* chooser) {
     const QString mergeStep = QStringLiteral("update data ......");
     progress.showStep(mergeStep);
     log.append(mergeStep);
@@ -489,10 +489,9 @@ bool MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress,
         }
         if (run.updaterFolder.toLower().contains(QStringLiteral("brevanta")))
             CarrySiblingEdition(run);
-        return true;
+        return StepResult::Done();
     } catch (const Error& error) {
-        log.append(QStringLiteral("Error->") + error.message());
-        return false;
+        return StepResult::EndedEarly(error.message());
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stepresult.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -37,10 +39,11 @@ const QList<MergedTable>& MergedTables();
 // not have stay. Then the templates when the run merges them (every one in automatic
 // mode, those the chooser picks in manual mode; a null chooser picks none), then the
 // sibling edition's company data and settings when the updater runs from its folder.
-// Returns false after an error that ended the merge; the error is logged as
-// "Error->..." and the tables after it are not merged.
-bool MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress,
-               TemplateChooser* chooser);
+// A failure that ends the merge (a database that cannot be opened, a row that cannot be
+// written) is returned as its reason; the tables after it are not merged. A template
+// that cannot be written is logged as "Error(<sno>)->..." and the next one is merged.
+StepResult MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress,
+                     TemplateChooser* chooser);
 
 // Upserts every row of table from source into target by keyFields, over the columns
 // both have, in one transaction. Throws trov::Error at the first row that cannot be

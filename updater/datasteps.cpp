@@ -19,13 +19,13 @@ void InstallationDataSteps::syncStructure(const UpdateRun& run, UpdateLog& log,
     SyncStructure(run, log, progress);
 }
 
-bool InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
-                                      StepProgress& progress) {
+StepResult InstallationDataSteps::mergeData(const UpdateRun& run, UpdateLog& log,
+                                            StepProgress& progress) {
     return MergeData(run, log, progress, m_services.chooser);
 }
 
-void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
-                                           StepProgress& progress) {
+StepResult InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
+                                                 StepProgress& progress) {
     // A host of its own for this entry, as the updater makes a terminal object per entry.
     std::unique_ptr<SimulatedHostFactory> host;
     if (!m_services.hostFolder.isEmpty())
@@ -34,7 +34,7 @@ void InstallationDataSteps::refreshClasses(const UpdateRun& run, UpdateLog& log,
     terminal.factory = host.get();
     terminal.pump = m_services.pump;
     terminal.askToSignIn = m_services.askToSignIn;
-    RefreshClasses(run, terminal, log, progress);
+    return RefreshClasses(run, terminal, log, progress);
 }
 
 } // namespace trov

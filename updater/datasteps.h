@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamerge.h"
+#include "stepresult.h"
 
 #include <QString>
 
@@ -14,16 +15,18 @@ struct UpdateRun;
 
 // The steps of the update run that work on what the download brought: the toolbar
 // registration, the structure of the databases, the merge of their rows and the
-// booking-class names. The run calls them in its order; each logs through log.
+// booking-class names. The run calls them in its order; each logs its work through log.
+// A step that fails as a whole throws trov::Error (the run stops) or, for the merge and
+// the class refresh, returns why it ended early (the run logs it and goes on).
 class DataSteps {
 public:
     virtual ~DataSteps() = default;
     virtual void registerButtonBar(const UpdateRun& run, UpdateLog& log,
                                    StepProgress& progress) = 0;
     virtual void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
-    // Returns false when the merge ended early (its error is logged).
-    virtual bool mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
-    virtual void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
+    virtual StepResult mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) = 0;
+    virtual StepResult refreshClasses(const UpdateRun& run, UpdateLog& log,
+                                      StepProgress& progress) = 0;
 };
 
 // The data steps of a build that has none: each does nothing.
@@ -31,8 +34,12 @@ class NoDataSteps : public DataSteps {
 public:
     void registerButtonBar(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {}
-    bool mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override { return true; }
-    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {}
+    StepResult mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
+        return StepResult::Done();
+    }
+    StepResult refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
+        return StepResult::Done();
+    }
 };
 
 // The data steps on the installation: the Focalpoint button bar, the structure
@@ -62,8 +69,9 @@ public:
     // Throws trov::Error when the button bar cannot be registered: the run stops there.
     void registerButtonBar(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
     void syncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
-    bool mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
-    void refreshClasses(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    StepResult mergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progress) override;
+    StepResult refreshClasses(const UpdateRun& run, UpdateLog& log,
+                              StepProgress& progress) override;
 
 private:
     Services m_services;

@@ -344,11 +344,15 @@ QString DownloadAddressProblem(const QString& base) {
     return {};
 }
 
-// Fetches and checks the release manifest; logs why and returns nothing when the release
-// is refused.
-std::optional<ReleaseManifest> FetchManifest(DownloadSource& source, UpdateLog& log,
-                                             const QByteArray& key,
-                                             const DownloadOptions& options) {
+// The release manifest as the location publishes it: accepted, or why not.
+struct ManifestCheck {
+    std::optional<ReleaseManifest> manifest;
+    QString refusal; // the log line that says why; empty when accepted
+};
+
+// Fetches and checks the release manifest.
+ManifestCheck CheckRelease(DownloadSource& source, UpdateLog& log, const QByteArray& key,
+                           const DownloadOptions& options) {
     const QString manifestName = QString::fromLatin1(kManifestName);
     log.append(QStringLiteral("check ") + manifestName + QStringLiteral(" ......"));
     QByteArray json;
@@ -357,8 +361,8 @@ std::optional<ReleaseManifest> FetchManifest(DownloadSource& source, UpdateLog& 
         json = source.fetchSmall(manifestName, kManifestMaxSize);
         signature = source.fetchSmall(QString::fromLatin1(kManifestSignatureName), kSignatureSize);
     } catch (const Error& e) {
-        log.append(QStringLiteral("Error: the release manifest cannot be fetched: ") + e.message());
-        return std::nullopt;
+        return {std::nullopt,
+                QStringLiteral("Error: the release manifest cannot be fetched: ") + e.message()};
     }
     const auto previous = [&]() -> std::optional<QByteArray> {
         try {
@@ -374,15 +378,184 @@ std::optional<ReleaseManifest> FetchManifest(DownloadSource& source, UpdateLog& 
         log.append(QStringLiteral("release %1, valid until %2")
                        .arg(manifest.release)
                        .arg(manifest.expires.toString(Qt::ISODate)));
-        return manifest;
+        return {std::move(manifest), {}};
     } catch (const Error& e) {
-        log.append(QStringLiteral("Error: ") + e.message());
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("Error: ") + e.message()};
     }
 }
 
 QString TranslationCode(const Settings& settings) {
     return settings.translationCode().trimmed().toLower();
+}
+
+DownloadResult Refused(QStringList why) {
+    DownloadResult result;
+    result.refusal = std::move(why);
+    return result;
+}
+
+// The download location of the Company row in the installed system database. A system
+// database just made from the seed first gets the default web address.
+CompanyRow ReadDownloadSettings(const UpdateRun& run, bool newSystemDatabase) {
+    const QString path = run.systemDatabase();
+    const SystemDatabase system(path);
+    CompanyRow company = ReadCompany(system, path);
+    if (!company.share && newSystemDatabase) {
+        company.url = run.defaultDownloadBase;
+        WriteSeedCompany(system, path, company.url, company.logo);
+    }
+    return company;
+}
+
+// Connects the share of the company data.
+DownloadResult OpenShare(const CompanyRow& company, const DownloadOptions& options,
+                         StepProgress& progress) {
+    ShareLocation share;
+    share.folder = company.folder;
+    share.root = ShareRoot(company.folder);
+    share.user = company.user;
+    QString error;
+    try {
+        share.password =
+            options.revealPassword ? options.revealPassword(company.password) : company.password;
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    if (share.root.isEmpty())
+        return Refused({QStringLiteral("Error: the download folder \"%1\" of the company data "
+                                       "is not a network path \\\\server\\share\\folder.")
+                            .arg(company.folder)});
+    DownloadResult result;
+    if (error.isEmpty() && options.connectShare)
+        result.location = options.connectShare(share, progress, error);
+    else if (error.isEmpty())
+        error = QStringLiteral("This build has no network-share client.");
+    if (!result.location) {
+        QStringList why{QStringLiteral("Connect to ") + share.root + QStringLiteral(" Error!")};
+        if (!error.isEmpty())
+            why.append(kErrorIndent + error);
+        return Refused(why);
+    }
+    result.shareRoot = share.root;
+    return result;
+}
+
+// The web folder of the company data.
+DownloadResult OpenWebFolder(QString base, const DownloadOptions& options, StepProgress& progress) {
+    if (base.isEmpty())
+        return Refused({QStringLiteral("Error: the company data names no download address "
+                                       "(cmp_updurl). Nothing is downloaded.")});
+    if (const QString problem = DownloadAddressProblem(base); !problem.isEmpty())
+        return Refused({problem});
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    DownloadResult result;
+    result.location = std::make_unique<HttpSource>(base, progress, options.limits);
+    return result;
+}
+
+// What the run learns from the release it accepted; every file or database that fails
+// from now on marks the run.
+void BeginRelease(UpdateRun& run, const ReleaseManifest& manifest) {
+    run.accepted.release = manifest.release;
+    if (!manifest.nextKey.isEmpty())
+        run.accepted.nextKey = QString::fromLatin1(manifest.nextKey.toBase64());
+}
+
+void UpdateProgramFiles(RunContext& c) {
+    for (const ProgramFile& file : ProgramFiles()) {
+        UpdateProgramFile(c, file);
+        c.progress.processEvents();
+    }
+}
+
+// The two databases, after the program files: the settings file may have just been
+// replaced, so the translation code is read now.
+void UpdateDatabases(RunContext& c) {
+    const QString step = QStringLiteral("check data structure ......");
+    c.progress.showStep(step);
+    c.log.append(step);
+    c.progress.processEvents();
+
+    Settings settings(IniFile(FindInstalledFile(c.run.installFolder, Settings::kFileName)),
+                      SettingsReader::Updater);
+    UpdateDatabase(c, settings, QStringLiteral("data/sys.mdb"), c.run.downloadedSystemDatabase(),
+                   true, c.run.flags.systemDataDownloaded);
+    c.run.translationCode = TranslationCode(settings);
+    UpdateDatabase(c, settings,
+                   QStringLiteral("data/") + c.run.translationCode + QStringLiteral(".mdb"),
+                   c.run.downloadedLanguageDatabase(), false, c.run.flags.languageDataDownloaded,
+                   c.run.languageDatabase());
+}
+
+// The release's entry for name; a file the release does not list is never installed.
+const ReleaseFile& ListedEntry(const ReleaseManifest& manifest, const QString& name,
+                               const QString& remote) {
+    const ReleaseFile* entry = manifest.file(name);
+    if (!entry)
+        throw ReleaseFileError(
+            QStringLiteral("%1 is not listed in %2 of release %3: it is not installed.")
+                .arg(remote, QString::fromLatin1(kManifestName))
+                .arg(manifest.release));
+    return *entry;
+}
+
+// Streams name into fetched and checks its size and SHA-256 against entry; the bytes
+// are on disk when it returns. The hash is taken of the bytes as they are written, so a
+// large program is neither held in memory nor read a second time.
+void FetchChecked(DownloadSource& source, const QString& name, const ReleaseFile& entry,
+                  QTemporaryFile& fetched, const QString& destination) {
+    const QString remote = source.remoteName(name);
+    StreamingSha256 hash;
+    CheckedWriter writer(fetched.handle(), hash, entry.size);
+    writer.open(QIODevice::WriteOnly);
+    try {
+        source.fetchTo(name, writer, entry.size);
+    } catch (const Error&) {
+        if (writer.overSize())
+            throw ReleaseFileError(
+                QStringLiteral("%1 does not match %2: it has more than the %3 bytes the release "
+                               "lists.")
+                    .arg(remote, QString::fromLatin1(kManifestName))
+                    .arg(entry.size));
+        throw;
+    }
+    const QString mismatch = ReleaseFileMismatch(entry, writer.written(), hash.finish(), remote);
+    if (!mismatch.isEmpty())
+        throw ReleaseFileError(mismatch);
+    if (::fsync(fetched.handle()) != 0)
+        throw Error(QStringLiteral("Cannot write beside %1: %2")
+                        .arg(Native(destination), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The fetched file gets the installed file's permissions (a new one: readable by all,
+// writable by its owner), and a program is made executable and readable by all.
+void GiveInstalledPermissions(QTemporaryFile& fetched, const QString& destination,
+                              bool executable) {
+    QFileDevice::Permissions permissions =
+        QFileInfo::exists(destination) ? QFile::permissions(destination)
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (executable)
+        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
+                       QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    fetched.setPermissions(permissions | QFileDevice::ReadUser | QFileDevice::WriteOwner);
+}
+
+void SetModificationTime(const QString& path, const QString& destination,
+                         const QDateTime& modified) {
+    QFile timed(path);
+    if (!timed.open(QIODevice::ReadWrite) ||
+        !timed.setFileTime(modified, QFileDevice::FileModificationTime))
+        throw Error(QStringLiteral("Cannot set the time of %1: %2")
+                        .arg(Native(destination), timed.errorString()));
+}
+
+void RenameIntoPlace(const QString& path, const QString& destination) {
+    if (std::rename(QFile::encodeName(path).constData(),
+                    QFile::encodeName(destination).constData()) != 0)
+        throw Error(QStringLiteral("Cannot replace %1: %2")
+                        .arg(Native(destination), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -423,194 +596,80 @@ QString ShareRoot(const QString& folder) {
 void FetchAndInstall(DownloadSource& source, const QString& name, const QString& destination,
                      const ReleaseManifest& manifest, const QDateTime& modified, bool executable,
                      const std::function<void(const QString& fetched)>& prepare) {
-    const QString remote = source.remoteName(name);
-    const ReleaseFile* entry = manifest.file(name);
-    if (!entry)
-        throw ReleaseFileError(
-            QStringLiteral("%1 is not listed in %2 of release %3: it is not installed.")
-                .arg(remote, QString::fromLatin1(kManifestName))
-                .arg(manifest.release));
-
+    const ReleaseFile& entry = ListedEntry(manifest, name, source.remoteName(name));
     const QFileInfo target(destination);
     QTemporaryFile fetched(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                            QStringLiteral(".XXXXXX"));
     if (!fetched.open())
         throw Error(QStringLiteral("Cannot write beside %1: %2")
                         .arg(Native(destination), fetched.errorString()));
-    // The hash is taken of the bytes as they are written, so a large program is neither
-    // held in memory nor read a second time.
-    StreamingSha256 hash;
-    CheckedWriter writer(fetched.handle(), hash, entry->size);
-    writer.open(QIODevice::WriteOnly);
-    try {
-        source.fetchTo(name, writer, entry->size);
-    } catch (const Error&) {
-        if (writer.overSize())
-            throw ReleaseFileError(
-                QStringLiteral("%1 does not match %2: it has more than the %3 bytes the release "
-                               "lists.")
-                    .arg(remote, QString::fromLatin1(kManifestName))
-                    .arg(entry->size));
-        throw;
-    }
-    const QString mismatch = ReleaseFileMismatch(*entry, writer.written(), hash.finish(), remote);
-    if (!mismatch.isEmpty())
-        throw ReleaseFileError(mismatch);
-    if (::fsync(fetched.handle()) != 0)
-        throw Error(QStringLiteral("Cannot write beside %1: %2")
-                        .arg(Native(destination), QString::fromLocal8Bit(std::strerror(errno))));
+    FetchChecked(source, name, entry, fetched, destination);
     if (prepare) {
         fetched.close();
         prepare(fetched.fileName());
     }
-
-    QFileDevice::Permissions permissions =
-        target.exists() ? QFile::permissions(destination)
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (executable)
-        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
-                       QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    fetched.setPermissions(permissions | QFileDevice::ReadUser | QFileDevice::WriteOwner);
-    if (modified.isValid()) {
-        QFile timed(fetched.fileName());
-        if (!timed.open(QIODevice::ReadWrite) ||
-            !timed.setFileTime(modified, QFileDevice::FileModificationTime))
-            throw Error(QStringLiteral("Cannot set the time of %1: %2")
-                            .arg(Native(destination), timed.errorString()));
-    }
+    GiveInstalledPermissions(fetched, destination, executable);
+    if (modified.isValid())
+        SetModificationTime(fetched.fileName(), destination, modified);
     fetched.close();
-    if (std::rename(QFile::encodeName(fetched.fileName()).constData(),
-                    QFile::encodeName(destination).constData()) != 0)
-        throw Error(QStringLiteral("Cannot replace %1: %2")
-                        .arg(Native(destination), QString::fromLocal8Bit(std::strerror(errno))));
+    RenameIntoPlace(fetched.fileName(), destination);
     fetched.setAutoRemove(false);
 }
 
-bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
-                   const DownloadOptions& options) {
+void DownloadResult::closeLocation(UpdateLog& log) {
+    if (location && !shareRoot.isEmpty() && location->close())
+        log.append(QStringLiteral("DisConnect to ") + shareRoot + QStringLiteral(" success!"));
+    location.reset();
+}
+
+bool SeedSystemDatabase(const UpdateRun& run) {
+    const QString systemPath = run.systemDatabase();
+    if (QFileInfo::exists(systemPath))
+        return false;
+    QString seed = FindDataFile(run.updaterFolder, QStringLiteral("cs.mdb"));
+    if (!QFileInfo::exists(seed))
+        seed = FindDataFile(run.updaterFolder, QStringLiteral("sys.mdb"));
+    if (!QFileInfo::exists(seed))
+        throw Error(QStringLiteral("There is no system database to start from: neither "
+                                   "Data/cs.mdb nor Data/sys.mdb is in %1.")
+                        .arg(Native(run.updaterFolder)));
+    CopyIntoPlace(seed, systemPath);
+    return true;
+}
+
+DownloadResult DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
+                             const DownloadOptions& options) {
     progress.showStep(QStringLiteral("Loading ......"));
     log.append(QStringLiteral("Loading ......"));
-
-    const QString keyProblem = PublicKeyProblem(options.publicKey);
-    if (!keyProblem.isEmpty()) {
-        log.append(QStringLiteral("Error: ") + keyProblem +
-                   QStringLiteral(" Nothing is downloaded."));
-        return false;
-    }
+    if (const QString problem = PublicKeyProblem(options.publicKey); !problem.isEmpty())
+        return Refused(
+            {QStringLiteral("Error: ") + problem + QStringLiteral(" Nothing is downloaded.")});
     const QByteArray key = DecodePublicKey(options.publicKey);
     run.accepted = {};
     run.pendingDays.clear();
     run.flags.fileFailed = false;
 
-    // A first installation starts from the system database that comes with the updater.
-    const QString systemPath = run.systemDatabase();
-    const bool newSystemDatabase = !QFileInfo::exists(systemPath);
-    if (newSystemDatabase) {
-        QString seed = FindDataFile(run.updaterFolder, QStringLiteral("cs.mdb"));
-        if (!QFileInfo::exists(seed))
-            seed = FindDataFile(run.updaterFolder, QStringLiteral("sys.mdb"));
-        if (!QFileInfo::exists(seed))
-            throw Error(QStringLiteral("There is no system database to start from: neither "
-                                       "Data/cs.mdb nor Data/sys.mdb is in %1.")
-                            .arg(Native(run.updaterFolder)));
-        CopyIntoPlace(seed, systemPath);
-    }
-
-    QString base;
-    std::unique_ptr<DownloadSource> source;
-    ShareLocation share;
-    {
-        SystemDatabase system(systemPath);
-        CompanyRow company = ReadCompany(system, systemPath);
-        run.flags.logoOutsideUpdaterFolder =
-            FolderOf(company.logo).toLower() != FolderOf(run.updaterFolder).toLower();
-        if (company.share) {
-            share.folder = company.folder;
-            share.root = ShareRoot(company.folder);
-            share.user = company.user;
-            QString error;
-            try {
-                share.password = options.revealPassword ? options.revealPassword(company.password)
-                                                        : company.password;
-            } catch (const Error& e) {
-                error = e.message();
-            }
-            if (share.root.isEmpty()) {
-                log.append(QStringLiteral("Error: the download folder \"%1\" of the company data "
-                                          "is not a network path \\\\server\\share\\folder.")
-                               .arg(company.folder));
-                return false;
-            }
-            if (error.isEmpty() && options.connectShare)
-                source = options.connectShare(share, progress, error);
-            else if (error.isEmpty())
-                error = QStringLiteral("This build has no network-share client.");
-            if (!source) {
-                log.append(QStringLiteral("Connect to ") + share.root + QStringLiteral(" Error!"));
-                if (!error.isEmpty())
-                    log.append(kErrorIndent + error);
-                return false;
-            }
-        } else {
-            if (newSystemDatabase) {
-                company.url = run.defaultDownloadBase;
-                WriteSeedCompany(system, systemPath, company.url, company.logo);
-            }
-            base = company.url;
-            if (base.isEmpty()) {
-                log.append(QStringLiteral("Error: the company data names no download address "
-                                          "(cmp_updurl). Nothing is downloaded."));
-                return false;
-            }
-            if (const QString problem = DownloadAddressProblem(base); !problem.isEmpty()) {
-                log.append(problem);
-                return false;
-            }
-            if (!base.endsWith(QLatin1Char('/')))
-                base += QLatin1Char('/');
-            source = std::make_unique<HttpSource>(base, progress, options.limits);
-        }
-    }
-    source->setLimits(options.limits);
-    // A share is disconnected however the run ends.
-    const auto disconnect = [&] {
-        if (!share.root.isEmpty() && source->close())
-            log.append(QStringLiteral("DisConnect to ") + share.root + QStringLiteral(" success!"));
-    };
+    const bool newSystemDatabase = SeedSystemDatabase(run);
+    const CompanyRow company = ReadDownloadSettings(run, newSystemDatabase);
+    run.flags.logoOutsideUpdaterFolder =
+        FolderOf(company.logo).toLower() != FolderOf(run.updaterFolder).toLower();
+    DownloadResult result = company.share ? OpenShare(company, options, progress)
+                                          : OpenWebFolder(company.url, options, progress);
+    if (!result.requested())
+        return result;
+    result.location->setLimits(options.limits);
 
     // Nothing but the release manifest is requested before it has been accepted.
-    const std::optional<ReleaseManifest> manifest = FetchManifest(*source, log, key, options);
-    if (!manifest) {
-        disconnect();
-        return false;
+    const ManifestCheck release = CheckRelease(*result.location, log, key, options);
+    if (!release.manifest) {
+        result.refusal = {release.refusal};
+        return result;
     }
-    run.accepted.release = manifest->release;
-    if (!manifest->nextKey.isEmpty())
-        run.accepted.nextKey = QString::fromLatin1(manifest->nextKey.toBase64());
-
-    RunContext context{run, log, progress, options, *source, *manifest};
-    for (const ProgramFile& file : ProgramFiles()) {
-        UpdateProgramFile(context, file);
-        progress.processEvents();
-    }
-
-    progress.showStep(QStringLiteral("check data structure ......"));
-    log.append(QStringLiteral("check data structure ......"));
-    progress.processEvents();
-
-    // The settings file may have just been replaced: read it now.
-    Settings settings(IniFile(FindInstalledFile(run.installFolder, Settings::kFileName)),
-                      SettingsReader::Updater);
-    UpdateDatabase(context, settings, QStringLiteral("data/sys.mdb"),
-                   run.downloadedSystemDatabase(), true, run.flags.systemDataDownloaded);
-    run.translationCode = TranslationCode(settings);
-    const QString code = run.translationCode;
-    UpdateDatabase(context, settings, QStringLiteral("data/") + code + QStringLiteral(".mdb"),
-                   run.downloadedLanguageDatabase(), false, run.flags.languageDataDownloaded,
-                   run.languageDatabase());
-    disconnect();
-    return true;
+    BeginRelease(run, *release.manifest);
+    RunContext context{run, log, progress, options, *result.location, *release.manifest};
+    UpdateProgramFiles(context);
+    UpdateDatabases(context);
+    return result;
 }
 
 } // namespace trov

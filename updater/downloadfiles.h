@@ -67,18 +67,41 @@ QString ShareRoot(const QString& folder);
 // download location on this machine); run.defaultDownloadBase carries it.
 inline constexpr char kDefaultDownloadBase[] = "http://127.0.0.1:8765/download/";
 
+// What the download step hands back to the run. The location stays open until the run
+// has logged the result, so that a share is disconnected after the refusal is told.
+struct DownloadResult {
+    // Why nothing could be requested or checked, as the log gives it (one to two lines);
+    // empty when the files were requested.
+    QStringList refusal;
+    // The open download location; null when none could be opened.
+    std::unique_ptr<DownloadSource> location;
+    // The share's root while a share is connected; empty for a web folder.
+    QString shareRoot;
+
+    bool requested() const { return refusal.isEmpty(); }
+    // Ends the connection to the location: a share that was disconnected is logged as
+    // "DisConnect to <root> success!". Does nothing the second time.
+    void closeLocation(UpdateLog& log);
+};
+
 // Brings the program files of the install folder up to the download location and
 // fetches the two databases when their day changed, installing only what the release
-// manifest lists with its size and SHA-256. Logs every step through log. Returns false
-// when nothing could be requested or checked: no usable update key, no usable download
-// location, a share that cannot be connected, a release manifest that cannot be fetched
-// (an unreachable location) or is not the agency's, malformed, expired or older than the
-// one accepted. Single files and databases that fail are logged and the
-// run goes on (run.flags.fileFailed). Sets run.flags, run.accepted, run.pendingDays and
-// run.translationCode. Throws trov::Error when the installed system database cannot be
-// read.
-bool DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
-                   const DownloadOptions& options);
+// manifest lists with its size and SHA-256. Logs every step through log, and every file
+// or database that fails (run.flags.fileFailed) as it goes on with the next. Returns
+// the refusal, logged by the run, when nothing could be requested or checked: no usable
+// update key, no usable download location, a share that cannot be connected, a release
+// manifest that cannot be fetched (an unreachable location) or is not the agency's,
+// malformed, expired or older than the one accepted. Sets run.flags, run.accepted,
+// run.pendingDays and run.translationCode. Throws trov::Error when the installed system
+// database cannot be made or read: the run stops.
+DownloadResult DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progress,
+                             const DownloadOptions& options);
+
+// A first installation starts from the system database that comes with the updater:
+// copies Data/cs.mdb (or else Data/sys.mdb) of the updater folder to the installed
+// system database when there is none. Returns whether it did; throws trov::Error when
+// there is no seed or it cannot be copied.
+bool SeedSystemDatabase(const UpdateRun& run);
 
 // A fetched file that the release does not list, or whose bytes differ from its entry:
 // always the file's error, on a share too.

@@ -213,25 +213,29 @@ private:
 
 } // namespace
 
-bool SyncDatabaseStructure(const QString& sourcePath, const QString& targetPath, UpdateLog& log,
-                           StepProgress& progress) {
+StepResult SyncDatabaseStructure(const QString& sourcePath, const QString& targetPath,
+                                 UpdateLog& log, StepProgress& progress) {
     try {
         SqliteFile source(sourcePath, SqliteFile::Access::ReadOnly);
         SqliteFile target(targetPath, SqliteFile::Access::ReadWrite);
         StructureSync(source, target, log, progress).run();
-        return true;
+        return StepResult::Done();
     } catch (const Error& error) {
-        log.append(QStringLiteral("Error: ") + error.message());
-        return false;
+        return StepResult::EndedEarly(error.message());
     }
 }
 
 void SyncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress) {
+    // A pair that cannot be handled is logged, and the next pair is still handled.
+    const auto syncPair = [&](const QString& source, const QString& target) {
+        const StepResult result = SyncDatabaseStructure(source, target, log, progress);
+        if (!result)
+            log.append(QStringLiteral("Error: ") + result.reason);
+    };
     if (run.flags.systemDataDownloaded)
-        SyncDatabaseStructure(run.downloadedSystemDatabase(), run.systemDatabase(), log, progress);
+        syncPair(run.downloadedSystemDatabase(), run.systemDatabase());
     if (run.flags.languageDataDownloaded)
-        SyncDatabaseStructure(run.downloadedLanguageDatabase(), run.languageDatabase(), log,
-                              progress);
+        syncPair(run.downloadedLanguageDatabase(), run.languageDatabase());
 }
 
 } // namespace trov

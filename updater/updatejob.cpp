@@ -21,18 +21,33 @@ UpdateJob::UpdateJob(UpdateRun& run, UpdateLog& log, StepProgress& progress, Dat
                      DownloadOptions options)
     : m_run(run), m_log(log), m_progress(progress), m_steps(steps), m_options(std::move(options)) {}
 
+bool UpdateJob::download() {
+    DownloadResult result = DownloadFiles(m_run, m_log, m_progress, m_options);
+    for (const QString& line : result.refusal)
+        m_log.append(line);
+    result.closeLocation(m_log);
+    return result.requested();
+}
+
 bool UpdateJob::runSteps() {
-    if (!DownloadFiles(m_run, m_log, m_progress, m_options))
+    if (!download())
         return false;
     if (m_run.flags.filesMissing)
         m_steps.registerButtonBar(m_run, m_log, m_progress);
     m_steps.syncStructure(m_run, m_log, m_progress);
     bool merged = true;
-    if (m_run.flags.languageDataDownloaded)
-        merged = m_steps.mergeData(m_run, m_log, m_progress);
+    if (m_run.flags.languageDataDownloaded) {
+        const StepResult merge = m_steps.mergeData(m_run, m_log, m_progress);
+        if (!merge)
+            m_log.append(QStringLiteral("Error->") + merge.reason);
+        merged = merge.completed;
+    }
     recordRelease(merged);
-    if (m_run.mode != UpdaterMode::Tray)
-        m_steps.refreshClasses(m_run, m_log, m_progress);
+    if (m_run.mode != UpdaterMode::Tray) {
+        const StepResult refresh = m_steps.refreshClasses(m_run, m_log, m_progress);
+        if (!refresh)
+            m_log.append(QStringLiteral("Error->") + refresh.reason);
+    }
     m_progress.showStep(QStringLiteral("finish ......"));
     m_log.append(QStringLiteral("finish ......"));
     return true;

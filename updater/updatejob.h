@@ -41,6 +41,8 @@ public:
 
 private:
     bool runSteps();
+    // The download step, its refusal logged; whether the files were requested.
+    bool download();
     // After the data steps: the days of the databases they brought over, and, when every
     // fetched file was installed, the release accepted and the key it announces.
     void recordRelease(bool databasesBroughtOver);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace trov;
 using namespace trov::test;
 
@@ -91,7 +93,8 @@ protected:
         factory = std::make_unique<OneTerminalFactory>(terminal);
         UpdaterTerminal channel{factory.get(), {}};
         StepProgress progress;
-        RefreshClasses(run, channel, log, progress);
+        const StepResult result = RefreshClasses(run, channel, log, progress);
+        EXPECT_TRUE(result) << result.reason.toStdString();
     }
 
     QTemporaryDir dir;
@@ -137,12 +140,26 @@ TEST_F(ClassRefreshTest, TrayModeSendsNoEntry) {
     EXPECT_EQ(classes().value(1), QStringLiteral("CI|old J|舊J|old Y"));
 }
 
-TEST_F(ClassRefreshTest, WithoutAHostTheStepLogsAnErrorAndEnds) {
+TEST_F(ClassRefreshTest, WithoutAHostTheStepEndsWithTheReason) {
     UpdaterTerminal none;
     StepProgress progress;
-    RefreshClasses(run, none, log, progress);
-    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral(
-                                 "Error->Galileo Desktop is not running: no host is configured")});
+    const StepResult result = RefreshClasses(run, none, log, progress);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.reason,
+              QStringLiteral("Galileo Desktop is not running: no host is configured"));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(ClassRefreshTest, TableLinesAreReadByPosition) {
+    const std::optional<BookingClassLine> line = ParseBookingClassLine(
+        QStringLiteral("  ") +
+        ClassLine(QLatin1Char('j'), QStringLiteral("CI"), QStringLiteral("BUSINESS  ")));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->airline, QStringLiteral("CI"));
+    EXPECT_EQ(line->column, QStringLiteral("JE"));
+    EXPECT_EQ(line->className, QStringLiteral("BUSINESS  "));
+    EXPECT_TRUE(ParseBookingClassLine(QStringLiteral("  ")).value().column.isEmpty());
+    EXPECT_FALSE(ParseBookingClassLine(QStringLiteral(" <SOM/><CARRIAGE_RETURN/>")));
 }
 
 TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
@@ -160,7 +177,7 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
             logWhenAsked = LogTexts(log);
         };
         StepProgress progress;
-        RefreshClasses(run, channel, log, progress);
+        EXPECT_TRUE(RefreshClasses(run, channel, log, progress));
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(logWhenAsked, QStringList());
         EXPECT_TRUE(channel.signInRequired);
@@ -173,8 +190,9 @@ TEST_F(ClassRefreshTest, SignInScreenCancelsOnlyInManualMode) {
     auto screens = std::make_shared<ScriptedTerminal>(QList<QStringList>{signIn});
     OneTerminalFactory f(screens);
     UpdaterTerminal channel{&f, {}};
-    EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("RPTD/GB/257"), run, channel, log),
-              QStringLiteral("SIGN IN A\r\nNOT SIGNED\r\n"));
+    const TerminalReply read = UpdaterTerminalEntry(QStringLiteral("RPTD/GB/257"), run, channel);
+    EXPECT_EQ(read.text, QStringLiteral("SIGN IN A\r\nNOT SIGNED\r\n"));
+    EXPECT_FALSE(read.error);
     EXPECT_FALSE(channel.signInRequired);
 }
 
@@ -187,11 +205,11 @@ TEST_F(ClassRefreshTest, RepeatedLinesAreDroppedWhereverTheyOccurInTheCollectedT
     OneTerminalFactory f(screens);
     int pumped = 0;
     UpdaterTerminal channel{&f, [&] { ++pumped; }};
-    EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log),
-              QStringLiteral("A\r\nXB\r\nC\r\nX\r\n"));
+    const TerminalReply reply = UpdaterTerminalEntry(QStringLiteral("E"), run, channel);
+    EXPECT_EQ(reply.text, QStringLiteral("A\r\nXB\r\nC\r\nX\r\n"));
+    EXPECT_FALSE(reply.error);
     EXPECT_EQ(screens->entries.size(), 3);
     EXPECT_GE(pumped, 10); // after every line and every page
-    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(ClassRefreshTest, AHostErrorKeepsTheLinesCollectedBeforeIt) {
@@ -200,9 +218,17 @@ TEST_F(ClassRefreshTest, AHostErrorKeepsTheLinesCollectedBeforeIt) {
     screens->failOnEntry = 2;
     OneTerminalFactory f(screens);
     UpdaterTerminal channel{&f, {}};
-    EXPECT_EQ(UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log),
-              QStringLiteral("FIRST\r\n"));
-    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error> host not available")});
+    const TerminalReply reply = UpdaterTerminalEntry(QStringLiteral("E"), run, channel);
+    EXPECT_EQ(reply.text, QStringLiteral("FIRST\r\n"));
+    EXPECT_EQ(reply.error, QStringLiteral("host not available"));
+
+    // The step logs the entry's error and goes on with the lines it has.
+    screens->entries.clear();
+    screens->failOnEntry = 1;
+    StepProgress progress;
+    EXPECT_TRUE(RefreshClasses(run, channel, log, progress));
+    EXPECT_EQ(LogTexts(log), (QStringList{QStringLiteral("Error> host not available"),
+                                          QStringLiteral("Update Class ......")}));
 }
 
 TEST_F(ClassRefreshTest, AHostThatNeverStopsPagingIsNotFollowedForEver) {
@@ -210,11 +236,11 @@ TEST_F(ClassRefreshTest, AHostThatNeverStopsPagingIsNotFollowedForEver) {
     screens->endless = true;
     OneTerminalFactory f(screens);
     UpdaterTerminal channel{&f, {}};
-    const QString text = UpdaterTerminalEntry(QStringLiteral("E"), run, channel, log);
+    const TerminalReply reply = UpdaterTerminalEntry(QStringLiteral("E"), run, channel);
     EXPECT_EQ(screens->entries.size(), 1000);
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1000);
-    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error> The response runs over more than "
-                                                        "1000 screens; the rest is not read")});
+    EXPECT_EQ(reply.text.count(QStringLiteral("\r\n")), 1000);
+    EXPECT_EQ(reply.error, QStringLiteral("The response runs over more than 1000 screens; the "
+                                          "rest is not read"));
 }
 
 TEST_F(ClassRefreshTest, DemoHostGivesClassNamesForItsAirlines) {
@@ -222,7 +248,7 @@ TEST_F(ClassRefreshTest, DemoHostGivesClassNamesForItsAirlines) {
     SimulatedHostFactory demo(QStringLiteral(TROV_SOURCE_DIR "/demo/host"));
     UpdaterTerminal channel{&demo, {}};
     StepProgress progress;
-    RefreshClasses(run, channel, log, progress);
+    EXPECT_TRUE(RefreshClasses(run, channel, log, progress));
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Update Class ......")});
     EXPECT_EQ(QueryColumn(database(), QStringLiteral("SELECT air_no || '|' || JE || '|' || YE "
                                                      "FROM AirLines ORDER BY air_no")),

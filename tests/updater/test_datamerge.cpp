@@ -63,7 +63,7 @@ protected:
         return run.installFolder + QStringLiteral("Data/") + QString::fromLatin1(name);
     }
 
-    bool merge(TemplateChooser* chooser = nullptr) {
+    StepResult merge(TemplateChooser* chooser = nullptr) {
         StepProgress progress;
         return MergeData(run, log, progress, chooser);
     }
@@ -259,10 +259,11 @@ TEST_F(DataMergeTest, ARowThatCannotBeWrittenEndsTheMergeAndKeepsTheRowsBeforeIt
             QStringLiteral("INSERT INTO CityCode (code, ename) VALUES ('KHH', 'Kaohsiung')")});
     addTemplates("dn_TW.mdb", {QStringLiteral("001|Itinerary|new")});
     run.mergeTemplates = true;
-    EXPECT_FALSE(merge());
-    EXPECT_EQ(LogTexts(log), (QStringList{QStringLiteral("update data ......"),
-                                          QStringLiteral("Error->CHECK constraint failed: edes "
-                                                         "<> 'bad'")}));
+    const StepResult result = merge();
+    EXPECT_FALSE(result);
+    // The merge tells why it ended; the run logs it.
+    EXPECT_EQ(result.reason, QStringLiteral("CHECK constraint failed: edes <> 'bad'"));
+    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("update data ......")});
     EXPECT_EQ(QueryColumn(data("TW.mdb"), QStringLiteral("SELECT code || ':' || edes FROM CarType "
                                                          "ORDER BY code")),
               QStringList{QStringLiteral("1E:Economy")});
@@ -273,16 +274,17 @@ TEST_F(DataMergeTest, ARowThatCannotBeWrittenEndsTheMergeAndKeepsTheRowsBeforeIt
 
 TEST_F(DataMergeTest, DatabasesThatCannotBeOpenedEndTheMerge) {
     QFile::remove(data("dn_TW.mdb"));
-    EXPECT_FALSE(merge());
-    const QStringList texts = LogTexts(log);
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Error->The database ")));
-    EXPECT_TRUE(texts[1].endsWith(QStringLiteral("dn_tw.mdb does not exist")));
+    StepResult result = merge();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.reason.startsWith(QStringLiteral("The database ")))
+        << result.reason.toStdString();
+    EXPECT_TRUE(result.reason.endsWith(QStringLiteral("dn_tw.mdb does not exist")));
+    EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("update data ......")});
 
     WriteFileAtomically(data("dn_TW.mdb"), QByteArrayLiteral("not a database"));
-    log = UpdateLog();
-    EXPECT_FALSE(merge());
-    EXPECT_TRUE(LogTexts(log).value(1).endsWith(QStringLiteral("is not a SQLite database file")));
+    result = merge();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.reason.endsWith(QStringLiteral("is not a SQLite database file")));
 }
 
 TEST_F(DataMergeTest, CompanyLogoIsPointedAtTheInstallFolder) {

@@ -270,8 +270,13 @@ TEST_F(DownloadFilesTest, AnUnreachableShareEndsTheRun) {
         error = QStringLiteral("error 113");
         return std::unique_ptr<DownloadSource>();
     };
-    EXPECT_FALSE(downloadFiles());
-    EXPECT_TRUE(lines.contains(QStringLiteral("Connect to \\\\nohost\\soft Error!")));
+    // The refusal is the step's result, and the run logs it.
+    DownloadResult result = DownloadFiles(run, log, progress, options);
+    EXPECT_FALSE(result.requested());
+    EXPECT_EQ(result.refusal, (QStringList{QStringLiteral("Connect to \\\\nohost\\soft Error!"),
+                                           QStringLiteral("       error 113")}));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Loading ......")});
+    EXPECT_FALSE(result.location);
 }
 
 TEST_F(DownloadFilesTest, RequestsIdentifyTheClientAsTheUpdaterDoes) {

@@ -20,17 +20,21 @@ public:
         if (duringSync)
             duringSync();
     }
-    bool mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
+    StepResult mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("MergeData"));
         if (duringMerge)
             duringMerge();
-        return mergeSucceeds;
+        return mergeSucceeds ? StepResult::Done() : StepResult::EndedEarly(mergeFailure);
     }
-    void refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
+    StepResult refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("RefreshClasses"));
+        return refreshFailure.isEmpty() ? StepResult::Done()
+                                        : StepResult::EndedEarly(refreshFailure);
     }
     QStringList calls;
     bool mergeSucceeds = true;
+    QString mergeFailure = QStringLiteral("the merge broke");
+    QString refreshFailure;
     std::function<void()> duringSync;
     std::function<void()> duringMerge;
 };
@@ -159,6 +163,67 @@ TEST_F(UpdateJobTest, AMergeThatEndsEarlyIsDoneAgainByTheNextRun) {
     // The next run fetches it again.
     UpdateJob(run, log, progress, dataSteps, options).run();
     EXPECT_EQ(gets(QStringLiteral("data/en.mdb")), 2);
+}
+
+// The merge and the class refresh tell why they ended early; the run logs it in their
+// form, at the point they ended, and goes on.
+TEST_F(UpdateJobTest, AStepThatEndsEarlyIsLoggedAndTheRunGoesOn) {
+    publish(QStringLiteral("data/en.mdb"), "language data", At(3));
+    steps.mergeSucceeds = false;
+    steps.refreshFailure = QStringLiteral("Galileo Desktop is not running");
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Succeeded);
+    EXPECT_EQ(result.message, QStringLiteral("update finish!"));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{QStringLiteral("Error->the merge broke"),
+                           QStringLiteral("Error->Galileo Desktop is not running"),
+                           QStringLiteral("finish ......")}));
+    EXPECT_EQ(savedLog().size(), lines.size());
+}
+
+namespace {
+
+// A connected share whose release manifest cannot be read.
+class ShareWithoutRelease : public DownloadSource {
+public:
+    explicit ShareWithoutRelease(QStringList& lines) : m_lines(lines) {}
+    QString remoteName(const QString& name) const override {
+        return QStringLiteral("\\\\srv\\soft\\") + name;
+    }
+    QDateTime remoteTime(const QString&) override { return {}; }
+    void fetchTo(const QString&, QIODevice&, qint64) override {
+        throw Error(QStringLiteral("not asked for"));
+    }
+    QByteArray fetchSmall(const QString& name, qint64) override {
+        throw Error(remoteName(name) + QStringLiteral(" does not exist"));
+    }
+    bool close() override {
+        m_lines.append(QStringLiteral("(closed)"));
+        return true;
+    }
+
+private:
+    QStringList& m_lines;
+};
+
+} // namespace
+
+TEST_F(UpdateJobTest, ARefusedReleaseIsLoggedBeforeTheShareIsDisconnected) {
+    RunSql(systemDb(), {QStringLiteral("update Company set cmp_upd_kind = '1', "
+                                       "cmp_updfolder = '\\\\srv\\soft\\wayfolio'")});
+    options.connectShare = [this](const ShareLocation&, StepProgress&, QString&) {
+        return std::unique_ptr<DownloadSource>(std::make_unique<ShareWithoutRelease>(lines));
+    };
+    const UpdateJob::Result result = runJob();
+    EXPECT_EQ(result.outcome, UpdateJob::Outcome::Failed);
+    EXPECT_EQ(result.message, QStringLiteral("update Error!"));
+    EXPECT_TRUE(steps.calls.isEmpty());
+    EXPECT_EQ(lines.mid(2), (QStringList{QStringLiteral("check release.json ......"),
+                                         QStringLiteral("Error: the release manifest cannot be "
+                                                        "fetched: \\\\srv\\soft\\release.json "
+                                                        "does not exist"),
+                                         QStringLiteral("(closed)"),
+                                         QStringLiteral("DisConnect to \\\\srv\\soft success!")}));
 }
 
 TEST_F(UpdateJobTest, TheReleaseIsRecordedOnlyAfterEveryFetchedFileWasInstalled) {

@@ -136,7 +136,15 @@ protected:
     int gets(const QString& name) const {
         return int(server.requests.count("GET /download/" + name.toUtf8()));
     }
-    bool downloadFiles() { return DownloadFiles(run, log, progress, options); }
+    // The download step as the run takes it: the refusal logged, then the location closed.
+    bool downloadFiles() {
+        DownloadResult result = DownloadFiles(run, log, progress, options);
+        refusal = result.refusal;
+        for (const QString& line : result.refusal)
+            log.append(line);
+        result.closeLocation(log);
+        return result.requested();
+    }
 
     QTemporaryDir temp;
     LocalHttpServer server;
@@ -150,6 +158,7 @@ protected:
     StepProgress progress;
     DownloadOptions options;
     QStringList started;
+    QStringList refusal; // of the last downloadFiles()
 };
 
 } // namespace trov::test
