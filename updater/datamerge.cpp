@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace trov {
 
@@ -281,6 +282,67 @@ void MergeTemplates(const QSqlDatabase& source, const QSqlDatabase& target, cons
     transaction.commit();
 }
 
+// The values of the first row of table over columns; nothing when it has no rows.
+std::optional<QVariantList> FirstRowValues(const QSqlDatabase& db, const QString& table,
+                                           const QStringList& columns) {
+    QSqlQuery row =
+        RunQuery(db, QStringLiteral("SELECT ") + QuotedList(columns) + QStringLiteral(" FROM ") +
+                         QuoteName(table) + QStringLiteral(" ORDER BY rowid LIMIT 1"));
+    if (!row.next())
+        return std::nullopt;
+    QVariantList values;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        values.append(row.value(int(i)));
+    return values;
+}
+
+// The company carried over downloads from the default location, when the installed
+// table has the column.
+void UseDefaultDownloadBase(const QSqlDatabase& target, const QString& base, QStringList& columns,
+                            QVariantList& values) {
+    const QString column = QStringLiteral("cmp_updurl");
+    if (!ColumnNames(target, QStringLiteral("Company")).contains(column, Qt::CaseInsensitive))
+        return;
+    const qsizetype at = IndexOfIgnoringCase(columns, column);
+    if (at >= 0) {
+        values[at] = base;
+    } else {
+        columns.append(column);
+        values.append(base);
+    }
+}
+
+// Writes values over columns into the first row of table, or adds a row when it has none.
+void ReplaceFirstRow(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                     QVariantList values) {
+    QSqlQuery first = RunQuery(db, QStringLiteral("SELECT rowid FROM ") + QuoteName(table) +
+                                       QStringLiteral(" ORDER BY rowid LIMIT 1"));
+    const bool exists = first.next();
+    const QVariant rowId = exists ? first.value(0) : QVariant();
+    first.finish();
+    QSqlQuery write(db);
+    if (exists) {
+        QStringList assignments;
+        for (const QString& column : columns)
+            assignments.append(QuoteName(column) + QStringLiteral(" = ?"));
+        Prepare(write, QStringLiteral("UPDATE ") + QuoteName(table) + QStringLiteral(" SET ") +
+                           assignments.join(QStringLiteral(", ")) +
+                           QStringLiteral(" WHERE rowid = ?"));
+        values.append(rowId);
+    } else {
+        QStringList placeholders;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            placeholders.append(QStringLiteral("?"));
+        Prepare(write, QStringLiteral("INSERT INTO ") + QuoteName(table) + QStringLiteral(" (") +
+                           QuotedList(columns) + QStringLiteral(") VALUES (") +
+                           placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    for (const QVariant& value : values)
+        write.addBindValue(value);
+    if (!write.exec())
+        throw Error(SqlErrorText(write.lastError()));
+}
+
 // The sibling edition's company row and workstation settings, from the system database
 // beside the updater, replace the first row of the installed ones.
 // A source table without rows leaves the installed row as it is.
@@ -290,56 +352,12 @@ void CarrySiblingEdition(const UpdateRun& run) {
     SqliteFile target(run.systemDatabase(), SqliteFile::Access::ReadWrite);
     for (const QString& table : {QStringLiteral("Company"), QStringLiteral("Sysdb")}) {
         QStringList columns = CommonColumns(source.db(), target.db(), table);
-        QSqlQuery sourceRow =
-            RunQuery(source.db(), QStringLiteral("SELECT ") + QuotedList(columns) +
-                                      QStringLiteral(" FROM ") + QuoteName(table) +
-                                      QStringLiteral(" ORDER BY rowid LIMIT 1"));
-        if (!sourceRow.next())
+        std::optional<QVariantList> values = FirstRowValues(source.db(), table, columns);
+        if (!values)
             continue;
-        QVariantList values;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            values.append(sourceRow.value(int(i)));
-        sourceRow.finish();
-        if (table == QStringLiteral("Company") &&
-            ColumnNames(target.db(), table)
-                .contains(QStringLiteral("cmp_updurl"), Qt::CaseInsensitive)) {
-            const qsizetype at = IndexOfIgnoringCase(columns, QStringLiteral("cmp_updurl"));
-            if (at >= 0) {
-                values[at] = run.defaultDownloadBase;
-            } else {
-                columns.append(QStringLiteral("cmp_updurl"));
-                values.append(run.defaultDownloadBase);
-            }
-        }
-
-        QSqlQuery first =
-            RunQuery(target.db(), QStringLiteral("SELECT rowid FROM ") + QuoteName(table) +
-                                      QStringLiteral(" ORDER BY rowid LIMIT 1"));
-        const bool exists = first.next();
-        const QVariant rowId = exists ? first.value(0) : QVariant();
-        first.finish();
-        QSqlQuery write(target.db());
-        if (exists) {
-            QStringList assignments;
-            for (const QString& column : columns)
-                assignments.append(QuoteName(column) + QStringLiteral(" = ?"));
-            Prepare(write, QStringLiteral("UPDATE ") + QuoteName(table) + QStringLiteral(" SET ") +
-                               assignments.join(QStringLiteral(", ")) +
-                               QStringLiteral(" WHERE rowid = ?"));
-            values.append(rowId);
-        } else {
-            QStringList placeholders;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                placeholders.append(QStringLiteral("?"));
-            Prepare(write, QStringLiteral("INSERT INTO ") + QuoteName(table) +
-                               QStringLiteral(" (") + QuotedList(columns) +
-                               QStringLiteral(") VALUES (") +
-                               placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        }
-        for (const QVariant& value : values)
-            write.addBindValue(value);
-        if (!write.exec())
-            throw Error(SqlErrorText(write.lastError()));
+        if (table == QStringLiteral("Company"))
+            UseDefaultDownloadBase(target.db(), run.defaultDownloadBase, columns, *values);
+        ReplaceFirstRow(target.db(), table, columns, *values);
     }
 }
 

@@ -365,6 +365,39 @@ private:
     int m_previous = 0;
 };
 
+// A table as the database stores it: its name as spelt there and its definition.
+struct StoredTable {
+    QString name;
+    QString createSql;
+};
+
+StoredTable FindStoredTable(const QSqlDatabase& db, const QString& table) {
+    QSqlQuery master(db);
+    master.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND "
+                                  "name = ? COLLATE NOCASE"));
+    master.addBindValue(table);
+    if (!master.exec())
+        throw Error(SqlErrorText(master.lastError()));
+    if (!master.next())
+        throw Error(QStringLiteral("no such table: %1").arg(table));
+    return {master.value(0).toString(), master.value(1).toString()};
+}
+
+// The statements that make the indexes and triggers of table, in the order they were made.
+QStringList DependentStatements(const QSqlDatabase& db, const QString& table) {
+    QSqlQuery others(db);
+    others.prepare(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
+                       "'trigger') AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
+    others.addBindValue(table);
+    if (!others.exec())
+        throw Error(SqlErrorText(others.lastError()));
+    QStringList statements;
+    while (others.next())
+        statements.append(others.value(0).toString());
+    return statements;
+}
+
 } // namespace
 
 bool SqliteSchemaEditor::keepRowIds(const QString& table, const QString& rebuilt,
@@ -382,38 +415,15 @@ bool SqliteSchemaEditor::keepRowIds(const QString& table, const QString& rebuilt
 
 void SqliteSchemaEditor::rebuildTable(const QString& table,
                                       const std::function<void(CreateTableText&)>& change) {
-    QSqlQuery master(m_db);
-    master.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND "
-                                  "name = ? COLLATE NOCASE"));
-    master.addBindValue(table);
-    if (!master.exec())
-        throw Error(SqlErrorText(master.lastError()));
-    if (!master.next())
-        throw Error(QStringLiteral("no such table: %1").arg(table));
-    const QString name = master.value(0).toString();
-    const QString createSql = master.value(1).toString();
-    master.finish();
-
+    const StoredTable stored = FindStoredTable(m_db, table);
     // Indexes and triggers go with the dropped table; they are made again from their text.
-    QStringList dependents;
-    QSqlQuery others(m_db);
-    others.prepare(
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
-                       "'trigger') AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
-    others.addBindValue(name);
-    if (!others.exec())
-        throw Error(SqlErrorText(others.lastError()));
-    while (others.next())
-        dependents.append(others.value(0).toString());
-    others.finish();
-
+    const QStringList dependents = DependentStatements(m_db, stored.name);
     QStringList columns;
-    for (const ColumnInfo& column : TableColumns(m_db, name))
+    for (const ColumnInfo& column : TableColumns(m_db, stored.name))
         columns.append(QuoteName(column.name));
-    const QString columnList = columns.join(QStringLiteral(", "));
 
-    const QString temporary = QStringLiteral("trov_rebuild_") + name;
-    CreateTableText definition(createSql);
+    const QString temporary = QStringLiteral("trov_rebuild_") + stored.name;
+    CreateTableText definition(stored.createSql);
     change(definition);
 
     // Foreign keys would see the table vanish for a moment; renames must not rewrite
@@ -424,15 +434,10 @@ void SqliteSchemaEditor::rebuildTable(const QString& table,
         throw Error(SqlErrorText(m_db.lastError()));
     try {
         exec(definition.statementFor(temporary));
-        // Row ids are kept too, so the rows keep their order and their first row.
-        const QString copied = keepRowIds(name, temporary, columns)
-                                   ? QStringLiteral("rowid, ") + columnList
-                                   : columnList;
-        exec(QStringLiteral("INSERT INTO ") + QuoteName(temporary) + QStringLiteral(" (") + copied +
-             QStringLiteral(") SELECT ") + copied + QStringLiteral(" FROM ") + QuoteName(name));
-        exec(QStringLiteral("DROP TABLE ") + QuoteName(name));
+        copyRows(stored.name, temporary, columns);
+        exec(QStringLiteral("DROP TABLE ") + QuoteName(stored.name));
         exec(QStringLiteral("ALTER TABLE ") + QuoteName(temporary) + QStringLiteral(" RENAME TO ") +
-             QuoteName(name));
+             QuoteName(stored.name));
         for (const QString& statement : dependents)
             exec(statement);
         if (!m_db.commit())
@@ -441,6 +446,17 @@ void SqliteSchemaEditor::rebuildTable(const QString& table,
         m_db.rollback();
         throw;
     }
+}
+
+void SqliteSchemaEditor::copyRows(const QString& table, const QString& rebuilt,
+                                  const QStringList& quotedColumns) {
+    const QString columnList = quotedColumns.join(QStringLiteral(", "));
+    // Row ids are kept too, so the rows keep their order and their first row.
+    const QString copied = keepRowIds(table, rebuilt, quotedColumns)
+                               ? QStringLiteral("rowid, ") + columnList
+                               : columnList;
+    exec(QStringLiteral("INSERT INTO ") + QuoteName(rebuilt) + QStringLiteral(" (") + copied +
+         QStringLiteral(") SELECT ") + copied + QStringLiteral(" FROM ") + QuoteName(table));
 }
 
 } // namespace trov

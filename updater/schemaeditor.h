@@ -65,6 +65,8 @@ private:
     // Rebuilds table from its CREATE TABLE text as change leaves it.
     void rebuildTable(const QString& table, const std::function<void(CreateTableText&)>& change);
     void exec(const QString& statement);
+    // Copies every row of table into rebuilt, over the quoted columns.
+    void copyRows(const QString& table, const QString& rebuilt, const QStringList& quotedColumns);
     // Whether both tables have row ids of their own to carry over.
     bool keepRowIds(const QString& table, const QString& rebuilt, const QStringList& quotedColumns);
     bool hasPrimaryKey(const QString& table);

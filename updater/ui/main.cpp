@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace trov;
 
@@ -48,14 +49,12 @@ int RunWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps& steps, b
     return QApplication::exec();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    trov::PrepareRuntimeFolder();
+// Reads the command line into options. Returns the exit status when the program ends
+// here: the usage asked for, or an argument it does not take.
+std::optional<int> ReadCommandLine(int argc, char** argv, UpdaterArguments& options) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    UpdaterArguments options;
     try {
         options = ParseUpdaterArguments(arguments);
     } catch (const Error& e) {
@@ -68,6 +67,35 @@ int main(int argc, char** argv) {
         std::fputs(UpdaterUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    return std::nullopt;
+}
+
+int RunInWindow(UpdateRun run, Prompter& prompter, InstallationDataSteps::Services services,
+                bool developer) {
+    services.pump = [] { QCoreApplication::processEvents(); };
+    InstallationDataSteps steps(std::move(services));
+    return RunWindow(std::move(run), prompter, steps, developer);
+}
+
+int RunWithoutWindow(UpdateRun& run, InstallationDataSteps::Services services) {
+    // Without a window every question takes its default answer: every template.
+    EveryTemplateChooser everyTemplate;
+    services.chooser = &everyTemplate;
+    InstallationDataSteps steps(std::move(services));
+    if (run.mode == UpdaterMode::Tray) {
+        const DownloadOptions wait = StandardDownloadOptions();
+        WaitUntilEnded([&] { return MainProgramRunning(run.updaterFolder); }, wait.pause);
+    }
+    return RunBatch(run, steps, StandardDownloadOptions());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    trov::PrepareRuntimeFolder();
+    UpdaterArguments options;
+    if (const std::optional<int> status = ReadCommandLine(argc, argv, options))
+        return *status;
 
     std::unique_ptr<QCoreApplication> app;
     if (options.batch)
@@ -100,18 +128,7 @@ int main(int argc, char** argv) {
     // The user is told to sign in when the class refresh's entry is refused, not after
     // the run.
     stepServices.askToSignIn = [&prompter] { prompter.error(HostSession::kSignInMessage); };
-    if (!options.batch) {
-        stepServices.pump = [] { QCoreApplication::processEvents(); };
-        InstallationDataSteps steps(std::move(stepServices));
-        return RunWindow(std::move(run), prompter, steps, options.developer);
-    }
-    // Without a window every question takes its default answer: every template.
-    EveryTemplateChooser everyTemplate;
-    stepServices.chooser = &everyTemplate;
-    InstallationDataSteps steps(std::move(stepServices));
-    if (run.mode == UpdaterMode::Tray) {
-        const DownloadOptions wait = StandardDownloadOptions();
-        WaitUntilEnded([&] { return MainProgramRunning(run.updaterFolder); }, wait.pause);
-    }
-    return RunBatch(run, steps, StandardDownloadOptions());
+    if (options.batch)
+        return RunWithoutWindow(run, std::move(stepServices));
+    return RunInWindow(std::move(run), prompter, std::move(stepServices), options.developer);
 }

@@ -31,7 +31,22 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     setWindowTitle(QStringLiteral("更新相關資料"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
+    buildControls();
+    layOutControls();
 
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setInterval(1000);
+    connect(m_startTimer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
+    connect(m_startButton, &QPushButton::clicked, this, &TFmUpdate::runUpdate);
+    connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::storeTemplateChoice);
+    connect(m_writeIniButton, &QPushButton::clicked, this, &TFmUpdate::writeLanguageSection);
+
+    if (trayMode())
+        buildTrayIcon();
+}
+
+void TFmUpdate::buildControls() {
     m_stepLabel = new QLabel(this);
     m_stepLabel->setObjectName(QStringLiteral("Msg"));
     m_progressBar = new QProgressBar(this);
@@ -49,7 +64,9 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     m_writeIniButton = new QPushButton(QStringLiteral("Write Ini"), this);
     m_writeIniButton->setObjectName(QStringLiteral("BtnIni"));
     m_writeIniButton->setVisible(m_services.developer);
+}
 
+void TFmUpdate::layOutControls() {
     auto* grid = new QGridLayout(this);
     const auto label = [this](const char* name, const QString& text) {
         auto* caption = new QLabel(text, this);
@@ -66,33 +83,25 @@ TFmUpdate::TFmUpdate(UpdateRun run, Services services, QWidget* parent)
     grid->addWidget(m_writeIniButton, 3, 2, Qt::AlignRight);
     grid->addWidget(m_startButton, 3, 3, Qt::AlignRight);
     resize(560, 380);
+}
 
-    m_startTimer = new QTimer(this);
-    m_startTimer->setObjectName(QStringLiteral("Timer1"));
-    m_startTimer->setInterval(1000);
-    connect(m_startTimer, &QTimer::timeout, this, &TFmUpdate::checkToStart);
-    connect(m_startButton, &QPushButton::clicked, this, &TFmUpdate::runUpdate);
-    connect(m_templateBox, &QCheckBox::clicked, this, &TFmUpdate::storeTemplateChoice);
-    connect(m_writeIniButton, &QPushButton::clicked, this, &TFmUpdate::writeLanguageSection);
-
-    if (trayMode()) {
-        m_trayMenu = new QMenu(this);
-        QAction* open = m_trayMenu->addAction(QStringLiteral("&Open"));
-        open->setObjectName(QStringLiteral("N1"));
-        QAction* close = m_trayMenu->addAction(QStringLiteral("&Close"));
-        close->setObjectName(QStringLiteral("N2"));
-        connect(open, &QAction::triggered, this, &TFmUpdate::openFromTray);
-        connect(close, &QAction::triggered, this, &TFmUpdate::closeFromTray);
-        m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-        m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
-        m_trayIcon->setToolTip(windowTitle());
-        m_trayIcon->setContextMenu(m_trayMenu);
-        connect(m_trayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        openFromTray();
-                });
-    }
+void TFmUpdate::buildTrayIcon() {
+    m_trayMenu = new QMenu(this);
+    QAction* open = m_trayMenu->addAction(QStringLiteral("&Open"));
+    open->setObjectName(QStringLiteral("N1"));
+    QAction* close = m_trayMenu->addAction(QStringLiteral("&Close"));
+    close->setObjectName(QStringLiteral("N2"));
+    connect(open, &QAction::triggered, this, &TFmUpdate::openFromTray);
+    connect(close, &QAction::triggered, this, &TFmUpdate::closeFromTray);
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    m_trayIcon->setToolTip(windowTitle());
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    openFromTray();
+            });
 }
 
 void TFmUpdate::startInTray() {

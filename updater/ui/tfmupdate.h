@@ -84,6 +84,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void buildControls();
+    void layOutControls();
+    // The notification-area icon and its menu of tray mode.
+    void buildTrayIcon();
     void storeTemplateChoice(bool checked);
     void closeForGood();
     bool trayMode() const { return m_run.mode == UpdaterMode::Tray; }
