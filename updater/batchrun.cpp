@@ -1,5 +1,6 @@
 #include "batchrun.h"
 
+#include "base/errors.h"
 #include "platform/protectedvalue.h"
 #include "sharesource.h"
 #include "stepprogress.h"
@@ -46,14 +47,12 @@ DownloadOptions StandardDownloadOptions() {
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    options.connectShare = [](const ShareLocation& share, StepProgress& progress,
-                              QString& error) -> std::unique_ptr<DownloadSource> {
+    options.connectShare = [](const ShareLocation& share,
+                              StepProgress& progress) -> std::unique_ptr<DownloadSource> {
         int code = 0;
         auto connection = NetworkShare::Connect(share.root, share.user, share.password, code);
-        if (!connection) {
-            error = ShareErrorText(code);
-            return nullptr;
-        }
+        if (!connection)
+            throw Error(ShareErrorText(code));
         return std::make_unique<ShareSource>(std::move(connection), share.folder, progress);
     };
     options.revealPassword = [](const QString& stored) { return ProtectedValue().open(stored); };

@@ -426,10 +426,15 @@ DownloadResult OpenShare(const CompanyRow& company, const DownloadOptions& optio
                                        "is not a network path \\\\server\\share\\folder.")
                             .arg(company.folder)});
     DownloadResult result;
-    if (error.isEmpty() && options.connectShare)
-        result.location = options.connectShare(share, progress, error);
-    else if (error.isEmpty())
+    if (error.isEmpty() && options.connectShare) {
+        try {
+            result.location = options.connectShare(share, progress);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    } else if (error.isEmpty()) {
         error = QStringLiteral("This build has no network-share client.");
+    }
     if (!result.location) {
         QStringList why{QStringLiteral("Connect to ") + share.root + QStringLiteral(" Error!")};
         if (!error.isEmpty())

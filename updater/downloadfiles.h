@@ -39,10 +39,10 @@ struct DownloadOptions {
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // Waits, letting the window work; empty: a plain sleep.
     std::function<void(int milliseconds)> pause;
-    // Connects the share; returns null and sets error (a system error number as text)
-    // when it cannot. Empty: shares are not supported.
+    // Connects the share; throws trov::Error (a system error number as text) when it
+    // cannot. Empty: shares are not supported.
     std::function<std::unique_ptr<DownloadSource>(const ShareLocation& share,
-                                                  StepProgress& progress, QString& error)>
+                                                  StepProgress& progress)>
         connectShare;
     // Turns the stored share password into clear text. Empty: stored as it is.
     std::function<QString(const QString& stored)> revealPassword;

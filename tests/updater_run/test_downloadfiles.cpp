@@ -265,10 +265,10 @@ TEST_F(DownloadFilesTest, ACompanyWithoutADownloadAddressRequestsNothing) {
 TEST_F(DownloadFilesTest, AnUnreachableShareEndsTheRun) {
     RunSql(systemDb(), {QStringLiteral("update Company set cmp_upd_kind = '1', "
                                        "cmp_updfolder = '\\\\nohost\\soft\\wayfolio'")});
-    options.connectShare = [](const ShareLocation& share, StepProgress&, QString& error) {
+    options.connectShare = [](const ShareLocation& share,
+                              StepProgress&) -> std::unique_ptr<DownloadSource> {
         EXPECT_EQ(share.root, QStringLiteral("\\\\nohost\\soft"));
-        error = QStringLiteral("error 113");
-        return std::unique_ptr<DownloadSource>();
+        throw Error(QStringLiteral("error 113"));
     };
     // The refusal is the step's result, and the run logs it.
     DownloadResult result = DownloadFiles(run, log, progress, options);

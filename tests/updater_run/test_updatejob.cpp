@@ -211,7 +211,7 @@ private:
 TEST_F(UpdateJobTest, ARefusedReleaseIsLoggedBeforeTheShareIsDisconnected) {
     RunSql(systemDb(), {QStringLiteral("update Company set cmp_upd_kind = '1', "
                                        "cmp_updfolder = '\\\\srv\\soft\\wayfolio'")});
-    options.connectShare = [this](const ShareLocation&, StepProgress&, QString&) {
+    options.connectShare = [this](const ShareLocation&, StepProgress&) {
         return std::unique_ptr<DownloadSource>(std::make_unique<ShareWithoutRelease>(lines));
     };
     const UpdateJob::Result result = runJob();
