@@ -459,8 +459,8 @@ DownloadResult OpenWebFolder(QString base, const DownloadOptions& options, StepP
     return result;
 }
 
-// What the run learns from the release it accepted; every file or database that fails
-// from now on marks the run.
+// What the run keeps of the release it accepted: its number and the key it announces,
+// recorded once every fetched file is installed.
 void BeginRelease(UpdateRun& run, const ReleaseManifest& manifest) {
     run.accepted.release = manifest.release;
     if (!manifest.nextKey.isEmpty())

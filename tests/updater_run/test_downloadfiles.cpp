@@ -255,6 +255,30 @@ TEST_F(DownloadFilesTest, AFirstInstallationStartsFromTheUpdatersSystemDatabase)
     EXPECT_TRUE(run.flags.logoOutsideUpdaterFolder);
 }
 
+TEST_F(DownloadFilesTest, TheSeedIsTheUpdatersCsDatabaseElseItsSystemDatabase) {
+    const QString seeds = run.updaterFolder + QStringLiteral("Data/");
+    WriteFile(systemDb(), "installed", At(1));
+    EXPECT_FALSE(SeedSystemDatabase(run));
+    EXPECT_EQ(ReadFile(systemDb()), "installed");
+
+    QFile::remove(systemDb());
+    WriteFile(seeds + QStringLiteral("cs.mdb"), "cs seed", At(1));
+    EXPECT_TRUE(SeedSystemDatabase(run));
+    EXPECT_EQ(ReadFile(systemDb()), "cs seed");
+
+    QFile::remove(systemDb());
+    QFile::remove(seeds + QStringLiteral("cs.mdb"));
+    QFile::remove(seeds + QStringLiteral("sys.mdb"));
+    try {
+        SeedSystemDatabase(run);
+        ADD_FAILURE() << "no seed, no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Data/cs.mdb nor Data/sys.mdb")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(systemDb()));
+}
+
 TEST_F(DownloadFilesTest, ACompanyWithoutADownloadAddressRequestsNothing) {
     RunSql(systemDb(), {QStringLiteral("update Company set cmp_updurl = ''")});
     EXPECT_FALSE(downloadFiles());
