@@ -152,7 +152,7 @@ TerminalReply UpdaterTerminalEntry(const QString& entry, const UpdateRun& run,
 StepResult RefreshClasses(const UpdateRun& run, UpdaterTerminal& terminal, UpdateLog& log,
                           StepProgress& progress) {
     if (run.mode == UpdaterMode::Tray)
-        return StepResult::Done();
+        return StepResult();
     try {
         progress.showStep(QStringLiteral("Loading Class Please wait......."));
         progress.setValue(0);
@@ -169,9 +169,9 @@ StepResult RefreshClasses(const UpdateRun& run, UpdaterTerminal& terminal, Updat
 
         SqliteFile database(run.languageDatabase(), SqliteFile::Access::ReadWrite);
         WriteClassNames(database.db(), lines, progress);
-        return StepResult::Done();
+        return StepResult();
     } catch (const Error& error) {
-        return StepResult::EndedEarly(error.message());
+        return StepResult(error);
     }
 }
 

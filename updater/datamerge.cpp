@@ -507,9 +507,9 @@ StepResult MergeData(const UpdateRun& run, UpdateLog& log, StepProgress& progres
         }
         if (run.updaterFolder.toLower().contains(QStringLiteral("brevanta")))
             CarrySiblingEdition(run);
-        return StepResult::Done();
+        return StepResult();
     } catch (const Error& error) {
-        return StepResult::EndedEarly(error.message());
+        return StepResult(error);
     }
 }
 

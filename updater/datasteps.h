@@ -35,10 +35,10 @@ public:
     void registerButtonBar(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     void syncStructure(const UpdateRun&, UpdateLog&, StepProgress&) override {}
     StepResult mergeData(const UpdateRun&, UpdateLog&, StepProgress&) override {
-        return StepResult::Done();
+        return StepResult();
     }
     StepResult refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
-        return StepResult::Done();
+        return StepResult();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "base/paths.h"
+#include "base/result.h"
 #include "downloadsource.h"
 #include "filedigest.h"
 #include "httpsource.h"
@@ -344,15 +345,9 @@ QString DownloadAddressProblem(const QString& base) {
     return {};
 }
 
-// The release manifest as the location publishes it: accepted, or why not.
-struct ManifestCheck {
-    std::optional<ReleaseManifest> manifest;
-    QString refusal; // the log line that says why; empty when accepted
-};
-
-// Fetches and checks the release manifest.
-ManifestCheck CheckRelease(DownloadSource& source, UpdateLog& log, const QByteArray& key,
-                           const DownloadOptions& options) {
+// Fetches and checks the release manifest: the release accepted, or why it is refused.
+Result<ReleaseManifest> CheckRelease(DownloadSource& source, UpdateLog& log, const QByteArray& key,
+                                     const DownloadOptions& options) {
     const QString manifestName = QString::fromLatin1(kManifestName);
     log.append(QStringLiteral("check ") + manifestName + QStringLiteral(" ......"));
     QByteArray json;
@@ -361,8 +356,7 @@ ManifestCheck CheckRelease(DownloadSource& source, UpdateLog& log, const QByteAr
         json = source.fetchSmall(manifestName, kManifestMaxSize);
         signature = source.fetchSmall(QString::fromLatin1(kManifestSignatureName), kSignatureSize);
     } catch (const Error& e) {
-        return {std::nullopt,
-                QStringLiteral("Error: the release manifest cannot be fetched: ") + e.message()};
+        return Error(QStringLiteral("the release manifest cannot be fetched: ") + e.message());
     }
     const auto previous = [&]() -> std::optional<QByteArray> {
         try {
@@ -378,9 +372,9 @@ ManifestCheck CheckRelease(DownloadSource& source, UpdateLog& log, const QByteAr
         log.append(QStringLiteral("release %1, valid until %2")
                        .arg(manifest.release)
                        .arg(manifest.expires.toString(Qt::ISODate)));
-        return {std::move(manifest), {}};
+        return manifest;
     } catch (const Error& e) {
-        return {std::nullopt, QStringLiteral("Error: ") + e.message()};
+        return e;
     }
 }
 
@@ -665,13 +659,13 @@ DownloadResult DownloadFiles(UpdateRun& run, UpdateLog& log, StepProgress& progr
     result.location->setLimits(options.limits);
 
     // Nothing but the release manifest is requested before it has been accepted.
-    const ManifestCheck release = CheckRelease(*result.location, log, key, options);
-    if (!release.manifest) {
-        result.refusal = {release.refusal};
+    const Result<ReleaseManifest> release = CheckRelease(*result.location, log, key, options);
+    if (!release) {
+        result.refusal = {QStringLiteral("Error: ") + release.failure().message()};
         return result;
     }
-    BeginRelease(run, *release.manifest);
-    RunContext context{run, log, progress, options, *result.location, *release.manifest};
+    BeginRelease(run, release.value());
+    RunContext context{run, log, progress, options, *result.location, release.value()};
     UpdateProgramFiles(context);
     UpdateDatabases(context);
     return result;

@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QString>
+#include "base/errors.h"
 
+#include <optional>
 #include <utility>
 
 namespace trov {
 
-// How the updater's steps report failure:
-// - a step the run cannot go on after throws trov::Error (the run stops, and the text is
-//   shown as the run's error);
-// - a step whose failure the run expects and goes on after returns a StepResult (or,
-//   for the download, a DownloadResult) that names why; the run logs that reason in the
-//   step's own form and decides what follows;
-// - a step that works through items (files, databases, statements, templates) logs an
-//   item's failure where it happens, as part of its account of that item, and goes on
-//   with the next: that is not the step's failure.
-// No step logs its own failure and returns false.
-struct StepResult {
-    bool completed = true;
-    QString reason; // why the step ended early; empty when it completed
+// The outcome of an updater step that gives no value and whose failure the run expects
+// and decides on (base/result.h's Result for a step without a value): done, or the
+// Error that would have been thrown. The run logs the failure in the step's own form and
+// goes on. A step the run cannot go on after throws instead; a step that works through
+// items (files, databases, statements, templates) gives each item's failure in its log
+// as it goes on with the next, as the update log tells the agency.
+class StepResult {
+public:
+    StepResult() = default; // done
+    StepResult(Error failure) : m_failure(std::move(failure)) {}
 
-    static StepResult Done() { return {}; }
-    static StepResult EndedEarly(QString why) { return {false, std::move(why)}; }
-    explicit operator bool() const { return completed; }
+    bool ok() const noexcept { return !m_failure; }
+    explicit operator bool() const noexcept { return ok(); }
+    // Only for a result that is not ok().
+    const Error& failure() const { return *m_failure; }
+
+private:
+    std::optional<Error> m_failure;
 };
 
 } // namespace trov

@@ -219,9 +219,9 @@ StepResult SyncDatabaseStructure(const QString& sourcePath, const QString& targe
         SqliteFile source(sourcePath, SqliteFile::Access::ReadOnly);
         SqliteFile target(targetPath, SqliteFile::Access::ReadWrite);
         StructureSync(source, target, log, progress).run();
-        return StepResult::Done();
+        return StepResult();
     } catch (const Error& error) {
-        return StepResult::EndedEarly(error.message());
+        return StepResult(error);
     }
 }
 
@@ -230,7 +230,7 @@ void SyncStructure(const UpdateRun& run, UpdateLog& log, StepProgress& progress)
     const auto syncPair = [&](const QString& source, const QString& target) {
         const StepResult result = SyncDatabaseStructure(source, target, log, progress);
         if (!result)
-            log.append(QStringLiteral("Error: ") + result.reason);
+            log.append(QStringLiteral("Error: ") + result.failure().message());
     };
     if (run.flags.systemDataDownloaded)
         syncPair(run.downloadedSystemDatabase(), run.systemDatabase());

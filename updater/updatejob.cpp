@@ -39,14 +39,14 @@ bool UpdateJob::runSteps() {
     if (m_run.flags.languageDataDownloaded) {
         const StepResult merge = m_steps.mergeData(m_run, m_log, m_progress);
         if (!merge)
-            m_log.append(QStringLiteral("Error->") + merge.reason);
-        merged = merge.completed;
+            m_log.append(QStringLiteral("Error->") + merge.failure().message());
+        merged = merge.ok();
     }
     recordRelease(merged);
     if (m_run.mode != UpdaterMode::Tray) {
         const StepResult refresh = m_steps.refreshClasses(m_run, m_log, m_progress);
         if (!refresh)
-            m_log.append(QStringLiteral("Error->") + refresh.reason);
+            m_log.append(QStringLiteral("Error->") + refresh.failure().message());
     }
     m_progress.showStep(QStringLiteral("finish ......"));
     m_log.append(QStringLiteral("finish ......"));

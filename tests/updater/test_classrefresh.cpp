@@ -94,7 +94,7 @@ protected:
         UpdaterTerminal channel{factory.get(), {}};
         StepProgress progress;
         const StepResult result = RefreshClasses(run, channel, log, progress);
-        EXPECT_TRUE(result) << result.reason.toStdString();
+        EXPECT_TRUE(result) << result.failure().message().toStdString();
     }
 
     QTemporaryDir dir;
@@ -144,8 +144,8 @@ TEST_F(ClassRefreshTest, WithoutAHostTheStepEndsWithTheReason) {
     UpdaterTerminal none;
     StepProgress progress;
     const StepResult result = RefreshClasses(run, none, log, progress);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(result.reason,
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().message(),
               QStringLiteral("Galileo Desktop is not running: no host is configured"));
     EXPECT_TRUE(log.lines().isEmpty());
 }

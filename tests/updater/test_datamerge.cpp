@@ -260,9 +260,9 @@ TEST_F(DataMergeTest, ARowThatCannotBeWrittenEndsTheMergeAndKeepsTheRowsBeforeIt
     addTemplates("dn_TW.mdb", {QStringLiteral("001|Itinerary|new")});
     run.mergeTemplates = true;
     const StepResult result = merge();
-    EXPECT_FALSE(result);
+    ASSERT_FALSE(result);
     // The merge tells why it ended; the run logs it.
-    EXPECT_EQ(result.reason, QStringLiteral("CHECK constraint failed: edes <> 'bad'"));
+    EXPECT_EQ(result.failure().message(), QStringLiteral("CHECK constraint failed: edes <> 'bad'"));
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("update data ......")});
     EXPECT_EQ(QueryColumn(data("TW.mdb"), QStringLiteral("SELECT code || ':' || edes FROM CarType "
                                                          "ORDER BY code")),
@@ -275,16 +275,17 @@ TEST_F(DataMergeTest, ARowThatCannotBeWrittenEndsTheMergeAndKeepsTheRowsBeforeIt
 TEST_F(DataMergeTest, DatabasesThatCannotBeOpenedEndTheMerge) {
     QFile::remove(data("dn_TW.mdb"));
     StepResult result = merge();
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(result.reason.startsWith(QStringLiteral("The database ")))
-        << result.reason.toStdString();
-    EXPECT_TRUE(result.reason.endsWith(QStringLiteral("dn_tw.mdb does not exist")));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.failure().message().startsWith(QStringLiteral("The database ")))
+        << result.failure().message().toStdString();
+    EXPECT_TRUE(result.failure().message().endsWith(QStringLiteral("dn_tw.mdb does not exist")));
     EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("update data ......")});
 
     WriteFileAtomically(data("dn_TW.mdb"), QByteArrayLiteral("not a database"));
     result = merge();
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(result.reason.endsWith(QStringLiteral("is not a SQLite database file")));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(
+        result.failure().message().endsWith(QStringLiteral("is not a SQLite database file")));
 }
 
 TEST_F(DataMergeTest, CompanyLogoIsPointedAtTheInstallFolder) {

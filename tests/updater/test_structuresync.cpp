@@ -28,7 +28,7 @@ protected:
     QStringList sync() {
         UpdateLog log;
         StepProgress progress;
-        ok = SyncDatabaseStructure(source, target, log, progress).completed;
+        ok = SyncDatabaseStructure(source, target, log, progress).ok();
         return LogTexts(log);
     }
 

@@ -24,12 +24,11 @@ public:
         calls.append(QStringLiteral("MergeData"));
         if (duringMerge)
             duringMerge();
-        return mergeSucceeds ? StepResult::Done() : StepResult::EndedEarly(mergeFailure);
+        return mergeSucceeds ? StepResult() : StepResult(Error(mergeFailure));
     }
     StepResult refreshClasses(const UpdateRun&, UpdateLog&, StepProgress&) override {
         calls.append(QStringLiteral("RefreshClasses"));
-        return refreshFailure.isEmpty() ? StepResult::Done()
-                                        : StepResult::EndedEarly(refreshFailure);
+        return refreshFailure.isEmpty() ? StepResult() : StepResult(Error(refreshFailure));
     }
     QStringList calls;
     bool mergeSucceeds = true;
