@@ -79,6 +79,30 @@ void UpdateJob::recordRelease(bool databasesBroughtOver) {
     }
 }
 
+void UpdateJob::readTrust() {
+    // The release is checked with the key and against the release installed now; a key
+    // the release announces takes effect at the next run.
+    const Settings installed(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater);
+    m_options.publicKey = installed.updatePublicKey();
+    m_options.acceptedRelease = installed.updateRelease();
+}
+
+bool UpdateJob::recordLastUpdate() {
+    try {
+        Settings settings(IniFile(SettingsFileIn(m_run.installFolder)), SettingsReader::Updater);
+        settings.setLastUpdate(Clock::today());
+        return true;
+    } catch (const Error& e) {
+        m_log.append(QStringLiteral("Error: ") + e.message());
+        return false;
+    }
+}
+
+void UpdateJob::saveLog() const {
+    WriteFileAtomically(FindFileIgnoringCase(m_run.installFolder, QStringLiteral("update.log")),
+                        (m_log.lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
 UpdateJob::Result UpdateJob::run() {
     Result result;
     m_progress.showStep(QStringLiteral("begin update......"));
@@ -88,12 +112,7 @@ UpdateJob::Result UpdateJob::run() {
 
     bool ok = false;
     try {
-        // The release is checked with the key and against the release installed now; a
-        // key the release announces takes effect at the next run.
-        const Settings installed(IniFile(SettingsFileIn(m_run.installFolder)),
-                                 SettingsReader::Updater);
-        m_options.publicKey = installed.updatePublicKey();
-        m_options.acceptedRelease = installed.updateRelease();
+        readTrust();
         ok = runSteps();
     } catch (const Error& e) {
         result.messageKind = MessageKind::Error;
@@ -106,25 +125,14 @@ UpdateJob::Result UpdateJob::run() {
     }
     m_progress.processEvents();
     result.outcome = ok ? Outcome::Succeeded : Outcome::Failed;
-
-    const bool tray = m_run.mode == UpdaterMode::Tray;
-    if (!tray) {
+    if (m_run.mode != UpdaterMode::Tray) {
         result.messageKind = ok ? MessageKind::Information : MessageKind::Error;
         result.message = ok ? QStringLiteral("update finish!") : QStringLiteral("update Error!");
     }
-    if (ok) {
-        try {
-            Settings settings(IniFile(SettingsFileIn(m_run.installFolder)),
-                              SettingsReader::Updater);
-            settings.setLastUpdate(Clock::today());
-            result.lastUpdateWritten = true;
-        } catch (const Error& e) {
-            m_log.append(QStringLiteral("Error: ") + e.message());
-        }
-    }
+    if (ok)
+        result.lastUpdateWritten = recordLastUpdate();
     try {
-        WriteFileAtomically(FindFileIgnoringCase(m_run.installFolder, QStringLiteral("update.log")),
-                            (m_log.lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        saveLog();
     } catch (const Error& e) {
         result.logError = e.message();
     }

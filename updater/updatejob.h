@@ -41,8 +41,14 @@ public:
 
 private:
     bool runSteps();
+    // The update key and the release accepted, from the installed settings file.
+    void readTrust();
     // The download step, its refusal logged; whether the files were requested.
     bool download();
+    // [Update] LastUpdate = today; false, logged, when it cannot be written.
+    bool recordLastUpdate();
+    // Writes the log to update.log; throws trov::Error when it cannot.
+    void saveLog() const;
     // After the data steps: the days of the databases they brought over, and, when every
     // fetched file was installed, the release accepted and the key it announces.
     void recordRelease(bool databasesBroughtOver);
