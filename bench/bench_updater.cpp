@@ -188,8 +188,8 @@ void BM_MergeData(benchmark::State& state) {
         UpdateLog log;
         StepProgress progress;
         state.ResumeTiming();
-        if (!MergeData(f.run, log, progress, nullptr)) {
-            state.SkipWithError(log.lines().join(QLatin1Char('\n')).toUtf8().constData());
+        if (const StepResult merged = MergeData(f.run, log, progress, nullptr); !merged) {
+            state.SkipWithError(merged.failure().message().toUtf8().constData());
             return;
         }
     }
