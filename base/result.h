@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -41,6 +42,28 @@ private:
     }
 
     std::variant<T, Failure> m_outcome;
+};
+
+// The outcome of a step that gives nothing but may fail: done, or the failure.
+template <typename Failure> class Result<void, Failure> {
+    static_assert(std::is_base_of_v<Error, Failure>, "a failure is an Error");
+
+public:
+    Result() = default; // done
+    Result(Failure failure) : m_failure(std::move(failure)) {}
+
+    bool ok() const noexcept { return !m_failure.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+    // Throws the failure as it came; nothing when the step was done.
+    void value() const {
+        if (m_failure)
+            throw *m_failure;
+    }
+    // Only for a result that is not ok().
+    const Failure& failure() const { return *m_failure; }
+
+private:
+    std::optional<Failure> m_failure;
 };
 
 } // namespace trov

@@ -30,3 +30,14 @@ TEST(Result, GivesItsValueOrThrowsItsFailureAsItCame) {
         EXPECT_EQ(failure.message(), QStringLiteral("no answer in time"));
     }
 }
+
+TEST(Result, AStepWithoutAValueIsDoneOrThrowsItsFailure) {
+    const trov::Result<void> done;
+    ASSERT_TRUE(done);
+    EXPECT_NO_THROW(done.value());
+
+    const trov::Result<void, KindedFailure> failed(KindedFailure(3, QStringLiteral("locked")));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.failure().message(), QStringLiteral("locked"));
+    EXPECT_THROW(failed.value(), KindedFailure);
+}
