@@ -51,6 +51,8 @@ QList<PlaceholderList::Entry> PlaceholderList::entries() const {
 void PlaceholderList::clear() {
     m_base.clear();
     m_baseIndex.clear();
+    m_baseForms.clear();
+    m_forms.clear();
     m_overrideOf.clear();
     m_overrides.clear();
     m_entries.clear();
@@ -129,11 +131,114 @@ qsizetype PlaceholderNameIndex::find(const QList<PlaceholderEntry>& entries,
     }
 }
 
+void PlaceholderFormTable::clear() {
+    m_longHeads.clear();
+    m_shortHeads.clear();
+    m_forms.clear();
+    m_plain = true;
+    m_longest = 0;
+}
+
+void PlaceholderFormTable::build(const QList<PlaceholderEntry>& entries) {
+    clear();
+    int bits = 4;
+    while (bits < 20 && (qsizetype(1) << bits) < entries.size() * 2)
+        ++bits;
+    m_shift = 32 - bits;
+    m_longHeads = QList<qint32>(qsizetype(1) << bits, -1);
+    m_shortHeads = QList<qint32>(qsizetype(1) << bits, -1);
+    m_forms.reserve(entries.size() * 3 / 2);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& name = entries[i].name;
+        const qsizetype size = name.size();
+        if (size == 0)
+            continue; // names nothing
+        if (name[0] != QLatin1Char('@') || QStringView(name).sliced(1).contains(QLatin1Char('@'))) {
+            m_plain = false;
+            continue;
+        }
+        add(name, qint32(i), qint32(size), 0);
+        if (size >= 2 && name[size - 2] == QLatin1Char('_') &&
+            (name[size - 1] == QLatin1Char('E') || name[size - 1] == QLatin1Char('C')))
+            add(name, qint32(i), qint32(size - 2), name[size - 1].unicode());
+    }
+}
+
+void PlaceholderFormTable::add(const QString& name, qint32 position, qint32 length,
+                               char16_t neutralOf) {
+    if (length < 2)
+        return;
+    const QStringView form = QStringView(name).first(length);
+    const bool isShort = length == 2;
+    const quint32 lead = isShort ? ShortLead(form) : LongLead(form);
+    qint32& head = (isShort ? m_shortHeads : m_longHeads)[bucket(lead)];
+    m_forms.append({position, length, lead, head, neutralOf});
+    head = qint32(m_forms.size() - 1);
+    m_longest = std::max<qsizetype>(m_longest, length);
+}
+
+template <typename Visit>
+void PlaceholderFormTable::forEachFormAt(const QList<PlaceholderEntry>& entries, QStringView text,
+                                         QChar letter, Visit&& visit) const {
+    const Form* forms = m_forms.constData();
+    if (text.size() >= 2) {
+        // "@" and the lead are the whole form.
+        const quint32 lead = ShortLead(text);
+        for (qint32 i = m_shortHeads[bucket(lead)]; i >= 0; i = forms[i].next)
+            if (forms[i].lead == lead && forms[i].isFor(letter))
+                visit(forms[i].position, forms[i].neutralOf);
+    }
+    if (text.size() >= 3) {
+        const quint32 lead = LongLead(text);
+        for (qint32 i = m_longHeads[bucket(lead)]; i >= 0; i = forms[i].next) {
+            const Form& form = forms[i];
+            if (form.lead == lead && form.length <= text.size() && form.isFor(letter) &&
+                text.first(form.length).sliced(3) == FormText(entries, form).sliced(3))
+                visit(form.position, form.neutralOf);
+        }
+    }
+}
+
+namespace {
+
+bool FormBegins(QStringView form, QStringView text) {
+    return form.size() > text.size() && form.startsWith(text);
+}
+
+} // namespace
+
+bool PlaceholderFormTable::formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text,
+                                          QChar letter) const {
+    if (text.size() >= m_longest)
+        return false;
+    const Form* forms = m_forms.constData();
+    if (text.size() >= 3) {
+        const quint32 lead = LongLead(text);
+        for (qint32 i = m_longHeads[bucket(lead)]; i >= 0; i = forms[i].next)
+            if (forms[i].lead == lead && forms[i].isFor(letter) &&
+                FormBegins(FormText(entries, forms[i]), text))
+                return true;
+        return false;
+    }
+    for (const Form& form : m_forms) // "@" or "@" and one character: rare
+        if (form.isFor(letter) && FormBegins(FormText(entries, form), text))
+            return true;
+    return false;
+}
+
+bool PlaceholderFormTable::formMeets(const QList<PlaceholderEntry>& entries, QStringView text,
+                                     QChar letter) const {
+    bool met = false;
+    forEachFormAt(entries, text, letter, [&met](qint32, char16_t) { met = true; });
+    return met || formBeginsWith(entries, text, letter);
+}
+
 void PlaceholderList::keepSharedEntriesAsBase() {
     if (!m_base.isEmpty() || m_entries.isEmpty() || m_entries.isDetached())
         return;
     m_base = std::exchange(m_entries, QList<Entry>());
     m_baseIndex = std::exchange(m_index, PlaceholderNameIndex());
+    m_baseForms = std::exchange(m_forms, PlaceholderFormTable());
 }
 
 void PlaceholderList::prepareLookups() const {
@@ -141,6 +246,22 @@ void PlaceholderList::prepareLookups() const {
         m_baseIndex.build(m_base, m_base.size() * 2);
     if (!m_index.isBuilt() && !m_entries.isEmpty())
         m_index.build(m_entries, m_entries.size() * 2);
+    if (!m_base.isEmpty())
+        baseForms();
+    if (!m_entries.isEmpty())
+        ownForms();
+}
+
+const PlaceholderFormTable& PlaceholderList::baseForms() const {
+    if (!m_baseForms.isBuilt())
+        m_baseForms.build(m_base);
+    return m_baseForms;
+}
+
+const PlaceholderFormTable& PlaceholderList::ownForms() const {
+    if (!m_forms.isBuilt())
+        m_forms.build(m_entries);
+    return m_forms;
 }
 
 void PlaceholderList::setValueAt(qsizetype position, const QString& value) {
@@ -163,6 +284,7 @@ void PlaceholderList::setValueAt(qsizetype position, const QString& value) {
 void PlaceholderList::append(const QString& name, const QString& value) {
     keepSharedEntriesAsBase();
     m_entries.append({name, value});
+    m_forms.clear(); // built again when the list is next applied
     if (!m_index.isBuilt())
         return;
     if (m_entries.size() * 2 > m_index.capacity())
@@ -498,8 +620,250 @@ private:
 
 } // namespace
 
-void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QString& language) {
-    const QChar letter = language.isEmpty() ? QChar() : language.at(0).toUpper();
+namespace {
+
+// Deletes the filler word "SPACE" (in column mode: turns it into five fillers).
+void RemoveFillerWord(QString& text) {
+    // Most texts hold no filler word: looking for its first letter is much quicker than
+    // a search for the word.
+    static const QString space = QStringLiteral("SPACE");
+    const QStringView view(text);
+    for (qsizetype p = view.indexOf(QLatin1Char('S')); p >= 0;
+         p = view.indexOf(QLatin1Char('S'), p + 1))
+        if (view.sliced(p).startsWith(space)) {
+            ReplaceFrom(text, space, QString(), p,
+                        [&text](qsizetype from) { return text.indexOf(space, from); });
+            break;
+        }
+}
+
+QChar LanguageLetter(const QString& language) {
+    return language.isEmpty() ? QChar() : language.at(0).toUpper();
+}
+
+// A form of an entry standing at one "@" of the original text.
+struct FormAt {
+    qint32 entry;
+    qint32 at; // the index of the "@"
+    bool neutral;
+};
+
+// One occurrence of an entry, replaced: the text from its "@" up to end goes, the inserted
+// text comes in.
+struct Replacement {
+    qint32 at; // the index of the "@"
+    qsizetype end;
+    qint32 inserted; // in the texts of the values
+    int nbspBefore, nbspAfter, fillers;
+};
+
+bool IsBlankOrFiller(QChar c) {
+    return c == QLatin1Char(' ') || c == kColumnFiller;
+}
+
+} // namespace
+
+// Every entry is decided on the original text, in list order: the "@" where its name (or
+// its neutral form) stands that no earlier entry has taken or swallowed are its. That is
+// the entry-by-entry result as long as no entry's replacement changes what a later entry
+// sees; where it could, the substitution declines before it has changed anything:
+// - a later entry could find a name in an inserted value, or in text that begins before a
+//   replacement and runs into it;
+// - the mark or blanks that an entry reads after its name hold an earlier replacement;
+// - the text could reach the size limit.
+bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
+                                   const QString& language) {
+    const QChar letter = LanguageLetter(language);
+    struct Part {
+        const QList<PlaceholderEntry>* entries;
+        const PlaceholderFormTable* forms;
+        qint32 offset;
+    };
+    std::array<Part, 2> parts{};
+    int partCount = 0;
+    if (!list.m_base.isEmpty())
+        parts[partCount++] = {&list.m_base, &list.baseForms(), 0};
+    if (!list.m_entries.isEmpty())
+        parts[partCount++] = {&list.m_entries, &list.ownForms(), qint32(list.m_base.size())};
+    for (int p = 0; p < partCount; ++p)
+        if (!parts[p].forms->namesArePlain())
+            return false;
+
+    const QStringView original(text);
+    const qsizetype size = original.size();
+    std::vector<qsizetype> ats;
+    for (qsizetype p = original.indexOf(QLatin1Char('@')); p >= 0;
+         p = original.indexOf(QLatin1Char('@'), p + 1))
+        ats.push_back(p);
+    const qint32 atCount = qint32(ats.size());
+
+    std::vector<FormAt> found;
+    for (qint32 k = 0; k < atCount; ++k) {
+        const QStringView rest = original.sliced(ats[k]);
+        for (int p = 0; p < partCount; ++p)
+            parts[p].forms->forEachFormAt(
+                *parts[p].entries, rest, letter, [&](qint32 position, char16_t neutralOf) {
+                    found.push_back({parts[p].offset + position, k, neutralOf != 0});
+                });
+    }
+    std::sort(found.begin(), found.end(), [](const FormAt& a, const FormAt& b) {
+        return a.entry != b.entry ? a.entry < b.entry : a.at < b.at;
+    });
+
+    // Per "@": the entry that replaced it, or -1; whether an earlier replacement swallowed
+    // it (in a width mark).
+    std::vector<qint32> owner(std::size_t(atCount), -1);
+    std::vector<char> swallowed(std::size_t(atCount), 0);
+    auto stands = [&](qint32 k) { return owner[std::size_t(k)] < 0 && !swallowed[std::size_t(k)]; };
+    std::vector<Replacement> replacements;
+    std::vector<QString> insertedTexts;
+    // Whether a later entry could find a name in an inserted value.
+    auto valueMeetsForm = [&](const QString& value) {
+        for (qsizetype a = value.indexOf(QLatin1Char('@')); a >= 0;
+             a = value.indexOf(QLatin1Char('@'), a + 1))
+            for (int p = 0; p < partCount; ++p)
+                if (parts[p].forms->formMeets(*parts[p].entries, QStringView(value).sliced(a),
+                                              letter))
+                    return true;
+        return false;
+    };
+    static const QString nbsp = QStringLiteral("&nbsp;");
+    qsizetype grown = size; // no text on the way is longer
+    for (std::size_t group = 0; group < found.size();) {
+        const qint32 entry = found[group].entry;
+        std::size_t groupEnd = group;
+        // The language fallback: the neutral form counts when the name itself is gone.
+        bool anyNeutral = false, nameStands = false;
+        for (; groupEnd < found.size() && found[groupEnd].entry == entry; ++groupEnd) {
+            if (found[groupEnd].neutral)
+                anyNeutral = true;
+            else if (stands(found[groupEnd].at))
+                nameStands = true;
+        }
+        const bool neutral = anyNeutral && !nameStands;
+        const QString& name = list.nameAt(entry);
+        const QStringView key = neutral ? QStringView(name).chopped(2) : QStringView(name);
+        const QString& value = list.valueAt(entry);
+        const int valueWidth = ValueWidth(value);
+        int keyWidth = -1;
+        qint32 plainText = -1, markedText = -1; // the value, and with blanks as &nbsp;
+        bool marked = false;
+        qsizetype copied = 0;
+        for (std::size_t f = group; f < groupEnd; ++f) {
+            const qint32 k = found[f].at;
+            const qsizetype pos = ats[std::size_t(k)];
+            if (found[f].neutral != neutral || pos < copied || !stands(k))
+                continue;
+            // As ReplaceFrom does, reading the original text.
+            qsizetype next = pos + key.size();
+            qsizetype readEnd = std::min(next + 1, size); // what was read after the name
+            int nbspBefore = 0, nbspAfter = 0, fillers = 0;
+            const QChar follower = next < size ? original.at(next) : QChar();
+            if (follower == QLatin1Char('(') || follower == QLatin1Char('[')) {
+                marked = true;
+                const QChar closing =
+                    follower == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
+                const QStringView window =
+                    original.sliced(next + 1, std::min<qsizetype>(4, size - next - 1));
+                readEnd = next + 1 + window.size();
+                const qsizetype close = window.indexOf(closing);
+                const qsizetype distance = close + 1;
+                if (close >= 0 && distance >= 2) {
+                    bool ok = false;
+                    int width = window.first(distance - 1).toInt(&ok);
+                    if (!ok)
+                        width = 0;
+                    next += distance + 1;
+                    if (width > 0 && valueWidth <= width)
+                        (follower == QLatin1Char('(') ? nbspAfter : nbspBefore) =
+                            width - valueWidth;
+                }
+            } else if (IsBlankOrFiller(follower)) {
+                if (keyWidth < 0)
+                    keyWidth = DisplayWidth(key);
+                if (valueWidth < keyWidth) {
+                    fillers = keyWidth - valueWidth;
+                } else {
+                    int surplus = valueWidth - keyWidth;
+                    while (surplus > 0 && next < size && IsBlankOrFiller(original.at(next))) {
+                        ++next;
+                        --surplus;
+                    }
+                    readEnd = std::max(readEnd, surplus > 0 && next < size ? next + 1 : next);
+                }
+            }
+            for (qint32 k2 = k + 1; k2 < atCount && ats[std::size_t(k2)] < readEnd; ++k2) {
+                if (owner[std::size_t(k2)] >= 0)
+                    return false; // it reads an earlier entry's replacement
+                if (ats[std::size_t(k2)] < next)
+                    swallowed[std::size_t(k2)] = 1;
+            }
+            qint32& inserted = marked ? markedText : plainText;
+            if (inserted < 0) {
+                QString piece = value;
+                if (marked)
+                    piece.replace(QLatin1Char(' '), nbsp);
+                if (valueMeetsForm(piece))
+                    return false;
+                inserted = qint32(insertedTexts.size());
+                insertedTexts.push_back(std::move(piece));
+            }
+            grown += insertedTexts[std::size_t(inserted)].size() +
+                     nbsp.size() * (nbspBefore + nbspAfter) + fillers;
+            if (grown > kMaxReplacedTextSize)
+                return false;
+            owner[std::size_t(k)] = entry;
+            replacements.push_back({k, next, inserted, nbspBefore, nbspAfter, fillers});
+            copied = next;
+        }
+        group = groupEnd;
+    }
+    if (replacements.empty()) {
+        RemoveFillerWord(text);
+        return true;
+    }
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.at < b.at; });
+    // A name that begins before a replacement could run on into it.
+    for (const Replacement& r : replacements) {
+        if (r.at == 0)
+            continue;
+        const qsizetype before = ats[std::size_t(r.at - 1)];
+        const QStringView upTo = original.sliced(before, ats[std::size_t(r.at)] - before);
+        for (int p = 0; p < partCount; ++p)
+            if (parts[p].forms->formBeginsWith(*parts[p].entries, upTo, letter))
+                return false;
+    }
+
+    qsizetype length = size;
+    for (const Replacement& r : replacements)
+        length += insertedTexts[std::size_t(r.inserted)].size() +
+                  nbsp.size() * (r.nbspBefore + r.nbspAfter) + r.fillers -
+                  (r.end - ats[std::size_t(r.at)]);
+    QString out;
+    out.reserve(length);
+    qsizetype copied = 0;
+    for (const Replacement& r : replacements) {
+        const qsizetype pos = ats[std::size_t(r.at)];
+        out.append(original.sliced(copied, pos - copied));
+        for (int i = 0; i < r.nbspBefore; ++i)
+            out.append(nbsp);
+        out.append(insertedTexts[std::size_t(r.inserted)]);
+        for (int i = 0; i < r.nbspAfter; ++i)
+            out.append(nbsp);
+        for (int i = 0; i < r.fillers; ++i)
+            out.append(kColumnFiller);
+        copied = r.end;
+    }
+    out.append(original.sliced(copied));
+    text = std::move(out);
+    RemoveFillerWord(text);
+    return true;
+}
+
+void ApplyPlaceholderListEntryByEntry(QString& text, const PlaceholderList& list,
+                                      const QString& language) {
+    const QChar letter = LanguageLetter(language);
     AtPositions at(text);
     std::vector<CopiedSpan> spans;
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -521,17 +885,12 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
                 [&at, &key](qsizetype from) { return at.findFrom(key, from); }, &spans))
             at.replaced(spans);
     }
-    // Most texts hold no filler word: looking for its first letter is much quicker than
-    // a search for the word.
-    static const QString space = QStringLiteral("SPACE");
-    const QStringView view(text);
-    for (qsizetype p = view.indexOf(QLatin1Char('S')); p >= 0;
-         p = view.indexOf(QLatin1Char('S'), p + 1))
-        if (view.sliced(p).startsWith(space)) {
-            ReplaceFrom(text, space, QString(), p,
-                        [&text](qsizetype from) { return text.indexOf(space, from); });
-            break;
-        }
+    RemoveFillerWord(text);
+}
+
+void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QString& language) {
+    if (!ApplyPlaceholderListInOnePass(text, list, language))
+        ApplyPlaceholderListEntryByEntry(text, list, language);
 }
 
 QString MonthAbbrev(int month, bool upper) {

@@ -41,6 +41,63 @@ private:
     QList<Slot> m_slots;
 };
 
+// The forms under which the entries of a placeholder list can stand in a band text, by
+// the characters after their "@": each name, and a name that ends in "_E" or "_C" also
+// without that ending (the neutral form that the entry fills for the matching language
+// letter). Composing looks up each "@" of a band here, instead of searching the band once
+// for each of a few hundred entries. Forms of one character ("@" alone) name nothing and
+// are left out.
+class PlaceholderFormTable {
+public:
+    struct Form {
+        qint32 position; // of the entry
+        qint32 length;
+        quint32 lead;       // the one or two characters after "@"
+        qint32 next;        // the next form of the bucket, or -1
+        char16_t neutralOf; // 0 for the name itself; 'E' or 'C' for the name less "_E"/"_C"
+        bool isFor(QChar letter) const { return neutralOf == 0 || neutralOf == letter.unicode(); }
+    };
+
+    bool isBuilt() const { return !m_longHeads.isEmpty(); }
+    void clear();
+    void build(const QList<PlaceholderEntry>& entries);
+    // False when a name does not begin with "@" or holds a second "@": such names can
+    // stand anywhere in a text, and only the entry-by-entry substitution handles them.
+    bool namesArePlain() const { return m_plain; }
+    qsizetype longestForm() const { return m_longest; }
+
+    // Calls visit(position, neutralOf) for every form that text starts with (text begins
+    // at an "@"), neutral forms only for the letter given.
+    template <typename Visit>
+    void forEachFormAt(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter,
+                       Visit&& visit) const;
+    // Whether some form (neutral forms of the letter given) is longer than text, which
+    // begins at an "@", and begins with it: more text after it could complete the form.
+    bool formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text,
+                        QChar letter) const;
+    // The same, or text begins with some form: whatever follows text, a form could stand
+    // at its "@".
+    bool formMeets(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter) const;
+
+private:
+    void add(const QString& name, qint32 position, qint32 length, char16_t neutralOf);
+    static quint32 LongLead(QStringView text) {
+        return quint32(text[1].unicode()) << 16 | text[2].unicode();
+    }
+    static quint32 ShortLead(QStringView text) { return text[1].unicode(); }
+    qsizetype bucket(quint32 lead) const { return qsizetype((lead * 2654435761u) >> m_shift); }
+    static QStringView FormText(const QList<PlaceholderEntry>& entries, const Form& form) {
+        return QStringView(entries[form.position].name).first(form.length);
+    }
+
+    QList<qint32> m_longHeads;  // forms of three or more characters, by their two leads
+    QList<qint32> m_shortHeads; // forms of two characters ("@N"), by their one lead
+    QList<Form> m_forms;
+    int m_shift = 28;
+    bool m_plain = true;
+    qsizetype m_longest = 0;
+};
+
 // An ordered list of placeholders, each "name=value", applied in order. Names are looked
 // up without regard to letter case. The entries are plain lists; the name index is
 // built on the first lookup, so lists that are only applied never build it. Everything is
@@ -86,6 +143,12 @@ public:
     void setValueAt(qsizetype position, const QString& value);
 
 private:
+    friend bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
+                                              const QString& language);
+    // The form tables of the base and of the list's own entries, built on first use.
+    const PlaceholderFormTable& baseForms() const;
+    const PlaceholderFormTable& ownForms() const;
+
     // A copy of a catalogue shares the catalogue's entries. The first change to such a copy
     // keeps them shared as its base and records the change on top of them, rather than
     // copying a few hundred entries into every row's list.
@@ -97,6 +160,7 @@ private:
     QList<QString> m_overrides;
     QList<Entry> m_entries; // the list's own entries, after the base
     mutable PlaceholderNameIndex m_index;
+    mutable PlaceholderFormTable m_baseForms, m_forms; // names never change, only grow
 };
 
 // Adds name=value when the name is new (even with an empty value); overwrites an
@@ -119,6 +183,19 @@ void ReplacePlaceholder(QString& text, const QString& key, const QString& value)
 // Applies every entry of list in order, with the _E/_C language fallback for the
 // language letter ("e" or "c"), then removes the filler word "SPACE".
 void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QString& language);
+
+// The two ways ApplyPlaceholderList works, with the same result. In one pass: the
+// occurrences of every entry are found at the "@" of the original text and the text is
+// built once; it returns false, leaving the text as it was, for the few texts and lists
+// where an entry could find its name in what an earlier entry wrote (in a value, across
+// the edge of one, or in the mark or blanks after a name), or the text could reach the
+// size limit. Entry by entry: each entry is applied to the text the earlier ones left,
+// which is what the rule of list order means, at the cost of one rebuilding of the text
+// for every name it holds.
+bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
+                                   const QString& language);
+void ApplyPlaceholderListEntryByEntry(QString& text, const PlaceholderList& list,
+                                      const QString& language);
 
 // Month and weekday words. Out-of-range numbers give empty text.
 QString MonthAbbrev(int month, bool upper);
