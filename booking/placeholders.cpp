@@ -727,6 +727,29 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
                     return true;
         return false;
     };
+    std::vector<qint32> replacementAt(std::size_t(atCount), -1);
+    // The first character of the text that the replacement at the "@" of index k begins.
+    auto firstCharacterAt = [&](qint32 k) {
+        for (;;) {
+            const Replacement& r = replacements[std::size_t(replacementAt[std::size_t(k)])];
+            const QString& inserted = insertedTexts[std::size_t(r.inserted)];
+            if (r.nbspBefore > 0)
+                return QChar(u'&');
+            if (!inserted.isEmpty())
+                return inserted.front();
+            if (r.nbspAfter > 0)
+                return QChar(u'&');
+            if (r.fillers > 0)
+                return kColumnFiller;
+            if (r.end >= size)
+                return QChar();
+            const auto after = std::lower_bound(ats.begin(), ats.end(), r.end);
+            if (after == ats.end() || *after != r.end ||
+                owner[std::size_t(after - ats.begin())] < 0)
+                return original.at(r.end);
+            k = qint32(after - ats.begin()); // another replacement follows at once
+        }
+    };
     static const QString nbsp = QStringLiteral("&nbsp;");
     qsizetype grown = size; // no text on the way is longer
     for (std::size_t group = 0; group < found.size();) {
@@ -765,8 +788,9 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
                     follower == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
                 const QStringView window =
                     original.sliced(next + 1, std::min<qsizetype>(4, size - next - 1));
-                readEnd = next + 1 + window.size();
                 const qsizetype close = window.indexOf(closing);
+                // The search for the closing character reads no further than that.
+                readEnd = next + 1 + (close >= 0 ? close + 1 : window.size());
                 const qsizetype distance = close + 1;
                 if (close >= 0 && distance >= 2) {
                     bool ok = false;
@@ -793,8 +817,19 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
                 }
             }
             for (qint32 k2 = k + 1; k2 < atCount && ats[std::size_t(k2)] < readEnd; ++k2) {
-                if (owner[std::size_t(k2)] >= 0)
-                    return false; // it reads an earlier entry's replacement
+                if (owner[std::size_t(k2)] >= 0) {
+                    // It reads an earlier entry's replacement. That is harmless only where
+                    // it reads one character that ends the name or the blanks it takes,
+                    // the "@" here and whatever the replacement begins with alike.
+                    const qsizetype at = ats[std::size_t(k2)];
+                    if (at != next || readEnd != next + 1)
+                        return false;
+                    const QChar seen = firstCharacterAt(k2);
+                    const bool endsTheName = at == pos + key.size();
+                    if (IsBlankOrFiller(seen) ||
+                        (endsTheName && (seen == QLatin1Char('(') || seen == QLatin1Char('['))))
+                        return false;
+                }
                 if (ats[std::size_t(k2)] < next)
                     swallowed[std::size_t(k2)] = 1;
             }
@@ -813,6 +848,7 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
             if (grown > kMaxReplacedTextSize)
                 return false;
             owner[std::size_t(k)] = entry;
+            replacementAt[std::size_t(k)] = qint32(replacements.size());
             replacements.push_back({k, next, inserted, nbspBefore, nbspAfter, fillers});
             copied = next;
         }
