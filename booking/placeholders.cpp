@@ -3,10 +3,17 @@
 #include "base/caseinsensitive.h"
 #include "base/textutil.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trov {
 
@@ -132,11 +139,7 @@ qsizetype PlaceholderNameIndex::find(const QList<PlaceholderEntry>& entries,
 }
 
 void PlaceholderFormTable::clear() {
-    m_longHeads.clear();
-    m_shortHeads.clear();
-    m_forms.clear();
-    m_plain = true;
-    m_longest = 0;
+    *this = PlaceholderFormTable();
 }
 
 void PlaceholderFormTable::build(const QList<PlaceholderEntry>& entries) {
@@ -144,9 +147,8 @@ void PlaceholderFormTable::build(const QList<PlaceholderEntry>& entries) {
     int bits = 4;
     while (bits < 20 && (qsizetype(1) << bits) < entries.size() * 2)
         ++bits;
-    m_shift = 32 - bits;
-    m_longHeads = QList<qint32>(qsizetype(1) << bits, -1);
-    m_shortHeads = QList<qint32>(qsizetype(1) << bits, -1);
+    m_shift = 64 - bits;
+    m_heads = QList<qint32>(qsizetype(1) << bits, -1);
     m_forms.reserve(entries.size() * 3 / 2);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString& name = entries[i].name;
@@ -169,59 +171,68 @@ void PlaceholderFormTable::add(const QString& name, qint32 position, qint32 leng
     if (length < 2)
         return;
     const QStringView form = QStringView(name).first(length);
-    const bool isShort = length == 2;
-    const quint32 lead = isShort ? ShortLead(form) : LongLead(form);
-    qint32& head = (isShort ? m_shortHeads : m_longHeads)[bucket(lead)];
-    m_forms.append({position, length, lead, head, neutralOf});
-    head = qint32(m_forms.size() - 1);
+    Form entry{0, position, length, -1, neutralOf};
+    const int leadSize = entry.leadSize();
+    entry.lead = LeadOf(form, leadSize);
+    qint32& head = m_heads[bucket(entry.lead, leadSize)];
+    entry.next = head;
+    head = qint32(m_forms.size());
+    m_forms.append(entry);
+    m_leadSizes |= 1u << leadSize;
     m_longest = std::max<qsizetype>(m_longest, length);
+    for (const QChar c : form.sliced(1)) {
+        if (c.unicode() < 128)
+            m_ascii[c.unicode() >> 6] |= quint64(1) << (c.unicode() & 63);
+        else
+            m_beyondAscii = true;
+    }
 }
 
 template <typename Visit>
 void PlaceholderFormTable::forEachFormAt(const QList<PlaceholderEntry>& entries, QStringView text,
                                          QChar letter, Visit&& visit) const {
     const Form* forms = m_forms.constData();
-    if (text.size() >= 2) {
-        // "@" and the lead are the whole form.
-        const quint32 lead = ShortLead(text);
-        for (qint32 i = m_shortHeads[bucket(lead)]; i >= 0; i = forms[i].next)
-            if (forms[i].lead == lead && forms[i].isFor(letter))
-                visit(forms[i].position, forms[i].neutralOf);
-    }
-    if (text.size() >= 3) {
-        const quint32 lead = LongLead(text);
-        for (qint32 i = m_longHeads[bucket(lead)]; i >= 0; i = forms[i].next) {
+    quint64 lead = 0;
+    const int leadSizes = int(std::min<qsizetype>(kLeadSize, text.size() - 1));
+    for (int size = 1; size <= leadSizes; ++size) {
+        lead = lead << 16 | text[size].unicode();
+        if (!(m_leadSizes & (1u << size)))
+            continue;
+        for (qint32 i = m_heads[bucket(lead, size)]; i >= 0; i = forms[i].next) {
             const Form& form = forms[i];
-            if (form.lead == lead && form.length <= text.size() && form.isFor(letter) &&
-                text.first(form.length).sliced(3) == FormText(entries, form).sliced(3))
-                visit(form.position, form.neutralOf);
+            if (form.lead != lead || form.leadSize() != size || form.length > text.size() ||
+                !form.isFor(letter))
+                continue;
+            // The "@" and the lead are the first kLeadSize + 1 characters.
+            if (form.length > kLeadSize + 1 && text.first(form.length).sliced(kLeadSize + 1) !=
+                                                   FormText(entries, form).sliced(kLeadSize + 1))
+                continue;
+            visit(form.position, form.neutralOf);
         }
     }
 }
-
-namespace {
-
-bool FormBegins(QStringView form, QStringView text) {
-    return form.size() > text.size() && form.startsWith(text);
-}
-
-} // namespace
 
 bool PlaceholderFormTable::formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text,
                                           QChar letter) const {
     if (text.size() >= m_longest)
         return false;
-    const Form* forms = m_forms.constData();
-    if (text.size() >= 3) {
-        const quint32 lead = LongLead(text);
-        for (qint32 i = m_longHeads[bucket(lead)]; i >= 0; i = forms[i].next)
-            if (forms[i].lead == lead && forms[i].isFor(letter) &&
-                FormBegins(FormText(entries, forms[i]), text))
+    for (const QChar c : text.sliced(1))
+        if (!inSomeForm(c))
+            return false;
+    auto begins = [&](const Form& form) {
+        return form.length > text.size() && form.isFor(letter) &&
+               FormText(entries, form).startsWith(text);
+    };
+    if (text.size() > kLeadSize) {
+        const Form* forms = m_forms.constData();
+        const quint64 lead = LeadOf(text, kLeadSize);
+        for (qint32 i = m_heads[bucket(lead, kLeadSize)]; i >= 0; i = forms[i].next)
+            if (forms[i].lead == lead && begins(forms[i]))
                 return true;
         return false;
     }
-    for (const Form& form : m_forms) // "@" or "@" and one character: rare
-        if (form.isFor(letter) && FormBegins(FormText(entries, form), text))
+    for (const Form& form : m_forms) // a short text: rare, and compared with every form
+        if (begins(form))
             return true;
     return false;
 }
@@ -622,40 +633,74 @@ private:
 
 namespace {
 
+// Calls found(position) for every c of text, in order: one pass, without starting a
+// search anew after each of the few dozen "@" of a band.
+template <typename Found> void ForEachCharacter(QStringView text, char16_t c, Found&& found) {
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype p = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; p + 16 <= size; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 8));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(a, wanted))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(b, wanted))) << 16;
+        for (unsigned bits = mask; bits != 0; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
+            found(p + bit / 2);
+            bits &= bits - 1; // each character sets two bits
+        }
+    }
+#endif
+    for (; p < size; ++p)
+        if (data[p] == c)
+            found(p);
+}
+
+// The first filler word "SPACE" of text at or after from, or -1. Most bands hold none,
+// and an "S" followed by "P" is rare enough that the search seldom stops.
+qsizetype FindFillerWord(QStringView text, qsizetype from) {
+    static constexpr char16_t word[] = u"SPACE";
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    auto isWordAt = [&](qsizetype p) {
+        return p + 5 <= size && std::equal(word, word + 5, data + p);
+    };
+    qsizetype p = from;
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi16(short(u'S')), pp = _mm_set1_epi16(short(u'P'));
+    for (; p + 9 <= size; p += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+        unsigned bits = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, s), _mm_cmpeq_epi16(b, pp))));
+        for (; bits != 0; bits &= bits - 1) {
+            const qsizetype at = p + std::countr_zero(bits) / 2;
+            if (isWordAt(at))
+                return at;
+            bits &= bits - 1; // each character sets two bits
+        }
+    }
+#endif
+    for (; p + 5 <= size; ++p)
+        if (isWordAt(p))
+            return p;
+    return -1;
+}
+
 // Deletes the filler word "SPACE" (in column mode: turns it into five fillers).
 void RemoveFillerWord(QString& text) {
-    // Most texts hold no filler word: looking for its first letter is much quicker than
-    // a search for the word.
     static const QString space = QStringLiteral("SPACE");
-    const QStringView view(text);
-    for (qsizetype p = view.indexOf(QLatin1Char('S')); p >= 0;
-         p = view.indexOf(QLatin1Char('S'), p + 1))
-        if (view.sliced(p).startsWith(space)) {
-            ReplaceFrom(text, space, QString(), p,
-                        [&text](qsizetype from) { return text.indexOf(space, from); });
-            break;
-        }
+    const qsizetype first = FindFillerWord(text, 0);
+    if (first >= 0)
+        ReplaceFrom(text, space, QString(), first,
+                    [&text](qsizetype from) { return FindFillerWord(text, from); });
 }
 
 QChar LanguageLetter(const QString& language) {
     return language.isEmpty() ? QChar() : language.at(0).toUpper();
 }
-
-// A form of an entry standing at one "@" of the original text.
-struct FormAt {
-    qint32 entry;
-    qint32 at; // the index of the "@"
-    bool neutral;
-};
-
-// One occurrence of an entry, replaced: the text from its "@" up to end goes, the inserted
-// text comes in.
-struct Replacement {
-    qint32 at; // the index of the "@"
-    qsizetype end;
-    qint32 inserted; // in the texts of the values
-    int nbspBefore, nbspAfter, fillers;
-};
 
 bool IsBlankOrFiller(QChar c) {
     return c == QLatin1Char(' ') || c == kColumnFiller;
@@ -663,236 +708,333 @@ bool IsBlankOrFiller(QChar c) {
 
 } // namespace
 
-// Every entry is decided on the original text, in list order: the "@" where its name (or
-// its neutral form) stands that no earlier entry has taken or swallowed are its. That is
-// the entry-by-entry result as long as no entry's replacement changes what a later entry
-// sees; where it could, the substitution declines before it has changed anything:
+// The substitution of a whole list in one pass (see ApplyPlaceholderListInOnePass). Every
+// entry is decided on the original text, in list order: the "@" where its name (or its
+// neutral form) stands that no earlier entry has taken or swallowed are its. That is the
+// entry-by-entry result as long as no replacement changes what a later entry sees; where
+// one could, decide() declines before anything is changed:
 // - a later entry could find a name in an inserted value, or in text that begins before a
-//   replacement and runs into it;
-// - the mark or blanks that an entry reads after its name hold an earlier replacement;
+//   replacement and runs on into it;
+// - the mark or blanks that an entry reads after its name hold an earlier replacement
+//   (beyond one character that ends the reading either way);
 // - the text could reach the size limit.
-bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
-                                   const QString& language) {
-    const QChar letter = LanguageLetter(language);
+class OnePassSubstitution {
+public:
+    OnePassSubstitution(const QString& text, const PlaceholderList& list, QChar letter)
+        : m_text(text), m_list(list), m_letter(letter) {}
+
+    // False when the text needs the entry-by-entry substitution.
+    bool decide();
+    bool changesText() const { return !m_replacements.isEmpty(); }
+    QString result();
+
+private:
+    // The shared base of the list and its own entries, each with its table of forms.
     struct Part {
         const QList<PlaceholderEntry>* entries;
         const PlaceholderFormTable* forms;
-        qint32 offset;
+        qint32 offset; // of its first entry in the list
     };
-    std::array<Part, 2> parts{};
-    int partCount = 0;
-    if (!list.m_base.isEmpty())
-        parts[partCount++] = {&list.m_base, &list.baseForms(), 0};
-    if (!list.m_entries.isEmpty())
-        parts[partCount++] = {&list.m_entries, &list.ownForms(), qint32(list.m_base.size())};
-    for (int p = 0; p < partCount; ++p)
-        if (!parts[p].forms->namesArePlain())
-            return false;
+    struct At {
+        qsizetype position;
+        qint32 owner = -1;       // the entry that replaced it
+        qint32 replacement = -1; // in m_replacements
+        bool swallowed = false;  // in the width mark of an earlier replacement
+    };
+    struct FormAt {
+        qint32 entry;
+        qint32 at; // index in m_ats
+        bool neutral;
+    };
+    // The text from the "@" up to end goes; the value (or its marked form) comes in, with
+    // fill around it.
+    struct Replacement {
+        qint32 at;
+        qsizetype end;
+        qint32 entry;
+        qint32 marked; // in m_markedValues, or -1 for the value itself
+        int nbspBefore, nbspAfter, fillers;
+    };
+    // What follows a name: where the replaced text ends, how far it was read, the fill.
+    struct Reading {
+        qsizetype end, readEnd;
+        int nbspBefore = 0, nbspAfter = 0, fillers = 0;
+    };
 
-    const QStringView original(text);
-    const qsizetype size = original.size();
-    std::vector<qsizetype> ats;
-    for (qsizetype p = original.indexOf(QLatin1Char('@')); p >= 0;
-         p = original.indexOf(QLatin1Char('@'), p + 1))
-        ats.push_back(p);
-    const qint32 atCount = qint32(ats.size());
-
-    std::vector<FormAt> found;
-    for (qint32 k = 0; k < atCount; ++k) {
-        const QStringView rest = original.sliced(ats[k]);
-        for (int p = 0; p < partCount; ++p)
-            parts[p].forms->forEachFormAt(
-                *parts[p].entries, rest, letter, [&](qint32 position, char16_t neutralOf) {
-                    found.push_back({parts[p].offset + position, k, neutralOf != 0});
-                });
+    bool stands(qint32 k) const { return m_ats[k].owner < 0 && !m_ats[k].swallowed; }
+    void findForms();
+    bool decideEntry(const FormAt* begin, const FormAt* end);
+    bool readsHarmlessly(qint32 k, qsizetype nameEnd, const Reading& reading) const;
+    QChar firstCharacterAt(qint32 k) const;
+    bool valueMeetsForm(QStringView value) const;
+    bool nameRunsIntoReplacement() const;
+    QStringView insertedText(const Replacement& r) const {
+        return r.marked < 0 ? QStringView(m_list.valueAt(r.entry))
+                            : QStringView(m_markedValues[r.marked]);
     }
-    std::sort(found.begin(), found.end(), [](const FormAt& a, const FormAt& b) {
-        return a.entry != b.entry ? a.entry < b.entry : a.at < b.at;
-    });
+    qsizetype insertedSize(const Replacement& r) const {
+        return insertedText(r).size() + kNbsp.size() * (r.nbspBefore + r.nbspAfter) + r.fillers;
+    }
 
-    // Per "@": the entry that replaced it, or -1; whether an earlier replacement swallowed
-    // it (in a width mark).
-    std::vector<qint32> owner(std::size_t(atCount), -1);
-    std::vector<char> swallowed(std::size_t(atCount), 0);
-    auto stands = [&](qint32 k) { return owner[std::size_t(k)] < 0 && !swallowed[std::size_t(k)]; };
-    std::vector<Replacement> replacements;
-    std::vector<QString> insertedTexts;
-    // Whether a later entry could find a name in an inserted value.
-    auto valueMeetsForm = [&](const QString& value) {
-        for (qsizetype a = value.indexOf(QLatin1Char('@')); a >= 0;
-             a = value.indexOf(QLatin1Char('@'), a + 1))
-            for (int p = 0; p < partCount; ++p)
-                if (parts[p].forms->formMeets(*parts[p].entries, QStringView(value).sliced(a),
-                                              letter))
-                    return true;
-        return false;
-    };
-    std::vector<qint32> replacementAt(std::size_t(atCount), -1);
-    // The first character of the text that the replacement at the "@" of index k begins.
-    auto firstCharacterAt = [&](qint32 k) {
-        for (;;) {
-            const Replacement& r = replacements[std::size_t(replacementAt[std::size_t(k)])];
-            const QString& inserted = insertedTexts[std::size_t(r.inserted)];
-            if (r.nbspBefore > 0)
-                return QChar(u'&');
-            if (!inserted.isEmpty())
-                return inserted.front();
-            if (r.nbspAfter > 0)
-                return QChar(u'&');
-            if (r.fillers > 0)
-                return kColumnFiller;
-            if (r.end >= size)
-                return QChar();
-            const auto after = std::lower_bound(ats.begin(), ats.end(), r.end);
-            if (after == ats.end() || *after != r.end ||
-                owner[std::size_t(after - ats.begin())] < 0)
-                return original.at(r.end);
-            k = qint32(after - ats.begin()); // another replacement follows at once
-        }
-    };
-    static const QString nbsp = QStringLiteral("&nbsp;");
-    qsizetype grown = size; // no text on the way is longer
-    for (std::size_t group = 0; group < found.size();) {
-        const qint32 entry = found[group].entry;
-        std::size_t groupEnd = group;
-        // The language fallback: the neutral form counts when the name itself is gone.
-        bool anyNeutral = false, nameStands = false;
-        for (; groupEnd < found.size() && found[groupEnd].entry == entry; ++groupEnd) {
-            if (found[groupEnd].neutral)
-                anyNeutral = true;
-            else if (stands(found[groupEnd].at))
-                nameStands = true;
-        }
-        const bool neutral = anyNeutral && !nameStands;
-        const QString& name = list.nameAt(entry);
-        const QStringView key = neutral ? QStringView(name).chopped(2) : QStringView(name);
-        const QString& value = list.valueAt(entry);
-        const int valueWidth = ValueWidth(value);
-        int keyWidth = -1;
-        qint32 plainText = -1, markedText = -1; // the value, and with blanks as &nbsp;
-        bool marked = false;
-        qsizetype copied = 0;
-        for (std::size_t f = group; f < groupEnd; ++f) {
-            const qint32 k = found[f].at;
-            const qsizetype pos = ats[std::size_t(k)];
-            if (found[f].neutral != neutral || pos < copied || !stands(k))
-                continue;
-            // As ReplaceFrom does, reading the original text.
-            qsizetype next = pos + key.size();
-            qsizetype readEnd = std::min(next + 1, size); // what was read after the name
-            int nbspBefore = 0, nbspAfter = 0, fillers = 0;
-            const QChar follower = next < size ? original.at(next) : QChar();
-            if (follower == QLatin1Char('(') || follower == QLatin1Char('[')) {
-                marked = true;
-                const QChar closing =
-                    follower == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
-                const QStringView window =
-                    original.sliced(next + 1, std::min<qsizetype>(4, size - next - 1));
-                const qsizetype close = window.indexOf(closing);
-                // The search for the closing character reads no further than that.
-                readEnd = next + 1 + (close >= 0 ? close + 1 : window.size());
-                const qsizetype distance = close + 1;
-                if (close >= 0 && distance >= 2) {
-                    bool ok = false;
-                    int width = window.first(distance - 1).toInt(&ok);
-                    if (!ok)
-                        width = 0;
-                    next += distance + 1;
-                    if (width > 0 && valueWidth <= width)
-                        (follower == QLatin1Char('(') ? nbspAfter : nbspBefore) =
-                            width - valueWidth;
-                }
-            } else if (IsBlankOrFiller(follower)) {
-                if (keyWidth < 0)
-                    keyWidth = DisplayWidth(key);
-                if (valueWidth < keyWidth) {
-                    fillers = keyWidth - valueWidth;
-                } else {
-                    int surplus = valueWidth - keyWidth;
-                    while (surplus > 0 && next < size && IsBlankOrFiller(original.at(next))) {
-                        ++next;
-                        --surplus;
-                    }
-                    readEnd = std::max(readEnd, surplus > 0 && next < size ? next + 1 : next);
-                }
-            }
-            for (qint32 k2 = k + 1; k2 < atCount && ats[std::size_t(k2)] < readEnd; ++k2) {
-                if (owner[std::size_t(k2)] >= 0) {
-                    // It reads an earlier entry's replacement. That is harmless only where
-                    // it reads one character that ends the name or the blanks it takes,
-                    // the "@" here and whatever the replacement begins with alike.
-                    const qsizetype at = ats[std::size_t(k2)];
-                    if (at != next || readEnd != next + 1)
-                        return false;
-                    const QChar seen = firstCharacterAt(k2);
-                    const bool endsTheName = at == pos + key.size();
-                    if (IsBlankOrFiller(seen) ||
-                        (endsTheName && (seen == QLatin1Char('(') || seen == QLatin1Char('['))))
-                        return false;
-                }
-                if (ats[std::size_t(k2)] < next)
-                    swallowed[std::size_t(k2)] = 1;
-            }
-            qint32& inserted = marked ? markedText : plainText;
-            if (inserted < 0) {
-                QString piece = value;
-                if (marked)
-                    piece.replace(QLatin1Char(' '), nbsp);
-                if (valueMeetsForm(piece))
-                    return false;
-                inserted = qint32(insertedTexts.size());
-                insertedTexts.push_back(std::move(piece));
-            }
-            grown += insertedTexts[std::size_t(inserted)].size() +
-                     nbsp.size() * (nbspBefore + nbspAfter) + fillers;
-            if (grown > kMaxReplacedTextSize)
-                return false;
-            owner[std::size_t(k)] = entry;
-            replacementAt[std::size_t(k)] = qint32(replacements.size());
-            replacements.push_back({k, next, inserted, nbspBefore, nbspAfter, fillers});
-            copied = next;
-        }
+    static constexpr QStringView kNbsp = u"&nbsp;";
+    const QStringView m_text;
+    const PlaceholderList& m_list;
+    const QChar m_letter;
+    std::array<Part, 2> m_parts{};
+    int m_partCount = 0;
+    QVarLengthArray<At, 64> m_ats;
+    QVarLengthArray<FormAt, 128> m_found;
+    QVarLengthArray<Replacement, 64> m_replacements;
+    QVarLengthArray<QString, 4> m_markedValues;
+    qsizetype m_grown = 0; // no text on the way of the entry-by-entry result is longer
+};
+
+bool OnePassSubstitution::decide() {
+    if (!m_list.m_base.isEmpty())
+        m_parts[m_partCount++] = {&m_list.m_base, &m_list.baseForms(), 0};
+    if (!m_list.m_entries.isEmpty())
+        m_parts[m_partCount++] = {&m_list.m_entries, &m_list.ownForms(),
+                                  qint32(m_list.m_base.size())};
+    for (int p = 0; p < m_partCount; ++p)
+        if (!m_parts[p].forms->namesArePlain())
+            return false;
+    ForEachCharacter(m_text, u'@', [this](qsizetype p) { m_ats.append(At{p}); });
+    findForms();
+    m_grown = m_text.size();
+    for (const FormAt* group = m_found.cbegin(); group != m_found.cend();) {
+        const FormAt* groupEnd = group;
+        while (groupEnd != m_found.cend() && groupEnd->entry == group->entry)
+            ++groupEnd;
+        if (!decideEntry(group, groupEnd))
+            return false;
         group = groupEnd;
     }
-    if (replacements.empty()) {
-        RemoveFillerWord(text);
-        return true;
-    }
-    std::sort(replacements.begin(), replacements.end(),
+    std::sort(m_replacements.begin(), m_replacements.end(),
               [](const Replacement& a, const Replacement& b) { return a.at < b.at; });
-    // A name that begins before a replacement could run on into it.
-    for (const Replacement& r : replacements) {
+    return !nameRunsIntoReplacement();
+}
+
+// Every form of every entry at every "@", by entry and then by position.
+void OnePassSubstitution::findForms() {
+    for (qint32 k = 0; k < m_ats.size(); ++k) {
+        const QStringView rest = m_text.sliced(m_ats[k].position);
+        for (int p = 0; p < m_partCount; ++p) {
+            const qint32 offset = m_parts[p].offset;
+            m_parts[p].forms->forEachFormAt(
+                *m_parts[p].entries, rest, m_letter, [&](qint32 position, char16_t neutralOf) {
+                    m_found.append({offset + position, k, neutralOf != 0});
+                });
+        }
+    }
+    std::sort(m_found.begin(), m_found.end(), [](const FormAt& a, const FormAt& b) {
+        return a.entry != b.entry ? a.entry < b.entry : a.at < b.at;
+    });
+}
+
+// The occurrences of one entry, found at [begin, end), as ReplaceFrom replaces them.
+bool OnePassSubstitution::decideEntry(const FormAt* begin, const FormAt* end) {
+    const qint32 entry = begin->entry;
+    // The language fallback: the neutral form counts when the name itself is gone.
+    bool anyNeutral = false, nameStands = false;
+    for (const FormAt* f = begin; f != end; ++f) {
+        if (f->neutral)
+            anyNeutral = true;
+        else if (stands(f->at))
+            nameStands = true;
+    }
+    const bool neutral = anyNeutral && !nameStands;
+    const QString& name = m_list.nameAt(entry);
+    const QStringView key = neutral ? QStringView(name).chopped(2) : QStringView(name);
+    const QString& value = m_list.valueAt(entry);
+    int valueWidth = -1, keyWidth = -1; // measured when a mark or a column needs them
+    auto widthOfValue = [&] {
+        return valueWidth < 0 ? valueWidth = ValueWidth(value) : valueWidth;
+    };
+    const qsizetype size = m_text.size();
+    qint32 marked = -1; // blanks of the value become &nbsp; once a mark is met
+    bool valueChecked = false;
+    qsizetype copied = 0;
+    for (const FormAt* f = begin; f != end; ++f) {
+        const qint32 k = f->at;
+        const qsizetype pos = m_ats[k].position;
+        if (f->neutral != neutral || pos < copied || !stands(k))
+            continue;
+        const qsizetype nameEnd = pos + key.size();
+        Reading reading{nameEnd, std::min(nameEnd + 1, size)};
+        const QChar follower = nameEnd < size ? m_text.at(nameEnd) : QChar();
+        if (follower == QLatin1Char('(') || follower == QLatin1Char('[')) {
+            if (marked < 0) {
+                QString markedValue = value;
+                markedValue.replace(QLatin1Char(' '), kNbsp.toString());
+                if (valueMeetsForm(markedValue))
+                    return false;
+                marked = qint32(m_markedValues.size());
+                m_markedValues.append(std::move(markedValue));
+            }
+            const QChar closing =
+                follower == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
+            const QStringView window =
+                m_text.sliced(nameEnd + 1, std::min<qsizetype>(4, size - nameEnd - 1));
+            const qsizetype close = window.indexOf(closing);
+            // The search for the closing character reads no further than that.
+            reading.readEnd = nameEnd + 1 + (close >= 0 ? close + 1 : window.size());
+            if (close >= 1) {
+                bool ok = false;
+                int width = window.first(close).toInt(&ok);
+                if (!ok)
+                    width = 0;
+                reading.end += close + 2; // the mark goes
+                if (width > 0 && widthOfValue() <= width)
+                    (follower == QLatin1Char('(') ? reading.nbspAfter : reading.nbspBefore) =
+                        width - widthOfValue();
+            }
+        } else if (IsBlankOrFiller(follower)) {
+            if (keyWidth < 0)
+                keyWidth = DisplayWidth(key);
+            if (widthOfValue() < keyWidth) {
+                reading.fillers = keyWidth - widthOfValue();
+            } else {
+                int surplus = widthOfValue() - keyWidth;
+                while (surplus > 0 && reading.end < size &&
+                       IsBlankOrFiller(m_text.at(reading.end))) {
+                    ++reading.end;
+                    --surplus;
+                }
+                // A blank-eating that stopped at another character has read it.
+                reading.readEnd =
+                    std::max(reading.readEnd,
+                             surplus > 0 && reading.end < size ? reading.end + 1 : reading.end);
+            }
+        }
+        if (!readsHarmlessly(k, nameEnd, reading))
+            return false;
+        const bool isMarked = marked >= 0;
+        if (!isMarked && !valueChecked) {
+            if (valueMeetsForm(value))
+                return false;
+            valueChecked = true;
+        }
+        for (qint32 k2 = k + 1; k2 < m_ats.size() && m_ats[k2].position < reading.end; ++k2)
+            m_ats[k2].swallowed = true;
+        const Replacement replacement{k,
+                                      reading.end,
+                                      entry,
+                                      isMarked ? marked : -1,
+                                      reading.nbspBefore,
+                                      reading.nbspAfter,
+                                      reading.fillers};
+        m_grown += insertedSize(replacement);
+        if (m_grown > kMaxReplacedTextSize)
+            return false;
+        m_ats[k].owner = entry;
+        m_ats[k].replacement = qint32(m_replacements.size());
+        m_replacements.append(replacement);
+        copied = reading.end;
+    }
+    return true;
+}
+
+// Whether what an occurrence read after its name, from nameEnd, holds no earlier entry's
+// replacement, or only as one character that ends the reading whatever it is: the "@"
+// here, and whatever the replacement begins with, alike.
+bool OnePassSubstitution::readsHarmlessly(qint32 k, qsizetype nameEnd,
+                                          const Reading& reading) const {
+    for (qint32 k2 = k + 1; k2 < m_ats.size() && m_ats[k2].position < reading.readEnd; ++k2) {
+        if (m_ats[k2].owner < 0)
+            continue;
+        const qsizetype at = m_ats[k2].position;
+        if (at != reading.end || reading.readEnd != reading.end + 1)
+            return false;
+        const QChar seen = firstCharacterAt(k2);
+        if (IsBlankOrFiller(seen) ||
+            (at == nameEnd && (seen == QLatin1Char('(') || seen == QLatin1Char('['))))
+            return false;
+    }
+    return true;
+}
+
+// The first character of the text that the replacement at the "@" of index k begins.
+QChar OnePassSubstitution::firstCharacterAt(qint32 k) const {
+    for (;;) {
+        const Replacement& r = m_replacements[m_ats[k].replacement];
+        const QStringView inserted = insertedText(r);
+        if (r.nbspBefore > 0)
+            return QLatin1Char('&');
+        if (!inserted.isEmpty())
+            return inserted.front();
+        if (r.nbspAfter > 0)
+            return QLatin1Char('&');
+        if (r.fillers > 0)
+            return kColumnFiller;
+        if (r.end >= m_text.size())
+            return QChar();
+        const auto next =
+            std::lower_bound(m_ats.cbegin(), m_ats.cend(), r.end,
+                             [](const At& a, qsizetype position) { return a.position < position; });
+        if (next == m_ats.cend() || next->position != r.end || next->owner < 0)
+            return m_text.at(r.end);
+        k = qint32(next - m_ats.cbegin()); // another replacement follows at once
+    }
+}
+
+// Whether a later entry could find a form at an "@" of an inserted value.
+bool OnePassSubstitution::valueMeetsForm(QStringView value) const {
+    bool meets = false;
+    ForEachCharacter(value, u'@', [&](qsizetype a) {
+        for (int p = 0; p < m_partCount && !meets; ++p)
+            meets = m_parts[p].forms->formMeets(*m_parts[p].entries, value.sliced(a), m_letter);
+    });
+    return meets;
+}
+
+// Whether the text from the "@" before a replacement could become a name with what the
+// replacement inserts.
+bool OnePassSubstitution::nameRunsIntoReplacement() const {
+    for (const Replacement& r : m_replacements) {
         if (r.at == 0)
             continue;
-        const qsizetype before = ats[std::size_t(r.at - 1)];
-        const QStringView upTo = original.sliced(before, ats[std::size_t(r.at)] - before);
-        for (int p = 0; p < partCount; ++p)
-            if (parts[p].forms->formBeginsWith(*parts[p].entries, upTo, letter))
-                return false;
+        const qsizetype before = m_ats[r.at - 1].position;
+        const QStringView upTo = m_text.sliced(before, m_ats[r.at].position - before);
+        for (int p = 0; p < m_partCount; ++p)
+            if (m_parts[p].forms->formBeginsWith(*m_parts[p].entries, upTo, m_letter))
+                return true;
     }
+    return false;
+}
 
-    qsizetype length = size;
-    for (const Replacement& r : replacements)
-        length += insertedTexts[std::size_t(r.inserted)].size() +
-                  nbsp.size() * (r.nbspBefore + r.nbspAfter) + r.fillers -
-                  (r.end - ats[std::size_t(r.at)]);
-    QString out;
-    out.reserve(length);
+QString OnePassSubstitution::result() {
+    qsizetype length = m_text.size();
+    for (const Replacement& r : m_replacements)
+        length += insertedSize(r) - (r.end - m_ats[r.at].position);
+    QString out(length, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    auto put = [&o](QStringView piece) {
+        std::copy_n(piece.utf16(), piece.size(), o);
+        o += piece.size();
+    };
     qsizetype copied = 0;
-    for (const Replacement& r : replacements) {
-        const qsizetype pos = ats[std::size_t(r.at)];
-        out.append(original.sliced(copied, pos - copied));
+    for (const Replacement& r : m_replacements) {
+        const qsizetype pos = m_ats[r.at].position;
+        put(m_text.sliced(copied, pos - copied));
         for (int i = 0; i < r.nbspBefore; ++i)
-            out.append(nbsp);
-        out.append(insertedTexts[std::size_t(r.inserted)]);
+            put(kNbsp);
+        put(insertedText(r));
         for (int i = 0; i < r.nbspAfter; ++i)
-            out.append(nbsp);
-        for (int i = 0; i < r.fillers; ++i)
-            out.append(kColumnFiller);
+            put(kNbsp);
+        o = std::fill_n(o, r.fillers, kColumnFiller.unicode());
         copied = r.end;
     }
-    out.append(original.sliced(copied));
-    text = std::move(out);
+    put(m_text.sliced(copied));
+    return out;
+}
+
+bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
+                                   const QString& language) {
+    OnePassSubstitution substitution(text, list, LanguageLetter(language));
+    if (!substitution.decide())
+        return false;
+    if (substitution.changesText())
+        text = substitution.result();
     RemoveFillerWord(text);
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 namespace trov {
 
 // The code-26 control character that stands for "&nbsp;" while bands are composed.
@@ -47,27 +49,19 @@ private:
 // letter). Composing looks up each "@" of a band here, instead of searching the band once
 // for each of a few hundred entries. Forms of one character ("@" alone) name nothing and
 // are left out.
+class OnePassSubstitution;
+
 class PlaceholderFormTable {
 public:
-    struct Form {
-        qint32 position; // of the entry
-        qint32 length;
-        quint32 lead;       // the one or two characters after "@"
-        qint32 next;        // the next form of the bucket, or -1
-        char16_t neutralOf; // 0 for the name itself; 'E' or 'C' for the name less "_E"/"_C"
-        bool isFor(QChar letter) const { return neutralOf == 0 || neutralOf == letter.unicode(); }
-    };
-
-    bool isBuilt() const { return !m_longHeads.isEmpty(); }
+    bool isBuilt() const { return !m_heads.isEmpty(); }
     void clear();
     void build(const QList<PlaceholderEntry>& entries);
     // False when a name does not begin with "@" or holds a second "@": such names can
     // stand anywhere in a text, and only the entry-by-entry substitution handles them.
     bool namesArePlain() const { return m_plain; }
-    qsizetype longestForm() const { return m_longest; }
 
     // Calls visit(position, neutralOf) for every form that text starts with (text begins
-    // at an "@"), neutral forms only for the letter given.
+    // at an "@"), neutral forms only for the letter given; neutralOf is 0 for a name.
     template <typename Visit>
     void forEachFormAt(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter,
                        Visit&& visit) const;
@@ -80,20 +74,43 @@ public:
     bool formMeets(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter) const;
 
 private:
+    // Forms are found by their lead: up to four characters after the "@".
+    static constexpr int kLeadSize = 4;
+    struct Form {
+        quint64 lead;
+        qint32 position; // of the entry
+        qint32 length;
+        qint32 next;        // the next form of the bucket, or -1
+        char16_t neutralOf; // 0 for the name itself; 'E' or 'C' for the name less "_E"/"_C"
+        bool isFor(QChar letter) const { return neutralOf == 0 || neutralOf == letter.unicode(); }
+        int leadSize() const { return std::min(length - 1, kLeadSize); }
+    };
+
     void add(const QString& name, qint32 position, qint32 length, char16_t neutralOf);
-    static quint32 LongLead(QStringView text) {
-        return quint32(text[1].unicode()) << 16 | text[2].unicode();
+    static quint64 LeadOf(QStringView text, int size) {
+        quint64 lead = 0;
+        for (int i = 1; i <= size; ++i)
+            lead = lead << 16 | text[i].unicode();
+        return lead;
     }
-    static quint32 ShortLead(QStringView text) { return text[1].unicode(); }
-    qsizetype bucket(quint32 lead) const { return qsizetype((lead * 2654435761u) >> m_shift); }
+    qsizetype bucket(quint64 lead, int size) const {
+        return qsizetype(((lead + quint64(size)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
     static QStringView FormText(const QList<PlaceholderEntry>& entries, const Form& form) {
         return QStringView(entries[form.position].name).first(form.length);
     }
+    // Whether c stands in some form after its "@".
+    bool inSomeForm(QChar c) const {
+        return c.unicode() < 128 ? (m_ascii[c.unicode() >> 6] >> (c.unicode() & 63)) & 1
+                                 : m_beyondAscii;
+    }
 
-    QList<qint32> m_longHeads;  // forms of three or more characters, by their two leads
-    QList<qint32> m_shortHeads; // forms of two characters ("@N"), by their one lead
+    QList<qint32> m_heads;
     QList<Form> m_forms;
-    int m_shift = 28;
+    int m_shift = 60;
+    unsigned m_leadSizes = 0; // bit n: some form has a lead of n characters
+    quint64 m_ascii[2] = {0, 0};
+    bool m_beyondAscii = false;
     bool m_plain = true;
     qsizetype m_longest = 0;
 };
@@ -143,8 +160,7 @@ public:
     void setValueAt(qsizetype position, const QString& value);
 
 private:
-    friend bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
-                                              const QString& language);
+    friend class OnePassSubstitution;
     // The form tables of the base and of the list's own entries, built on first use.
     const PlaceholderFormTable& baseForms() const;
     const PlaceholderFormTable& ownForms() const;
