@@ -213,14 +213,14 @@ void PlaceholderFormTable::forEachFormAt(const QList<PlaceholderEntry>& entries,
 }
 
 bool PlaceholderFormTable::formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text,
-                                          QChar letter) const {
+                                          QChar letter, qsizetype after) const {
     if (text.size() >= m_longest)
         return false;
     for (const QChar c : text.sliced(1))
         if (!inSomeForm(c))
             return false;
     auto begins = [&](const Form& form) {
-        return form.length > text.size() && form.isFor(letter) &&
+        return form.position > after && form.length > text.size() && form.isFor(letter) &&
                FormText(entries, form).startsWith(text);
     };
     if (text.size() > kLeadSize) {
@@ -238,10 +238,11 @@ bool PlaceholderFormTable::formBeginsWith(const QList<PlaceholderEntry>& entries
 }
 
 bool PlaceholderFormTable::formMeets(const QList<PlaceholderEntry>& entries, QStringView text,
-                                     QChar letter) const {
+                                     QChar letter, qsizetype after) const {
     bool met = false;
-    forEachFormAt(entries, text, letter, [&met](qint32, char16_t) { met = true; });
-    return met || formBeginsWith(entries, text, letter);
+    forEachFormAt(entries, text, letter,
+                  [&](qint32 position, char16_t) { met = met || position > after; });
+    return met || formBeginsWith(entries, text, letter, after);
 }
 
 void PlaceholderList::keepSharedEntriesAsBase() {
@@ -766,7 +767,7 @@ private:
     bool decideEntry(const FormAt* begin, const FormAt* end);
     bool readsHarmlessly(qint32 k, qsizetype nameEnd, const Reading& reading) const;
     QChar firstCharacterAt(qint32 k) const;
-    bool valueMeetsForm(QStringView value) const;
+    bool valueMeetsForm(qint32 entry, QStringView value) const;
     bool nameRunsIntoReplacement() const;
     QStringView insertedText(const Replacement& r) const {
         return r.marked < 0 ? QStringView(m_list.valueAt(r.entry))
@@ -853,11 +854,10 @@ bool OnePassSubstitution::decideEntry(const FormAt* begin, const FormAt* end) {
     const qsizetype size = m_text.size();
     qint32 marked = -1; // blanks of the value become &nbsp; once a mark is met
     bool valueChecked = false;
-    qsizetype copied = 0;
     for (const FormAt* f = begin; f != end; ++f) {
         const qint32 k = f->at;
         const qsizetype pos = m_ats[k].position;
-        if (f->neutral != neutral || pos < copied || !stands(k))
+        if (f->neutral != neutral || !stands(k)) // taken, or swallowed by a mark
             continue;
         const qsizetype nameEnd = pos + key.size();
         Reading reading{nameEnd, std::min(nameEnd + 1, size)};
@@ -866,7 +866,7 @@ bool OnePassSubstitution::decideEntry(const FormAt* begin, const FormAt* end) {
             if (marked < 0) {
                 QString markedValue = value;
                 markedValue.replace(QLatin1Char(' '), kNbsp.toString());
-                if (valueMeetsForm(markedValue))
+                if (valueMeetsForm(entry, markedValue))
                     return false;
                 marked = qint32(m_markedValues.size());
                 m_markedValues.append(std::move(markedValue));
@@ -910,7 +910,7 @@ bool OnePassSubstitution::decideEntry(const FormAt* begin, const FormAt* end) {
             return false;
         const bool isMarked = marked >= 0;
         if (!isMarked && !valueChecked) {
-            if (valueMeetsForm(value))
+            if (valueMeetsForm(entry, value))
                 return false;
             valueChecked = true;
         }
@@ -929,7 +929,6 @@ bool OnePassSubstitution::decideEntry(const FormAt* begin, const FormAt* end) {
         m_ats[k].owner = entry;
         m_ats[k].replacement = qint32(m_replacements.size());
         m_replacements.append(replacement);
-        copied = reading.end;
     }
     return true;
 }
@@ -977,18 +976,19 @@ QChar OnePassSubstitution::firstCharacterAt(qint32 k) const {
     }
 }
 
-// Whether a later entry could find a form at an "@" of an inserted value.
-bool OnePassSubstitution::valueMeetsForm(QStringView value) const {
+// Whether an entry after entry could find a form at an "@" of its inserted value.
+bool OnePassSubstitution::valueMeetsForm(qint32 entry, QStringView value) const {
     bool meets = false;
     ForEachCharacter(value, u'@', [&](qsizetype a) {
         for (int p = 0; p < m_partCount && !meets; ++p)
-            meets = m_parts[p].forms->formMeets(*m_parts[p].entries, value.sliced(a), m_letter);
+            meets = m_parts[p].forms->formMeets(*m_parts[p].entries, value.sliced(a), m_letter,
+                                                entry - m_parts[p].offset);
     });
     return meets;
 }
 
-// Whether the text from the "@" before a replacement could become a name with what the
-// replacement inserts.
+// Whether the text from the "@" before a replacement could become the name of a later
+// entry with what the replacement inserts.
 bool OnePassSubstitution::nameRunsIntoReplacement() const {
     for (const Replacement& r : m_replacements) {
         if (r.at == 0)
@@ -996,7 +996,8 @@ bool OnePassSubstitution::nameRunsIntoReplacement() const {
         const qsizetype before = m_ats[r.at - 1].position;
         const QStringView upTo = m_text.sliced(before, m_ats[r.at].position - before);
         for (int p = 0; p < m_partCount; ++p)
-            if (m_parts[p].forms->formBeginsWith(*m_parts[p].entries, upTo, m_letter))
+            if (m_parts[p].forms->formBeginsWith(*m_parts[p].entries, upTo, m_letter,
+                                                 r.entry - m_parts[p].offset))
                 return true;
     }
     return false;

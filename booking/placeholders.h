@@ -65,13 +65,15 @@ public:
     template <typename Visit>
     void forEachFormAt(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter,
                        Visit&& visit) const;
-    // Whether some form (neutral forms of the letter given) is longer than text, which
-    // begins at an "@", and begins with it: more text after it could complete the form.
-    bool formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text,
-                        QChar letter) const;
-    // The same, or text begins with some form: whatever follows text, a form could stand
-    // at its "@".
-    bool formMeets(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter) const;
+    // Whether some form of an entry after position after (neutral forms of the letter
+    // given) is longer than text, which begins at an "@", and begins with it: more text
+    // after it could complete the form.
+    bool formBeginsWith(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter,
+                        qsizetype after) const;
+    // The same, or text begins with such a form: whatever follows text, a form of a later
+    // entry could stand at its "@".
+    bool formMeets(const QList<PlaceholderEntry>& entries, QStringView text, QChar letter,
+                   qsizetype after) const;
 
 private:
     // Forms are found by their lead: up to four characters after the "@".

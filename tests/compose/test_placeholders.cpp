@@ -347,6 +347,287 @@ TEST(ApplyPlaceholderList, AgreesWithThePlainSubstitution) {
     }
 }
 
+namespace {
+
+// Random band texts and lists for comparing the two ways of applying a list: names that
+// are prefixes of one another, language forms, case variants, values that hold names (or
+// the start or the end of one), marks, blanks and fillers after names, "@@" and a final
+// "@"; now and then a name that is no placeholder name at all.
+class ListAndTextMaker {
+public:
+    explicit ListAndTextMaker(quint32 seed) : m_random(seed) {}
+
+    QString text() {
+        static const QStringList pieces = {QStringLiteral("@A"),
+                                           QStringLiteral("@AB"),
+                                           QStringLiteral("@ABC"),
+                                           QStringLiteral("@B"),
+                                           QStringLiteral("@BC"),
+                                           QStringLiteral("@N"),
+                                           QStringLiteral("@NAME"),
+                                           QStringLiteral("@a"),
+                                           QStringLiteral("@台"),
+                                           QStringLiteral("_E"),
+                                           QStringLiteral("_C"),
+                                           QStringLiteral("E"),
+                                           QStringLiteral("(3)"),
+                                           QStringLiteral("[12]"),
+                                           QStringLiteral("(0)"),
+                                           QStringLiteral("(ab)"),
+                                           QStringLiteral("(1234)"),
+                                           QStringLiteral("(@A)"),
+                                           QStringLiteral("[@B]"),
+                                           QStringLiteral("("),
+                                           QStringLiteral("["),
+                                           QStringLiteral(")"),
+                                           QStringLiteral("  "),
+                                           QStringLiteral(" "),
+                                           F,
+                                           QStringLiteral("SPACE"),
+                                           QStringLiteral("SP"),
+                                           QStringLiteral("ACE"),
+                                           QStringLiteral("x"),
+                                           QStringLiteral("台"),
+                                           QStringLiteral("@"),
+                                           QStringLiteral("@@"),
+                                           QStringLiteral("<br>"),
+                                           QStringLiteral("&amp;")};
+        static const QStringList names = {QStringLiteral("@A"), QStringLiteral("@AB"),
+                                          QStringLiteral("@B"), QStringLiteral("@NAME")};
+        static const QStringList after = {QString(),
+                                          QStringLiteral(" "),
+                                          QStringLiteral("("),
+                                          QStringLiteral("(3)"),
+                                          QStringLiteral("["),
+                                          QStringLiteral("_E"),
+                                          F + F};
+        QString text;
+        for (int i = bounded(14); i >= 0; --i)
+            text += bounded(2) ? pick(pieces) : pick(names) + pick(after);
+        return text;
+    }
+
+    QString name() {
+        static const QStringList names = {
+            QStringLiteral("@A"),      QStringLiteral("@AB"),   QStringLiteral("@ABC"),
+            QStringLiteral("@A_E"),    QStringLiteral("@A_C"),  QStringLiteral("@AB_E"),
+            QStringLiteral("@AB_C"),   QStringLiteral("@a"),    QStringLiteral("@Ab"),
+            QStringLiteral("@B"),      QStringLiteral("@B_E"),  QStringLiteral("@BC"),
+            QStringLiteral("@N"),      QStringLiteral("@NAME"), QStringLiteral("@NAME_E"),
+            QStringLiteral("@NAME_C"), QStringLiteral("@"),     QStringLiteral("@_E"),
+            QStringLiteral("@台"),     QStringLiteral("@台北")};
+        static const QStringList unusual = {QStringLiteral("SPACE"), QStringLiteral("A"),
+                                            QStringLiteral("_E"), QString(),
+                                            QStringLiteral("@A@B")};
+        return bounded(40) == 0 ? pick(unusual) : pick(names);
+    }
+
+    QString value() {
+        static const QStringList values = {QString(),
+                                           QStringLiteral("v"),
+                                           QStringLiteral("V W"),
+                                           QStringLiteral("a long value"),
+                                           QStringLiteral("@A"),
+                                           QStringLiteral("@B"),
+                                           QStringLiteral("x@y"),
+                                           QStringLiteral("@"),
+                                           QStringLiteral("a@"),
+                                           QStringLiteral("@AB_"),
+                                           QStringLiteral("(3)"),
+                                           QStringLiteral("[12]"),
+                                           QStringLiteral(" lead"),
+                                           F,
+                                           QStringLiteral("台北 TPE"),
+                                           QStringLiteral("&amp;x"),
+                                           QStringLiteral("SP"),
+                                           QStringLiteral("ACE"),
+                                           QStringLiteral("SPACE"),
+                                           QStringLiteral("@NA"),
+                                           QStringLiteral("ME"),
+                                           QStringLiteral("_E"),
+                                           QStringLiteral("("),
+                                           QStringLiteral("@A(2)"),
+                                           QStringLiteral("mail@example.com"),
+                                           QStringLiteral("3"),
+                                           QStringLiteral("12"),
+                                           QStringLiteral(" "),
+                                           QStringLiteral("  x"),
+                                           QStringLiteral("[")};
+        return pick(values);
+    }
+
+    // A list made one of the ways lists are made: appended to, read from text, or a copy
+    // of a catalogue changed on top of its shared entries.
+    PlaceholderList list() {
+        PlaceholderList list;
+        const int entries = bounded(7);
+        switch (bounded(3)) {
+        case 0:
+            for (int i = 0; i < entries; ++i)
+                list.append(name(), value());
+            break;
+        case 1: {
+            QStringList lines;
+            for (int i = 0; i < entries; ++i) {
+                const QString n = name();
+                if (!n.contains(QLatin1Char('=')) && !n.isEmpty())
+                    lines.append(n + QLatin1Char('=') + value());
+            }
+            list = PlaceholderList::fromText(lines.join(QStringLiteral("\r\n")));
+            break;
+        }
+        default: {
+            PlaceholderList catalogue;
+            for (int i = 0; i < entries; ++i)
+                catalogue.append(name(), QString());
+            catalogue.prepareLookups();
+            list = catalogue;
+            for (int i = bounded(4); i > 0; --i)
+                SetPlaceholder(list, name(), value());
+            break;
+        }
+        }
+        return list;
+    }
+
+    int bounded(int n) { return int(m_random.bounded(quint32(n))); }
+    QString pick(const QStringList& from) { return from[bounded(int(from.size()))]; }
+
+private:
+    QRandomGenerator m_random;
+};
+
+struct Comparison {
+    int rounds = 0, onePass = 0, declined = 0;
+};
+
+// Applies list to text both ways; the one-pass result, when it gives one, and that of
+// ApplyPlaceholderList must be the entry-by-entry result, and a declined one-pass must
+// leave the text as it was.
+void Compare(const QString& text, const PlaceholderList& list, const QString& language,
+             Comparison& counts) {
+    QString byEntry = text;
+    ApplyPlaceholderListEntryByEntry(byEntry, list, language);
+    QString onePass = text;
+    const bool took = ApplyPlaceholderListInOnePass(onePass, list, language);
+    QString applied = text;
+    ApplyPlaceholderList(applied, list, language);
+    const std::string context = "text: " + text.toStdString() + "\nlist:\n" +
+                                list.text().toStdString() + "\nlanguage " + language.toStdString();
+    ++counts.rounds;
+    (took ? counts.onePass : counts.declined) += 1;
+    if (took)
+        ASSERT_EQ(onePass, byEntry) << context;
+    else
+        ASSERT_EQ(onePass, text) << "declined, yet changed\n" << context;
+    ASSERT_EQ(applied, byEntry) << context;
+}
+
+} // namespace
+
+// The one-pass substitution gives the entry-by-entry result on random texts and lists, also
+// when the same list is applied again after it has grown (its form tables are rebuilt).
+TEST(ApplyPlaceholderList, OnePassAgreesWithEntryByEntry) {
+    ListAndTextMaker make(20270104);
+    Comparison counts;
+    for (int round = 0; round < 20000; ++round) {
+        PlaceholderList list = make.list();
+        const QString language = make.bounded(2) ? QStringLiteral("e") : QStringLiteral("c");
+        const QString text = make.text();
+        Compare(text, list, language, counts);
+        if (make.bounded(4) == 0) {
+            SetPlaceholder(list, make.name(), make.value());
+            list.append(make.name(), make.value());
+            Compare(text, list, language, counts);
+        }
+    }
+    // Both ways were taken often, so each was compared.
+    EXPECT_GT(counts.onePass, counts.rounds / 2);
+    EXPECT_GT(counts.declined, counts.rounds / 50);
+}
+
+// The shapes of the shipped templates are filled in one pass; the few that let an entry
+// see what an earlier one wrote are applied entry by entry, with its result: there a value
+// inserted by an earlier entry is filled by a later one.
+TEST(ApplyPlaceholderList, OnePassTakesTemplateShapesAndDeclinesWhereEntriesMeet) {
+    struct Case {
+        const char* label;
+        QString text;
+        QStringList list; // name=value lines, in order
+        bool onePass;
+        QString expected;
+    };
+    const QString e = QStringLiteral("e");
+    const Case cases[] = {
+        {"marked names side by side, the second first in the list",
+         QStringLiteral("@DTE-DD(2)@DTE-MM_E(4)@W_E(4)|"),
+         {QStringLiteral("@DTE-MM_E=MAY"), QStringLiteral("@W_E=MON"), QStringLiteral("@DTE-DD=6")},
+         true,
+         QStringLiteral("6&nbsp;MAY&nbsp;MON&nbsp;|")},
+        {"a name ending at an earlier replacement",
+         QStringLiteral("Arr @ARR@IND_E,"),
+         {QStringLiteral("@IND_E=+1"), QStringLiteral("@ARR=HKG")},
+         true,
+         QStringLiteral("Arr HKG+1,")},
+        {"blanks eaten up to an earlier replacement",
+         QStringLiteral("Dep @DEPT @OCN_E|"),
+         {QStringLiteral("@OCN_E=Taipei"), QStringLiteral("@DEPT=TPE 0930")},
+         true,
+         QStringLiteral("Dep TPE 0930Taipei|")},
+        {"a mail address as a value",
+         QStringLiteral("<@MAIL> @MM"),
+         {QStringLiteral("@MAIL=itinerary@jadeharbour.example.com"), QStringLiteral("@MM=05")},
+         true,
+         QStringLiteral("<itinerary@jadeharbour.example.com> 05")},
+        {"longer name first, language fallback",
+         QStringLiteral("<style>@page{}</style>@NAME_E/@NAME(6)|@N"),
+         {QStringLiteral("@NAME=LIN"), QStringLiteral("@NAME_E=CHEN"), QStringLiteral("@N=1")},
+         true,
+         QStringLiteral("<style>@page{}</style>LIN_E/LIN&nbsp;&nbsp;&nbsp;|1")},
+        {"a value that holds a later name",
+         QStringLiteral("<@A>"),
+         {QStringLiteral("@A=@B!"), QStringLiteral("@B=x")},
+         false,
+         QStringLiteral("<x!>")},
+        {"a value that holds an earlier name",
+         QStringLiteral("<@A>"),
+         {QStringLiteral("@B=x"), QStringLiteral("@A=@B!")},
+         true,
+         QStringLiteral("<@B!>")},
+        {"a name that runs on into a replacement",
+         QStringLiteral("@AB@X"),
+         {QStringLiteral("@X=C"), QStringLiteral("@ABC=y")},
+         false,
+         QStringLiteral("y")},
+        {"a mark filled by an earlier entry",
+         QStringLiteral("@N(@W)|"),
+         {QStringLiteral("@W=4"), QStringLiteral("@N=ab")},
+         false,
+         QStringLiteral("ab&nbsp;&nbsp;|")},
+        {"blanks eaten into an earlier replacement",
+         QStringLiteral("@AB @X|"),
+         {QStringLiteral("@X=  z"), QStringLiteral("@AB=12345")},
+         false,
+         QStringLiteral("12345 z|")},
+        {"a name completed by an earlier entry",
+         QStringLiteral("@A@X"),
+         {QStringLiteral("@X=_E"), QStringLiteral("@A_E=v")},
+         false,
+         QStringLiteral("v")},
+    };
+    for (const Case& c : cases) {
+        const PlaceholderList list = PlaceholderList::fromText(c.list.join(QStringLiteral("\n")));
+        QString onePass = c.text;
+        EXPECT_EQ(ApplyPlaceholderListInOnePass(onePass, list, e), c.onePass) << c.label;
+        QString byEntry = c.text;
+        ApplyPlaceholderListEntryByEntry(byEntry, list, e);
+        EXPECT_EQ(byEntry, c.expected) << c.label;
+        QString applied = c.text;
+        ApplyPlaceholderList(applied, list, e);
+        EXPECT_EQ(applied, c.expected) << c.label;
+    }
+}
+
 // Values that bring their own name back in double the text with each entry; the text
 // grows up to the size limit and no further, and a text already past the limit still
 // takes replacements that do not lengthen it.
@@ -360,6 +641,19 @@ TEST(ApplyPlaceholderList, GrowthStopsAtTheSizeLimit) {
     EXPECT_GT(text.size(), kMaxReplacedTextSize / 2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("<@A@A")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("@A>")));
+
+    // Long values in many places reach the limit without bringing names in: the one-pass
+    // substitution leaves them to the entry-by-entry one, which stops at the limit.
+    PlaceholderList longValue;
+    longValue.append(QStringLiteral("@A"), QString(10000, QLatin1Char('v')));
+    const QString many = QStringLiteral("@A|").repeated(1000);
+    QString onePass = many;
+    EXPECT_FALSE(ApplyPlaceholderListInOnePass(onePass, longValue, QStringLiteral("e")));
+    QString applied = many;
+    ApplyPlaceholderList(applied, longValue, QStringLiteral("e"));
+    EXPECT_LE(applied.size(), kMaxReplacedTextSize);
+    EXPECT_TRUE(applied.startsWith(QStringLiteral("vvv")));
+    EXPECT_TRUE(applied.endsWith(QStringLiteral("|@A|")));
 
     QString large = QString(kMaxReplacedTextSize, QLatin1Char('x')) + QStringLiteral("@AB|@AB");
     ReplacePlaceholder(large, QStringLiteral("@AB"), QStringLiteral("1"));
