@@ -645,18 +645,60 @@ template <typename Found> void ForEachCharacter(QStringView text, char16_t c, Fo
     for (; p + 16 <= size; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 8));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(a, wanted))) |
-                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(b, wanted))) << 16;
-        for (unsigned bits = mask; bits != 0; bits &= bits - 1) {
-            const int bit = std::countr_zero(bits);
-            found(p + bit / 2);
-            bits &= bits - 1; // each character sets two bits
-        }
+        // One bit per character.
+        for (unsigned bits = unsigned(_mm_movemask_epi8(
+                 _mm_packs_epi16(_mm_cmpeq_epi16(a, wanted), _mm_cmpeq_epi16(b, wanted))));
+             bits != 0; bits &= bits - 1)
+            found(p + std::countr_zero(bits));
     }
 #endif
     for (; p < size; ++p)
         if (data[p] == c)
             found(p);
+}
+
+// Calls found(position) for every "@" of text, in order, and tells whether text holds
+// "SP", without which it holds no filler word: one pass for both.
+template <typename Found> bool ScanBand(QStringView text, Found&& found) {
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype p = 0;
+    bool sp = false;
+#if defined(__SSE2__)
+    const __m128i at = _mm_set1_epi16(short(u'@')), s = _mm_set1_epi16(short(u'S')),
+                  pp = _mm_set1_epi16(short(u'P'));
+    __m128i spSeen = _mm_setzero_si128();
+    auto sp8 = [&](const __m128i& a, const __m128i& b) {
+        return _mm_and_si128(_mm_cmpeq_epi16(a, s), _mm_cmpeq_epi16(b, pp));
+    };
+    for (; p + 17 <= size; p += 16) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 8));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 9));
+        spSeen = _mm_or_si128(spSeen, _mm_or_si128(sp8(a0, b0), sp8(a1, b1)));
+        // One bit per character.
+        for (unsigned bits = unsigned(_mm_movemask_epi8(
+                 _mm_packs_epi16(_mm_cmpeq_epi16(a0, at), _mm_cmpeq_epi16(a1, at))));
+             bits != 0; bits &= bits - 1)
+            found(p + std::countr_zero(bits));
+    }
+    sp = _mm_movemask_epi8(spSeen) != 0;
+#endif
+    for (; p < size; ++p) {
+        if (data[p] == u'@')
+            found(p);
+        else if (data[p] == u'S' && p + 1 < size && data[p + 1] == u'P')
+            sp = true;
+    }
+    return sp;
+}
+
+bool HoldsSP(QStringView text) {
+    for (qsizetype p = 0; p + 1 < text.size(); ++p)
+        if (text[p] == u'S' && text[p + 1] == u'P')
+            return true;
+    return false;
 }
 
 // The first filler word "SPACE" of text at or after from, or -1. Most bands hold none,
@@ -728,6 +770,8 @@ public:
     bool decide();
     bool changesText() const { return !m_replacements.isEmpty(); }
     QString result();
+    // Whether the result could hold the filler word (known once it is built).
+    bool mayHoldFillerWord() const { return m_holdsSP; }
 
 private:
     // The shared base of the list and its own entries, each with its table of forms.
@@ -788,6 +832,7 @@ private:
     QVarLengthArray<Replacement, 64> m_replacements;
     QVarLengthArray<QString, 4> m_markedValues;
     qsizetype m_grown = 0; // no text on the way of the entry-by-entry result is longer
+    bool m_holdsSP = false;
 };
 
 bool OnePassSubstitution::decide() {
@@ -799,7 +844,7 @@ bool OnePassSubstitution::decide() {
     for (int p = 0; p < m_partCount; ++p)
         if (!m_parts[p].forms->namesArePlain())
             return false;
-    ForEachCharacter(m_text, u'@', [this](qsizetype p) { m_ats.append(At{p}); });
+    m_holdsSP = ScanBand(m_text, [this](qsizetype p) { m_ats.append(At{p}); });
     findForms();
     m_grown = m_text.size();
     for (const FormAt* group = m_found.cbegin(); group != m_found.cend();) {
@@ -1013,19 +1058,32 @@ QString OnePassSubstitution::result() {
         std::copy_n(piece.utf16(), piece.size(), o);
         o += piece.size();
     };
+    const char16_t* const begin = o;
+    // "SP" of the result stands in the original text, in a value, or across the edge of a
+    // replacement.
+    auto spAtEdge = [&begin, &out](const char16_t* edge) {
+        return edge > begin && edge < begin + out.size() && edge[-1] == u'S' && edge[0] == u'P';
+    };
+    QVarLengthArray<const char16_t*, 128> edges;
     qsizetype copied = 0;
     for (const Replacement& r : m_replacements) {
         const qsizetype pos = m_ats[r.at].position;
         put(m_text.sliced(copied, pos - copied));
+        edges.append(o);
         for (int i = 0; i < r.nbspBefore; ++i)
             put(kNbsp);
-        put(insertedText(r));
+        const QStringView inserted = insertedText(r);
+        put(inserted);
+        m_holdsSP = m_holdsSP || HoldsSP(inserted);
         for (int i = 0; i < r.nbspAfter; ++i)
             put(kNbsp);
         o = std::fill_n(o, r.fillers, kColumnFiller.unicode());
+        edges.append(o);
         copied = r.end;
     }
     put(m_text.sliced(copied));
+    for (const char16_t* edge : edges)
+        m_holdsSP = m_holdsSP || spAtEdge(edge);
     return out;
 }
 
@@ -1036,7 +1094,8 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
         return false;
     if (substitution.changesText())
         text = substitution.result();
-    RemoveFillerWord(text);
+    if (substitution.mayHoldFillerWord())
+        RemoveFillerWord(text);
     return true;
 }
 
@@ -1070,6 +1129,25 @@ void ApplyPlaceholderListEntryByEntry(QString& text, const PlaceholderList& list
 void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QString& language) {
     if (!ApplyPlaceholderListInOnePass(text, list, language))
         ApplyPlaceholderListEntryByEntry(text, list, language);
+}
+
+void ExpandColumnFillers(QString& text) {
+    QVarLengthArray<qsizetype, 256> fillers;
+    ForEachCharacter(text, kColumnFiller.unicode(), [&fillers](qsizetype p) { fillers.append(p); });
+    if (fillers.isEmpty())
+        return;
+    static constexpr QStringView nbsp = u"&nbsp;";
+    QString out(text.size() + fillers.size() * (nbsp.size() - 1), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* in = QStringView(text).utf16();
+    qsizetype copied = 0;
+    for (const qsizetype p : fillers) {
+        o = std::copy(in + copied, in + p, o);
+        o = std::copy(nbsp.utf16(), nbsp.utf16() + nbsp.size(), o);
+        copied = p + 1;
+    }
+    std::copy(in + copied, in + text.size(), o);
+    text = std::move(out);
 }
 
 QString MonthAbbrev(int month, bool upper) {

@@ -215,6 +215,10 @@ bool ApplyPlaceholderListInOnePass(QString& text, const PlaceholderList& list,
 void ApplyPlaceholderListEntryByEntry(QString& text, const PlaceholderList& list,
                                       const QString& language);
 
+// Turns every column filler of a finished text into "&nbsp;" (as QString::replace does,
+// in one pass over a document of a few hundred thousand characters).
+void ExpandColumnFillers(QString& text);
+
 // Month and weekday words. Out-of-range numbers give empty text.
 QString MonthAbbrev(int month, bool upper);
 QString MonthNumber(const QString& upperAbbrev);

@@ -139,7 +139,7 @@ public:
             if (m_kind == TemplateKind::Itinerary && !m_split)
                 break;
         }
-        document.replace(kColumnFiller, QStringLiteral("&nbsp;"));
+        ExpandColumnFillers(document);
         return document;
     }
 
