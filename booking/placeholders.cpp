@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace trov {
@@ -634,64 +634,91 @@ private:
 
 namespace {
 
-// Calls found(position) for every c of text, in order: one pass, without starting a
-// search anew after each of the few dozen "@" of a band.
-template <typename Found> void ForEachCharacter(QStringView text, char16_t c, Found&& found) {
-    const char16_t* data = text.utf16();
-    const qsizetype size = text.size();
+using Positions = QVarLengthArray<qsizetype, 64>;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TROV_AVX2_SEARCH 1
+// The bulk of FindCharacters where the processor has AVX2: 32 characters a step. Returns
+// where it stopped.
+__attribute__((target("avx2"))) qsizetype FindCharactersAvx2(const char16_t* data, qsizetype size,
+                                                             char16_t c, bool sp, bool& spSeen,
+                                                             Positions& positions) {
+    const __m256i wanted = _mm256_set1_epi16(short(c)), s = _mm256_set1_epi16(short(u'S')),
+                  pp = _mm256_set1_epi16(short(u'P'));
+    __m256i seen = _mm256_setzero_si256();
     qsizetype p = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(short(c));
-    for (; p + 16 <= size; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 8));
-        // One bit per character.
-        for (unsigned bits = unsigned(_mm_movemask_epi8(
-                 _mm_packs_epi16(_mm_cmpeq_epi16(a, wanted), _mm_cmpeq_epi16(b, wanted))));
-             bits != 0; bits &= bits - 1)
-            found(p + std::countr_zero(bits));
+    for (; p + 33 <= size; p += 32) {
+        // (No lambda here: it would not have the function's instruction set.)
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i_u*>(data + p));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i_u*>(data + p + 16));
+        if (sp) {
+            const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i_u*>(data + p + 1));
+            const __m256i b1 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i_u*>(data + p + 17));
+            seen = _mm256_or_si256(
+                seen, _mm256_or_si256(
+                          _mm256_and_si256(_mm256_cmpeq_epi16(a0, s), _mm256_cmpeq_epi16(b0, pp)),
+                          _mm256_and_si256(_mm256_cmpeq_epi16(a1, s), _mm256_cmpeq_epi16(b1, pp))));
+        }
+        // One bit per character (the packing works per half, the permutation restores
+        // the order).
+        const __m256i hits = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(a0, wanted), _mm256_cmpeq_epi16(a1, wanted)),
+            0xD8);
+        for (unsigned bits = unsigned(_mm256_movemask_epi8(hits)); bits != 0; bits &= bits - 1)
+            positions.append(p + std::countr_zero(bits));
     }
-#endif
-    for (; p < size; ++p)
-        if (data[p] == c)
-            found(p);
+    spSeen = spSeen || !_mm256_testz_si256(seen, seen);
+    return p;
 }
 
-// Calls found(position) for every "@" of text, in order, and tells whether text holds
-// "SP", without which it holds no filler word: one pass for both.
-template <typename Found> bool ScanBand(QStringView text, Found&& found) {
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// Appends the position of every c of text to positions, in order, in one pass (rather
+// than a search started anew after each of the few dozen "@" of a band); with sp, also
+// tells whether text holds "SP", without which it holds no filler word.
+bool FindCharacters(QStringView text, char16_t c, bool sp, Positions& positions) {
     const char16_t* data = text.utf16();
     const qsizetype size = text.size();
     qsizetype p = 0;
-    bool sp = false;
+    bool spSeen = false;
+#if defined(TROV_AVX2_SEARCH)
+    if (HasAvx2())
+        p = FindCharactersAvx2(data, size, c, sp, spSeen, positions);
+#endif
 #if defined(__SSE2__)
-    const __m128i at = _mm_set1_epi16(short(u'@')), s = _mm_set1_epi16(short(u'S')),
+    const __m128i wanted = _mm_set1_epi16(short(c)), s = _mm_set1_epi16(short(u'S')),
                   pp = _mm_set1_epi16(short(u'P'));
-    __m128i spSeen = _mm_setzero_si128();
-    auto sp8 = [&](const __m128i& a, const __m128i& b) {
-        return _mm_and_si128(_mm_cmpeq_epi16(a, s), _mm_cmpeq_epi16(b, pp));
+    __m128i seen = _mm_setzero_si128();
+    auto load = [data](qsizetype at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     };
     for (; p + 17 <= size; p += 16) {
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 8));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 9));
-        spSeen = _mm_or_si128(spSeen, _mm_or_si128(sp8(a0, b0), sp8(a1, b1)));
+        const __m128i a0 = load(p), a1 = load(p + 8);
+        if (sp)
+            seen = _mm_or_si128(
+                seen, _mm_or_si128(
+                          _mm_and_si128(_mm_cmpeq_epi16(a0, s), _mm_cmpeq_epi16(load(p + 1), pp)),
+                          _mm_and_si128(_mm_cmpeq_epi16(a1, s), _mm_cmpeq_epi16(load(p + 9), pp))));
         // One bit per character.
         for (unsigned bits = unsigned(_mm_movemask_epi8(
-                 _mm_packs_epi16(_mm_cmpeq_epi16(a0, at), _mm_cmpeq_epi16(a1, at))));
+                 _mm_packs_epi16(_mm_cmpeq_epi16(a0, wanted), _mm_cmpeq_epi16(a1, wanted))));
              bits != 0; bits &= bits - 1)
-            found(p + std::countr_zero(bits));
+            positions.append(p + std::countr_zero(bits));
     }
-    sp = _mm_movemask_epi8(spSeen) != 0;
+    spSeen = spSeen || _mm_movemask_epi8(seen) != 0;
 #endif
     for (; p < size; ++p) {
-        if (data[p] == u'@')
-            found(p);
-        else if (data[p] == u'S' && p + 1 < size && data[p + 1] == u'P')
-            sp = true;
+        if (data[p] == c)
+            positions.append(p);
+        if (sp && data[p] == u'S' && p + 1 < size && data[p + 1] == u'P')
+            spSeen = true;
     }
-    return sp;
+    return spSeen;
 }
 
 bool HoldsSP(QStringView text) {
@@ -844,7 +871,10 @@ bool OnePassSubstitution::decide() {
     for (int p = 0; p < m_partCount; ++p)
         if (!m_parts[p].forms->namesArePlain())
             return false;
-    m_holdsSP = ScanBand(m_text, [this](qsizetype p) { m_ats.append(At{p}); });
+    Positions ats;
+    m_holdsSP = FindCharacters(m_text, u'@', true, ats);
+    for (const qsizetype p : ats)
+        m_ats.append(At{p});
     findForms();
     m_grown = m_text.size();
     for (const FormAt* group = m_found.cbegin(); group != m_found.cend();) {
@@ -1024,11 +1054,12 @@ QChar OnePassSubstitution::firstCharacterAt(qint32 k) const {
 // Whether an entry after entry could find a form at an "@" of its inserted value.
 bool OnePassSubstitution::valueMeetsForm(qint32 entry, QStringView value) const {
     bool meets = false;
-    ForEachCharacter(value, u'@', [&](qsizetype a) {
+    Positions ats;
+    FindCharacters(value, u'@', false, ats);
+    for (const qsizetype a : ats)
         for (int p = 0; p < m_partCount && !meets; ++p)
             meets = m_parts[p].forms->formMeets(*m_parts[p].entries, value.sliced(a), m_letter,
                                                 entry - m_parts[p].offset);
-    });
     return meets;
 }
 
@@ -1132,8 +1163,8 @@ void ApplyPlaceholderList(QString& text, const PlaceholderList& list, const QStr
 }
 
 void ExpandColumnFillers(QString& text) {
-    QVarLengthArray<qsizetype, 256> fillers;
-    ForEachCharacter(text, kColumnFiller.unicode(), [&fillers](qsizetype p) { fillers.append(p); });
+    Positions fillers;
+    FindCharacters(text, kColumnFiller.unicode(), false, fillers);
     if (fillers.isEmpty())
         return;
     static constexpr QStringView nbsp = u"&nbsp;";

@@ -402,7 +402,8 @@ public:
                                           QStringLiteral("_E"),
                                           F + F};
         QString text;
-        for (int i = bounded(14); i >= 0; --i)
+        // Some texts long enough for every width of the vector search.
+        for (int i = bounded(bounded(4) == 0 ? 60 : 14); i >= 0; --i)
             text += bounded(2) ? pick(pieces) : pick(names) + pick(after);
         return text;
     }
@@ -660,6 +661,19 @@ TEST(ApplyPlaceholderList, GrowthStopsAtTheSizeLimit) {
     EXPECT_TRUE(large.endsWith(QStringLiteral("x1|1")));
     ReplacePlaceholder(large, QStringLiteral("1"), QStringLiteral("22"));
     EXPECT_TRUE(large.endsWith(QStringLiteral("x1|1"))) << "would pass the limit";
+}
+
+// The finished document: fillers anywhere, in texts of every length the search meets.
+TEST(ExpandColumnFillers, EveryFillerBecomesNbsp) {
+    QRandomGenerator random(26);
+    for (int length = 0; length < 120; ++length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += random.bounded(5) == 0 ? F : QString(QChar(u'a' + random.bounded(3)));
+        QString expanded = text;
+        ExpandColumnFillers(expanded);
+        EXPECT_EQ(expanded, QString(text).replace(F, QStringLiteral("&nbsp;"))) << length;
+    }
 }
 
 TEST(HtmlEscaped, HostTextBecomesTextAndPlainTextStaysShared) {
