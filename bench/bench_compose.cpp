@@ -602,6 +602,10 @@ BENCHMARK_CAPTURE(BM_ListsOnly, tpl003, "003")->Unit(benchmark::kMillisecond);
 
 using trovtest::RatioReporter;
 
+// Composition is to take no longer than ctemplate's expansion of the same document, for
+// templates 001 and 003 alike.
+constexpr double kGoal = 1.0;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -629,8 +633,9 @@ int main(int argc, char** argv) {
                     p.identical ? "identical texts" : "equal without blanks and &nbsp;");
         if (ours > 0 && theirs > 0)
             std::printf("template %s: compose %.3f ms (of it list building %.3f ms), ctemplate "
-                        "%.3f ms: compose / ctemplate %.2f (goal <= 2)\n",
-                        qPrintable(sno), ours, lists, theirs, ours / theirs);
+                        "%.3f ms: compose / ctemplate %.2f (goal <= %.1f: %s)\n",
+                        qPrintable(sno), ours, lists, theirs, ours / theirs, kGoal,
+                        ours / theirs <= kGoal ? "met" : "NOT met");
     }
 #ifndef __OPTIMIZE__
     std::printf("note: built without optimisation; configure with "
