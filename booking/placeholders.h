@@ -49,8 +49,6 @@ private:
 // letter). Composing looks up each "@" of a band here, instead of searching the band once
 // for each of a few hundred entries. Forms of one character ("@" alone) name nothing and
 // are left out.
-class OnePassSubstitution;
-
 class PlaceholderFormTable {
 public:
     bool isBuilt() const { return !m_heads.isEmpty(); }
@@ -117,6 +115,8 @@ private:
     qsizetype m_longest = 0;
 };
 
+class OnePassSubstitution;
+
 // An ordered list of placeholders, each "name=value", applied in order. Names are looked
 // up without regard to letter case. The entries are plain lists; the name index is
 // built on the first lookup, so lists that are only applied never build it. Everything is
@@ -178,7 +178,8 @@ private:
     QList<QString> m_overrides;
     QList<Entry> m_entries; // the list's own entries, after the base
     mutable PlaceholderNameIndex m_index;
-    mutable PlaceholderFormTable m_baseForms, m_forms; // names never change, only grow
+    // Names never change, so only a new entry makes the own table be built again.
+    mutable PlaceholderFormTable m_baseForms, m_forms;
 };
 
 // Adds name=value when the name is new (even with an empty value); overwrites an
