@@ -386,6 +386,8 @@ public:
                                            QStringLiteral("SPACE"),
                                            QStringLiteral("SP"),
                                            QStringLiteral("ACE"),
+                                           QStringLiteral("S"),
+                                           QStringLiteral("PACE"),
                                            QStringLiteral("x"),
                                            QStringLiteral("台"),
                                            QStringLiteral("@"),
@@ -453,7 +455,9 @@ public:
                                            QStringLiteral("12"),
                                            QStringLiteral(" "),
                                            QStringLiteral("  x"),
-                                           QStringLiteral("[")};
+                                           QStringLiteral("["),
+                                           QStringLiteral("S"),
+                                           QStringLiteral("PACE")};
         return pick(values);
     }
 
