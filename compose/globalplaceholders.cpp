@@ -6,15 +6,18 @@
 #include "base/companylogo.h"
 #include "base/textutil.h"
 #include "booking/worktables.h"
+#include "passengerlines.h"
 #include "refdata/da.h"
 
 namespace trov {
 namespace {
 
+const QString kBr = QStringLiteral("<br>");
+
 QString WithBreaks(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    text.replace(QStringLiteral("\r\n"), kBr);
+    text.replace(QLatin1Char('\n'), kBr);
+    text.replace(QLatin1Char('\r'), kBr);
     return text;
 }
 
@@ -23,56 +26,114 @@ QString LocalPathForUrl(const QString& path) {
     return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
 }
 
-QString Span(const QString& inner) {
-    return QStringLiteral("<span class=\"tb_psgr\">") + inner + QStringLiteral("</span>");
+// The document-wide lists of passengers and requests stand in one span of their own.
+QString PassengerSpan(const QString& lines) {
+    return QStringLiteral("<span class=\"tb_psgr\">") + DropLeading(lines, kBr) +
+           QStringLiteral("</span>");
 }
 
-QString DropLeadingBreak(const QString& text) {
-    return text.startsWith(QStringLiteral("<br>")) ? text.mid(4) : text;
+// Writes the document-wide list and reads the agency's Company row.
+class GlobalListWriter {
+public:
+    GlobalListWriter(PlaceholderList& list, RefRow agency)
+        : m_list(list), m_agency(std::move(agency)) {}
+
+    void set(const char* name, const QString& value) {
+        SetPlaceholder(m_list, QLatin1StringView(name), value);
+    }
+    QString company(const char* field) const { return m_agency.text(QLatin1StringView(field)); }
+
+private:
+    PlaceholderList& m_list;
+    const RefRow m_agency;
+};
+
+void SetCompanyPlaceholders(GlobalListWriter& g, const QString& programFolder) {
+    g.set("@COMPANY_E", g.company("cmp_ename"));
+    g.set("@COMPANY_C", g.company("cmp_cname"));
+    // Only an address or a usable file (never a pipe or a device) becomes a picture; the
+    // composing program warns of an unusable one.
+    g.set("@LOGO", CompanyLogoImage(FindCompanyLogo(g.company("cmp_logo"), programFolder)));
+    g.set("@ADDRESS_E", g.company("cmp_eads"));
+    g.set("@ADDRESS_C", g.company("cmp_cads"));
+    g.set("@ADDR1_E", g.company("cmp_eads1"));
+    g.set("@ADDR2_E", g.company("cmp_eads2"));
+    g.set("@ADDR3_E", g.company("cmp_eads3"));
+    g.set("@PHONE", g.company("cmp_tel1"));
+    g.set("@MOBILE", g.company("cmp_tel2"));
+    g.set("@FAX", g.company("cmp_fax"));
+    g.set("@MAIL", g.company("cmp_email"));
+    g.set("@TVNDR_E", g.company("cmp_eman"));
+    g.set("@TVNDR_C", g.company("cmp_cman"));
+}
+
+// The record locators, the company's footers and the remarks no segment claims.
+void SetBookingPlaceholders(GlobalListWriter& g, const CompositionState& s,
+                            const PassengerTable& passengers) {
+    g.set("@PNR", HtmlEscaped(s.currentRecordLocator));
+    g.set("@FOOTER_E", WithBreaks(g.company("cmp_ermk")));
+    g.set("@FOOTER_C", WithBreaks(g.company("cmp_crmk")));
+    g.set("@URI", WithBreaks(HtmlEscaped(s.UnassociatedRemarks)));
+    g.set("@AIRPNRALL", HtmlEscaped(AirlineLocatorList(s.VendorLocators)));
+    g.set("@LASTNAME", HtmlEscaped(passengers.value(0, PassengerField::LName)));
+}
+
+// Every passenger, one per line, the ticket numbers in a column two blanks after the
+// widest name.
+void SetPassengerNames(GlobalListWriter& g, const Da& da, const PassengerTable& passengers) {
+    QList<NameAndTickets> lines;
+    for (int r = 0; r < passengers.rowCount(); ++r)
+        lines.append({passengers.value(r, PassengerField::Name) + QLatin1Char(' ') +
+                          passengers.value(r, PassengerField::NameRmk),
+                      passengers.value(r, PassengerField::TkNo)});
+    const EnglishChinese names = NameColumn(lines, 2,
+                                            {SystemWord(da, QStringLiteral("TKNUM"), true),
+                                             SystemWord(da, QStringLiteral("TKNUM"), false)});
+    g.set("@NAME_E", PassengerSpan(names.english));
+    g.set("@NAME_C", PassengerSpan(names.chinese));
+}
+
+// Every service request whatever its status, with its passenger's name and its flight.
+// The lookups position the passenger and flight tables on the rows they find.
+void SetServiceRequests(GlobalListWriter& g, const Da& da, WorkTables& t) {
+    EnglishChinese lines;
+    const SsrTable& ssr = t.tbSSRInfo;
+    for (int r = 0; r < ssr.rowCount(); ++r) {
+        const QString name =
+            t.tbPassenger.locate(PassengerField::PsgrIdx, ssr.value(r, SsrField::PsgrIdx))
+                ? HtmlEscaped(t.tbPassenger.field(PassengerField::Name))
+                : QString();
+        const int airRow = t.tbAirInfo.locate(AirField::SegNum, ssr.value(r, SsrField::SegNum))
+                               ? t.tbAirInfo.currentRow()
+                               : -1;
+        const EnglishChinese line =
+            ServiceRequestLine(da, ssr, r, t.tbAirInfo, airRow, name + QLatin1Char(':'));
+        lines.english += line.english;
+        lines.chinese += line.chinese;
+    }
+    g.set("@SSR_E", PassengerSpan(lines.english));
+    g.set("@SSR_C", PassengerSpan(lines.chinese));
 }
 
 } // namespace
 
-void ItineraryBuilders::BuildGlobalPlaceholders() {
-    CompositionState& s = m_ctx.state;
-    const Da& da = m_ctx.da;
-    WorkTables& t = m_ctx.tables;
-    PlaceholderList& g = s.GlobalList;
-    const RefRow agency = da.company();
-    auto company = [&agency](const char* field) { return agency.text(QLatin1StringView(field)); };
-    auto set = [&g](const char* name, const QString& value) {
-        SetPlaceholder(g, QLatin1StringView(name), value);
+QString CompanyLogoImage(const CompanyLogo& logo) {
+    if (!logo.address.isEmpty())
+        return QStringLiteral("<img src=\"") + logo.address + QStringLiteral("\" border=0>");
+    if (!logo.file.isEmpty())
+        return QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo.file) +
+               QStringLiteral("\" border=0>");
+    return {};
+}
+
+void SetDatePlaceholders(PlaceholderList& list, const QDateTime& now, const DatePartWords& w) {
+    auto set = [&list](const char* name, const QString& value) {
+        SetPlaceholder(list, QLatin1StringView(name), value);
     };
-
-    set("@COMPANY_E", company("cmp_ename"));
-    set("@COMPANY_C", company("cmp_cname"));
-    // Only an address or a usable file (never a pipe or a device) becomes a picture; the
-    // composing program warns of an unusable one.
-    const CompanyLogo logo = FindCompanyLogo(company("cmp_logo"), m_ctx.programFolder);
-    set("@LOGO", !logo.address.isEmpty()
-                     ? QStringLiteral("<img src=\"") + logo.address + QStringLiteral("\" border=0>")
-                 : !logo.file.isEmpty()
-                     ? QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo.file) +
-                           QStringLiteral("\" border=0>")
-                     : QString());
-    set("@ADDRESS_E", company("cmp_eads"));
-    set("@ADDRESS_C", company("cmp_cads"));
-    set("@ADDR1_E", company("cmp_eads1"));
-    set("@ADDR2_E", company("cmp_eads2"));
-    set("@ADDR3_E", company("cmp_eads3"));
-    set("@PHONE", company("cmp_tel1"));
-    set("@MOBILE", company("cmp_tel2"));
-    set("@FAX", company("cmp_fax"));
-    set("@MAIL", company("cmp_email"));
-    set("@TVNDR_E", company("cmp_eman"));
-    set("@TVNDR_C", company("cmp_cman"));
-
-    const QDateTime now = Clock::now();
     const QDate today = now.date();
     const QString yyyy = today.toString(QStringLiteral("yyyy"));
     const QString mm = today.toString(QStringLiteral("MM"));
     const QString dd = today.toString(QStringLiteral("dd"));
-    const DatePartWords& w = s.words;
     set("@DATE_E", yyyy + w.yearE + mm + w.monthE + dd + w.dayE);
     set("@DATE_C", yyyy + w.yearC + mm + w.monthC + dd + w.dayC);
     set("@YYYY", yyyy);
@@ -81,82 +142,24 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     set("@MM_E", MonthAbbrev(today.month(), true));
     set("@MM_C", MonthChinese(today.month()));
     set("@TIME", now.time().toString(QStringLiteral("hh:mm:ss")));
-    set("@PNR", HtmlEscaped(s.currentRecordLocator));
-    set("@FOOTER_E", WithBreaks(company("cmp_ermk")));
-    set("@FOOTER_C", WithBreaks(company("cmp_crmk")));
-    set("@URI", WithBreaks(HtmlEscaped(s.UnassociatedRemarks)));
+}
+
+QString AirlineLocatorList(const QStringList& vendorLocators) {
     QStringList locators;
-    for (const QString& line : s.VendorLocators) {
+    for (const QString& line : vendorLocators) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         locators.append(line.left(eq) + QLatin1Char('-') + line.mid(eq + 1));
     }
-    set("@AIRPNRALL", HtmlEscaped(locators.join(QLatin1Char(','))));
-    set("@LASTNAME", HtmlEscaped(t.tbPassenger.value(0, PassengerField::LName)));
+    return locators.join(QLatin1Char(','));
+}
 
-    // Passengers, one per line, ticket numbers in a column.
-    const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
-    const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
-    PassengerTable& psgr = t.tbPassenger;
-    int widest = 0;
-    for (int r = 0; r < psgr.rowCount(); ++r)
-        widest =
-            std::max(widest, DisplayWidth(psgr.value(r, PassengerField::Name) + QLatin1Char(' ') +
-                                          psgr.value(r, PassengerField::NameRmk)));
-    QString namesE, namesC;
-    for (int r = 0; r < psgr.rowCount(); ++r) {
-        const QString name = psgr.value(r, PassengerField::Name) + QLatin1Char(' ') +
-                             psgr.value(r, PassengerField::NameRmk);
-        // Widths are measured on the text as shown, before it is escaped.
-        const QString line = QStringLiteral("<br>") + HtmlEscaped(name) +
-                             QStringLiteral("&nbsp;").repeated(widest - DisplayWidth(name) + 2);
-        namesE += line;
-        namesC += line;
-        const QString tickets = HtmlEscaped(psgr.value(r, PassengerField::TkNo));
-        if (!tickets.isEmpty()) {
-            namesE += QLatin1Char(' ') + labelE + tickets;
-            namesC += QLatin1Char(' ') + labelC + tickets;
-        }
-    }
-    set("@NAME_E", Span(DropLeadingBreak(namesE)));
-    set("@NAME_C", Span(DropLeadingBreak(namesC)));
-
-    // Service requests, with the flight each applies to.
-    QString ssrE, ssrC;
-    SsrTable& ssr = t.tbSSRInfo;
-    for (int r = 0; r < ssr.rowCount(); ++r) {
-        const QString name = psgr.locate(PassengerField::PsgrIdx, ssr.value(r, SsrField::PsgrIdx))
-                                 ? HtmlEscaped(psgr.field(PassengerField::Name))
-                                 : QString();
-        QString e = QStringLiteral("<br>") + name + QLatin1Char(':');
-        QString c = e;
-        if (const RefRow request = da.ssr(ssr.value(r, SsrField::Code))) {
-            e += request.text(QStringLiteral("ename"));
-            c += request.text(QStringLiteral("cname"));
-        }
-        const QString des = HtmlEscaped(ssr.value(r, SsrField::Des));
-        if (!des.isEmpty()) {
-            e += QLatin1Char('*') + des;
-            c += QLatin1Char('*') + des;
-        }
-        e += QLatin1Char('-');
-        c += QLatin1Char('-');
-        AirTable& air = t.tbAirInfo;
-        if (air.locate(AirField::SegNum, ssr.value(r, SsrField::SegNum))) {
-            const HostDateParts dt = SplitHostDate(air.field(AirField::Dt));
-            const QString flight =
-                HtmlEscaped(air.field(AirField::AirV) + air.field(AirField::FltNum));
-            const QString route =
-                HtmlEscaped(air.field(AirField::StartAirp) + air.field(AirField::EndAirp));
-            e += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.dd +
-                 MonthAbbrev(dt.month, true) + QLatin1Char(' ') + route;
-            c += QLatin1Char(' ') + flight + QLatin1Char(' ') + dt.mm + QLatin1Char('/') + dt.dd +
-                 QLatin1Char(' ') + route;
-        }
-        ssrE += e;
-        ssrC += c;
-    }
-    set("@SSR_E", Span(DropLeadingBreak(ssrE)));
-    set("@SSR_C", Span(DropLeadingBreak(ssrC)));
+void ItineraryBuilders::BuildGlobalPlaceholders() {
+    GlobalListWriter g(m_ctx.state.GlobalList, m_ctx.da.company());
+    SetCompanyPlaceholders(g, m_ctx.programFolder);
+    SetDatePlaceholders(m_ctx.state.GlobalList, Clock::now(), m_ctx.state.words);
+    SetBookingPlaceholders(g, m_ctx.state, m_ctx.tables.tbPassenger);
+    SetPassengerNames(g, m_ctx.da, m_ctx.tables.tbPassenger);
+    SetServiceRequests(g, m_ctx.da, m_ctx.tables);
 }
 
 } // namespace trov

@@ -6,6 +6,7 @@
 #include "base/textutil.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
+#include "passengerlines.h"
 #include "refdata/da.h"
 #include "rowmemo.h"
 
@@ -123,45 +124,85 @@ void ItineraryBuilders::BuildPassengerMemos() {
         WriteParams(psgr, r, PassengerMemo(m_ctx.da, m_ctx.tables, r, ticketLabels).build());
 }
 
-PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
-    const Da& da = m_ctx.da;
-    WorkTables& t = m_ctx.tables;
-    const PassengerTable& psgr = t.tbPassenger;
-    const bool all = nodeIndex == kAllPassengers;
-    const QList<int> rows = PagePassengerRows(m_ctx.tree, psgr, nodeIndex);
-    const QString labelE = SystemWord(da, QStringLiteral("TKNUM"), true);
-    const QString labelC = SystemWord(da, QStringLiteral("TKNUM"), false);
-    auto name = [&psgr](int row) { return psgr.value(row, PassengerField::Name); };
-    auto nameWithRemark = [&psgr, &name](int row) {
-        return QString(name(row) + QLatin1Char(' ') + psgr.value(row, PassengerField::NameRmk))
-            .trimmed();
-    };
-
-    // Names and cards are padded to a common width so that what follows lines up.
-    int nameWidth = 0;
-    int cardWidth = 0;
-    for (int row : rows) {
-        nameWidth = std::max(nameWidth, DisplayWidth(nameWithRemark(row)));
-        cardWidth = std::max(cardWidth, DisplayWidth(name(row).trimmed()));
+EnglishChinese NameColumn(const QList<NameAndTickets>& passengers, int gap,
+                          const EnglishChinese& ticketLabels) {
+    int widest = 0;
+    for (const NameAndTickets& p : passengers)
+        widest = std::max(widest, DisplayWidth(p.name));
+    EnglishChinese lines;
+    for (const NameAndTickets& p : passengers) {
+        // Widths are measured on the text as shown, before it is escaped.
+        const QString padded =
+            kBr + HtmlEscaped(p.name) + Nbsp(widest - DisplayWidth(p.name) + gap);
+        lines.english += padded;
+        lines.chinese += padded;
+        const QString tickets = HtmlEscaped(p.tickets);
+        if (!tickets.isEmpty()) {
+            lines.english += QLatin1Char(' ') + ticketLabels.english + tickets;
+            lines.chinese += QLatin1Char(' ') + ticketLabels.chinese + tickets;
+        }
     }
+    return lines;
+}
 
-    QString namesE, namesC, cards, mealsE, mealsC, ssrE, ssrC;
+EnglishChinese ServiceRequestLine(const Da& da, const SsrTable& requests, int requestRow,
+                                  const AirTable& flights, int airRow, const QString& prefix) {
+    EnglishChinese line{kBr + prefix, kBr + prefix};
+    QString nameE, nameC;
+    if (LookupNames(da.ssr(requests.value(requestRow, SsrField::Code)), nameE, nameC)) {
+        line.english += nameE;
+        line.chinese += nameC;
+    }
+    const QString des = HtmlEscaped(requests.value(requestRow, SsrField::Des));
+    if (!des.isEmpty()) {
+        line.english += QLatin1Char('*') + des;
+        line.chinese += QLatin1Char('*') + des;
+    }
+    line.english += QLatin1Char('-');
+    line.chinese += QLatin1Char('-');
+    if (airRow < 0 || airRow >= flights.rowCount())
+        return line;
+    const HostDateParts dt = SplitHostDate(flights.value(airRow, AirField::Dt));
+    const QString flight = QLatin1Char(' ') +
+                           HtmlEscaped(flights.value(airRow, AirField::AirV) +
+                                       flights.value(airRow, AirField::FltNum)) +
+                           QLatin1Char(' ');
+    const QString route =
+        QLatin1Char(' ') + HtmlEscaped(flights.value(airRow, AirField::StartAirp) +
+                                       flights.value(airRow, AirField::EndAirp));
+    line.english += flight + dt.dd + MonthAbbrev(dt.month, true) + route;
+    line.chinese += flight + dt.mm + QLatin1Char('/') + dt.dd + route;
+    return line;
+}
+
+namespace {
+
+// The page's passengers, one per line, the names with their remarks trimmed and filled
+// to the widest of them.
+EnglishChinese PageNameLines(const Da& da, const PassengerTable& psgr, const QList<int>& rows) {
+    QList<NameAndTickets> lines;
+    for (int row : rows)
+        lines.append({QString(psgr.value(row, PassengerField::Name) + QLatin1Char(' ') +
+                              psgr.value(row, PassengerField::NameRmk))
+                          .trimmed(),
+                      psgr.value(row, PassengerField::TkNo)});
+    const EnglishChinese names = NameColumn(lines, 0,
+                                            {SystemWord(da, QStringLiteral("TKNUM"), true),
+                                             SystemWord(da, QStringLiteral("TKNUM"), false)});
+    return {DropLeading(names.english, kBr), DropLeading(names.chinese, kBr)};
+}
+
+// One line per passenger who has frequent-flyer cards: the name, filled to the widest
+// name, then every card of the passenger in table order.
+QString PageCardLines(const PassengerTable& psgr, const CardTable& card, const QList<int>& rows) {
+    auto name = [&psgr](int row) { return psgr.value(row, PassengerField::Name); };
+    int cardWidth = 0;
+    for (int row : rows)
+        cardWidth = std::max(cardWidth, DisplayWidth(name(row).trimmed()));
+    QString cards;
     for (int row : rows) {
         const QString idx = psgr.value(row, PassengerField::PsgrIdx);
-
-        // Widths are measured on the text as shown, before it is escaped.
-        const QString padded = kBr + HtmlEscaped(nameWithRemark(row)) +
-                               Nbsp(nameWidth - DisplayWidth(nameWithRemark(row)));
-        namesE += padded;
-        namesC += padded;
-        const QString tickets = HtmlEscaped(psgr.value(row, PassengerField::TkNo));
-        if (!tickets.isEmpty()) {
-            namesE += QLatin1Char(' ') + labelE + tickets;
-            namesC += QLatin1Char(' ') + labelC + tickets;
-        }
-
         QString owned;
-        const CardTable& card = t.tbCardInfo;
         for (int c = 0; c < card.rowCount(); ++c)
             if (card.value(c, CardField::PsgrIdx) == idx)
                 owned += QLatin1Char(' ') +
@@ -170,76 +211,83 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
         if (!owned.isEmpty())
             cards +=
                 kBr + HtmlEscaped(name(row)) + Nbsp(cardWidth - DisplayWidth(name(row))) + owned;
+    }
+    return DropLeading(cards, kBr);
+}
 
-        // One line per passenger that has a meal request: the first in table order.
-        const int meal = FindRow(t.tbMealInfo, MealField::PsgrIdx, idx);
-        if (meal >= 0) {
-            QString e, c;
-            LookupNames(da.meal(t.tbMealInfo.value(meal, MealField::Code)), e, c);
-            const QString des = HtmlEscaped(t.tbMealInfo.value(meal, MealField::Des));
-            mealsE += kBr + e + QLatin1Char(' ') + des;
-            mealsC += kBr + c + QLatin1Char(' ') + des;
-        }
+// One line per passenger that has a meal request: the first in table order.
+EnglishChinese PageMealLines(const Da& da, const MealTable& meals, const PassengerTable& psgr,
+                             const QList<int>& rows) {
+    EnglishChinese lines;
+    for (int row : rows) {
+        const int meal =
+            FindRow(meals, MealField::PsgrIdx, psgr.value(row, PassengerField::PsgrIdx));
+        if (meal < 0)
+            continue;
+        QString e, c;
+        LookupNames(da.meal(meals.value(meal, MealField::Code)), e, c);
+        const QString des = HtmlEscaped(meals.value(meal, MealField::Des));
+        lines.english += kBr + e + QLatin1Char(' ') + des;
+        lines.chinese += kBr + c + QLatin1Char(' ') + des;
+    }
+    return {DropLeading(lines.english, kBr), DropLeading(lines.chinese, kBr)};
+}
 
-        const SsrTable& ssr = t.tbSSRInfo;
+// The confirmed requests of the page's passengers, each with its flight; with the
+// passenger's name in front when the page shows every passenger.
+EnglishChinese PageRequestLines(const Da& da, const WorkTables& t, const QList<int>& rows,
+                                bool withNames) {
+    const SsrTable& ssr = t.tbSSRInfo;
+    EnglishChinese lines;
+    for (int row : rows) {
+        const QString idx = t.tbPassenger.value(row, PassengerField::PsgrIdx);
+        const QString prefix =
+            withNames
+                ? HtmlEscaped(t.tbPassenger.value(row, PassengerField::Name)) + QLatin1Char(':')
+                : QString();
         for (int s = 0; s < ssr.rowCount(); ++s) {
             if (ssr.value(s, SsrField::PsgrIdx) != idx ||
                 !IsConfirmedRequest(ssr.value(s, SsrField::Status)))
                 continue;
-            QString e = kBr;
-            if (all)
-                e += HtmlEscaped(name(row)) + QLatin1Char(':');
-            QString c = e;
-            QString ssrNameE, ssrNameC;
-            if (LookupNames(da.ssr(ssr.value(s, SsrField::Code)), ssrNameE, ssrNameC)) {
-                e += ssrNameE;
-                c += ssrNameC;
-            }
-            const QString des = HtmlEscaped(ssr.value(s, SsrField::Des));
-            if (!des.isEmpty()) {
-                e += QLatin1Char('*') + des;
-                c += QLatin1Char('*') + des;
-            }
-            e += QLatin1Char('-');
-            c += QLatin1Char('-');
-            const int seg = FindRow(t.tbAirInfo, AirField::SegNum, ssr.value(s, SsrField::SegNum));
-            if (seg >= 0) {
-                const AirTable& air = t.tbAirInfo;
-                const HostDateParts dt = SplitHostDate(air.value(seg, AirField::Dt));
-                const QString flight =
-                    QLatin1Char(' ') +
-                    HtmlEscaped(air.value(seg, AirField::AirV) + air.value(seg, AirField::FltNum)) +
-                    QLatin1Char(' ');
-                const QString route =
-                    QLatin1Char(' ') + HtmlEscaped(air.value(seg, AirField::StartAirp) +
-                                                   air.value(seg, AirField::EndAirp));
-                e += flight + dt.dd + MonthAbbrev(dt.month, true) + route;
-                c += flight + dt.mm + QLatin1Char('/') + dt.dd + route;
-            }
-            ssrE += e;
-            ssrC += c;
+            const int airRow =
+                FindRow(t.tbAirInfo, AirField::SegNum, ssr.value(s, SsrField::SegNum));
+            const EnglishChinese line = ServiceRequestLine(da, ssr, s, t.tbAirInfo, airRow, prefix);
+            lines.english += line.english;
+            lines.chinese += line.chinese;
         }
     }
-    namesE = DropLeading(namesE, kBr);
-    namesC = DropLeading(namesC, kBr);
-    cards = DropLeading(cards, kBr);
+    return {DropLeading(lines.english, kBr), DropLeading(lines.chinese, kBr)};
+}
+
+// A text of several lines begins on a line of its own.
+QString OnItsOwnLine(const QString& text) {
+    return text.contains(kBr) ? QStringLiteral("<BR>") + text : text;
+}
+
+} // namespace
+
+PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
+    const WorkTables& t = m_ctx.tables;
+    const QList<int> rows = PagePassengerRows(m_ctx.tree, t.tbPassenger, nodeIndex);
+    const EnglishChinese names = PageNameLines(m_ctx.da, t.tbPassenger, rows);
+    const QString cards = PageCardLines(t.tbPassenger, t.tbCardInfo, rows);
+    const EnglishChinese meals = PageMealLines(m_ctx.da, t.tbMealInfo, t.tbPassenger, rows);
+    const EnglishChinese requests =
+        PageRequestLines(m_ctx.da, t, rows, nodeIndex == kAllPassengers);
 
     const bool english = m_ctx.state.itineraryLanguage == QStringLiteral("e");
-    const QString names = english ? namesE : namesC;
-    auto ownLine = [](const QString& text) {
-        return text.contains(kBr) ? QStringLiteral("<BR>") + text : text;
-    };
+    const QString& pageNames = english ? names.english : names.chinese;
     PlaceholderList list;
-    SetPlaceholder(list, QStringLiteral("@NAME_BR"), ownLine(names));
-    SetPlaceholder(list, QStringLiteral("@NAME_E"), namesE);
-    SetPlaceholder(list, QStringLiteral("@NAME_C"), namesC);
-    SetPlaceholder(list, QStringLiteral("@NAME"), names);
-    SetPlaceholder(list, QStringLiteral("@CARD_BR"), ownLine(cards));
+    SetPlaceholder(list, QStringLiteral("@NAME_BR"), OnItsOwnLine(pageNames));
+    SetPlaceholder(list, QStringLiteral("@NAME_E"), names.english);
+    SetPlaceholder(list, QStringLiteral("@NAME_C"), names.chinese);
+    SetPlaceholder(list, QStringLiteral("@NAME"), pageNames);
+    SetPlaceholder(list, QStringLiteral("@CARD_BR"), OnItsOwnLine(cards));
     SetPlaceholder(list, QStringLiteral("@CARD"), cards);
-    SetPlaceholder(list, QStringLiteral("@MEAL_E"), DropLeading(mealsE, kBr));
-    SetPlaceholder(list, QStringLiteral("@MEAL_C"), DropLeading(mealsC, kBr));
-    SetPlaceholder(list, QStringLiteral("@SSR_E"), DropLeading(ssrE, kBr));
-    SetPlaceholder(list, QStringLiteral("@SSR_C"), DropLeading(ssrC, kBr));
+    SetPlaceholder(list, QStringLiteral("@MEAL_E"), meals.english);
+    SetPlaceholder(list, QStringLiteral("@MEAL_C"), meals.chinese);
+    SetPlaceholder(list, QStringLiteral("@SSR_E"), requests.english);
+    SetPlaceholder(list, QStringLiteral("@SSR_C"), requests.chinese);
     return list;
 }
 
