@@ -311,65 +311,117 @@ QList<Finding> PastSegments(const Trip& trip, const TripCheckContext& context) {
     return out;
 }
 
+namespace {
+
+// Every time of a stay's check is local to the one city, so plain values compare.
+QDateTime LocalTime(const QDate& date, const QTime& time, const QTime& fallback) {
+    return QDateTime(date, time.isValid() ? time : fallback, Qt::UTC);
+}
+QDateTime StayBegins(const TripStay& s) {
+    return LocalTime(s.startDate, s.startTime, QTime(0, 0));
+}
+QDateTime StayEnds(const TripStay& s) {
+    return LocalTime(s.endDate, s.endTime, QTime(23, 59));
+}
+QDateTime Lands(const TripFlight& f) {
+    return LocalTime(f.arriveDate, f.arriveTime, QTime(0, 0));
+}
+QDateTime TakesOff(const TripFlight& f) {
+    return LocalTime(f.departDate, f.departTime, QTime(0, 0));
+}
+
+// Only a car with both times is checked by the clock; everything else by the date.
+bool TimedStay(const TripStay& s) {
+    return s.kind == TripStay::Kind::Car && s.startTime.isValid() && s.endTime.isValid();
+}
+
+Finding StayDateFinding(const TripStay& s, const char* variant, const QDate& stayDate,
+                        const QTime& stayTime, const TripFlight& flight, const QDate& flightDate,
+                        const QTime& flightTime) {
+    const bool timed = TimedStay(s);
+    auto when = [timed](const QDate& d, const QTime& t) {
+        return timed ? ShortDate(d) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm"))
+                     : ShortDate(d);
+    };
+    Finding f = Make(
+        s.kind == TripStay::Kind::Hotel ? "hotel-dates" : "car-dates", {}, s.segNum,
+        {Describe(s), when(stayDate, stayTime), Describe(flight), when(flightDate, flightTime)});
+    f.message = f.rule + QLatin1Char('-') + QLatin1StringView(variant);
+    return f;
+}
+
+} // namespace
+
+namespace {
+
+// The flight that lands last in the city before the moment; null when none does.
+const TripFlight* LastArrivalBefore(const Trip& trip, const TripCheckContext& context,
+                                    const QString& city, const QDateTime& before) {
+    const TripFlight* last = nullptr;
+    QDateTime lastAt;
+    for (const TripFlight& f : trip.flights) {
+        if (f.isOpen() || !f.arriveDate.isValid() || !Flies(f) || CityOf(context, f.to) != city)
+            continue;
+        const QDateTime at = Lands(f);
+        if (at < before && (!last || at > lastAt)) {
+            last = &f;
+            lastAt = at;
+        }
+    }
+    return last;
+}
+
+// The flight that leaves the city first after the moment; null when none does.
+const TripFlight* FirstDepartureAfter(const Trip& trip, const TripCheckContext& context,
+                                      const QString& city, const QDateTime& after) {
+    const TripFlight* first = nullptr;
+    QDateTime firstAt;
+    for (const TripFlight& f : trip.flights) {
+        if (f.isOpen() || !Flies(f) || CityOf(context, f.from) != city)
+            continue;
+        const QDateTime at = TakesOff(f);
+        if (at > after && (!first || at < firstAt)) {
+            first = &f;
+            firstAt = at;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+StayFlights FlightsAroundStay(const Trip& trip, const TripStay& stay,
+                              const TripCheckContext& context) {
+    const QString city = CityOf(context, stay.city);
+    StayFlights around;
+    around.inbound = LastArrivalBefore(trip, context, city, StayEnds(stay));
+    around.outbound = FirstDepartureAfter(
+        trip, context, city, around.inbound ? Lands(*around.inbound) : StayBegins(stay));
+    return around;
+}
+
+bool BeginsBeforeArrival(const TripStay& stay, const TripFlight& inbound) {
+    return TimedStay(stay) ? Lands(inbound) > StayBegins(stay)
+                           : inbound.arriveDate > stay.startDate;
+}
+
+bool EndsAfterDeparture(const TripStay& stay, const TripFlight& outbound) {
+    return TimedStay(stay) ? StayEnds(stay) > TakesOff(outbound)
+                           : stay.endDate > outbound.departDate;
+}
+
 QList<Finding> StayDates(const Trip& trip, const TripCheckContext& context) {
     QList<Finding> out;
     for (const TripStay& s : trip.stays) {
         if (!s.startDate.isValid() || !s.endDate.isValid() || s.city.isEmpty())
             continue;
-        const bool hotel = s.kind == TripStay::Kind::Hotel;
-        const bool timed = !hotel && s.startTime.isValid() && s.endTime.isValid();
-        const QString city = CityOf(context, s.city);
-        // Every time here is local to the one city, so plain values compare.
-        auto local = [](const QDate& d, const QTime& t, const QTime& fallback) {
-            return QDateTime(d, t.isValid() ? t : fallback, Qt::UTC);
-        };
-        const QDateTime start = local(s.startDate, s.startTime, QTime(0, 0));
-        const QDateTime end = local(s.endDate, s.endTime, QTime(23, 59));
-
-        // The flight that brings the traveller: the last arrival in the city before the
-        // stay ends; the flight out: the first departure from the city after that arrival
-        // (or after the stay begins, when no flight brings the traveller).
-        const TripFlight* inbound = nullptr;
-        QDateTime inboundAt;
-        for (const TripFlight& f : trip.flights) {
-            if (f.isOpen() || !f.arriveDate.isValid() || !Flies(f) || CityOf(context, f.to) != city)
-                continue;
-            const QDateTime at = local(f.arriveDate, f.arriveTime, QTime(0, 0));
-            if (at < end && (!inbound || at > inboundAt)) {
-                inbound = &f;
-                inboundAt = at;
-            }
-        }
-        const TripFlight* outbound = nullptr;
-        QDateTime outboundAt;
-        for (const TripFlight& f : trip.flights) {
-            if (f.isOpen() || !Flies(f) || CityOf(context, f.from) != city)
-                continue;
-            const QDateTime at = local(f.departDate, f.departTime, QTime(0, 0));
-            if (at > (inbound ? inboundAt : start) && (!outbound || at < outboundAt)) {
-                outbound = &f;
-                outboundAt = at;
-            }
-        }
-        auto when = [&](const QDate& d, const QTime& t) {
-            return timed ? ShortDate(d) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm"))
-                         : ShortDate(d);
-        };
-        const char* rule = hotel ? "hotel-dates" : "car-dates";
-        if (inbound && (timed ? inboundAt > start : inbound->arriveDate > s.startDate)) {
-            Finding f = Make(rule, {}, s.segNum,
-                             {Describe(s), when(s.startDate, s.startTime), Describe(*inbound),
-                              when(inbound->arriveDate, inbound->arriveTime)});
-            f.message = f.rule + QStringLiteral("-arrival");
-            out.append(f);
-        }
-        if (outbound && (timed ? end > outboundAt : s.endDate > outbound->departDate)) {
-            Finding f = Make(rule, {}, s.segNum,
-                             {Describe(s), when(s.endDate, s.endTime), Describe(*outbound),
-                              when(outbound->departDate, outbound->departTime)});
-            f.message = f.rule + QStringLiteral("-departure");
-            out.append(f);
-        }
+        const StayFlights around = FlightsAroundStay(trip, s, context);
+        if (const TripFlight* in = around.inbound; in && BeginsBeforeArrival(s, *in))
+            out.append(StayDateFinding(s, "arrival", s.startDate, s.startTime, *in, in->arriveDate,
+                                       in->arriveTime));
+        if (const TripFlight* on = around.outbound; on && EndsAfterDeparture(s, *on))
+            out.append(StayDateFinding(s, "departure", s.endDate, s.endTime, *on, on->departDate,
+                                       on->departTime));
     }
     return out;
 }
@@ -459,59 +511,96 @@ bool Matches(const CouponView& view, const TripFlight& f, int flightNumber) {
 
 } // namespace
 
-QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
-    QList<Finding> out;
-    QList<std::pair<const TripFlight*, int>> flying; // with the flight number as a number
+namespace {
+
+// A flight that will be flown, with its flight number read once.
+struct FlightToTicket {
+    const TripFlight* flight;
+    int number;
+};
+
+QList<FlightToTicket> FlightsToTicket(const Trip& trip) {
+    QList<FlightToTicket> flying;
     for (const TripFlight& f : trip.flights)
         if (Flies(f))
             flying.append({&f, WholeNumber(f.flightNumber)});
-    if (flying.isEmpty())
-        return out;
-    // Each ticket's coupons, and each ticket's owner, read once.
-    QHash<QString, QList<CouponView>> couponsOfTicket;
-    for (const TripCoupon& c : trip.coupons)
-        couponsOfTicket[c.ticketNumber].append({&c, WholeNumber(c.flightNumber)});
-    QList<std::pair<const TripTicket*, int>> owners;
-    for (const TripTicket& t : trip.tickets)
-        owners.append({&t, WholeNumber(t.passengerIndex)});
-    for (const TripPassenger& p : trip.passengers) {
+    return flying;
+}
+
+// Each ticket's coupons and each ticket's owner, read once for all passengers.
+class TicketsOfTrip {
+public:
+    explicit TicketsOfTrip(const Trip& trip) {
+        for (const TripCoupon& c : trip.coupons)
+            m_coupons[c.ticketNumber].append({&c, WholeNumber(c.flightNumber)});
+        for (const TripTicket& t : trip.tickets)
+            m_owners.append({&t, WholeNumber(t.passengerIndex)});
+    }
+
+    // The coupons of every ticket of the passenger; none when the passenger has no ticket.
+    std::optional<QList<CouponView>> couponsOf(const TripPassenger& p) const {
         const int passenger = WholeNumber(p.index);
-        QList<CouponView> theirs;
-        bool ticketed = false;
-        for (const auto& [t, owner] : owners) {
+        std::optional<QList<CouponView>> theirs;
+        for (const auto& [t, owner] : m_owners) {
             const bool same = owner >= 0 && passenger >= 0
                                   ? owner == passenger
                                   : SamePassenger(t->passengerIndex, p.index);
             if (same) {
-                ticketed = true;
-                theirs += couponsOfTicket.value(t->number);
+                if (!theirs)
+                    theirs.emplace();
+                *theirs += m_coupons.value(t->number);
             }
         }
-        if (!ticketed) {
+        return theirs;
+    }
+
+private:
+    QHash<QString, QList<CouponView>> m_coupons;
+    QList<std::pair<const TripTicket*, int>> m_owners;
+};
+
+// What the passenger's coupons say of one flight: nothing when a coupon for it flies;
+// coupon-missing when no coupon is for it; coupon-status, naming the states, when none of
+// its coupons flies and the flight is still to come (an open segment always is).
+std::optional<Finding> CouponFault(const TripPassenger& p, const FlightToTicket& toTicket,
+                                   const QList<CouponView>& coupons, const QDate& today) {
+    const TripFlight& f = *toTicket.flight;
+    bool covered = false;
+    QStringList grounded; // the states of its coupons, while none of them flies
+    for (const CouponView& c : coupons) {
+        if (!Matches(c, f, toTicket.number))
+            continue;
+        covered = true;
+        const QString& state = c.coupon->couponStatus;
+        if (CouponFlies(state))
+            return std::nullopt;
+        grounded.append(state.isEmpty() ? QStringLiteral("?") : state);
+    }
+    if (!covered)
+        return Make("coupon-missing", p.index, f.segNum, {p.name, Describe(f)});
+    if (f.isOpen() || f.departDate >= today)
+        return Make("coupon-status", p.index, f.segNum,
+                    {p.name, Describe(f), grounded.join(QLatin1Char('/'))});
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<Finding> Tickets(const Trip& trip, const TripCheckContext& context) {
+    const QList<FlightToTicket> flying = FlightsToTicket(trip);
+    if (flying.isEmpty())
+        return {};
+    const TicketsOfTrip tickets(trip);
+    QList<Finding> out;
+    for (const TripPassenger& p : trip.passengers) {
+        const std::optional<QList<CouponView>> coupons = tickets.couponsOf(p);
+        if (!coupons) {
             out.append(Make("no-ticket", p.index, {}, {p.name}));
             continue;
         }
-        for (const auto& [f, number] : flying) {
-            bool covered = false;
-            bool flies = false;
-            for (const CouponView& c : theirs) {
-                if (!Matches(c, *f, number))
-                    continue;
-                covered = true;
-                flies = flies || CouponFlies(c.coupon->couponStatus);
-            }
-            if (!covered) {
-                out.append(Make("coupon-missing", p.index, f->segNum, {p.name, Describe(*f)}));
-            } else if (!flies && (f->isOpen() || f->departDate >= context.today)) {
-                QStringList grounded; // the states of the coupons that will not fly
-                for (const CouponView& c : theirs)
-                    if (Matches(c, *f, number))
-                        grounded.append(c.coupon->couponStatus.isEmpty() ? QStringLiteral("?")
-                                                                         : c.coupon->couponStatus);
-                out.append(Make("coupon-status", p.index, f->segNum,
-                                {p.name, Describe(*f), grounded.join(QLatin1Char('/'))}));
-            }
-        }
+        for (const FlightToTicket& f : flying)
+            if (std::optional<Finding> fault = CouponFault(p, f, *coupons, context.today))
+                out.append(*fault);
     }
     return out;
 }

@@ -67,6 +67,21 @@ QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& contex
 QList<Finding> SegmentTimes(const Trip& trip, const TripCheckContext& context);
 // A flight, hotel or car booked a second time; the finding names the later one.
 QList<Finding> Duplicates(const Trip& trip);
+
+// The steps of StayDates. The flights a stay sits between in its city: the one that brings
+// the traveller (the last arrival before the stay ends) and the one that takes them on
+// (the first departure after that arrival, or after the stay begins when no flight brings
+// them). Null where there is none; cancelled and open segments count for nothing.
+struct StayFlights {
+    const TripFlight* inbound = nullptr;
+    const TripFlight* outbound = nullptr;
+};
+StayFlights FlightsAroundStay(const Trip& trip, const TripStay& stay,
+                              const TripCheckContext& context);
+// Whether the stay begins before the flight in lands, or ends after the flight out leaves:
+// by the clock for a car with both times, by the date for everything else.
+bool BeginsBeforeArrival(const TripStay& stay, const TripFlight& inbound);
+bool EndsAfterDeparture(const TripStay& stay, const TripFlight& outbound);
 } // namespace checkrules
 
 // What keeps a segment out of the traveller's calendar: no date, a time of day or a host
