@@ -1,8 +1,10 @@
 // The band builders over small reference databases and hand-made working tables.
+#include "base/companylogo.h"
 #include "base/prompter.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
+#include "compose/passengerlines.h"
 #include "refdata/da.h"
 #include "tests/support/qstringprinter.h"
 #include "tests/support/sqlfile.h"
@@ -354,6 +356,165 @@ TEST_F(BandTest, PassengerMemos) {
                   "passenger 1");
     expectEntries(memo(tables.tbPassenger, 1), {{"@CARD", ""}, {"@MEAL_E", " XXML(SPECIAL)"}},
                   "passenger 2");
+}
+
+// The name column of the document-wide list (two blanks after the widest name) and of the
+// page lists (none): fill by display width as shown, the ticket label only where there
+// are ticket numbers.
+TEST(PassengerLines, NameColumnFillsToTheWidestName) {
+    const EnglishChinese labels{S("No.:"), S("號碼:")};
+    struct Case {
+        const char* label;
+        QList<NameAndTickets> passengers;
+        int gap;
+        EnglishChinese expected;
+    } cases[] = {
+        {"widths 10, 14, 12 with two blanks after the widest",
+         {{S("ABCDE/FGHI"), {}}, {S("ABCDE/FGHIJKLM"), {}}, {S("ABCDE/FGHIJK"), {}}},
+         2,
+         {S("<br>ABCDE/FGHI") + nbsp(6) + S("<br>ABCDE/FGHIJKLM") + nbsp(2) +
+              S("<br>ABCDE/FGHIJK") + nbsp(4),
+          S("<br>ABCDE/FGHI") + nbsp(6) + S("<br>ABCDE/FGHIJKLM") + nbsp(2) +
+              S("<br>ABCDE/FGHIJK") + nbsp(4)}},
+        {"the same names without a gap",
+         {{S("ABCDE/FGHI"), {}}, {S("ABCDE/FGHIJKLM"), {}}},
+         0,
+         {S("<br>ABCDE/FGHI") + nbsp(4) + S("<br>ABCDE/FGHIJKLM"),
+          S("<br>ABCDE/FGHI") + nbsp(4) + S("<br>ABCDE/FGHIJKLM")}},
+        {"a Chinese character takes two columns",
+         {{S("王大明"), S("297111")}, {S("WANG/DAMING"), S("297222")}},
+         0,
+         {S("<br>王大明") + nbsp(5) + S(" No.:297111<br>WANG/DAMING No.:297222"),
+          S("<br>王大明") + nbsp(5) + S(" 號碼:297111<br>WANG/DAMING 號碼:297222")}},
+        {"the name is filled by its shown width, then escaped; no tickets, no label",
+         {{S("A&B"), {}}, {S("ABCDE"), S("<1>")}},
+         0,
+         {S("<br>A&amp;B") + nbsp(2) + S("<br>ABCDE No.:&lt;1&gt;"),
+          S("<br>A&amp;B") + nbsp(2) + S("<br>ABCDE 號碼:&lt;1&gt;")}},
+        {"nobody", {}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        const EnglishChinese lines = NameColumn(c.passengers, c.gap, labels);
+        EXPECT_EQ(lines.english, c.expected.english) << c.label;
+        EXPECT_EQ(lines.chinese, c.expected.chinese) << c.label;
+    }
+}
+
+// One request line as the document-wide list and the page lists write it.
+TEST_F(BandTest, ServiceRequestLineNamesTheRequestAndItsFlight) {
+    addFlights();
+    addRow(tables.tbSSRInfo, {{"SegNum", "1"}, {"PsgrIdx", "1"}, {"Code", "WCHR"}});
+    addRow(tables.tbSSRInfo, {{"SegNum", "9"}, {"PsgrIdx", "1"}, {"Code", "ZZZZ"}, {"Des", "A<B"}});
+    addRow(tables.tbSSRInfo,
+           {{"SegNum", "2"}, {"PsgrIdx", "1"}, {"Code", "WCHR"}, {"Des", "LEFT"}});
+    struct Case {
+        int request;
+        int airRow;
+        const char* prefix;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {0, 0, "SMITH:", "<br>SMITH:Wheelchair- CI0065 06MAY TPEHKG",
+         "<br>SMITH:輪椅- CI0065 05/06 TPEHKG"},
+        // An unknown code adds no name; without a flight the line ends at the dash.
+        {1, -1, "", "<br>*A&lt;B-", "<br>*A&lt;B-"},
+        {2, 1, "", "<br>Wheelchair*LEFT- BR0891 07MAY HKGTPE",
+         "<br>輪椅*LEFT- BR0891 05/07 HKGTPE"},
+    };
+    for (const Case& c : cases) {
+        const EnglishChinese line = ServiceRequestLine(*da, tables.tbSSRInfo, c.request,
+                                                       tables.tbAirInfo, c.airRow, S(c.prefix));
+        EXPECT_EQ(line.english, S(c.english)) << c.request;
+        EXPECT_EQ(line.chinese, S(c.chinese)) << c.request;
+    }
+}
+
+// Unlike the page lists, the document-wide list names every request whatever its status,
+// each with its passenger, and fills the names two blanks past the widest.
+TEST_F(BandTest, GlobalListNamesEveryPassengerAndEveryRequest) {
+    addPassengers();
+    addFlights();
+    builders().BuildGlobalPlaceholders();
+    const PlaceholderList& g = state.GlobalList;
+    auto span = [](const QString& inner) -> QString {
+        return S("<span class=\"tb_psgr\">") + inner + S("</span>");
+    };
+    // "SMITH/JOHN MR " (with the blank before its empty remark) is 14 columns, the other 20.
+    EXPECT_EQ(g.value(S("@NAME_E")),
+              span(S("SMITH/JOHN MR ") + nbsp(8) + S(" Ticket No.:2971234567890<br>") +
+                   S("WANG/DA MING MR CHLD") + nbsp(2) + S(" Ticket No.:2971234567891")));
+    EXPECT_EQ(g.value(S("@SSR_E")),
+              span(S("SMITH/JOHN MR:Wheelchair- CI0065 06MAY TPEHKG<br>"
+                     "WANG/DA MING MR:Wheelchair*LEFT- CI0065 06MAY TPEHKG<br>"
+                     "WANG/DA MING MR:*NEEDS GUIDE- BR0891 07MAY HKGTPE")));
+    EXPECT_EQ(g.value(S("@SSR_C")), span(S("SMITH/JOHN MR:輪椅- CI0065 05/06 TPEHKG<br>"
+                                           "WANG/DA MING MR:輪椅*LEFT- CI0065 05/06 TPEHKG<br>"
+                                           "WANG/DA MING MR:*NEEDS GUIDE- BR0891 05/07 HKGTPE")));
+    EXPECT_EQ(g.value(S("@AIRPNRALL")), S("CI-ABC123,1A-XYZ789"));
+
+    // Nobody booked: the lists are empty spans.
+    tables.tbPassenger.reset();
+    tables.tbSSRInfo.reset();
+    builders().BuildGlobalPlaceholders();
+    EXPECT_EQ(state.GlobalList.value(S("@NAME_C")), span({}));
+    EXPECT_EQ(state.GlobalList.value(S("@SSR_E")), span({}));
+}
+
+TEST(GlobalList, DatesAreWrittenWithTheDatePartWords) {
+    DatePartWords words;
+    words.yearE = words.monthE = S("/");
+    words.yearC = S("年");
+    words.monthC = S("月");
+    words.dayC = S("日");
+    struct Case {
+        QDateTime now;
+        Fields expected;
+    } cases[] = {
+        {QDateTime(QDate(2027, 1, 4), QTime(9, 5, 3)),
+         {{"@DATE_E", "2027/01/04"},
+          {"@DATE_C", "2027年01月04日"},
+          {"@YYYY", "2027"},
+          {"@MM", "01"},
+          {"@DD", "04"},
+          {"@MM_E", "JAN"},
+          {"@MM_C", "一"},
+          {"@TIME", "09:05:03"}}},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)),
+         {{"@DATE_E", "2026/12/31"}, {"@MM_E", "DEC"}, {"@MM_C", "十二"}, {"@TIME", "23:59:59"}}},
+    };
+    for (const Case& c : cases) {
+        PlaceholderList list;
+        SetDatePlaceholders(list, c.now, words);
+        expectEntries(list, c.expected, qPrintable(c.now.toString(Qt::ISODate)));
+        QStringList names;
+        for (const PlaceholderList::Entry& e : list.entries())
+            names.append(e.name);
+        // @MM goes ahead of @MM_E and @MM_C only because the catalogue registers the longer
+        // names first; on its own the list keeps this order.
+        EXPECT_EQ(names.join(QLatin1Char(',')),
+                  S("@DATE_E,@DATE_C,@YYYY,@MM,@DD,@MM_E,@MM_C,@TIME"));
+    }
+}
+
+TEST(GlobalList, LogoIsAnImageOfTheAddressElseTheFile) {
+    struct Case {
+        const char* address;
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"https://agency.example/logo.png", "/opt/trov/logo.png",
+         "<img src=\"https://agency.example/logo.png\" border=0>"},
+        // A Unix path loses its leading slash after "file:///"; a drive path keeps its form.
+        {"", "/opt/trov/logo.png", "<img src=\"file:///opt/trov/logo.png\" border=0>"},
+        {"", "C:/Trov/logo.png", "<img src=\"file:///C:/Trov/logo.png\" border=0>"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        CompanyLogo logo;
+        logo.address = S(c.address);
+        logo.file = S(c.file);
+        EXPECT_EQ(CompanyLogoImage(logo), S(c.expected)) << c.file;
+    }
 }
 
 // ---- Flight band ----
