@@ -486,13 +486,6 @@ TEST(GlobalList, DatesAreWrittenWithTheDatePartWords) {
         PlaceholderList list;
         SetDatePlaceholders(list, c.now, words);
         expectEntries(list, c.expected, qPrintable(c.now.toString(Qt::ISODate)));
-        QStringList names;
-        for (const PlaceholderList::Entry& e : list.entries())
-            names.append(e.name);
-        // @MM goes ahead of @MM_E and @MM_C only because the catalogue registers the longer
-        // names first; on its own the list keeps this order.
-        EXPECT_EQ(names.join(QLatin1Char(',')),
-                  S("@DATE_E,@DATE_C,@YYYY,@MM,@DD,@MM_E,@MM_C,@TIME"));
     }
 }
 

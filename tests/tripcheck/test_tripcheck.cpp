@@ -33,6 +33,10 @@ QStringList Brief(const QList<Finding>& findings) {
     return out;
 }
 
+QString S(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
+
 QStringList L(std::initializer_list<const char*> items) {
     QStringList out;
     for (const char* i : items)
@@ -212,6 +216,101 @@ TEST(TripCheckRules, StayDatesAgainstTheFlightsInAndOut) {
     }
 }
 
+// Which flights a London stay of 13-16 March sits between.
+TEST(TripCheckRules, FlightsAroundAStayByTable) {
+    const QHash<QString, TripFlight> pool = [] {
+        TripFlight open = Flight("O", "BA 9", "EDI-LHR", "20270314", "09:00", "20270314", "10:20");
+        open.openSegment = true;
+        const TripFlight flights[] = {
+            Flight("A", "CX 255", "HKG-LHR", "20270312", "23:55", "20270313", "05:15"),
+            Flight("B", "BA 1433", "EDI-LHR", "20270314", "09:00", "20270314", "10:20"),
+            Flight("H", "BA 1433", "EDI-LHR", "20270314", "09:00", "20270314", "10:20", "HX"),
+            Flight("X", "CX 257", "HKG-LHR", "20270316", "23:55", "20270317", "06:00"),
+            Flight("C", "BA 1438", "LHR-EDI", "20270316", "11:50", "20270316", "13:15"),
+            Flight("D", "BA 1430", "LHR-EDI", "20270313", "04:00", "20270313", "05:30"),
+            Flight("T", "CI 82", "LHR-TPE", "20270317", "21:00", "20270318", "17:00"),
+            open,
+        };
+        QHash<QString, TripFlight> byName;
+        for (const TripFlight& f : flights)
+            byName.insert(f.segNum, f);
+        return byName;
+    }();
+    struct Case {
+        const char* name;
+        const char* flights; // segment names in booking order
+        const char* inbound;
+        const char* outbound;
+    } cases[] = {
+        {"the flight in and the flight out", "AC", "A", "C"},
+        {"the last arrival before the stay ends brings the traveller", "ABC", "B", "C"},
+        {"an arrival after the stay ends brings nobody", "XC", "", "C"},
+        {"a cancelled arrival counts for nothing", "AHC", "A", "C"},
+        {"an open segment counts for nothing", "AOC", "A", "C"},
+        {"a departure before the flight in lands does not take the traveller on", "ADC", "A", "C"},
+        {"without a flight in, the first departure after the stay begins", "DC", "", "D"},
+        {"the earlier of two departures, whatever the booking order", "ATC", "A", "C"},
+        {"no flight at all", "", "", ""},
+    };
+    TripStay stay;
+    stay.segNum = QStringLiteral("3");
+    stay.city = QStringLiteral("LON");
+    stay.startDate = D("20270313");
+    stay.endDate = D("20270316");
+    for (const Case& c : cases) {
+        Trip trip;
+        for (const QChar n : QString::fromLatin1(c.flights))
+            trip.flights << pool.value(QString(n));
+        const checkrules::StayFlights around = checkrules::FlightsAroundStay(trip, stay, Context());
+        EXPECT_EQ(around.inbound ? around.inbound->segNum : QString(), S(c.inbound)) << c.name;
+        EXPECT_EQ(around.outbound ? around.outbound->segNum : QString(), S(c.outbound)) << c.name;
+    }
+}
+
+// A stay against the flight that lands on 13 March 05:15 and the one that leaves on 16
+// March 11:50: only a car with both times is held to the minute.
+TEST(TripCheckRules, StayBeginsAndEndsByTheClockOnlyForATimedCar) {
+    const TripFlight in =
+        Flight("1", "CX 255", "HKG-LHR", "20270312", "23:55", "20270313", "05:15");
+    const TripFlight out =
+        Flight("4", "BA 1438", "LHR-EDI", "20270316", "11:50", "20270316", "13:15");
+    struct Case {
+        const char* name;
+        TripStay::Kind kind;
+        const char* start;
+        const char* startTime;
+        const char* end;
+        const char* endTime;
+        bool beginsBefore;
+        bool endsAfter;
+    } cases[] = {
+        {"hotel on the days of the flights", TripStay::Kind::Hotel, "20270313", "", "20270316", "",
+         false, false},
+        {"hotel a day either side", TripStay::Kind::Hotel, "20270312", "", "20270317", "", true,
+         true},
+        {"a hotel's times do not count", TripStay::Kind::Hotel, "20270313", "01:00", "20270316",
+         "23:00", false, false},
+        {"car at the very minutes", TripStay::Kind::Car, "20270313", "05:15", "20270316", "11:50",
+         false, false},
+        {"car a minute early and late", TripStay::Kind::Car, "20270313", "05:14", "20270316",
+         "11:51", true, true},
+        {"car with only a pick-up time, by date", TripStay::Kind::Car, "20270313", "01:00",
+         "20270316", "", false, false},
+        {"car with only a pick-up time, a day early", TripStay::Kind::Car, "20270312", "23:00",
+         "20270316", "", true, false},
+    };
+    for (const Case& c : cases) {
+        TripStay s;
+        s.kind = c.kind;
+        s.startDate = D(c.start);
+        s.startTime = T(c.startTime);
+        s.endDate = D(c.end);
+        s.endTime = T(c.endTime);
+        EXPECT_EQ(checkrules::BeginsBeforeArrival(s, in), c.beginsBefore) << c.name;
+        EXPECT_EQ(checkrules::EndsAfterDeparture(s, out), c.endsAfter) << c.name;
+    }
+}
+
 TEST(TripCheckRules, PastSegmentsAsTheItineraryShowsThem) {
     Trip trip;
     trip.flights << Flight("1", "CI 101", "NRT-TPE", "20261120", "10:00", "20261120", "13:00")
@@ -300,6 +399,58 @@ TEST(TripCheckRules, TicketsAndCoupons) {
     onlyCancelled.flights << cancelled;
     onlyCancelled.passengers << TripPassenger{QStringLiteral("1"), QStringLiteral("A/B")};
     EXPECT_TRUE(checkrules::Tickets(onlyCancelled, Context()).isEmpty());
+}
+
+// Each flight against the passenger's coupons: the states named when none will fly, an
+// open segment matched by its route and always still to come, a flown flight without a
+// coupon still missing one.
+TEST(TripCheckRules, CouponFaultsNameTheirStates) {
+    const TripFlight past =
+        Flight("1", "CI 101", "NRT-TPE", "20261120", "10:00", "20261120", "13:00");
+    const TripFlight future =
+        Flight("2", "CI 26", "TPE-GUM", "20261231", "23:55", "20270101", "05:05");
+    TripFlight open = Flight("3", "CI 0", "GUM-TPE", "", "", "", "");
+    open.openSegment = true;
+    auto coupon = [](const char* flight, const char* date, const char* route, const char* state) {
+        const QStringList r = QString::fromLatin1(route).split(QLatin1Char('-'));
+        return TripCoupon{
+            QStringLiteral("2971"), QStringLiteral("CI"), S(flight), D(date), r[0], r[1], S(state)};
+    };
+    struct Case {
+        const char* name;
+        QList<TripCoupon> coupons;
+        QStringList expected; // rule@segment and, for coupon-status, the states
+    } cases[] = {
+        {"the states of every coupon that will not fly, an empty one as ?",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261231", "TPE-GUM", "V"),
+          coupon("26", "20261231", "TPE-GUM", ""), coupon("77", "20270110", "GUM-TPE", "O")},
+         L({"coupon-status@2 V/?"})},
+        {"one coupon that flies is enough",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261231", "TPE-GUM", "V"),
+          coupon("26", "20261231", "TPE-GUM", "O"), coupon("77", "20270110", "GUM-TPE", "O")},
+         {}},
+        {"an open segment is always still to come",
+         {coupon("101", "20261120", "NRT-TPE", "F"), coupon("26", "20261231", "TPE-GUM", "O"),
+          coupon("", "", "GUM-TPE", "R")},
+         L({"coupon-status@3 R"})},
+        {"a flown flight without a coupon",
+         {coupon("26", "20261231", "TPE-GUM", "O"), coupon("77", "20270110", "GUM-TPE", "O")},
+         L({"coupon-missing@1"})},
+    };
+    for (const Case& c : cases) {
+        Trip trip;
+        trip.flights << past << future << open;
+        trip.passengers << TripPassenger{QStringLiteral("01"), QStringLiteral("HUANG/MEIJUAN MS")};
+        trip.tickets << TripTicket{QStringLiteral("1"), QStringLiteral("2971"), {}};
+        trip.coupons = c.coupons;
+        QStringList found;
+        for (const Finding& f : checkrules::Tickets(trip, Context("20261201")))
+            found << f.rule + QLatin1Char('@') + f.segment +
+                         (f.rule == QStringLiteral("coupon-status")
+                              ? QLatin1Char(' ') + f.arguments.value(2)
+                              : QString());
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
 }
 
 TEST(TripCheckRules, NamesMobileAndZones) {
