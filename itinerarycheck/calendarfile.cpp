@@ -1,6 +1,7 @@
 #include "calendarfile.h"
 
 #include "base/errors.h"
+#include "refdata/da.h"
 
 #include <libical/ical.h>
 
@@ -166,11 +167,9 @@ public:
         }
         m_vendorLocators = VendorLocators(context.vendorLocators);
         // Each flight's seats, gathered in one pass over the seat rows.
-        for (const TripSeat& s : trip.seats) {
-            const QString seat = s.seat.trimmed();
-            if (!seat.isEmpty())
-                m_seats[s.segNum.trimmed()].append(seat);
-        }
+        for (const TripSeat& s : trip.seats)
+            if (!s.seat.trimmed().isEmpty())
+                m_seats[s.segNum.trimmed()].append(s);
     }
 
     CalendarFile write() {
@@ -220,6 +219,8 @@ private:
         icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         icalcomponent_add_property(e, icalproperty_new_uid(Utf8(uniqueUid(uid)).constData()));
         icalcomponent_add_property(e, icalproperty_new_dtstamp(m_stamp));
+        // Every event is sent for the first time; a changed event sent again counts up.
+        icalcomponent_add_property(e, icalproperty_new_sequence(0));
         icalcomponent_add_property(e, icalproperty_new_summary(Utf8(summary).constData()));
         if (!m_organizerAddress.isEmpty()) {
             icalproperty* organizer = icalproperty_new_organizer(m_organizerAddress.constData());
@@ -256,19 +257,22 @@ private:
             icalcomponent_add_property(
                 e, TimeProperty(ICAL_DTEND_PROPERTY, f.arriveDate, f.arriveTime, toZone));
         }
-        icalcomponent_add_property(e, icalproperty_new_location(Utf8(f.from).constData()));
+        const QString origin = airportNamed(f.from);
+        icalcomponent_add_property(e, icalproperty_new_location(Utf8(origin).constData()));
+        if (f.departTimeGiven && f.arriveTimeGiven)
+            remind(e, QStringLiteral("%1 departs from %2 at %3")
+                          .arg(summary, origin, f.departTime.toString(QStringLiteral("HH:mm"))));
 
         QStringList lines;
         const QString airline = airlineName(f.carrier);
         lines << QStringLiteral("Flight: %1 %2").arg(f.carrier, f.flightNumber);
         lines << QStringLiteral("Airline: %1").arg(airline.isEmpty() ? f.carrier : airline);
-        lines << QStringLiteral("From: %1%2").arg(f.from, Terminal(f.departTerminal));
-        lines << QStringLiteral("To: %1%2").arg(f.to, Terminal(f.arriveTerminal));
+        lines << QStringLiteral("From: %1%2").arg(origin, Terminal(f.departTerminal));
+        lines << QStringLiteral("To: %1%2").arg(airportNamed(f.to), Terminal(f.arriveTerminal));
         if (!f.bookingClass.isEmpty())
             lines << QStringLiteral("Class: %1").arg(f.bookingClass);
         lines << QStringLiteral("Status: %1").arg(f.status);
-        if (const auto seats = m_seats.constFind(f.segNum.trimmed()); seats != m_seats.cend())
-            lines << QStringLiteral("Seat: %1").arg(seats->join(QStringLiteral(", ")));
+        lines << passengerLines(m_seats.value(f.segNum.trimmed()));
         const QString airlineLocator = m_vendorLocators.value(f.carrier);
         if (!airlineLocator.isEmpty())
             lines << QStringLiteral("Booking reference: %1").arg(airlineLocator);
@@ -297,14 +301,56 @@ private:
             icalcomponent_add_property(e, DateProperty(ICAL_DTEND_PROPERTY, end));
             icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         }
+        // A hotel lies in a city; a car is taken at an airport or in a city.
         if (!s.city.isEmpty())
-            icalcomponent_add_property(e, icalproperty_new_location(Utf8(s.city).constData()));
+            icalcomponent_add_property(
+                e, icalproperty_new_location(
+                       Utf8(hotel ? cityNamed(s.city) : airportNamed(s.city)).constData()));
         QStringList lines;
         lines << QStringLiteral("Status: %1").arg(s.status);
         if (!s.confirmation.trimmed().isEmpty())
             lines << QStringLiteral("Confirmation: %1").arg(s.confirmation.trimmed());
+        lines << passengerLines({});
         lines << QStringLiteral("Record locator: %1").arg(m_trip.recordLocator);
         describe(e, lines);
+    }
+
+    // The reminder of the settings before the event's start; none where they ask for none.
+    void remind(icalcomponent* e, const QString& text) {
+        if (m_ctx.reminderMinutes <= 0)
+            return;
+        icalcomponent* alarm = icalcomponent_new_valarm();
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(alarm, icalproperty_new_description(Utf8(text).constData()));
+        icalcomponent_add_property(
+            alarm, icalproperty_new_trigger(icaltriggertype_from_int(-m_ctx.reminderMinutes * 60)));
+        icalcomponent_add_component(e, alarm);
+    }
+
+    // "Passenger: NAME" for each passenger of the booking, with the seat each has; a seat
+    // of a passenger the booking does not list stands on a line of its own.
+    QStringList passengerLines(const QList<TripSeat>& seats) const {
+        QStringList lines;
+        QList<bool> named(seats.size(), false);
+        for (const TripPassenger& p : m_trip.passengers) {
+            QStringList own;
+            for (qsizetype i = 0; i < seats.size(); ++i)
+                if (SamePassenger(seats[i].passengerIndex, p.index)) {
+                    own << seats[i].seat.trimmed();
+                    named[i] = true;
+                }
+            QString line = QStringLiteral("Passenger: %1").arg(p.name.simplified());
+            if (!own.isEmpty())
+                line += QStringLiteral(", seat %1").arg(own.join(QStringLiteral(", ")));
+            lines << line;
+        }
+        QStringList others;
+        for (qsizetype i = 0; i < seats.size(); ++i)
+            if (!named[i])
+                others << seats[i].seat.trimmed();
+        if (!others.isEmpty())
+            lines << QStringLiteral("Seat: %1").arg(others.join(QStringLiteral(", ")));
+        return lines;
     }
 
     void describe(icalcomponent* e, const QStringList& lines) {
@@ -328,6 +374,25 @@ private:
         return it.value();
     }
 
+    // "Name (CODE)" after the airport's name or, for a code naming no airport, its city's;
+    // the code alone where the reference data has no name.
+    QString airportNamed(const QString& code) const {
+        const PlaceNames names = placeNames(code);
+        return Named(names.airport.isEmpty() ? names.city : names.airport, code);
+    }
+    QString cityNamed(const QString& code) const {
+        const PlaceNames names = placeNames(code);
+        return Named(names.city.isEmpty() ? names.airport : names.city, code);
+    }
+    static QString Named(const QString& name, const QString& code) {
+        return name.trimmed().isEmpty() || code.isEmpty()
+                   ? code
+                   : QStringLiteral("%1 (%2)").arg(name.trimmed(), code);
+    }
+    PlaceNames placeNames(const QString& code) const {
+        return m_ctx.placeNames && !code.isEmpty() ? m_ctx.placeNames(code) : PlaceNames{};
+    }
+
     AirportPlace place(const QString& code) const {
         return m_ctx.airports && !code.isEmpty() ? m_ctx.airports(code) : AirportPlace{};
     }
@@ -339,7 +404,7 @@ private:
     icaltimetype m_stamp;
     QByteArray m_organizerAddress; // empty when the calendar names no organizer
     QByteArray m_organizerName;
-    QHash<QString, QStringList> m_seats; // by trimmed segment number
+    QHash<QString, QList<TripSeat>> m_seats; // by trimmed segment number
     QHash<QString, QString> m_airlines;
     QHash<QString, QString> m_vendorLocators;
     QSet<QString> m_uids; // every UID given so far
@@ -351,6 +416,14 @@ QString FlightEventUid(const QString& recordLocator, const TripFlight& flight) {
     return recordLocator + QLatin1Char('-') + flight.carrier + flight.flightNumber.trimmed() +
            QLatin1Char('-') + flight.departDate.toString(QStringLiteral("yyyyMMdd")) +
            QLatin1String(kUidDomain);
+}
+
+std::function<PlaceNames(const QString&)> CityCodeNames(const Da& da) {
+    return [&da](const QString& code) {
+        const RefRow row = da.city(code);
+        return PlaceNames{row.text(QStringLiteral("ename")).trimmed(),
+                          row.text(QStringLiteral("cityname_e")).trimmed()};
+    };
 }
 
 CalendarFile MakeCalendar(const Trip& trip, const CalendarContext& context) {

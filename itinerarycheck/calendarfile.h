@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/settings.h"
 #include "trip.h"
 #include "tripcheck.h"
 
@@ -12,14 +13,26 @@
 
 namespace trov {
 
+class Da;
+
+// The English names of an airport or city code as the itinerary prints them (CityCode:
+// the airport's own name and its city's); empty where the code has no row.
+struct PlaceNames {
+    QString airport;
+    QString city;
+};
+
 // Who sends the calendar and what else it names besides the booking.
 struct CalendarContext {
-    AirportLookup airports;                             // CityCode
-    std::function<QString(const QString&)> airlineName; // code -> name; may be empty
-    QString organizerName;                              // the agency
-    QString organizerEmail;                             // its address; may be empty
-    QStringList vendorLocators;                         // "vendor=locator" lines
-    QDateTime stamp;                                    // DTSTAMP (now)
+    AirportLookup airports;                               // CityCode
+    std::function<QString(const QString&)> airlineName;   // code -> name; may be empty
+    std::function<PlaceNames(const QString&)> placeNames; // code -> names; may be empty
+    QString organizerName;                                // the agency
+    QString organizerEmail;                               // its address; may be empty
+    QStringList vendorLocators;                           // "vendor=locator" lines
+    QDateTime stamp;                                      // DTSTAMP (now)
+    // How long before its departure each timed flight reminds the traveller; 0: never.
+    int reminderMinutes = kDefaultCalendarReminderMinutes;
 };
 
 // A calendar file and the segments it leaves out, each with the finding that says why
@@ -32,6 +45,9 @@ struct CalendarFile {
 // The booking as an iCalendar file (RFC 5545, CR LF line ends): one event per flight
 // from departure to arrival in the zones of its airports (floating times both where an
 // airport's zone is unknown), hotels as all-day events, cars from pick-up to return.
+// Every event names the airports or the city by name and code and the booking's
+// passengers, and is the first version of itself (SEQUENCE 0); a flight with its times
+// carries a reminder (VALARM) before departure.
 // Open segments have no event; a segment without a date or with times that cannot be
 // (SegmentTimeFault) is left out, so that no event ends before it starts. UIDs are
 // stable across runs, so that a re-sent file updates the events, and unique in the file
@@ -39,6 +55,10 @@ struct CalendarFile {
 CalendarFile MakeCalendar(const Trip& trip, const CalendarContext& context);
 // The text of MakeCalendar.
 QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context);
+
+// The names CityCode gives a code (ename, cityname_e), for CalendarContext::placeNames;
+// the lookup reads da, which must outlive it.
+std::function<PlaceNames(const QString&)> CityCodeNames(const Da& da);
 
 // The UID of an air segment's event: record locator, carrier, flight number and date.
 QString FlightEventUid(const QString& recordLocator, const TripFlight& flight);

@@ -18,6 +18,7 @@ namespace {
 const QString kSystem = QStringLiteral("System");
 const QString kUpdate = QStringLiteral("Update");
 const QString kTripCheck = QStringLiteral("TripCheck");
+const QString kCalendar = QStringLiteral("Calendar");
 const QString kPrintFields = QStringLiteral("FmEtiSetup");
 const QString kMealStatus = QStringLiteral("chkMealStatus");
 const QString kLanguages = QStringLiteral("Language");
@@ -70,6 +71,9 @@ SettingDefinition Setting(SettingKey key, SettingsReader reader) {
         return {kTripCheck, QStringLiteral("MinConnectMinutes"), QString()};
     case SettingKey::MinConnectMinutesCrossBorder:
         return {kTripCheck, QStringLiteral("MinConnectMinutesCrossBorder"), QString()};
+    case SettingKey::CalendarReminderMinutes:
+        return {kCalendar, QStringLiteral("ReminderMinutes"),
+                QString::number(kDefaultCalendarReminderMinutes)};
     }
     return {};
 }

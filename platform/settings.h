@@ -29,7 +29,11 @@ enum class SettingKey {
     PdfConverter,
     MinConnectMinutes,
     MinConnectMinutesCrossBorder,
+    CalendarReminderMinutes,
 };
+
+// Minutes before a flight's departure its calendar event reminds the traveller.
+inline constexpr int kDefaultCalendarReminderMinutes = 3 * 60;
 
 // What a change of the settings touched: one key, or a whole group of keys.
 enum class SettingGroup { Key, PrintFields, Host };
@@ -128,10 +132,17 @@ public:
     // The PDF converter's name as written (trimmed); empty when none is chosen.
     QString pdfConverter() const { return value(SettingKey::PdfConverter).trimmed(); }
 
-    // The trip check's minimum connection times: nothing when the key is absent. Throws
-    // trov::Error naming file, key and value when it is not a number of minutes from 0
-    // to 1440.
+    // A key of minutes (the trip check's minimum connection times, the calendar's
+    // reminder): nothing when the key is absent. Throws trov::Error naming file, key and
+    // value when it is not a number of minutes from 0 to 1440.
     std::optional<int> minutes(SettingKey key) const;
+    // How long before a flight's departure its calendar event reminds the traveller, in
+    // minutes; 0 for no reminder, kDefaultCalendarReminderMinutes when the key is absent.
+    // Throws as minutes() does.
+    int calendarReminderMinutes() const {
+        return minutes(SettingKey::CalendarReminderMinutes)
+            .value_or(kDefaultCalendarReminderMinutes);
+    }
 
     // The interface languages and translations offered (code, caption), in file order.
     QList<QPair<QString, QString>> languages() const;
