@@ -87,6 +87,8 @@ CalendarFile BookingCheck::calendarFile() {
     context.airlineName = [&da](const QString& code) {
         return da.airline(code).text(QStringLiteral("ename")).trimmed();
     };
+    context.placeNames = CityCodeNames(da);
+    context.reminderMinutes = m_workspace.settings().calendarReminderMinutes();
     context.organizerName = CompanyField(da, "cmp_ename");
     context.organizerEmail = CompanyField(da, "cmp_email");
     context.vendorLocators = m_workspace.state().VendorLocators;
