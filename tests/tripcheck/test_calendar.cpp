@@ -1,7 +1,10 @@
 // The calendar file read back with libical: every event's times against UTC values
 // worked out by hand, across the date line, a day change of -1, a change of clocks and
-// the year end.
+// the year end; the names, reminders and versions the events carry.
+#include "base/errors.h"
+#include "base/inifile.h"
 #include "itinerarycheck/calendarfile.h"
+#include "platform/settings.h"
 #include "tripfixture.h"
 
 #include <libical/ical.h>
@@ -14,9 +17,18 @@ using namespace trov;
 
 namespace {
 
+struct ReadAlarm {
+    QString action;
+    int triggerSeconds = 0; // before the start: negative
+    bool triggerRelative = false;
+};
+
 struct ReadEvent {
     QString summary;
     QString description;
+    QString location;
+    int sequence = -1; // -1: none
+    QList<ReadAlarm> alarms;
     QDateTime start; // UTC; for floating and all-day values the plain value as UTC
     QDateTime end;
     bool startFloating = false;
@@ -46,6 +58,21 @@ QMap<QString, ReadEvent> ReadBack(const QByteArray& ics) {
         const icaltimetype end = icalcomponent_get_dtend(e);
         r.summary = QString::fromUtf8(icalcomponent_get_summary(e));
         r.description = QString::fromUtf8(icalcomponent_get_description(e));
+        r.location = QString::fromUtf8(icalcomponent_get_location(e));
+        if (icalcomponent_get_first_property(e, ICAL_SEQUENCE_PROPERTY))
+            r.sequence = icalcomponent_get_sequence(e);
+        for (icalcomponent* a = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT)) {
+            ReadAlarm alarm;
+            if (icalproperty* action = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY))
+                alarm.action = QString::fromUtf8(icalproperty_get_value_as_string(action));
+            if (icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY)) {
+                const icaltriggertype trigger = icalproperty_get_trigger(p);
+                alarm.triggerRelative = icaltime_is_null_time(trigger.time);
+                alarm.triggerSeconds = icaldurationtype_as_int(trigger.duration);
+            }
+            r.alarms.append(alarm);
+        }
         r.start = AsUtc(start);
         r.end = AsUtc(end);
         r.startFloating = !start.zone && !start.is_date;
@@ -71,6 +98,16 @@ CalendarContext Context() {
     c.airlineName = [](const QString& code) {
         return code == QStringLiteral("CI") ? QStringLiteral("China Airlines") : QString();
     };
+    c.placeNames = [](const QString& code) {
+        static const QHash<QString, PlaceNames> names = {
+            {QStringLiteral("TPE"), {"Taiwan Taoyuan International Airport", "Taipei"}},
+            {QStringLiteral("GUM"), {"Guam International Airport", "Guam"}},
+            {QStringLiteral("HNL"), {"Daniel K. Inouye International Airport", "Honolulu"}},
+            {QStringLiteral("JFK"), {"John F. Kennedy International Airport", "New York"}},
+            {QStringLiteral("NRT"), {"", "Tokyo"}}, // a row without the airport's name
+        };
+        return names.value(code);
+    };
     c.organizerName = QStringLiteral("SUNMOON TRAVEL SERVICE");
     c.organizerEmail = QStringLiteral("desk@example.com");
     c.vendorLocators = {QStringLiteral("CI=ZX81QP")};
@@ -93,6 +130,8 @@ Trip Journey() {
     // An airport without a known zone keeps local, floating times.
     trip.flights << Flight("7", "ZZ 1", "XXX-TPE", "20270320", "09:00", "20270320", "11:00", "HL");
     trip.flights[0].departTerminal = QStringLiteral("2");
+    trip.passengers << TripPassenger{QStringLiteral("1"), QStringLiteral("LIN/CHIHHAO MR")}
+                    << TripPassenger{QStringLiteral("02"), QStringLiteral("LIN/PEIYU  MRS")};
     trip.seats << TripSeat{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("34C")};
     TripStay hotel;
     hotel.segNum = QStringLiteral("8");
@@ -158,8 +197,8 @@ TEST(Calendar, EventTextsZonesAndLineEnds) {
     const ReadEvent ci26 = events[QStringLiteral("N8WD3L-CI26-20261231@wayfolio.itinerary")];
     EXPECT_TRUE(ci26.summary.startsWith(QStringLiteral("CI 26 TPE-GUM")));
     EXPECT_EQ(ci26.startZone, QStringLiteral("Asia/Taipei"));
-    for (const char* part : {"Airline: China Airlines", "terminal 2", "Seat: 34C",
-                             "Booking reference: ZX81QP", "Record locator: N8WD3L", "Status: HK"})
+    for (const char* part : {"Airline: China Airlines", "terminal 2", "Booking reference: ZX81QP",
+                             "Record locator: N8WD3L", "Status: HK"})
         EXPECT_TRUE(ci26.description.contains(QString::fromLatin1(part))) << part;
 
     EXPECT_TRUE(ics.contains("DTSTART;TZID=Asia/Taipei:20261231T235500"));
@@ -262,4 +301,140 @@ TEST(Calendar, LeavesOutWhatCannotBePlacedAndKeepsUidsUnique) {
     EXPECT_TRUE(file.text.contains("DTSTART;VALUE=DATE:20270401\r\nDTEND;VALUE=DATE:20270402\r\n"));
     // Another run gives the same UIDs to the same segments.
     EXPECT_EQ(MakeCalendar(trip, Context()).text, file.text);
+}
+
+namespace {
+
+// The description's lines, each as one text.
+QStringList Lines(const ReadEvent& event) {
+    return event.description.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(Calendar, EventsNameAirportsCitiesAndPassengersAndAreFirstVersions) {
+    Trip trip = Journey();
+    // A seat of a passenger the booking does not list still shows.
+    trip.seats << TripSeat{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("50K")};
+    const QByteArray ics = WriteCalendar(trip, Context());
+    const QMap<QString, ReadEvent> events = ReadBack(ics);
+    struct Expected {
+        const char* uid;
+        const char* location;
+        QStringList lines; // lines of the description, each whole
+    } expected[] = {
+        {"N8WD3L-CI26-20261231@wayfolio.itinerary",
+         "Taiwan Taoyuan International Airport (TPE)",
+         {"From: Taiwan Taoyuan International Airport (TPE), terminal 2",
+          "To: Guam International Airport (GUM)", "Passenger: LIN/CHIHHAO MR, seat 34C",
+          "Passenger: LIN/PEIYU MRS", "Seat: 50K"}},
+        // Only the city's name known: the city stands for the airport.
+        {"N8WD3L-JL783-20270110@wayfolio.itinerary",
+         "Daniel K. Inouye International Airport (HNL)",
+         {"To: Tokyo (NRT)", "Passenger: LIN/CHIHHAO MR", "Passenger: LIN/PEIYU MRS"}},
+        // No names at all: the code alone.
+        {"N8WD3L-BA117-20270313@wayfolio.itinerary",
+         "LHR",
+         {"From: LHR", "To: John F. Kennedy International Airport (JFK)"}},
+        // A hotel lies in its city, a car is taken at its airport.
+        {"N8WD3L-HTL-HNL-20270107@wayfolio.itinerary",
+         "Honolulu (HNL)",
+         {"Passenger: LIN/CHIHHAO MR", "Passenger: LIN/PEIYU MRS"}},
+        {"N8WD3L-CAR-JFK-20270314@wayfolio.itinerary",
+         "John F. Kennedy International Airport (JFK)",
+         {"Passenger: LIN/CHIHHAO MR", "Passenger: LIN/PEIYU MRS"}},
+    };
+    for (const Expected& e : expected) {
+        const ReadEvent& event = events[QString::fromLatin1(e.uid)];
+        EXPECT_EQ(event.location, QString::fromUtf8(e.location)) << e.uid;
+        for (const QString& line : e.lines)
+            EXPECT_TRUE(Lines(event).contains(line))
+                << e.uid << ": no line " << line.toStdString() << " in\n"
+                << event.description.toStdString();
+    }
+    EXPECT_FALSE(Lines(events[QStringLiteral("N8WD3L-JL783-20270110@wayfolio.itinerary")])
+                     .contains(QStringLiteral("Seat: 50K"))); // the seat of segment 2 only
+
+    // Every event is the first version of itself.
+    ASSERT_EQ(events.size(), 8);
+    for (auto e = events.cbegin(); e != events.cend(); ++e)
+        EXPECT_EQ(e->sequence, 0) << e.key().toStdString();
+    EXPECT_EQ(ics.count("\r\nSEQUENCE:0\r\n"), 8);
+
+    // Without a names lookup every place is its code.
+    CalendarContext codesOnly = Context();
+    codesOnly.placeNames = nullptr;
+    const QMap<QString, ReadEvent> plain = ReadBack(WriteCalendar(trip, codesOnly));
+    EXPECT_EQ(plain[QStringLiteral("N8WD3L-CI26-20261231@wayfolio.itinerary")].location,
+              QStringLiteral("TPE"));
+    EXPECT_EQ(plain[QStringLiteral("N8WD3L-HTL-HNL-20270107@wayfolio.itinerary")].location,
+              QStringLiteral("HNL"));
+}
+
+// [Calendar] ReminderMinutes as the settings give it to the calendar: each timed flight
+// reminds that long before its departure; a flight without times, hotels and cars never.
+TEST(Calendar, FlightRemindersFollowTheSetting) {
+    struct Case {
+        const char* settings;
+        int minutes;         // -1: the settings refuse the value
+        const char* trigger; // the TRIGGER line; nullptr: no reminder
+    } cases[] = {
+        {"", 180, "TRIGGER:-PT3H"},
+        {"[Calendar]\nReminderMinutes=90\n", 90, "TRIGGER:-PT1H30M"},
+        {"[Calendar]\nReminderMinutes= 1440 \n", 1440, "TRIGGER:-P1D"},
+        {"[Calendar]\nReminderMinutes=0\n", 0, nullptr},
+        {"[Calendar]\nReminderMinutes=soon\n", -1, nullptr},
+        {"[Calendar]\nReminderMinutes=-30\n", -1, nullptr},
+        {"[Calendar]\nReminderMinutes=1441\n", -1, nullptr},
+        {"[Calendar]\nReminderMinutes=\n", -1, nullptr},
+    };
+    Trip trip = Journey();
+    TripFlight untimed = Flight("17", "CI 5", "TPE-LAX", "20270401", "00:00", "20270331", "00:00");
+    untimed.departTimeGiven = untimed.arriveTimeGiven = false;
+    trip.flights << untimed;
+    const QStringList timedFlights = {
+        "N8WD3L-CI26-20261231@wayfolio.itinerary",  "N8WD3L-UA200-20270108@wayfolio.itinerary",
+        "N8WD3L-JL783-20270110@wayfolio.itinerary", "N8WD3L-BA117-20270313@wayfolio.itinerary",
+        "N8WD3L-BA115-20270314@wayfolio.itinerary", "N8WD3L-ZZ1-20270320@wayfolio.itinerary"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const Settings settings(IniFile::fromText(QString::fromLatin1(c.settings)));
+        if (c.minutes < 0) {
+            try {
+                (void)settings.calendarReminderMinutes();
+                ADD_FAILURE() << "accepted";
+            } catch (const Error& e) {
+                const QString value =
+                    QString::fromLatin1(c.settings).section(QLatin1Char('='), 1).trimmed();
+                EXPECT_TRUE(
+                    e.message().contains(QStringLiteral("[Calendar] ReminderMinutes=") + value))
+                    << e.message().toStdString();
+            }
+            continue;
+        }
+        CalendarContext context = Context();
+        context.reminderMinutes = settings.calendarReminderMinutes();
+        EXPECT_EQ(context.reminderMinutes, c.minutes);
+        const QByteArray ics = WriteCalendar(trip, context);
+        const QMap<QString, ReadEvent> events = ReadBack(ics);
+        ASSERT_EQ(events.size(), 9);
+        for (auto e = events.cbegin(); e != events.cend(); ++e) {
+            const bool reminds = c.trigger && timedFlights.contains(e.key());
+            ASSERT_EQ(e->alarms.size(), reminds ? 1 : 0) << e.key().toStdString();
+            if (!reminds)
+                continue;
+            EXPECT_EQ(e->alarms[0].action, QStringLiteral("DISPLAY"));
+            EXPECT_TRUE(e->alarms[0].triggerRelative);
+            EXPECT_EQ(e->alarms[0].triggerSeconds, -c.minutes * 60);
+        }
+        if (c.trigger)
+            EXPECT_EQ(ics.count(QByteArray(QByteArray("\r\n") + c.trigger + "\r\n")),
+                      timedFlights.size());
+        else
+            EXPECT_FALSE(ics.contains("VALARM"));
+    }
+    // The shipped settings file holds the key with the default.
+    const Settings shipped(IniFile(QStringLiteral(TROV_SOURCE_DIR "/data/Trov.ini")));
+    EXPECT_EQ(shipped.calendarReminderMinutes(), kDefaultCalendarReminderMinutes);
+    EXPECT_EQ(shipped.value(SettingKey::CalendarReminderMinutes), QStringLiteral("180"));
 }
