@@ -2,8 +2,8 @@
 
 #include "base/paths.h"
 #include "base/prompter.h"
+#include "bookingimport/pnrimport.h"
 #include "hostaccess/hostconfig.h"
-#include "hostaccess/pnrimport.h"
 
 #include <QDir>
 

@@ -11,8 +11,8 @@ import os
 import re
 import sys
 
-LAYERS = ["base", "platform", "refdata", "booking", "compose", "itinerarycheck",
-          "hostaccess", "editor", "app"]
+LAYERS = ["base", "platform", "refdata", "hostaccess", "booking", "compose",
+          "itinerarycheck", "bookingimport", "editor", "app"]
 PROGRAMS = ["cli", "updater", "toolbar"]
 WIDGET_MODULES = ["QtWidgets", "QtWebEngineWidgets", "QtPrintSupport"]
 

@@ -4,10 +4,10 @@
 #include "booking/compositionstate.h"
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
+#include "bookingimport/pnrimport.h"
 #include "compose/bandbuilders.h"
 #include "hostaccess/automation.h"
 #include "hostaccess/hostsession.h"
-#include "hostaccess/pnrimport.h"
 #include "refdata/da.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
-#include "hostaccess/pnrimport.h"
+#include "bookingimport/pnrimport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The reply readers against plain reference walks, the field lookup of the working tables
 // and the host time format.
 #include "booking/worktables.h"
-#include "hostaccess/pnrimport.h"
-#include "hostaccess/xmlreply.h"
+#include "bookingimport/pnrimport.h"
+#include "bookingimport/xmlreply.h"
 
 #include <gtest/gtest.h>
 

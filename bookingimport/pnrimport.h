@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostsession.h"
+#include "hostaccess/hostsession.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
-#include "hostsession.h"
+#include "hostaccess/hostsession.h"
 #include "xmlreply.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "booking/compositionstate.h"
 #include "booking/placeholders.h"
 #include "booking/worktables.h"
-#include "hostsession.h"
+#include "hostaccess/hostsession.h"
 #include "pnrimport.h"
 #include "xmlreply.h"
 

@@ -2,7 +2,7 @@
 #include "base/textutil.h"
 #include "booking/compositionstate.h"
 #include "booking/worktables.h"
-#include "hostsession.h"
+#include "hostaccess/hostsession.h"
 #include "pnrimport.h"
 #include "xmlreply.h"
 

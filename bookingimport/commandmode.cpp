@@ -6,7 +6,7 @@
 #include "booking/placeholders.h"
 #include "booking/worktables.h"
 #include "compose/flightdisplay.h"
-#include "hostsession.h"
+#include "hostaccess/hostsession.h"
 
 namespace trov {
 namespace {
