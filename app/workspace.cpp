@@ -60,8 +60,8 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
             return outcome;
         }
     m_state.currentRecordLocator = recordLocator.trimmed().toUpper();
-    PnrImporter importer(
-        ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()});
+    PnrImporter importer(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix,
+                                       m_builders.get(), &m_catalogue});
     ImportOutcome outcome = importer.ImportCurrentPnr();
     for (const HostFailure& failure : outcome.absorbed)
         if (failure.signInRequired)
@@ -129,9 +129,9 @@ namespace trov {
 
 TerminalCommandMode::Result Workspace::runCommand(const QString& text, int furtherPages, bool split,
                                                   bool debugMode) {
-    TerminalCommandMode mode(
-        ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix, m_builders.get()},
-        *m_builders, *m_assembly);
+    TerminalCommandMode mode(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix,
+                                           m_builders.get(), &m_catalogue},
+                             *m_builders, *m_assembly);
     TerminalCommandMode::Result result =
         mode.RunTerminalCommand(text, furtherPages, split, debugMode);
     if (m_host.signInRequired())

@@ -82,6 +82,7 @@ private:
     WorkTables m_tables;
     CompositionState m_state;
     PageTree m_tree;
+    PlaceholderCatalogue m_catalogue;
     std::unique_ptr<ItineraryBuilders> m_builders;
     std::unique_ptr<DocumentAssembly> m_assembly;
 };

@@ -77,6 +77,30 @@ void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state) {
     }
 }
 
+bool PlaceholderCatalogue::isCurrent(const Da& da, const CompositionState& state) const {
+    const Dataset& params = da.tbParams;
+    return m_made && m_madeOpen == params.isOpen() && m_madeRevision == params.revision() &&
+           m_madeLanguage == state.itineraryLanguage;
+}
+
+void PlaceholderCatalogue::registerInto(const Da& da, CompositionState& state) {
+    if (!isCurrent(da, state)) {
+        m_registered = CompositionState();
+        m_registered.itineraryLanguage = state.itineraryLanguage;
+        RegisterPlaceholderCatalogue(da, m_registered);
+        m_made = true;
+        m_madeOpen = da.tbParams.isOpen();
+        m_madeRevision = da.tbParams.revision();
+        m_madeLanguage = state.itineraryLanguage;
+    }
+    state.GlobalList = m_registered.GlobalList;
+    state.FlightCatalogue = m_registered.FlightCatalogue;
+    state.HotelCatalogue = m_registered.HotelCatalogue;
+    state.CarCatalogue = m_registered.CarCatalogue;
+    state.TicketCatalogue = m_registered.TicketCatalogue;
+    state.SkippedCatalogueCodes = m_registered.SkippedCatalogueCodes;
+}
+
 QString SystemWord(const Da& da, const QString& code, bool english) {
     return da.param(QStringLiteral("system"), code)
         .text(english ? QStringLiteral("ename") : QStringLiteral("cname"));

@@ -54,6 +54,25 @@ struct CompositionState {
 // SkippedCatalogueCodes.
 void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state);
 
+// The registered catalogue kept between imports (one per workspace): it is registered
+// from table Params again only when that table's rows or the itinerary language have
+// changed since, and otherwise copied into the state's lists.
+class PlaceholderCatalogue {
+public:
+    // Registers the catalogue as RegisterPlaceholderCatalogue does, into lists the state
+    // holds no entries of (the catalogue's lists replace them).
+    void registerInto(const Da& da, CompositionState& state);
+
+private:
+    bool isCurrent(const Da& da, const CompositionState& state) const;
+
+    CompositionState m_registered; // only its lists and skipped codes are used
+    bool m_made = false;
+    bool m_madeOpen = false;
+    quint64 m_madeRevision = 0;
+    QString m_madeLanguage;
+};
+
 // Loads the date-part words and sets the three separator words for the language letter.
 void LoadDatePartWords(const Da& da, CompositionState& state);
 

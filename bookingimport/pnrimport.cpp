@@ -173,12 +173,16 @@ void PnrImporter::ResetBooking() {
     s.UnassociatedRemarks.clear();
     s.VendorLocators.clear();
     m_ctx.tables.resetAll();
-    s.GlobalList.clear();
-    s.FlightCatalogue.clear();
-    s.HotelCatalogue.clear();
-    s.CarCatalogue.clear();
-    s.TicketCatalogue.clear();
-    RegisterPlaceholderCatalogue(m_ctx.da, s);
+    if (m_ctx.catalogue) {
+        m_ctx.catalogue->registerInto(m_ctx.da, s);
+    } else {
+        s.GlobalList.clear();
+        s.FlightCatalogue.clear();
+        s.HotelCatalogue.clear();
+        s.CarCatalogue.clear();
+        s.TicketCatalogue.clear();
+        RegisterPlaceholderCatalogue(m_ctx.da, s);
+    }
     LoadDatePartWords(m_ctx.da, s);
 }
 

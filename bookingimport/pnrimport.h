@@ -17,6 +17,7 @@ struct CompositionState;
 class Da;
 class HostSession;
 class PageTree;
+class PlaceholderCatalogue;
 class WorkTables;
 
 // What one import reads and writes: the host, the reference data, the working tables,
@@ -29,6 +30,8 @@ struct ImportContext {
     PageTree& tree;
     QString errorPrefix;              // the "Error" word of the language file
     BandBuilders* builders = nullptr; // the band builders run after the booking is read
+    // The catalogue kept between imports; without one each import registers it anew.
+    PlaceholderCatalogue* catalogue = nullptr;
 };
 
 // What an import came to. A booking counts as read when its reply was read to the end;

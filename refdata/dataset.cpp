@@ -108,6 +108,7 @@ int Dataset::fieldIndex(QAnyStringView field) const {
 }
 
 void Dataset::forgetIndexes() {
+    ++m_revision;
     m_locateIndex.clear();
     m_columnIndex.clear();
     m_findIndex.clear();
@@ -180,6 +181,7 @@ bool RefRow::yesNo(QAnyStringView field) const {
 }
 
 void Dataset::rebuildVisible() {
+    ++m_revision;
     m_visible.clear();
     m_locateIndex.clear();
     m_columnIndex.clear();

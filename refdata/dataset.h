@@ -60,6 +60,10 @@ public:
     QStringList fieldNames() const { return m_fields; }
     bool hasField(QAnyStringView field) const;
 
+    // Changes whenever the rows or the visible rows change (open, close, post, delete, a
+    // new detail filter), so what is made from them can tell it is stale.
+    quint64 revision() const { return m_revision; }
+
     // Rows visible through the detail filter, in order.
     int rowCount() const { return int(m_visible.size()); }
     int currentRow() const { return m_current; }
@@ -135,6 +139,7 @@ private:
     EditState m_state = EditState::Browse;
     QList<QVariant> m_buffer;
     std::function<void()> m_onCurrentChanged;
+    quint64 m_revision = 0;
 };
 
 // Reads a yes/no value as the databases hold it: 0/1, -1, "True"/"False".

@@ -1,6 +1,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "bookingimport/pnrimport.h"
+#include "tests/support/programfoldercopy.h"
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,52 @@ TEST_F(ImportTest, OutcomeListsTheRequestsTheImportAbsorbed) {
         << requests.join(QLatin1Char('\n')).toStdString();
     // A second import reports only its own.
     EXPECT_EQ(workspace.importBooking(QString()).absorbed.size(), outcome.absorbed.size());
+}
+
+// The workspace registers the catalogue of Params once and copies it into every later
+// import; an edit of Params or another itinerary language registers it anew, and what
+// an import writes into its lists never reaches the next one.
+TEST(ImportCatalogue, KeptByTheWorkspaceUntilParamsOrTheLanguageChange) {
+    const trovtest::ProgramFolderCopy folder;
+    ASSERT_TRUE(folder.isValid());
+    RecordingPrompter prompter;
+    Workspace workspace(folder.path(), prompter);
+    ASSERT_TRUE(workspace.connectHost(kFixture));
+    workspace.importBooking(QString());
+    CompositionState& s = workspace.state();
+    ASSERT_FALSE(s.FlightCatalogue.isEmpty());
+    const QStringList flight = s.FlightCatalogue.lines();
+    const QString global = s.GlobalList.nameAt(0);
+    EXPECT_FALSE(s.GlobalList.value(QStringLiteral("@CoName")).isEmpty());
+
+    PlaceholderCatalogue catalogue;
+    CompositionState other;
+    catalogue.registerInto(workspace.da(), other);
+    EXPECT_EQ(other.FlightCatalogue.lines(), flight);
+    other.GlobalList.setValue(global, QStringLiteral("left by a booking"));
+    CompositionState next;
+    catalogue.registerInto(workspace.da(), next);
+    EXPECT_TRUE(next.GlobalList.value(global).isEmpty());
+
+    // An edited catalogue row is in the next import.
+    Dataset& params = workspace.da().tbParams;
+    const QString renamed = s.FlightCatalogue.nameAt(0);
+    ASSERT_TRUE(params.locate(QStringLiteral("code"), renamed));
+    params.edit();
+    params.setFieldText(QStringLiteral("code"), QStringLiteral("@EditedCode"));
+    params.post();
+    workspace.importBooking(QString());
+    EXPECT_TRUE(s.FlightCatalogue.contains(QStringLiteral("@EditedCode")));
+    EXPECT_FALSE(s.FlightCatalogue.contains(renamed));
+    EXPECT_EQ(s.FlightCatalogue.size(), flight.size());
+
+    // The group headers are read in the itinerary's language.
+    next.itineraryLanguage = QStringLiteral("e");
+    catalogue.registerInto(workspace.da(), next);
+    CompositionState fresh;
+    fresh.itineraryLanguage = QStringLiteral("e");
+    RegisterPlaceholderCatalogue(workspace.da(), fresh);
+    EXPECT_EQ(next.GlobalList.lines(), fresh.GlobalList.lines());
+    EXPECT_EQ(next.FlightCatalogue.lines(), fresh.FlightCatalogue.lines());
+    EXPECT_TRUE(next.FlightCatalogue.contains(QStringLiteral("@EditedCode")));
 }
