@@ -1,4 +1,5 @@
 #include "booking_commands.h"
+#include "jsonstream.h"
 
 #include "app/workspace.h"
 #include "base/atomicfile.h"
@@ -20,7 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace trov::cli {
 namespace {
@@ -257,20 +260,69 @@ template <typename Work> int OnImportedBooking(const Invocation& arguments, Work
     return run.finish(work(run));
 }
 
+void WriteStrings(JsonStream& json, const QStringList& texts) {
+    json.beginArray();
+    for (const QString& text : texts)
+        json.string(text);
+    json.endArray();
+}
+
+// Rows as objects with the field names, as WorkTable::toJson gives them.
+void WriteTable(JsonStream& json, const WorkTable& table) {
+    const QList<WorkField>& fields = table.fields();
+    QList<int> columns(fields.size());
+    std::iota(columns.begin(), columns.end(), 0);
+    std::sort(columns.begin(), columns.end(),
+              [&fields](int a, int b) { return fields[a].name < fields[b].name; });
+    json.beginArray();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        json.beginObject();
+        for (const int column : std::as_const(columns)) {
+            json.key(fields[column].name);
+            json.string(table.value(row, column));
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// The imported booking as JSON on standard output, written while the tables are walked:
+// the bytes QJsonDocument would give for WorkTables::toJson and the lists beside it.
+void WriteImportJson(BookingRun& run) {
+    Workspace& workspace = run.workspace();
+    const CompositionState& s = workspace.state();
+    QList<const WorkTable*> tables = std::as_const(workspace.tables()).all();
+    std::sort(tables.begin(), tables.end(),
+              [](const WorkTable* a, const WorkTable* b) { return a->name() < b->name(); });
+    JsonStream json(stdout);
+    json.beginObject();
+    json.key(u"globalList");
+    WriteStrings(json, s.GlobalList.lines());
+    json.key(u"messages");
+    json.value(Messages(run.prompter()));
+    json.key(u"recordLocator");
+    json.string(s.currentRecordLocator);
+    json.key(u"tables");
+    json.beginObject();
+    for (const WorkTable* table : std::as_const(tables)) {
+        json.key(table->name());
+        WriteTable(json, *table);
+    }
+    json.endObject();
+    json.key(u"tree");
+    json.value(workspace.tree().toJson());
+    json.key(u"unassociatedRemarks");
+    json.string(s.UnassociatedRemarks);
+    json.key(u"vendorLocators");
+    WriteStrings(json, s.VendorLocators);
+    json.endObject();
+    json.flush();
+    std::fflush(stdout);
+}
+
 int Import(const Invocation& arguments) {
     return OnImportedBooking(arguments, [](BookingRun& run) {
-        Workspace& workspace = run.workspace();
-        const CompositionState& s = workspace.state();
-        const QJsonObject result{
-            {QStringLiteral("recordLocator"), s.currentRecordLocator},
-            {QStringLiteral("tables"), workspace.tables().toJson()},
-            {QStringLiteral("globalList"), QJsonArray::fromStringList(s.GlobalList.lines())},
-            {QStringLiteral("vendorLocators"), QJsonArray::fromStringList(s.VendorLocators)},
-            {QStringLiteral("unassociatedRemarks"), s.UnassociatedRemarks},
-            {QStringLiteral("tree"), workspace.tree().toJson()},
-            {QStringLiteral("messages"), Messages(run.prompter())},
-        };
-        WriteStandardOutput(QJsonDocument(result).toJson(QJsonDocument::Indented));
+        WriteImportJson(run);
         return int(Ok);
     });
 }
