@@ -119,7 +119,13 @@ bool Workspace::previewInsteadOfPrinting() {
     return sysdb.isOpen() && sysdb.fieldBool(QStringLiteral("isViewL"));
 }
 
+WorkTables& Workspace::tables() {
+    BuildPendingRowMemos(*m_builders, m_state);
+    return m_tables;
+}
+
 ComposedDocument Workspace::compose(bool split, bool debugMode) {
+    BuildPendingRowMemos(*m_builders, m_state);
     return m_assembly->ComposeItinerary(split, debugMode);
 }
 

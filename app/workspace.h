@@ -62,7 +62,8 @@ public:
     ItineraryBuilders& builders() { return *m_builders; }
     DocumentAssembly& assembly() { return *m_assembly; }
     HostSession& host() override { return m_host; }
-    WorkTables& tables() override { return m_tables; }
+    // The working tables complete: row memo lists the import left pending are built first.
+    WorkTables& tables() override;
     CompositionState& state() override { return m_state; }
     PageTree& tree() override { return m_tree; }
 

@@ -37,6 +37,9 @@ struct CompositionState {
     // Catalogue codes the last registration left out (IsUsableCatalogueCode), for the
     // agent's warning.
     QStringList SkippedCatalogueCodes;
+    // The import leaves the row memo lists of the working tables to the first reader
+    // that needs them (composition, delivery); set until they are built.
+    bool rowMemosPending = false;
 
     DatePartWords words;
     QString YearWord, MonthWord, DayWord;

@@ -173,6 +173,7 @@ void PnrImporter::ResetBooking() {
     s.UnassociatedRemarks.clear();
     s.VendorLocators.clear();
     m_ctx.tables.resetAll();
+    s.rowMemosPending = false;
     if (m_ctx.catalogue) {
         m_ctx.catalogue->registerInto(m_ctx.da, s);
     } else {
@@ -240,18 +241,13 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
         ReadPassiveHotels(b);
 
         FetchItineraryRemarks();
-        if (m_ctx.builders) {
-            m_ctx.builders->BuildFlightMemos();
-            m_ctx.builders->BuildHotelMemos();
-            m_ctx.builders->BuildCarMemos();
-        }
         if (m_passengerCount > 0)
             ReadTickets();
         ReadTicketDisplays();
         if (m_ctx.builders) {
             m_ctx.builders->BuildGlobalPlaceholders();
-            m_ctx.builders->BuildPassengerMemos();
-            outcome.warnings = m_ctx.builders->BuildTicketMemos();
+            outcome.warnings = m_ctx.builders->TicketWarnings();
+            m_ctx.state.rowMemosPending = true;
         }
         m_ctx.tables.tbTicketInfo.sort({TicketField::PsgrIdx, TicketField::Dt, TicketField::Tm});
         RebuildTree();
@@ -262,6 +258,19 @@ ImportOutcome PnrImporter::ImportCurrentPnr() {
     }
     outcome.absorbed = m_ctx.host.takeFailures();
     return outcome;
+}
+
+void BuildPendingRowMemos(BandBuilders& builders, CompositionState& state) {
+    if (!state.rowMemosPending)
+        return;
+    state.rowMemosPending = false;
+    // A coupon borrows from its flight's memo, so the flights come before the tickets.
+    builders.BuildFlightMemos();
+    builders.BuildHotelMemos();
+    builders.BuildCarMemos();
+    builders.BuildPassengerMemos();
+    // Its warnings were the import's.
+    (void)builders.BuildTicketMemos();
 }
 
 void PnrImporter::ReadRecordData(const Booking& booking) {

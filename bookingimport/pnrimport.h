@@ -101,6 +101,11 @@ private:
     bool m_groupFlag = false;
 };
 
+// Builds the row memo lists an import left pending (rowMemosPending), for the first
+// reader that needs them: composition, delivery, the booking's JSON. Nothing when none
+// are pending.
+void BuildPendingRowMemos(BandBuilders& builders, CompositionState& state);
+
 // Host data that cannot be converted (a date, a time, an amount): stops the import.
 // The message names the field and the value.
 QString HostTime(const QString& hhmm);

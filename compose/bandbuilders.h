@@ -26,6 +26,9 @@ public:
     virtual void BuildPassengerMemos() = 0;
     // Returns what the agent is warned of: each coupon that matches no air segment.
     [[nodiscard]] virtual QStringList BuildTicketMemos() = 0;
+    // The same warnings without building the memos, for an import that leaves them to
+    // the first composition.
+    [[nodiscard]] virtual QStringList TicketWarnings() = 0;
 };
 
 // What composition reads and writes.
@@ -52,6 +55,7 @@ public:
     void BuildGlobalPlaceholders() override; // globalplaceholders.cpp
     void BuildPassengerMemos() override;     // passengerband.cpp
     QStringList BuildTicketMemos() override; // ticketband.cpp
+    QStringList TicketWarnings() override;   // ticketband.cpp
 
     // Page lists (passengerband.cpp). nodeIndex is a passenger node of the page tree,
     // or kAllPassengers for one page of every checked passenger.

@@ -18,6 +18,26 @@ namespace {
 
 const QString kBr = QStringLiteral("<br>");
 
+// The row of a coupon's air segment, or -1 when no segment matches.
+int CouponSegment(const WorkTables& t, int coupon) {
+    const CouponTable& c = t.tbTicketSeg;
+    return FindRow(t.tbAirInfo,
+                   {AirField::AirV, AirField::FltNum, AirField::BIC, AirField::Dt,
+                    AirField::StartAirp, AirField::EndAirp},
+                   {c.value(coupon, CouponField::AirV), c.value(coupon, CouponField::FltNum),
+                    c.value(coupon, CouponField::BIC), c.value(coupon, CouponField::Dt),
+                    c.value(coupon, CouponField::StartAirp),
+                    c.value(coupon, CouponField::EndAirp)});
+}
+
+// The coupon as the agent is told it has no segment.
+QString ShownCoupon(const CouponTable& c, int coupon) {
+    return c.value(coupon, CouponField::AirV) + c.value(coupon, CouponField::FltNum) +
+           QLatin1Char(' ') + c.value(coupon, CouponField::Dt) + QLatin1Char(' ') +
+           c.value(coupon, CouponField::StartAirp) + QLatin1Char(' ') +
+           c.value(coupon, CouponField::EndAirp);
+}
+
 // The fee on a ticket: the amount of the base placeholder (0 unless it is a whole
 // number) times the rate in percent, rounded half away from zero, plus the fixed fee.
 QString ServiceFee(const PlaceholderList& ticket, const CompositionState& s) {
@@ -187,20 +207,6 @@ public:
         : RowMemo(t.tbTicketSeg, row, seed), m_da(da), m_t(t), m_s(s), m_dates(dates),
           m_owner(owner), m_airV(field(CouponField::AirV)), m_bic(field(CouponField::BIC)),
           m_dt(field(CouponField::Dt)) {}
-
-    // The row of the coupon's air segment, or -1 when no segment matches.
-    int findSegment() const {
-        return FindRow(m_t.tbAirInfo,
-                       {AirField::AirV, AirField::FltNum, AirField::BIC, AirField::Dt,
-                        AirField::StartAirp, AirField::EndAirp},
-                       {m_airV, field(CouponField::FltNum), m_bic, m_dt,
-                        field(CouponField::StartAirp), field(CouponField::EndAirp)});
-    }
-    // The coupon as the agent is told it has no segment.
-    QString shownCoupon() const {
-        return m_airV + field(CouponField::FltNum) + QLatin1Char(' ') + m_dt + QLatin1Char(' ') +
-               field(CouponField::StartAirp) + QLatin1Char(' ') + field(CouponField::EndAirp);
-    }
 
     void setCoupon() {
         set("@TKPName", m_owner < 0
@@ -372,7 +378,6 @@ QStringList ItineraryBuilders::BuildTicketMemos() {
     CouponTable& coupon = t.tbTicketSeg;
     QString ownerTkNum;
     int owner = FindRow(ticket, TicketField::TkNum, ownerTkNum);
-    QStringList warnings;
     for (int r = 0; r < coupon.rowCount(); ++r) {
         const QString tkNum = coupon.value(r, CouponField::TkNum);
         if (tkNum != ownerTkNum) { // a ticket's coupons follow each other
@@ -381,19 +386,25 @@ QStringList ItineraryBuilders::BuildTicketMemos() {
         }
         CouponMemo memo(da, t, s, couponDates, couponSeed, r, owner);
         memo.setCoupon();
-        const int seg = memo.findSegment();
-        if (seg >= 0)
+        if (const int seg = CouponSegment(t, r); seg >= 0)
             memo.setSegment(seg);
-        else
+        WriteParams(coupon, r, memo.take());
+    }
+    return TicketWarnings();
+}
+
+QStringList ItineraryBuilders::TicketWarnings() {
+    const CouponTable& coupon = m_ctx.tables.tbTicketSeg;
+    QStringList warnings;
+    for (int r = 0; r < coupon.rowCount(); ++r)
+        if (CouponSegment(m_ctx.tables, r) < 0)
             warnings.append(
                 m_ctx.errorPrefix + QStringLiteral(": ") +
                 (m_ctx.message ? m_ctx.message(QStringLiteral("NoMatchAirSeg")) : QString()) +
-                QStringLiteral("\r\n") + memo.shownCoupon());
-        WriteParams(coupon, r, memo.take());
-    }
-    // The last list of the import: the catalogue codes its registration left out are told
-    // with what else it warns of.
-    for (const QString& code : s.SkippedCatalogueCodes) {
+                QStringLiteral("\r\n") + ShownCoupon(coupon, r));
+    // The catalogue codes the import's registration left out are told with what else it
+    // warns of.
+    for (const QString& code : m_ctx.state.SkippedCatalogueCodes) {
         const QString text =
             m_ctx.message ? m_ctx.message(QStringLiteral("ParamsCodeSkipped")) : QString();
         warnings.append((text.isEmpty() ? QStringLiteral("The placeholder catalogue code "

@@ -947,6 +947,7 @@ TEST_F(BandTest, CouponMemosBorrowFromTheirSegment) {
                   "@AIRPNR"},
                  "unmatched coupon");
     EXPECT_EQ(warnings, QStringList{S("Error: No segment for coupon:\r\nCI0099 20240601 TPE NRT")});
+    EXPECT_EQ(b.TicketWarnings(), warnings); // what an import warns of without the memos
 }
 
 } // namespace

@@ -79,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PnrImporter importer(ImportContext{session, *fixture.da, tables, state, tree,
                                        QStringLiteral("Error"), &builders});
     importer.ImportCurrentPnr();
+    BuildPendingRowMemos(builders, state);
     return 0;
 }

@@ -212,6 +212,21 @@ TEST_F(ImportTest, OutcomeListsTheRequestsTheImportAbsorbed) {
     EXPECT_EQ(workspace.importBooking(QString()).absorbed.size(), outcome.absorbed.size());
 }
 
+// The import leaves the row memo lists to the first reader that needs them: the tables
+// the workspace hands out have every list, and the next import starts without any.
+TEST_F(ImportTest, RowMemosAreBuiltWhenTheTablesAreFirstRead) {
+    workspace.importBooking(QString());
+    ASSERT_TRUE(workspace.state().rowMemosPending);
+    const WorkTables& t = workspace.tables();
+    EXPECT_FALSE(workspace.state().rowMemosPending);
+    int lists = 0;
+    for (const WorkTable* table : t.all())
+        for (int r = 0; table->hasListField() && r < table->rowCount(); ++r, ++lists)
+            EXPECT_FALSE(table->list(r).isEmpty()) << table->name().toStdString() << " " << r;
+    EXPECT_GT(lists, t.tbAirInfo.rowCount());
+    EXPECT_FALSE(t.tbAirInfo.list(0).value(QStringLiteral("@DEPT")).isEmpty());
+}
+
 // The workspace registers the catalogue of Params once and copies it into every later
 // import; an edit of Params or another itinerary language registers it anew, and what
 // an import writes into its lists never reaches the next one.
