@@ -79,7 +79,7 @@ void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state) {
 
 bool PlaceholderCatalogue::isCurrent(const Da& da, const CompositionState& state) const {
     const Dataset& params = da.tbParams;
-    return m_made && m_madeOpen == params.isOpen() && m_madeRevision == params.revision() &&
+    return m_made && m_madeRevision == params.revision() &&
            m_madeLanguage == state.itineraryLanguage;
 }
 
@@ -89,7 +89,6 @@ void PlaceholderCatalogue::registerInto(const Da& da, CompositionState& state) {
         m_registered.itineraryLanguage = state.itineraryLanguage;
         RegisterPlaceholderCatalogue(da, m_registered);
         m_made = true;
-        m_madeOpen = da.tbParams.isOpen();
         m_madeRevision = da.tbParams.revision();
         m_madeLanguage = state.itineraryLanguage;
     }

@@ -62,8 +62,8 @@ void RegisterPlaceholderCatalogue(const Da& da, CompositionState& state);
 // changed since, and otherwise copied into the state's lists.
 class PlaceholderCatalogue {
 public:
-    // Registers the catalogue as RegisterPlaceholderCatalogue does, into lists the state
-    // holds no entries of (the catalogue's lists replace them).
+    // Sets the state's GlobalList, band catalogues and skipped codes to what
+    // RegisterPlaceholderCatalogue gives on emptied lists.
     void registerInto(const Da& da, CompositionState& state);
 
 private:
@@ -71,8 +71,7 @@ private:
 
     CompositionState m_registered; // only its lists and skipped codes are used
     bool m_made = false;
-    bool m_madeOpen = false;
-    quint64 m_madeRevision = 0;
+    quint64 m_madeRevision = 0; // of table Params, which opening and closing change too
     QString m_madeLanguage;
 };
 
