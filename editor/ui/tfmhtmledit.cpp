@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,6 +68,9 @@ namespace {
 const char* const kTemplateEntry = "trovTemplateEntry";
 // How long printing may take before it counts as failed (milliseconds).
 constexpr int kPrintTimeLimit = 120'000;
+// Printing starts on a timer of this length (milliseconds), not on a zero-delay call; see
+// printItinerary.
+constexpr int kPrintStartDelayMs = 1;
 const QStringList kFontSizes = {QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"),
                                 QStringLiteral("14"), QStringLiteral("18"), QStringLiteral("24"),
                                 QStringLiteral("36")};
@@ -1032,8 +1036,14 @@ void TFmHtmlEdit::printItinerary(bool previewButton) {
     setDelivering(true);
     QPointer<TFmHtmlEdit> self(this);
     runScript(PrintPreparationScript(), [self, preview](const QVariant&) {
+        // The dialog and the printing wait for the engine in event loops of their own. Run
+        // from a zero-delay call (a posted event, queued here inside the engine's callback),
+        // those loops could starve the engine's own queued work: its answers stopped
+        // coming, and the print hung until its limit. A real timer starts them outside
+        // the posted events.
         if (self)
-            QTimer::singleShot(0, self.data(), [self, preview] { self->printPrepared(preview); });
+            QTimer::singleShot(kPrintStartDelayMs, Qt::PreciseTimer, self.data(),
+                               [self, preview] { self->printPrepared(preview); });
     });
 }
 
@@ -1069,6 +1079,14 @@ void TFmHtmlEdit::printPrepared(bool preview) {
 }
 
 bool TFmHtmlEdit::renderInto(QPrinter* printer) {
+    // A file the printer cannot write fails here, before the engine lays out any page
+    // and without waiting for it.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        const QFileInfo target(printer->outputFileName());
+        const QFileInfo folder(target.absolutePath());
+        if (!folder.isDir() || !folder.isWritable() || (target.exists() && !target.isWritable()))
+            return false;
+    }
     QEventLoop loop;
     bool finished = false;
     bool success = false;

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWebEngineView>
 
 using namespace trov;
 
@@ -82,10 +83,17 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
     showItinerary();
     const QJsonObject editing = printState();
     ASSERT_EQ(editing[QStringLiteral("rulers")].toArray().size(), 1);
+    // A file the printer cannot write fails before the engine is asked to print.
+    auto* view = editor().findChild<QWebEngineView*>(QStringLiteral("WebBrowser"));
+    ASSERT_NE(view, nullptr);
+    int enginePrints = 0;
+    QObject counting; // ends the count with this test
+    QObject::connect(view, &QWebEngineView::printFinished, &counting, [&] { ++enginePrints; });
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.clear();
+        enginePrints = 0;
         setSysdb(QStringLiteral("isViewL"), QString::fromLatin1(c.isViewL));
         const QString answer = QString::fromLatin1(c.answer);
         const QString pdf = out.filePath(answer);
@@ -121,6 +129,7 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
             << during[QStringLiteral("border")].toString().toStdString();
         EXPECT_EQ(during[QStringLiteral("editable")].toString(), QStringLiteral("false"));
         EXPECT_EQ(IsCompletePdf(ReadBytes(pdf)), c.rendered);
+        EXPECT_EQ(enginePrints, c.rendered ? 1 : 0);
         const bool failed = !c.rendered && answer != QStringLiteral("cancel");
         ASSERT_EQ(prompter.messages().size(), failed ? 1 : 0);
 
