@@ -68,9 +68,16 @@ namespace {
 const char* const kTemplateEntry = "trovTemplateEntry";
 // How long printing may take before it counts as failed (milliseconds).
 constexpr int kPrintTimeLimit = 120'000;
-// Printing starts on a timer of this length (milliseconds), not on a zero-delay call; see
-// printItinerary.
-constexpr int kPrintStartDelayMs = 1;
+
+// Runs work that opens a dialog or waits for the engine in an event loop of its own, once
+// the engine's callback that asks for it has returned. Run from a zero-delay call (a
+// posted event, queued inside the engine's callback), such loops could starve the
+// engine's own queued work: its answers stopped coming, and a print hung until its
+// limit. A real timer starts the work outside the posted events.
+void RunAfterEngineCallback(QObject* context, std::function<void()> work) {
+    QTimer::singleShot(1, Qt::PreciseTimer, context, std::move(work));
+}
+
 const QStringList kFontSizes = {QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"),
                                 QStringLiteral("14"), QStringLiteral("18"), QStringLiteral("24"),
                                 QStringLiteral("36")};
@@ -557,7 +564,7 @@ void TFmHtmlEdit::execEditorCommand(const QString& name, const QString& value) {
                       return;
                   if (!accepted.toBool()) {
                       // Shown outside the engine's callback, as the application shows errors.
-                      QTimer::singleShot(0, self.data(), [self, name] {
+                      RunAfterEngineCallback(self.data(), [self, name] {
                           if (self)
                               self->m_workspace.prompter().error(
                                   self->m_workspace.errorPrefix() + QStringLiteral(": ") +
@@ -1022,7 +1029,9 @@ void TFmHtmlEdit::withBodyHtml(std::function<void(const QString& bodyHtml)> acti
                   if (!self)
                       return;
                   // Conversions wait and dialogs open only after the engine's callback.
-                  QTimer::singleShot(0, self.data(), [self, action, body = html.toString()] {
+                  RunAfterEngineCallback(self.data(), [self, action, body = html.toString()] {
+                      if (!self)
+                          return;
                       self->reportErrors([&] { action(body); });
                       self->finishDelivery();
                   });
@@ -1036,14 +1045,12 @@ void TFmHtmlEdit::printItinerary(bool previewButton) {
     setDelivering(true);
     QPointer<TFmHtmlEdit> self(this);
     runScript(PrintPreparationScript(), [self, preview](const QVariant&) {
-        // The dialog and the printing wait for the engine in event loops of their own. Run
-        // from a zero-delay call (a posted event, queued here inside the engine's callback),
-        // those loops could starve the engine's own queued work: its answers stopped
-        // coming, and the print hung until its limit. A real timer starts them outside
-        // the posted events.
+        // The dialog and the printing wait for the engine in event loops of their own.
         if (self)
-            QTimer::singleShot(kPrintStartDelayMs, Qt::PreciseTimer, self.data(),
-                               [self, preview] { self->printPrepared(preview); });
+            RunAfterEngineCallback(self.data(), [self, preview] {
+                if (self)
+                    self->printPrepared(preview);
+            });
     });
 }
 
