@@ -11,6 +11,7 @@
 #include "base/webenginestart.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "refdata/ui/tfmtemplate.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QAction>
@@ -32,16 +33,7 @@ using namespace trov;
 constexpr int kProcessGoal = 5;
 constexpr double kMemoryGoalMiB = 250;
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using trovtest::RunEventsUntil;
 
 // Lets the engine settle: the pages' renderers start a little after the pages load.
 void Settle(int ms) {
@@ -158,7 +150,7 @@ int main(int argc, char* argv[]) {
     window.resize(1280, 900);
     window.show();
     TFmHtmlEdit* editor = window.editor();
-    if (!WaitUntil([editor] { return editor->isPageLoaded(); })) {
+    if (!RunEventsUntil([editor] { return editor->isPageLoaded(); })) {
         std::printf("the editor did not get ready\n");
         return 1;
     }
@@ -166,7 +158,7 @@ int main(int argc, char* argv[]) {
     bool composed = false;
     QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&composed] { composed = true; });
     editor->recompose();
-    if (!WaitUntil([&composed] { return composed; })) {
+    if (!RunEventsUntil([&composed] { return composed; })) {
         std::printf("the itinerary was not composed\n");
         return 1;
     }
@@ -175,7 +167,7 @@ int main(int argc, char* argv[]) {
         if (auto* open = window.findChild<QAction*>(QStringLiteral("AtnTemplate")))
             open->trigger();
         TFmTemplate* templates = window.templateWindow();
-        if (!WaitUntil([templates] { return templates->isReady(); })) {
+        if (!RunEventsUntil([templates] { return templates->isReady(); })) {
             std::printf("the template window did not get ready\n");
             return 1;
         }

@@ -9,6 +9,7 @@
 #include "base/prompter.h"
 #include "base/webenginestart.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/programfoldercopy.h"
 
 #include <QApplication>
@@ -22,16 +23,7 @@ namespace {
 
 using namespace trov;
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using trovtest::RunEventsUntil;
 
 struct Steps {
     double start = 0, webEngine = 0, import = 0, compose = 0, composeAgain = 0;
@@ -61,7 +53,7 @@ bool RunOnce(const QString& host, Steps& steps) {
     steps.start = lap();
 
     TFmHtmlEdit* editor = window.editor();
-    if (!WaitUntil([editor] { return editor->isPageLoaded(); }))
+    if (!RunEventsUntil([editor] { return editor->isPageLoaded(); }))
         return false;
     steps.webEngine = lap();
 
@@ -71,13 +63,13 @@ bool RunOnce(const QString& host, Steps& steps) {
     bool composed = false;
     QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&composed] { composed = true; });
     editor->recompose();
-    if (!WaitUntil([&composed] { return composed; }))
+    if (!RunEventsUntil([&composed] { return composed; }))
         return false;
     steps.compose = lap();
 
     composed = false;
     editor->recompose();
-    if (!WaitUntil([&composed] { return composed; }))
+    if (!RunEventsUntil([&composed] { return composed; }))
         return false;
     steps.composeAgain = lap();
     return true;

@@ -45,6 +45,22 @@ protected:
         };
         return std::make_unique<TFmMain>(options, prompter);
     }
+    // Shows the window with the fixture booking composed, and types into the itinerary.
+    void editItinerary(TFmMain& main) {
+        main.show();
+        main.importTerminalBooking();
+        TFmHtmlEdit* editor = main.editor();
+        bool composed = false;
+        QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+        editor->recompose();
+        ASSERT_TRUE(WaitUntil([&] { return composed; }));
+        RunScript(editor->page(),
+                  QStringLiteral("var d = document.querySelector('[contenteditable]');"
+                                 "var r = document.createRange(); r.setStart(d, 0); "
+                                 "r.collapse(true); getSelection().removeAllRanges(); "
+                                 "getSelection().addRange(r);"
+                                 "document.execCommand('insertText', false, 'NOTE'); ''"));
+    }
     QAction* action(const TFmMain& main, const char* name) {
         return main.findChild<QAction*>(QString::fromLatin1(name));
     }
@@ -331,18 +347,7 @@ TEST_F(MainWindowTest, WithoutHostNothingIsImportedWithHostTheTimerImports) {
 
 TEST_F(MainWindowTest, ClosingAsksBeforeAnEditedItineraryIsLost) {
     auto main = open(false, kFixtureHost);
-    main->show();
-    main->importTerminalBooking();
-    TFmHtmlEdit* editor = main->editor();
-    bool composed = false;
-    QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
-    editor->recompose();
-    ASSERT_TRUE(WaitUntil([&] { return composed; }));
-    RunScript(editor->page(),
-              QStringLiteral("var d = document.querySelector('[contenteditable]');"
-                             "var r = document.createRange(); r.setStart(d, 0); r.collapse(true);"
-                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
-                             "document.execCommand('insertText', false, 'NOTE'); ''"));
+    ASSERT_NO_FATAL_FAILURE(editItinerary(*main));
 
     prompter.clear();
     prompter.setAnswer(false); // keep editing
@@ -359,18 +364,7 @@ TEST_F(MainWindowTest, ClosingAsksBeforeAnEditedItineraryIsLost) {
 // A second start asks the running window to close the way the agent closes it.
 TEST_F(MainWindowTest, ALaterStartClosesTheRunningWindowOnlyAsTheAgentAgrees) {
     auto running = open(false, kFixtureHost);
-    running->show();
-    running->importTerminalBooking();
-    TFmHtmlEdit* editor = running->editor();
-    bool composed = false;
-    QObject::connect(editor, &TFmHtmlEdit::documentComposed, [&] { composed = true; });
-    editor->recompose();
-    ASSERT_TRUE(WaitUntil([&] { return composed; }));
-    RunScript(editor->page(),
-              QStringLiteral("var d = document.querySelector('[contenteditable]');"
-                             "var r = document.createRange(); r.setStart(d, 0); r.collapse(true);"
-                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
-                             "document.execCommand('insertText', false, 'NOTE'); ''"));
+    ASSERT_NO_FATAL_FAILURE(editItinerary(*running));
 
     prompter.clear();
     prompter.setAnswer(false); // the agent keeps editing: the new start ends
