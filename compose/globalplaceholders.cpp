@@ -48,12 +48,16 @@ private:
     const RefRow m_agency;
 };
 
-void SetCompanyPlaceholders(GlobalListWriter& g, const QString& programFolder) {
+void SetCompanyPlaceholders(GlobalListWriter& g, const QString& programFolder, bool english) {
     g.set("@COMPANY_E", g.company("cmp_ename"));
     g.set("@COMPANY_C", g.company("cmp_cname"));
     // Only an address or a usable file (never a pipe or a device) becomes a picture; the
     // composing program warns of an unusable one.
-    g.set("@LOGO", CompanyLogoImage(FindCompanyLogo(g.company("cmp_logo"), programFolder)));
+    const QString nameE = g.company("cmp_ename");
+    const QString nameC = g.company("cmp_cname");
+    const QString name =
+        english ? (nameE.isEmpty() ? nameC : nameE) : (nameC.isEmpty() ? nameE : nameC);
+    g.set("@LOGO", CompanyLogoImage(FindCompanyLogo(g.company("cmp_logo"), programFolder), name));
     g.set("@ADDRESS_E", g.company("cmp_eads"));
     g.set("@ADDRESS_C", g.company("cmp_cads"));
     g.set("@ADDR1_E", g.company("cmp_eads1"));
@@ -117,12 +121,13 @@ void SetServiceRequests(GlobalListWriter& g, const Da& da, WorkTables& t) {
 
 } // namespace
 
-QString CompanyLogoImage(const CompanyLogo& logo) {
+QString CompanyLogoImage(const CompanyLogo& logo, const QString& companyName) {
+    const QString alt =
+        QStringLiteral("\" alt=\"") + HtmlEscaped(companyName) + QStringLiteral("\" border=0>");
     if (!logo.address.isEmpty())
-        return QStringLiteral("<img src=\"") + logo.address + QStringLiteral("\" border=0>");
+        return QStringLiteral("<img src=\"") + logo.address + alt;
     if (!logo.file.isEmpty())
-        return QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo.file) +
-               QStringLiteral("\" border=0>");
+        return QStringLiteral("<img src=\"file:///") + LocalPathForUrl(logo.file) + alt;
     return {};
 }
 
@@ -155,7 +160,8 @@ QString AirlineLocatorList(const QStringList& vendorLocators) {
 
 void ItineraryBuilders::BuildGlobalPlaceholders() {
     GlobalListWriter g(m_ctx.state.GlobalList, m_ctx.da.company());
-    SetCompanyPlaceholders(g, m_ctx.programFolder);
+    SetCompanyPlaceholders(g, m_ctx.programFolder,
+                           m_ctx.state.itineraryLanguage == QStringLiteral("e"));
     SetDatePlaceholders(m_ctx.state.GlobalList, Clock::now(), m_ctx.state.words);
     SetBookingPlaceholders(g, m_ctx.state, m_ctx.tables.tbPassenger);
     SetPassengerNames(g, m_ctx.da, m_ctx.tables.tbPassenger);

@@ -46,8 +46,9 @@ EnglishChinese ServiceRequestLine(const Da& da, const SsrTable& requests, int re
                                   const AirTable& flights, int airRow, const QString& prefix);
 
 // @LOGO: an image of the logo's address, else of its local file ("file:///" + the path, a
-// Unix path without its leading slash), else nothing.
-QString CompanyLogoImage(const CompanyLogo& logo);
+// Unix path without its leading slash), else nothing. The company's name is its text
+// alternative, for a reader who hears the page or whose mail client blocks pictures.
+QString CompanyLogoImage(const CompanyLogo& logo, const QString& companyName);
 
 // @DATE_E, @DATE_C, @YYYY, @MM, @DD, @MM_E, @MM_C and @TIME of now, in that order, the
 // dates written with the date-part words.

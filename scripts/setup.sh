@@ -8,7 +8,14 @@ missing=()
 while read -r pkg; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "installed" ]] || missing+=("$pkg")
+    [[ "$status" == "installed" ]] && continue
+    # A package that an installed one provides (npm inside another build of nodejs) is
+    # there already; asking apt for it would conflict.
+    if dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
+        grep -qE "^installed .*(^| |,)$pkg( |,|\$)"; then
+        continue
+    fi
+    missing+=("$pkg")
 done < "$root/scripts/packages.txt"
 
 if ((${#missing[@]})); then
@@ -18,6 +25,14 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -q
     "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The document checks' npm packages, at the versions of the committed lockfile; their
+# install scripts are not run (vnu-jar's would fetch a Java runtime: Debian's is used).
+checks="$root/tests/documents"
+if [[ ! -f "$checks/node_modules/.package-lock.json" ||
+    "$checks/package-lock.json" -nt "$checks/node_modules/.package-lock.json" ]]; then
+    (cd "$checks" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
 fi
 
 cd "$root"

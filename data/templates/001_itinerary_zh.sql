@@ -5,11 +5,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '001', '行程表(中文)', 'c', '1', 'HTML', 0, '10', 'header,detail,hotel,car,footer',
 -- header
 '<style type="text/css">
-.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;max-width:100%;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
 @include style.css
 </style>
 <div class="wf" lang="zh-Hant">
-<table class="wf-mast"><tr>
+<table class="wf-mast" role="presentation"><tr>
 <td class="logo">@LOGO</td>
 <td class="agency">
 <!--AGN_begin//--><div class="agn">@COMPANY_C</div><div class="agn-e">@COMPANY_E</div><!--AGN_end//-->
@@ -17,26 +17,26 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--AGT_begin//--><div>電話 <b>@PHONE</b><span class="sep">|</span>傳真 <b>@FAX</b></div><div>行動 <b>@MOBILE</b><span class="sep">|</span><b>@MAIL</b></div><!--AGT_end//-->
 </td>
 </tr></table>
-<table class="wf-title"><tr>
-<td><div class="t1">旅客行程表</div><div class="t2">TRAVEL ITINERARY</div></td>
+<table class="wf-title" role="presentation"><tr>
+<td><h1 class="t1">旅客行程表</h1><div class="t2">TRAVEL ITINERARY</div></td>
 <td class="ref"><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr">@PNR</div></td>
 </tr></table>
 <table class="wf-info">
-<tr><td class="k">旅客姓名<span>PASSENGER</span></td><td class="v mono">@NAME_C</td></tr>
-<tr><td class="k">航空公司訂位代號<span>AIRLINE REF.</span></td><td class="v">@AIRPNRALL</td></tr>
-<!--MMN_begin//--><tr><td class="k">飛行常客<span>FREQUENT FLYER</span></td><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><td class="k">開立日期<span>DATE OF ISSUE</span></td><td class="v">@DATE_C</td></tr>
+<tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
+<tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
+<!--MMN_begin//--><tr><th scope="row" class="k">飛行常客<span>FREQUENT FLYER</span></th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
+<tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v">@DATE_C</td></tr>
 </table>
 </div>',
 -- detail
 '<div class="wf wf-card" lang="zh-Hant">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="no">@N</span><span class="dt">@DATERPT_C</span><span class="wd">星期@W_C</span></td>
+<td><h2 class="wf-h"><span class="no">@N</span><span class="dt">@DATERPT_C</span><span class="wd">星期@W_C</span></h2></td>
 <td class="r"><span class="al">@AIRLINE_C</span><span class="fl">@ALFLT</span><span class="pill">@STATUS_C</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-route"><tr>
+<table class="wf-route" role="presentation"><tr>
 <td class="pt">
 <div class="tm">@DEPT</div>
 <div class="cy"><b>@OC</b>@OCN_C</div>
@@ -56,7 +56,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="arr">抵達 @DATEARR_C</div>
 </td>
 </tr></table>
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">艙等</span>@CLASS_C<!--CLS_begin//--> <b>@CLS</b><!--CLS_end//--></td>
 <td><span class="lb">機型</span>@ACTYPE_C</td>
@@ -81,17 +81,17 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- hotel
 '<div class="wf wf-card" lang="zh-Hant">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">飯店</span><span class="dt">@A-IN</span><span class="wd">星期@A-W_C</span><span class="wd">至 @A-OUT</span></td>
+<td><h2 class="wf-h"><span class="tag">飯店</span><span class="dt">@A-IN</span><span class="wd">星期@A-W_C</span><span class="wd">至 @A-OUT</span></h2></td>
 <td class="r"><span class="al">@A-CTY_C</span><span class="pill">@A-STT_C</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-route"><tr><td>
+<table class="wf-route" role="presentation"><tr><td>
 <div class="cy"><b>@A-NME</b></div>
 <div class="ap">@A-WDA</div>
 </td></tr></table>
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">住宿晚數</span><b>@A-DAY</b> 晚</td>
 <td colspan="2"><span class="lb">房型</span>@A-TYPE_C</td>
@@ -109,21 +109,21 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- car
 '<div class="wf wf-card" lang="zh-Hant">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">租車</span><span class="dt">@B-DTE</span><span class="wd">星期@B-W_C</span><span class="wd">至 @B-CDT</span></td>
+<td><h2 class="wf-h"><span class="tag">租車</span><span class="dt">@B-DTE</span><span class="wd">星期@B-W_C</span><span class="wd">至 @B-CDT</span></h2></td>
 <td class="r"><span class="al">@B-CAR_C</span><span class="pill">@B-STA_C</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">租用天數</span><b>@B-DAY</b> 天</td>
 <td colspan="2"><span class="lb">車型</span>@B-CCT_C</td>
 <td><span class="lb">租車確認號碼</span><b>@B-CFD</b></td>
 </tr>
 <tr>
-<td><span class="lb">租金</span>@B-PRC</td>
-<td colspan="3"><span class="lb">租車地點電話 / 地址</span>@B-PHN</td>
+<td colspan="2"><span class="lb">租金</span>@B-PRC</td>
+<td colspan="2"><span class="lb">租車地點電話 / 地址</span>@B-PHN</td>
 </tr>
 <!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="租車備註">@B-ARI</div></td></tr><!--ARI_end//-->
 </table>
@@ -132,10 +132,10 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- footer
 '<div class="wf" lang="zh-Hant">
-<!--URI_begin//--><table class="wf-box"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
-<div class="wf-notice"><div class="h">旅客注意事項</div>@FOOTER_C</div>
-<table class="wf-sign"><tr>
+<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
+<table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
+<div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
+<table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
 <td class="r">列印時間 <span>@DATE_C</span> <span>@TIME</span></td>
 </tr></table>

@@ -5,11 +5,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '002', 'Itinerary (English)', 'e', '1', 'HTML', 0, '10', 'header,detail,hotel,car,footer',
 -- header
 '<style type="text/css">
-.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;max-width:100%;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
 @include style.css
 </style>
 <div class="wf" lang="en">
-<table class="wf-mast"><tr>
+<table class="wf-mast" role="presentation"><tr>
 <td class="logo">@LOGO</td>
 <td class="agency">
 <!--AGN_begin//--><div class="agn">@COMPANY_E</div><div class="agn-e" lang="zh-Hant">@COMPANY_C</div><!--AGN_end//-->
@@ -17,26 +17,26 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--AGT_begin//--><div>Tel <b>@PHONE</b><span class="sep">|</span>Fax <b>@FAX</b></div><div>Mobile <b>@MOBILE</b><span class="sep">|</span><b>@MAIL</b></div><!--AGT_end//-->
 </td>
 </tr></table>
-<table class="wf-title"><tr>
-<td><div class="t1">Travel Itinerary</div><div class="t2">FLIGHTS · HOTELS · CARS</div></td>
+<table class="wf-title" role="presentation"><tr>
+<td><h1 class="t1">Travel Itinerary</h1><div class="t2">FLIGHTS · HOTELS · CARS</div></td>
 <td class="ref"><span class="lb">BOOKING REFERENCE</span><div class="pnr">@PNR</div></td>
 </tr></table>
 <table class="wf-info">
-<tr><td class="k">Passengers</td><td class="v mono">@NAME_E</td></tr>
-<tr><td class="k">Airline references</td><td class="v">@AIRPNRALL</td></tr>
-<!--MMN_begin//--><tr><td class="k">Frequent flyer</td><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><td class="k">Date of issue</td><td class="v">@DATE_E</td></tr>
+<tr><th scope="row" class="k">Passengers</th><td class="v mono">@NAME_E</td></tr>
+<tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
+<!--MMN_begin//--><tr><th scope="row" class="k">Frequent flyer</th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
+<tr><th scope="row" class="k">Date of issue</th><td class="v">@DATE_E</td></tr>
 </table>
 </div>',
 -- detail
 '<div class="wf wf-card" lang="en">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="no">@N</span><span class="dt"><span>@W_E</span> <span>@DATERPT_E</span></span></td>
+<td><h2 class="wf-h"><span class="no">@N</span><span class="dt"><span>@W_E</span> <span>@DATERPT_E</span></span></h2></td>
 <td class="r"><span class="al">@AIRLINE_E</span><span class="fl">@ALFLT</span><span class="pill">@STATUS_E</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-route"><tr>
+<table class="wf-route" role="presentation"><tr>
 <td class="pt">
 <div class="tm">@DEPT</div>
 <div class="cy"><b>@OC</b>@OCN_E</div>
@@ -56,7 +56,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="arr">Arrives <span>@AW_E</span> <span>@DATEARR_E</span></div>
 </td>
 </tr></table>
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">Class</span>@CLASS_E<!--CLS_begin//--> <b>@CLS</b><!--CLS_end//--></td>
 <td><span class="lb">Aircraft</span>@ACTYPE_E</td>
@@ -81,17 +81,17 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- hotel
 '<div class="wf wf-card" lang="en">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">HOTEL</span><span class="dt"><span>@A-W_E</span> <span>@A-IN-DD</span> <span>@A-IN-MM_E</span></span><span class="wd">to <span>@A-OUT-DD</span> <span>@A-OUT-MM_E</span></span></td>
+<td><h2 class="wf-h"><span class="tag">HOTEL</span><span class="dt"><span>@A-W_E</span> <span>@A-IN-DD</span> <span>@A-IN-MM_E</span></span><span class="wd">to <span>@A-OUT-DD</span> <span>@A-OUT-MM_E</span></span></h2></td>
 <td class="r"><span class="al">@A-CTY_E</span><span class="pill">@A-STT_E</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-route"><tr><td>
+<table class="wf-route" role="presentation"><tr><td>
 <div class="cy"><b>@A-NME</b></div>
 <div class="ap">@A-WDA</div>
 </td></tr></table>
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">Nights</span><b>@A-DAY</b></td>
 <td colspan="2"><span class="lb">Room type</span>@A-TYPE_E</td>
@@ -109,21 +109,21 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- car
 '<div class="wf wf-card" lang="en">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">CAR</span><span class="dt"><span>@B-W_E</span> <span>@B-DTE</span></span><span class="wd">to @B-CDT</span></td>
+<td><h2 class="wf-h"><span class="tag">CAR</span><span class="dt"><span>@B-W_E</span> <span>@B-DTE</span></span><span class="wd">to @B-CDT</span></h2></td>
 <td class="r"><span class="al">@B-CAR_E</span><span class="pill">@B-STA_E</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td><span class="lb">Rental days</span><b>@B-DAY</b></td>
 <td colspan="2"><span class="lb">Car type</span>@B-CCT_E</td>
 <td><span class="lb">Confirmation</span><b>@B-CFD</b></td>
 </tr>
 <tr>
-<td><span class="lb">Rate</span>@B-PRC</td>
-<td colspan="3"><span class="lb">Rental location telephone / address</span>@B-PHN</td>
+<td colspan="2"><span class="lb">Rate</span>@B-PRC</td>
+<td colspan="2"><span class="lb">Rental location telephone / address</span>@B-PHN</td>
 </tr>
 <!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="Remark">@B-ARI</div></td></tr><!--ARI_end//-->
 </table>
@@ -132,10 +132,10 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- footer
 '<div class="wf" lang="en">
-<!--URI_begin//--><table class="wf-box"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
-<div class="wf-notice"><div class="h">Important information</div>@FOOTER_E</div>
-<table class="wf-sign"><tr>
+<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
+<table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
+<div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
+<table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
 <td class="r">Printed <span>@DATE_E</span> <span>@TIME</span></td>
 </tr></table>

@@ -5,11 +5,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '003', '電子機票行程單(中文)', 'c', '2', 'HTML', 0, '10', 'header,ticket,footer',
 -- header
 '<style type="text/css">
-.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;max-width:100%;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
 @include style.css
 </style>
 <div class="wf" lang="zh-Hant">
-<table class="wf-mast"><tr>
+<table class="wf-mast" role="presentation"><tr>
 <td class="logo">@LOGO</td>
 <td class="agency">
 <!--AGN_begin//--><div class="agn">@COMPANY_C</div><div class="agn-e">@COMPANY_E</div><!--AGN_end//-->
@@ -17,27 +17,27 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--AGT_begin//--><div>電話 <b>@PHONE</b><span class="sep">|</span>傳真 <b>@FAX</b></div><div>行動 <b>@MOBILE</b><span class="sep">|</span><b>@MAIL</b></div><!--AGT_end//-->
 </td>
 </tr></table>
-<table class="wf-title"><tr>
-<td><div class="t1">電子機票行程單</div><div class="t2">E-TICKET ITINERARY RECEIPT</div></td>
+<table class="wf-title" role="presentation"><tr>
+<td><h1 class="t1">電子機票行程單</h1><div class="t2">E-TICKET ITINERARY RECEIPT</div></td>
 <td class="ref"><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr">@PNR</div></td>
 </tr></table>
 <table class="wf-info">
-<tr><td class="k">旅客姓名<span>PASSENGER</span></td><td class="v mono">@NAME_C</td></tr>
-<tr><td class="k">航空公司訂位代號<span>AIRLINE REF.</span></td><td class="v">@AIRPNRALL</td></tr>
-<tr><td class="k">開立日期<span>DATE</span></td><td class="v">@DATE_C</td></tr>
+<tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
+<tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
+<tr><th scope="row" class="k">開立日期<span>DATE</span></th><td class="v">@DATE_C</td></tr>
 </table>
 </div>',
 -- detail
 '',
 -- ticket_header
 '<div class="wf wf-card" lang="zh-Hant">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">電子機票</span><span class="dt mono">@TKNum</span></td>
+<td><h2 class="wf-h"><span class="tag">電子機票</span><span class="dt mono">@TKNum</span></h2></td>
 <td class="r"><span class="il">開票航空公司</span><span class="al">@TKVnd_C</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td colspan="2"><span class="lb">旅客姓名 PASSENGER</span><b>@TKPName</b></td>
 <td><span class="lb">開票日期 DATE OF ISSUE</span>@TKIssueDate</td>
@@ -56,7 +56,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- ticket
 '<div class="wf wf-cpnbox" lang="zh-Hant">
 <table class="wf-cpn">
-<tr class="th"><td class="c-no">票聯</td><td class="c-dt">日期</td><td class="c-fl">航班</td><td class="c-pt">出發</td><td class="c-pt">抵達</td><td class="c-cl">艙等 / 票價基礎</td><td class="c-bg">行李 / 效期</td><td class="c-st">座位 / 餐點</td><!--ETS_begin//--><td class="c-es">狀態</td><!--ETS_end//--></tr>
+<tr class="th"><th scope="col" class="c-no">票聯</th><th scope="col" class="c-dt">日期</th><th scope="col" class="c-fl">航班</th><th scope="col" class="c-pt">出發</th><th scope="col" class="c-pt">抵達</th><th scope="col" class="c-cl">艙等 / 票價基礎</th><th scope="col" class="c-bg">行李 / 效期</th><th scope="col" class="c-st">座位 / 餐點</th><!--ETS_begin//--><th scope="col" class="c-es">狀態</th><!--ETS_end//--></tr>
 <!--detail_begin//-->
 <tr class="cp">
 <td class="c-no">@TCNum</td>
@@ -72,20 +72,20 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--detail_end//-->
 <tr class="note"><td colspan="9">行李額度：PC＝件數，K＝公斤。NVB／NVA：此日期之前／之後不得使用。<!--ETS_begin//-->狀態：O＝可使用　A＝機場管制　C＝已報到　L＝已登機　F＝已使用　E＝已換票　R＝已退票　V＝已作廢<!--ETS_end//--></td></tr>
 </table>
-<table class="wf-fare"><tr>
+<table class="wf-fare" role="presentation"><tr>
 <td class="fl">
 <table class="wf-amt">
-<tr class="h"><td colspan="2">票價明細 FARE</td></tr>
-<!--FARE_begin//--><tr><td class="k">票面價</td><td class="a"><!--ITFare_begin//--><span>@TBFC</span> @TBF<!--ITFare_end//--></td></tr>
-<tr><td class="k">等值票價</td><td class="a"><!--ITFare_begin//--><span>@EQVC</span> @EQV<!--ITFare_end//--></td></tr><!--FARE_end//-->
-<!--TaxData_begin//--><tr><td class="k">稅金及附加費</td><td class="a">@TaxDataL3</td></tr><!--TaxData_end//-->
-<!--TTAC_begin//--><tr class="tot"><td class="k">總金額</td><td class="a"><!--ITFare_begin//--><span>@TTAC</span> @TTA<!--ITFare_end//--></td></tr><!--TTAC_end//-->
-<!--TTA_begin//--><tr><td class="k">服務費</td><td class="a">@ServiceFee</td></tr><!--TTA_end//-->
-<!--FOP_begin//--><tr><td class="k">付款方式</td><td class="a"><div><span>@FOPC1</span> <!--ITFare_begin//-->@FOP1<!--ITFare_end//--></div><div><span>@FOPC2</span> <!--ITFare_begin//-->@FOP2<!--ITFare_end//--></div><div><span>@FOPC3</span> <!--ITFare_begin//-->@FOP3<!--ITFare_end//--></div></td></tr><!--FOP_end//-->
+<tr class="h"><th colspan="2" scope="colgroup">票價明細 FARE</th></tr>
+<!--FARE_begin//--><tr><th scope="row" class="k">票面價</th><td class="a"><!--ITFare_begin//--><span>@TBFC</span> @TBF<!--ITFare_end//--></td></tr>
+<tr><th scope="row" class="k">等值票價</th><td class="a"><!--ITFare_begin//--><span>@EQVC</span> @EQV<!--ITFare_end//--></td></tr><!--FARE_end//-->
+<!--TaxData_begin//--><tr><th scope="row" class="k">稅金及附加費</th><td class="a">@TaxDataL3</td></tr><!--TaxData_end//-->
+<!--TTAC_begin//--><tr class="tot"><th scope="row" class="k">總金額</th><td class="a"><!--ITFare_begin//--><span>@TTAC</span> @TTA<!--ITFare_end//--></td></tr><!--TTAC_end//-->
+<!--TTA_begin//--><tr><th scope="row" class="k">服務費</th><td class="a">@ServiceFee</td></tr><!--TTA_end//-->
+<!--FOP_begin//--><tr><th scope="row" class="k">付款方式</th><td class="a"><div><span>@FOPC1</span> <!--ITFare_begin//-->@FOP1<!--ITFare_end//--></div><div><span>@FOPC2</span> <!--ITFare_begin//-->@FOP2<!--ITFare_end//--></div><div><span>@FOPC3</span> <!--ITFare_begin//-->@FOP3<!--ITFare_end//--></div></td></tr><!--FOP_end//-->
 </table>
 </td>
 <td class="fr">
-<table class="wf-cond">
+<table class="wf-cond" role="presentation">
 <tr class="h"><td>使用條件 CONDITIONS</td></tr>
 <!--ENDO_begin//--><tr><td><span class="lb">背書 / 限制 ENDORSEMENTS</span><div>@ENDO1</div><div>@ENDO2</div><div>@ENDO3</div></td></tr><!--ENDO_end//-->
 <!--FC_begin//--><tr><td><span class="lb">票價計算 FARE CALCULATION</span><div class="mono fc">@TBFCAL</div></td></tr><!--FC_end//-->
@@ -102,10 +102,10 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- footer
 '<div class="wf" lang="zh-Hant">
-<!--URI_begin//--><table class="wf-box"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
-<div class="wf-notice"><div class="h">旅客注意事項</div>@FOOTER_C</div>
-<table class="wf-sign"><tr>
+<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
+<table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
+<div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
+<table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
 <td class="r">列印時間 <span>@DATE_C</span> <span>@TIME</span></td>
 </tr></table>

@@ -5,11 +5,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '004', 'E-Ticket Itinerary (English)', 'e', '2', 'HTML', 0, '10', 'header,ticket,footer',
 -- header
 '<style type="text/css">
-.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+.wf{font-size:10pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;max-width:100%;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
 @include style.css
 </style>
 <div class="wf" lang="en">
-<table class="wf-mast"><tr>
+<table class="wf-mast" role="presentation"><tr>
 <td class="logo">@LOGO</td>
 <td class="agency">
 <!--AGN_begin//--><div class="agn">@COMPANY_E</div><div class="agn-e" lang="zh-Hant">@COMPANY_C</div><!--AGN_end//-->
@@ -17,27 +17,27 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--AGT_begin//--><div>Tel <b>@PHONE</b><span class="sep">|</span>Fax <b>@FAX</b></div><div>Mobile <b>@MOBILE</b><span class="sep">|</span><b>@MAIL</b></div><!--AGT_end//-->
 </td>
 </tr></table>
-<table class="wf-title"><tr>
-<td><div class="t1">E-Ticket Receipt</div><div class="t2">ELECTRONIC TICKET ITINERARY</div></td>
+<table class="wf-title" role="presentation"><tr>
+<td><h1 class="t1">E-Ticket Receipt</h1><div class="t2">ELECTRONIC TICKET ITINERARY</div></td>
 <td class="ref"><span class="lb">BOOKING REFERENCE</span><div class="pnr">@PNR</div></td>
 </tr></table>
 <table class="wf-info">
-<tr><td class="k">Passenger</td><td class="v mono">@NAME_E</td></tr>
-<tr><td class="k">Airline references</td><td class="v">@AIRPNRALL</td></tr>
-<tr><td class="k">Date</td><td class="v">@DATE_E</td></tr>
+<tr><th scope="row" class="k">Passenger</th><td class="v mono">@NAME_E</td></tr>
+<tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
+<tr><th scope="row" class="k">Date</th><td class="v">@DATE_E</td></tr>
 </table>
 </div>',
 -- detail
 '',
 -- ticket_header
 '<div class="wf wf-card" lang="en">
-<table class="wf-seg">
+<table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><span class="tag">E-TICKET</span><span class="dt mono">@TKNum</span></td>
+<td><h2 class="wf-h"><span class="tag">E-TICKET</span><span class="dt mono">@TKNum</span></h2></td>
 <td class="r"><span class="il">Issued by</span><span class="al">@TKVnd_E</span></td>
 </tr>
 <tr><td colspan="2">
-<table class="wf-facts">
+<table class="wf-facts" role="presentation">
 <tr>
 <td colspan="2"><span class="lb">Passenger</span><b>@TKPName</b></td>
 <td><span class="lb">Date of issue</span>@TKIssueDate</td>
@@ -56,7 +56,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- ticket
 '<div class="wf wf-cpnbox" lang="en">
 <table class="wf-cpn">
-<tr class="th"><td class="c-no">Cpn</td><td class="c-dt">Date</td><td class="c-fl">Flight</td><td class="c-pt">Departure</td><td class="c-pt">Arrival</td><td class="c-cl">Class / Fare basis</td><td class="c-bg">Baggage / Validity</td><td class="c-st">Seat / Meal</td><!--ETS_begin//--><td class="c-es">Status</td><!--ETS_end//--></tr>
+<tr class="th"><th scope="col" class="c-no">Cpn</th><th scope="col" class="c-dt">Date</th><th scope="col" class="c-fl">Flight</th><th scope="col" class="c-pt">Departure</th><th scope="col" class="c-pt">Arrival</th><th scope="col" class="c-cl">Class / Fare basis</th><th scope="col" class="c-bg">Baggage / Validity</th><th scope="col" class="c-st">Seat / Meal</th><!--ETS_begin//--><th scope="col" class="c-es">Status</th><!--ETS_end//--></tr>
 <!--detail_begin//-->
 <tr class="cp">
 <td class="c-no">@TCNum</td>
@@ -72,20 +72,20 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--detail_end//-->
 <tr class="note"><td colspan="9">Baggage: PC = pieces, K = kilograms. NVB / NVA: not valid before / after this date.<!--ETS_begin//--> Status: O = open for use, A = airport control, C = checked in, L = lifted, F = flown, E = exchanged, R = refunded, V = void.<!--ETS_end//--></td></tr>
 </table>
-<table class="wf-fare"><tr>
+<table class="wf-fare" role="presentation"><tr>
 <td class="fl">
 <table class="wf-amt">
-<tr class="h"><td colspan="2">FARE</td></tr>
-<!--FARE_begin//--><tr><td class="k">Fare</td><td class="a"><!--ITFare_begin//--><span>@TBFC</span> @TBF<!--ITFare_end//--></td></tr>
-<tr><td class="k">Equivalent fare paid</td><td class="a"><!--ITFare_begin//--><span>@EQVC</span> @EQV<!--ITFare_end//--></td></tr><!--FARE_end//-->
-<!--TaxData_begin//--><tr><td class="k">Taxes, fees and charges</td><td class="a">@TaxDataL3</td></tr><!--TaxData_end//-->
-<!--TTAC_begin//--><tr class="tot"><td class="k">Total</td><td class="a"><!--ITFare_begin//--><span>@TTAC</span> @TTA<!--ITFare_end//--></td></tr><!--TTAC_end//-->
-<!--TTA_begin//--><tr><td class="k">Service fee</td><td class="a">@ServiceFee</td></tr><!--TTA_end//-->
-<!--FOP_begin//--><tr><td class="k">Form of payment</td><td class="a"><div><span>@FOPC1</span> <!--ITFare_begin//-->@FOP1<!--ITFare_end//--></div><div><span>@FOPC2</span> <!--ITFare_begin//-->@FOP2<!--ITFare_end//--></div><div><span>@FOPC3</span> <!--ITFare_begin//-->@FOP3<!--ITFare_end//--></div></td></tr><!--FOP_end//-->
+<tr class="h"><th colspan="2" scope="colgroup">FARE</th></tr>
+<!--FARE_begin//--><tr><th scope="row" class="k">Fare</th><td class="a"><!--ITFare_begin//--><span>@TBFC</span> @TBF<!--ITFare_end//--></td></tr>
+<tr><th scope="row" class="k">Equivalent fare paid</th><td class="a"><!--ITFare_begin//--><span>@EQVC</span> @EQV<!--ITFare_end//--></td></tr><!--FARE_end//-->
+<!--TaxData_begin//--><tr><th scope="row" class="k">Taxes, fees and charges</th><td class="a">@TaxDataL3</td></tr><!--TaxData_end//-->
+<!--TTAC_begin//--><tr class="tot"><th scope="row" class="k">Total</th><td class="a"><!--ITFare_begin//--><span>@TTAC</span> @TTA<!--ITFare_end//--></td></tr><!--TTAC_end//-->
+<!--TTA_begin//--><tr><th scope="row" class="k">Service fee</th><td class="a">@ServiceFee</td></tr><!--TTA_end//-->
+<!--FOP_begin//--><tr><th scope="row" class="k">Form of payment</th><td class="a"><div><span>@FOPC1</span> <!--ITFare_begin//-->@FOP1<!--ITFare_end//--></div><div><span>@FOPC2</span> <!--ITFare_begin//-->@FOP2<!--ITFare_end//--></div><div><span>@FOPC3</span> <!--ITFare_begin//-->@FOP3<!--ITFare_end//--></div></td></tr><!--FOP_end//-->
 </table>
 </td>
 <td class="fr">
-<table class="wf-cond">
+<table class="wf-cond" role="presentation">
 <tr class="h"><td>CONDITIONS</td></tr>
 <!--ENDO_begin//--><tr><td><span class="lb">Endorsements / restrictions</span><div>@ENDO1</div><div>@ENDO2</div><div>@ENDO3</div></td></tr><!--ENDO_end//-->
 <!--FC_begin//--><tr><td><span class="lb">Fare calculation</span><div class="mono fc">@TBFCAL</div></td></tr><!--FC_end//-->
@@ -102,10 +102,10 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- footer
 '<div class="wf" lang="en">
-<!--URI_begin//--><table class="wf-box"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
-<div class="wf-notice"><div class="h">Important information</div>@FOOTER_E</div>
-<table class="wf-sign"><tr>
+<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
+<table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
+<div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
+<table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
 <td class="r">Printed <span>@DATE_E</span> <span>@TIME</span></td>
 </tr></table>

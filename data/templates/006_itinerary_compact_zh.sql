@@ -4,7 +4,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '006', '精簡行程表', 'c', '1', 'HTML', 1, '9', 'header,detail,hotel,car,footer',
 -- header
 '<style type="text/css">
-.wf{font-size:9pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+.wf{font-size:9pt;font-family:"Noto Sans CJK TC","Noto Sans TC","Microsoft JhengHei","PingFang TC","Helvetica Neue",Arial,sans-serif;color:#1e2b2a;width:182mm;max-width:100%;margin:0 auto;padding:0;text-align:left;line-height:1.42;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
 @include style.css
 .wf-cmast td{vertical-align:middle;padding-bottom:1.6mm;border-bottom:.5mm solid #0f766e;}
 .wf-cmast td.logo{width:40mm;}
@@ -16,8 +16,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf-chead .t1 span{font-size:.5em;letter-spacing:.3em;color:#0f766e;margin-left:2mm;}
 .wf-chead td.r{text-align:right;font-size:.9em;}
 .wf-chead .pnr{font-family:"Noto Sans Mono CJK TC","Courier New",monospace;font-size:1.5em;font-weight:700;color:#134e4a;letter-spacing:.08em;margin-left:1.5mm;}
-.wf-cpax td{padding:1.2mm 2mm;border-top:.2mm solid #cfe2de;border-bottom:.2mm solid #cfe2de;font-size:.92em;}
-.wf-cpax td.k{width:24mm;background:#eef7f5;color:#2f5d57;font-size:.8em;}
+.wf-cpax td,.wf-cpax th{padding:1.2mm 2mm;border-top:.2mm solid #cfe2de;border-bottom:.2mm solid #cfe2de;font-size:.92em;}
+.wf-cpax .k{width:24mm;background:#eef7f5;color:#2f5d57;font-size:.8em;}
 .wf-ln{table-layout:fixed;}
 .wf-ln td{padding:1.4mm 1.4mm;border-bottom:.2mm solid #dbe9e6;font-size:.92em;line-height:1.32;}
 .wf-ln tr.th td{background:#eef7f5;color:#2f5d57;font-size:.74em;border-bottom:.3mm solid #0f766e;padding-top:1mm;padding-bottom:1mm;}
@@ -39,26 +39,26 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf-cfoot td.r{text-align:right;white-space:nowrap;padding-left:4mm;}
 </style>
 <div class="wf" lang="zh-Hant">
-<table class="wf-cmast"><tr>
+<table class="wf-cmast" role="presentation"><tr>
 <td class="logo">@LOGO</td>
 <td class="agency"><!--AGN_begin//--><div class="agn">@COMPANY_C</div><!--AGN_end//--><!--AGD_begin//--><div>@ADDRESS_C</div><!--AGD_end//--><!--AGT_begin//--><div>電話 @PHONE<span class="sep">|</span>傳真 @FAX<span class="sep">|</span>@MAIL</div><!--AGT_end//--></td>
 </tr></table>
-<table class="wf-chead"><tr>
-<td><span class="t1">行程摘要<span>ITINERARY SUMMARY</span></span></td>
+<table class="wf-chead" role="presentation"><tr>
+<td><h1 class="t1">行程摘要<span>ITINERARY SUMMARY</span></h1></td>
 <td class="r"><span class="il">航空公司訂位代號</span><b>@AIRPNRALL</b><span class="sep">|</span><span class="il">訂位代號</span><span class="pnr">@PNR</span></td>
 </tr></table>
 <table class="wf-cpax">
-<tr><td class="k">旅客 PASSENGER</td><td class="mono">@NAME_C</td></tr>
-<!--MMN_begin//--><tr><td class="k">飛行常客 FFP</td><td class="mono">@CARD</td></tr><!--MMN_end//-->
+<tr><th scope="row" class="k">旅客 PASSENGER</th><td class="mono">@NAME_C</td></tr>
+<!--MMN_begin//--><tr><th scope="row" class="k">飛行常客 FFP</th><td class="mono">@CARD</td></tr><!--MMN_end//-->
 </table>
-<table class="wf-ln" style="margin-top:2.4mm;">
+<table role="presentation" class="wf-ln" style="margin-top:2.4mm;">
 <tr class="th"><td class="c1">日期</td><td class="c2">航班</td><td class="c3">出發</td><td class="c4">起飛</td><td class="c5">抵達</td><td class="c6">抵達</td><td class="c7">艙等</td><td class="c8">狀態</td></tr>
 </table>
 </div>',
 -- detail
 '<div class="wf" lang="zh-Hant">
-<table class="wf-ln"><tr>
-<td class="c1"><b>@DATERPT_C</b><div class="sub">星期@W_C</div></td>
+<table role="presentation" class="wf-ln"><tr>
+<td class="c1"><h2 class="wf-h">@DATERPT_C</h2><div class="sub">星期@W_C</div></td>
 <td class="c2"><b class="mono">@ALFLT</b><div class="sub">@AIRLINE_C</div></td>
 <td class="c3"><b class="code">@OC</b> @OCN_C<div class="sub">@ORIGIN_C</div><div class="sub">@AIRST_C</div></td>
 <td class="c4">@DEPT</td>
@@ -78,8 +78,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- hotel
 '<div class="wf" lang="zh-Hant">
-<table class="wf-ln"><tr>
-<td class="c1"><b>@A-IN</b><div class="sub">至 @A-OUT</div></td>
+<table role="presentation" class="wf-ln"><tr>
+<td class="c1"><h2 class="wf-h">@A-IN</h2><div class="sub">至 @A-OUT</div></td>
 <td class="c2"><span class="tag">飯店</span><b>@A-DAY</b> 晚<div class="sub">@A-CTY_C</div></td>
 <td class="c3b"><b>@A-NME</b><div class="sub">@A-WDA</div><div class="sub">@A-TYPE_C</div><!--ARI_begin//--><div class="sub" data-label="備註">@A-ARI</div><!--ARI_end//--></td>
 <td class="c5b">確認號碼</td>
@@ -89,8 +89,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- car
 '<div class="wf" lang="zh-Hant">
-<table class="wf-ln"><tr>
-<td class="c1"><b>@B-DTE</b><div class="sub">至 @B-CDT</div></td>
+<table role="presentation" class="wf-ln"><tr>
+<td class="c1"><h2 class="wf-h">@B-DTE</h2><div class="sub">至 @B-CDT</div></td>
 <td class="c2"><span class="tag">租車</span><b>@B-DAY</b> 天<div class="sub">@B-CAR_C</div></td>
 <td class="c3b"><b>@B-CCT_C</b><div class="sub">@B-PHN</div><!--ARI_begin//--><div class="sub" data-label="備註">@B-ARI</div><!--ARI_end//--></td>
 <td class="c5b">確認號碼</td>
@@ -100,8 +100,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </div>',
 -- footer
 '<div class="wf" lang="zh-Hant">
-<!--URI_begin//--><table class="wf-cpax" style="margin-top:2.4mm;"><tr><td class="k">行程備註</td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-cfoot"><tr>
+<!--URI_begin//--><table class="wf-cpax" style="margin-top:2.4mm;"><tr><th scope="row" class="k">行程備註</th><td>@URI</td></tr></table><!--URI_end//-->
+<table class="wf-cfoot" role="presentation"><tr>
 <td>@FOOTER_C</td>
 <td class="r"><!--AGN_begin//--><b>@COMPANY_C</b><br><!--AGN_end//-->承辦人 @TVNDR_C<!--AGT_begin//--><br>@PHONE<!--AGT_end//--><br>列印 <span>@DATE_C</span> <span>@TIME</span></td>
 </tr></table>

@@ -496,17 +496,22 @@ TEST(GlobalList, LogoIsAnImageOfTheAddressElseTheFile) {
         const char* expected;
     } cases[] = {
         {"https://agency.example/logo.png", "/opt/trov/logo.png",
-         "<img src=\"https://agency.example/logo.png\" border=0>"},
+         "<img src=\"https://agency.example/logo.png\" alt=\"Wing &amp; Sail &quot;Travel&quot;\" "
+         "border=0>"},
         // A Unix path loses its leading slash after "file:///"; a drive path keeps its form.
-        {"", "/opt/trov/logo.png", "<img src=\"file:///opt/trov/logo.png\" border=0>"},
-        {"", "C:/Trov/logo.png", "<img src=\"file:///C:/Trov/logo.png\" border=0>"},
+        {"", "/opt/trov/logo.png",
+         "<img src=\"file:///opt/trov/logo.png\" alt=\"Wing &amp; Sail &quot;Travel&quot;\" "
+         "border=0>"},
+        {"", "C:/Trov/logo.png",
+         "<img src=\"file:///C:/Trov/logo.png\" alt=\"Wing &amp; Sail &quot;Travel&quot;\" "
+         "border=0>"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
         CompanyLogo logo;
         logo.address = S(c.address);
         logo.file = S(c.file);
-        EXPECT_EQ(CompanyLogoImage(logo), S(c.expected)) << c.file;
+        EXPECT_EQ(CompanyLogoImage(logo, S("Wing & Sail \"Travel\"")), S(c.expected)) << c.file;
     }
 }
 
