@@ -1,5 +1,6 @@
 #include "bandformat.h"
 
+#include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
 
@@ -27,6 +28,49 @@ QString ChineseMonthDay(const Da& da, const HostDateParts& date) {
     static const QString twoBlanks = QStringLiteral("&nbsp;&nbsp;");
     return date.mm + SystemWordOr(da, QStringLiteral("MONTH"), false, twoBlanks) + date.dd +
            SystemWordOr(da, QStringLiteral("DAY"), false, twoBlanks);
+}
+
+bool TripWithinYear(const WorkTables& tables, int year) {
+    const auto within = [year](const QString& date) {
+        const QDate day = ParseHostDate(date);
+        return !day.isValid() || day.year() == year;
+    };
+    const AirTable& air = tables.tbAirInfo;
+    for (int r = 0; r < air.rowCount(); ++r)
+        if (!within(air.value(r, AirField::Dt)) || !within(ArrivalOf(air, r).date))
+            return false;
+    const HotelTable& hotels = tables.tbHotelInfo;
+    for (int r = 0; r < hotels.rowCount(); ++r)
+        if (!within(hotels.value(r, HotelField::StartDt)) ||
+            !within(hotels.value(r, HotelField::EndDt)))
+            return false;
+    const CarTable& cars = tables.tbCarInfo;
+    for (int r = 0; r < cars.rowCount(); ++r)
+        if (!within(cars.value(r, CarField::StartDt)) || !within(cars.value(r, CarField::EndDt)))
+            return false;
+    return true;
+}
+
+QString TripDate(const Da& da, const QString& date, bool english, bool withYear) {
+    if (!ParseHostDate(date).isValid())
+        return {};
+    const HostDateParts d = SplitHostDate(date);
+    if (english)
+        return d.dd + QLatin1Char(' ') + MonthAbbrev(d.month, false) +
+               (withYear ? QLatin1Char(' ') + d.yyyy : QString());
+    const QString monthDay =
+        d.mm + SystemWordOr(da, QStringLiteral("MONTH"), false, QStringLiteral("月")) + d.dd +
+        SystemWordOr(da, QStringLiteral("DAY"), false, QStringLiteral("日"));
+    return withYear
+               ? d.yyyy + SystemWordOr(da, QStringLiteral("YEAR"), false, QStringLiteral("年")) +
+                     monthDay
+               : monthDay;
+}
+
+void SetTripDate(PlaceholderList& list, const Da& da, const QString& date, bool withYear,
+                 const QString& nameE, const QString& nameC) {
+    SetPlaceholder(list, nameE, TripDate(da, date, true, withYear));
+    SetPlaceholder(list, nameC, TripDate(da, date, false, withYear));
 }
 
 QString ChineseTerminal(const QString& terminal) {

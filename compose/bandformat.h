@@ -27,6 +27,18 @@ QString SystemWordOr(const Da& da, const QString& code, bool english, const QStr
 // stands as two non-breaking spaces so the date keeps its width.
 QString ChineseMonthDay(const Da& da, const HostDateParts& date);
 
+// Whether every dated flight, hotel and car of the booking lies within the year: then its
+// trip dates need no year.
+bool TripWithinYear(const WorkTables& tables, int year);
+
+// A trip date in the one shape of each language, "03月12日" and "12 Mar", with the year
+// ("2027年03月12日", "12 Mar 2027") when withYear; empty for a date that is not "yyyymmdd".
+QString TripDate(const Da& da, const QString& date, bool english, bool withYear);
+
+// nameE and nameC set to the English and Chinese TripDate of the date.
+void SetTripDate(PlaceholderList& list, const Da& da, const QString& date, bool withYear,
+                 const QString& nameE, const QString& nameC);
+
 // "第&nbsp;T1&nbsp;航站" for a terminal (the host's text escaped), empty when there is none.
 QString ChineseTerminal(const QString& terminal);
 
@@ -72,7 +84,8 @@ int FindRow(const Table<Field>& table, std::initializer_list<Field> fields,
     }
     return -1;
 }
-template <typename Field> int FindRow(const Table<Field>& table, Field field, const QString& value) {
+template <typename Field>
+int FindRow(const Table<Field>& table, Field field, const QString& value) {
     for (int row = 0; row < table.rowCount(); ++row)
         if (table.value(row, field) == value)
             return row;

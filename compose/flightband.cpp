@@ -3,6 +3,7 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
+#include "base/clock.h"
 #include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
@@ -104,6 +105,13 @@ private:
                           {QStringLiteral("@DATEARR_C"), QStringLiteral("@DATEARR_E"),
                            QStringLiteral("@CDT-MM_E"), QStringLiteral("@CDT-MM_C"),
                            QStringLiteral("@CDT-MM"), QStringLiteral("@CDT-DD")});
+        // The dates in the document's one shape, with the year when the trip leaves the
+        // clock's year.
+        const bool withYear = !TripWithinYear(m_tables, Clock::today().year());
+        SetTripDate(list(), m_da, m_dt, withYear, QStringLiteral("@TRIPDATE_E"),
+                    QStringLiteral("@TRIPDATE_C"));
+        SetTripDate(list(), m_da, m_arrival.date, withYear, QStringLiteral("@TRIPARR_E"),
+                    QStringLiteral("@TRIPARR_C"));
     }
 
     // The airline's names, record locator and class words; its telephone line at the
@@ -176,6 +184,15 @@ private:
             set("@STOPCITY_C", ChineseStopCities(da, field(AirField::StopCity)));
         } else {
             set("@STOPS", SystemWord(da, QStringLiteral("NONSTOP"), true));
+        }
+        // The stops in the itinerary's own words, for a template of either language.
+        const int stops = legs.toInt();
+        if (stops > 0) {
+            set("@STOPWORD_E", QStringLiteral("%1 stop%2").arg(stops).arg(stops == 1 ? "" : "s"));
+            set("@STOPWORD_C", QStringLiteral("經停 %1 站").arg(stops));
+        } else {
+            set("@STOPWORD_E", SystemWord(da, QStringLiteral("NONSTOP"), true));
+            set("@STOPWORD_C", SystemWord(da, QStringLiteral("NONSTOP"), false));
         }
         if (const RefRow dayChange = da.dayChange(m_arrival.dayChangeCode)) {
             set("@IND_C", dayChange.text(QStringLiteral("cname")));

@@ -163,6 +163,10 @@ void ItineraryBuilders::BuildGlobalPlaceholders() {
     SetCompanyPlaceholders(g, m_ctx.programFolder,
                            m_ctx.state.itineraryLanguage == QStringLiteral("e"));
     SetDatePlaceholders(m_ctx.state.GlobalList, Clock::now(), m_ctx.state.words);
+    // Today in the one date shape of the itinerary's trip dates.
+    const QString today = Clock::today().toString(QStringLiteral("yyyyMMdd"));
+    SetTripDate(m_ctx.state.GlobalList, m_ctx.da, today, true, QStringLiteral("@TODAY_E"),
+                QStringLiteral("@TODAY_C"));
     SetBookingPlaceholders(g, m_ctx.state, m_ctx.tables.tbPassenger);
     SetPassengerNames(g, m_ctx.da, m_ctx.tables.tbPassenger);
     SetServiceRequests(g, m_ctx.da, m_ctx.tables);

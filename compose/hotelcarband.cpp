@@ -2,6 +2,7 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
+#include "base/clock.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
 #include "rowmemo.h"
@@ -52,11 +53,47 @@ QString CarTypeWords(const Da& da, const QString& type, bool english) {
     return words.mid(1);
 }
 
+// A room code without a row of its own ("A2K") in words taken from the rows that share
+// its parts: the category of a row with its letter, the bed of a row with its bed letter
+// and the number of beds; empty when either part is unknown.
+std::pair<QString, QString> ComposedRoomType(const Da& da, const QString& code) {
+    static const QString categories = QStringLiteral("ABCDS");
+    static const QString beds = QStringLiteral("KQDTS");
+    static const QStringList chineseCounts = {QString(), QStringLiteral("一"), QStringLiteral("兩"),
+                                              QStringLiteral("三"), QStringLiteral("四")};
+    const int count = code.size() == 3 ? code.mid(1, 1).toInt() : 0;
+    if (count < 1 || count >= chineseCounts.size())
+        return {};
+    RefRow category;
+    for (const QChar bed : beds)
+        if ((category = da.roomType(code.left(1) + QLatin1Char('1') + bed)))
+            break;
+    RefRow bedRow;
+    for (const QChar other : categories)
+        if ((bedRow = da.roomType(other + QLatin1Char('1') + code.at(2))))
+            break;
+    const QString edes = category.text(QStringLiteral("edes"));
+    const QString cdes = category.text(QStringLiteral("cdes"));
+    const QString bedE = bedRow.text(QStringLiteral("edes")).section(QStringLiteral(" - "), 1);
+    const QString bedC = bedRow.text(QStringLiteral("cdes")).section(QLatin1Char(' '), 1);
+    if (!category || !bedRow || !edes.contains(QStringLiteral(" - ")) ||
+        !bedE.startsWith(QStringLiteral("1 ")) || !bedC.startsWith(chineseCounts[1]))
+        return {};
+    const QString english = edes.section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") +
+                            QString::number(count) + bedE.mid(1) +
+                            (count > 1 ? QStringLiteral("s") : QString());
+    const QString chinese = cdes.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') +
+                            chineseCounts[count] + bedC.mid(1);
+    return {english, chinese};
+}
+
 // The memo list of one hotel row.
 class HotelMemo : public RowMemo<HotelField> {
 public:
-    HotelMemo(const Da& da, const CompositionState& state, const HotelTable& hotels, int row)
-        : RowMemo(hotels, row, state.HotelCatalogue), m_da(da), m_state(state) {}
+    HotelMemo(const Da& da, const CompositionState& state, const HotelTable& hotels, int row,
+              bool withYear)
+        : RowMemo(hotels, row, state.HotelCatalogue), m_da(da), m_state(state),
+          m_withYear(withYear) {}
 
     PlaceholderList build() {
         const DateShapes in = ShapesOf(field(HotelField::StartDt), m_state);
@@ -96,23 +133,33 @@ public:
         if (const RefRow room = m_da.roomType(roomType)) {
             set("@A-TYPE_E", room.text(QStringLiteral("edes")));
             set("@A-TYPE_C", room.text(QStringLiteral("cdes")));
+        } else if (const auto composed = ComposedRoomType(m_da, roomType);
+                   !composed.first.isEmpty()) {
+            set("@A-TYPE_E", composed.first);
+            set("@A-TYPE_C", composed.second);
         } else {
             set("@A-TYPE_E", HtmlEscaped(roomType));
             set("@A-TYPE_C", HtmlEscaped(roomType));
         }
+        SetTripDate(list(), m_da, field(HotelField::StartDt), m_withYear,
+                    QStringLiteral("@A-CHECKIN_E"), QStringLiteral("@A-CHECKIN_C"));
+        SetTripDate(list(), m_da, field(HotelField::EndDt), m_withYear,
+                    QStringLiteral("@A-CHECKOUT_E"), QStringLiteral("@A-CHECKOUT_C"));
         return take();
     }
 
 private:
     const Da& m_da;
     const CompositionState& m_state;
+    const bool m_withYear;
 };
 
 // The memo list of one car row.
 class CarMemo : public RowMemo<CarField> {
 public:
-    CarMemo(const Da& da, const CompositionState& state, const CarTable& cars, int row)
-        : RowMemo(cars, row, state.CarCatalogue), m_da(da), m_state(state) {}
+    CarMemo(const Da& da, const CompositionState& state, const CarTable& cars, int row,
+            bool withYear)
+        : RowMemo(cars, row, state.CarCatalogue), m_da(da), m_state(state), m_withYear(withYear) {}
 
     PlaceholderList build() {
         const DateShapes pickUp = ShapesOf(field(CarField::StartDt), m_state);
@@ -146,26 +193,33 @@ public:
             set("@B-CAR_E", HtmlEscaped(vendor));
             set("@B-CAR_C", HtmlEscaped(vendor));
         }
+        SetTripDate(list(), m_da, field(CarField::StartDt), m_withYear,
+                    QStringLiteral("@B-PICKUP_E"), QStringLiteral("@B-PICKUP_C"));
+        SetTripDate(list(), m_da, field(CarField::EndDt), m_withYear,
+                    QStringLiteral("@B-DROPOFF_E"), QStringLiteral("@B-DROPOFF_C"));
         return take();
     }
 
 private:
     const Da& m_da;
     const CompositionState& m_state;
+    const bool m_withYear;
 };
 
 } // namespace
 
 void ItineraryBuilders::BuildHotelMemos() {
     HotelTable& hotel = m_ctx.tables.tbHotelInfo;
+    const bool withYear = !TripWithinYear(m_ctx.tables, Clock::today().year());
     for (int r = 0; r < hotel.rowCount(); ++r)
-        WriteParams(hotel, r, HotelMemo(m_ctx.da, m_ctx.state, hotel, r).build());
+        WriteParams(hotel, r, HotelMemo(m_ctx.da, m_ctx.state, hotel, r, withYear).build());
 }
 
 void ItineraryBuilders::BuildCarMemos() {
     CarTable& car = m_ctx.tables.tbCarInfo;
+    const bool withYear = !TripWithinYear(m_ctx.tables, Clock::today().year());
     for (int r = 0; r < car.rowCount(); ++r)
-        WriteParams(car, r, CarMemo(m_ctx.da, m_ctx.state, car, r).build());
+        WriteParams(car, r, CarMemo(m_ctx.da, m_ctx.state, car, r, withYear).build());
 }
 
 } // namespace trov

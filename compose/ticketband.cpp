@@ -3,6 +3,7 @@
 #include "bandbuilders.h"
 
 #include "bandformat.h"
+#include "base/clock.h"
 #include "booking/segmentdays.h"
 #include "booking/worktables.h"
 #include "refdata/da.h"
@@ -153,6 +154,8 @@ private:
                                 ? QString()
                                 : issue.dd + QLatin1Char(' ') + MonthAbbrev(issue.month, true) +
                                       QLatin1Char(' ') + issue.yyyy);
+        SetTripDate(list(), da, issued, true, QStringLiteral("@TKISSUED_E"),
+                    QStringLiteral("@TKISSUED_C"));
         set("@TBFCAL", HtmlEscaped(field(TicketField::FareText).trimmed()));
         set("@TBFC", text(TicketField::BaseFareCurrency));
         set("@TBF", text(TicketField::BaseFareAmt));
@@ -237,10 +240,16 @@ public:
             m_dates.set(list(), m_dt,
                         {"@TCDate_C", "@TCDate_E", "@TCDate", "@TCD-MM_E", "@TCD-MM_C", "@TCD-MM",
                          "@TCD-DD", "@W_E", "@W_C"});
+        SetTripDate(list(), m_da, m_dt, !TripWithinYear(m_t, Clock::today().year()),
+                    QStringLiteral("@TRIPDATE_E"), QStringLiteral("@TRIPDATE_C"));
         set("@TCAlwn",
             HtmlEscaped(Allowance(field(CouponField::AllowCnt), field(CouponField::AllowInd))));
         set("@TCNVB", m_dates.dayMonthYear(field(CouponField::NotValidBeforeDt)));
         set("@TCNVA", m_dates.dayMonthYear(field(CouponField::NotValidAfterDt)));
+        SetTripDate(list(), m_da, field(CouponField::NotValidBeforeDt), true,
+                    QStringLiteral("@TCNOTBEFORE_E"), QStringLiteral("@TCNOTBEFORE_C"));
+        SetTripDate(list(), m_da, field(CouponField::NotValidAfterDt), true,
+                    QStringLiteral("@TCNOTAFTER_E"), QStringLiteral("@TCNOTAFTER_C"));
         if (const RefRow origin = m_da.city(field(CouponField::StartAirp))) {
             set("@OCN_E", origin.text(QStringLiteral("ename")));
             set("@OCN_C", origin.text(QStringLiteral("cname")));
@@ -261,6 +270,8 @@ public:
             m_dates.set(list(), arrival.date,
                         {"@DCDate_C", "@DCDate_E", "@DCDate", "@DCD-MM_E", "@DCD-MM_C", "@DCD-MM",
                          "@DCD-DD", "@AW_E", "@AW_C"});
+        SetTripDate(list(), m_da, arrival.date, !TripWithinYear(m_t, Clock::today().year()),
+                    QStringLiteral("@TRIPARR_E"), QStringLiteral("@TRIPARR_C"));
         set("@DCTime", SegmentTime(segment(AirField::EndTm), !segment(AirField::Dt).isEmpty()));
         const PlaceholderList& flightMemo = air.list(seg);
         set("@FLTMEAL_E", flightMemo.value(QStringLiteral("@FLTMEAL_E")));

@@ -25,14 +25,14 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
 <tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
 <!--MMN_begin//--><tr><th scope="row" class="k">飛行常客<span>FREQUENT FLYER</span></th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v">@DATE_C</td></tr>
+<tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v">@TODAY_C</td></tr>
 </table>
 </div>',
 -- detail
 '<div class="wf wf-card" lang="zh-Hant">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="no">@N</span><span class="dt">@DATERPT_C</span><span class="wd">星期@W_C</span></h2></td>
+<td><h2 class="wf-h"><span class="no">@N</span><span class="dt">@TRIPDATE_C</span><span class="wd">星期@W_C</span></h2></td>
 <td class="r"><span class="al">@AIRLINE_C</span><span class="fl">@ALFLT</span><span class="pill">@STATUS_C</span></td>
 </tr>
 <tr><td colspan="2">
@@ -46,14 +46,14 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <td class="mid">
 <div>飛行 @FLYTIME_C</div>
 <div class="line"></div>
-<div>經停 <span>@STOPS</span> <span>@STOPCITY_C</span></div>
+<div><span>@STOPWORD_C</span> <span>@STOPCITY_C</span></div>
 </td>
 <td class="pt pt-r">
 <div class="tm">@ARR<span class="ind">@IND_C</span></div>
 <div class="cy"><b>@DC</b>@DCN_C</div>
 <div class="ap">@DEST_C</div>
 <div class="term">@AIRDT_C</div>
-<div class="arr">抵達 @DATEARR_C</div>
+<div class="arr">抵達 @TRIPARR_C</div>
 </td>
 </tr></table>
 <table class="wf-facts" role="presentation">
@@ -83,7 +83,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '<div class="wf wf-card" lang="zh-Hant">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="tag">飯店</span><span class="dt">@A-IN</span><span class="wd">星期@A-W_C</span><span class="wd">至 @A-OUT</span></h2></td>
+<td><h2 class="wf-h"><span class="tag">飯店</span><span class="dt">@A-CHECKIN_C</span><span class="wd">星期@A-W_C</span><span class="wd">至 @A-CHECKOUT_C</span></h2></td>
 <td class="r"><span class="al">@A-CTY_C</span><span class="pill">@A-STT_C</span></td>
 </tr>
 <tr><td colspan="2">
@@ -111,7 +111,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '<div class="wf wf-card" lang="zh-Hant">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="tag">租車</span><span class="dt">@B-DTE</span><span class="wd">星期@B-W_C</span><span class="wd">至 @B-CDT</span></h2></td>
+<td><h2 class="wf-h"><span class="tag">租車</span><span class="dt">@B-PICKUP_C</span><span class="wd">星期@B-W_C</span><span class="wd">至 @B-DROPOFF_C</span></h2></td>
 <td class="r"><span class="al">@B-CAR_C</span><span class="pill">@B-STA_C</span></td>
 </tr>
 <tr><td colspan="2">
@@ -137,7 +137,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
-<td class="r">列印時間 <span>@DATE_C</span> <span>@TIME</span></td>
+<td class="r">列印時間 <span>@TODAY_C</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

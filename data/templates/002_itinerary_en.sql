@@ -25,14 +25,14 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><th scope="row" class="k">Passengers</th><td class="v mono">@NAME_E</td></tr>
 <tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
 <!--MMN_begin//--><tr><th scope="row" class="k">Frequent flyer</th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><th scope="row" class="k">Date of issue</th><td class="v">@DATE_E</td></tr>
+<tr><th scope="row" class="k">Date of issue</th><td class="v">@TODAY_E</td></tr>
 </table>
 </div>',
 -- detail
 '<div class="wf wf-card" lang="en">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="no">@N</span><span class="dt"><span>@W_E</span> <span>@DATERPT_E</span></span></h2></td>
+<td><h2 class="wf-h"><span class="no">@N</span><span class="dt"><span>@W_E</span> <span>@TRIPDATE_E</span></span></h2></td>
 <td class="r"><span class="al">@AIRLINE_E</span><span class="fl">@ALFLT</span><span class="pill">@STATUS_E</span></td>
 </tr>
 <tr><td colspan="2">
@@ -46,14 +46,14 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <td class="mid">
 <div>Flying time @FLYTIME_E</div>
 <div class="line"></div>
-<div>Stops <span>@STOPS</span> <span>@STOPCITY_E</span></div>
+<div><span>@STOPWORD_E</span> <span>@STOPCITY_E</span></div>
 </td>
 <td class="pt pt-r">
 <div class="tm">@ARR<span class="ind">@IND_E</span></div>
 <div class="cy"><b>@DC</b>@DCN_E</div>
 <div class="ap">@DEST_E</div>
 <div class="term tl">@AIRDT</div>
-<div class="arr">Arrives <span>@AW_E</span> <span>@DATEARR_E</span></div>
+<div class="arr">Arrives <span>@AW_E</span> <span>@TRIPARR_E</span></div>
 </td>
 </tr></table>
 <table class="wf-facts" role="presentation">
@@ -83,7 +83,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '<div class="wf wf-card" lang="en">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="tag">HOTEL</span><span class="dt"><span>@A-W_E</span> <span>@A-IN-DD</span> <span>@A-IN-MM_E</span></span><span class="wd">to <span>@A-OUT-DD</span> <span>@A-OUT-MM_E</span></span></h2></td>
+<td><h2 class="wf-h"><span class="tag">HOTEL</span><span class="dt"><span>@A-W_E</span> <span>@A-CHECKIN_E</span></span><span class="wd">to <span>@A-CHECKOUT_E</span></span></h2></td>
 <td class="r"><span class="al">@A-CTY_E</span><span class="pill">@A-STT_E</span></td>
 </tr>
 <tr><td colspan="2">
@@ -111,7 +111,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '<div class="wf wf-card" lang="en">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
-<td><h2 class="wf-h"><span class="tag">CAR</span><span class="dt"><span>@B-W_E</span> <span>@B-DTE</span></span><span class="wd">to @B-CDT</span></h2></td>
+<td><h2 class="wf-h"><span class="tag">CAR</span><span class="dt"><span>@B-W_E</span> <span>@B-PICKUP_E</span></span><span class="wd">to @B-DROPOFF_E</span></h2></td>
 <td class="r"><span class="al">@B-CAR_E</span><span class="pill">@B-STA_E</span></td>
 </tr>
 <tr><td colspan="2">
@@ -137,7 +137,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
-<td class="r">Printed <span>@DATE_E</span> <span>@TIME</span></td>
+<td class="r">Printed <span>@TODAY_E</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

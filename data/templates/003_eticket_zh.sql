@@ -24,7 +24,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-info">
 <tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
 <tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
-<tr><th scope="row" class="k">開立日期<span>DATE</span></th><td class="v">@DATE_C</td></tr>
+<tr><th scope="row" class="k">開立日期<span>DATE</span></th><td class="v">@TODAY_C</td></tr>
 </table>
 </div>',
 -- detail
@@ -40,7 +40,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-facts" role="presentation">
 <tr>
 <td colspan="2"><span class="lb">旅客姓名 PASSENGER</span><b>@TKPName</b></td>
-<td><span class="lb">開票日期 DATE OF ISSUE</span>@TKIssueDate</td>
+<td><span class="lb">開票日期 DATE OF ISSUE</span>@TKISSUED_C</td>
 <td><span class="lb">訂位代號 BOOKING REF.</span><b>@PNR</b></td>
 </tr>
 <tr>
@@ -60,12 +60,12 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--detail_begin//-->
 <tr class="cp">
 <td class="c-no">@TCNum</td>
-<td class="c-dt"><b>@TCDate_C</b><div class="sub">星期@W_C</div></td>
+<td class="c-dt"><b>@TRIPDATE_C</b><div class="sub">星期@W_C</div></td>
 <td class="c-fl"><b class="mono">@TCAirV@TCFltNum</b><div class="sub">@TCAIRLINE_C</div><div class="sub">@OPAirV_C</div><div class="sub" data-label="訂位代號">@AIRPNR</div><div class="sub" data-label="機型">@ACTYPE_C</div><div class="sub" data-label="飛行">@FLYTIME_C</div><!--ARI_begin//--><div class="sub" data-label="備註">@ARI</div><!--ARI_end//--></td>
 <td class="c-pt"><b>@TCTime</b> <b class="code">@TCStC</b><div class="sub">@OCN_C</div><div class="sub">@TCAIRST_C</div></td>
-<td class="c-pt"><b>@DCTime</b> <b class="code">@TCEdC</b><div class="sub">@DCN_C</div><div class="sub">@TCAIRDT_C</div><div class="sub amber" data-label="抵達">@DCDate_C</div></td>
+<td class="c-pt"><b>@DCTime</b> <b class="code">@TCEdC</b><div class="sub">@DCN_C</div><div class="sub">@TCAIRDT_C</div><div class="sub amber" data-label="抵達">@TRIPARR_C</div></td>
 <td class="c-cl">@TCClass_C<!--CLS_begin//--> <b>@TCCLS</b><!--CLS_end//--><div class="sub mono">@TCFBC</div><div class="sub">@TSStatus_C</div></td>
-<td class="c-bg"><b>@TCAlwn</b><div class="sub" data-label="NVB">@TCNVB</div><div class="sub" data-label="NVA">@TCNVA</div></td>
+<td class="c-bg"><b>@TCAlwn</b><div class="sub" data-label="NVB">@TCNOTBEFORE_C</div><div class="sub" data-label="NVA">@TCNOTAFTER_C</div></td>
 <td class="c-st"><b>@TCSeatCode</b><div class="sub">@TCSeatStatus_C</div><!--Meal_begin//--><div class="sub">@TCMealName_C</div><!--MealStatus_begin//--><div class="sub">@TCMealStatus_C</div><!--MealStatus_end//--><!--Meal_end//--></td>
 <!--ETS_begin//--><td class="c-es">@TCStatus</td><!--ETS_end//-->
 </tr>
@@ -107,7 +107,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
-<td class="r">列印時間 <span>@DATE_C</span> <span>@TIME</span></td>
+<td class="r">列印時間 <span>@TODAY_C</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

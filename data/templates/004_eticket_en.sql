@@ -24,7 +24,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-info">
 <tr><th scope="row" class="k">Passenger</th><td class="v mono">@NAME_E</td></tr>
 <tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
-<tr><th scope="row" class="k">Date</th><td class="v">@DATE_E</td></tr>
+<tr><th scope="row" class="k">Date</th><td class="v">@TODAY_E</td></tr>
 </table>
 </div>',
 -- detail
@@ -40,7 +40,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-facts" role="presentation">
 <tr>
 <td colspan="2"><span class="lb">Passenger</span><b>@TKPName</b></td>
-<td><span class="lb">Date of issue</span>@TKIssueDate</td>
+<td><span class="lb">Date of issue</span>@TKISSUED_E</td>
 <td><span class="lb">Booking reference</span><b>@PNR</b></td>
 </tr>
 <tr>
@@ -60,12 +60,12 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--detail_begin//-->
 <tr class="cp">
 <td class="c-no">@TCNum</td>
-<td class="c-dt"><b>@TCDate_E</b><div class="sub">@W_E</div></td>
+<td class="c-dt"><b>@TRIPDATE_E</b><div class="sub">@W_E</div></td>
 <td class="c-fl"><b class="mono">@TCAirV@TCFltNum</b><div class="sub">@TCAIRLINE_E</div><div class="sub">@OPAirV_E</div><div class="sub" data-label="Ref.">@AIRPNR</div><div class="sub">@ACTYPE_E</div><div class="sub" data-label="Flying">@FLYTIME_E</div><!--ARI_begin//--><div class="sub" data-label="Remark">@ARI</div><!--ARI_end//--></td>
 <td class="c-pt"><b>@TCTime</b> <b class="code">@TCStC</b><div class="sub">@OCN_E</div><div class="sub" data-label="Terminal">@AIRST</div></td>
-<td class="c-pt"><b>@DCTime</b> <b class="code">@TCEdC</b><div class="sub">@DCN_E</div><div class="sub" data-label="Terminal">@AIRDT</div><div class="sub amber" data-label="Arrives">@DCDate_E</div></td>
+<td class="c-pt"><b>@DCTime</b> <b class="code">@TCEdC</b><div class="sub">@DCN_E</div><div class="sub" data-label="Terminal">@AIRDT</div><div class="sub amber" data-label="Arrives">@TRIPARR_E</div></td>
 <td class="c-cl">@TCClass_E<!--CLS_begin//--> <b>@TCCLS</b><!--CLS_end//--><div class="sub mono">@TCFBC</div><div class="sub">@TSStatus_E</div></td>
-<td class="c-bg"><b>@TCAlwn</b><div class="sub" data-label="NVB">@TCNVB</div><div class="sub" data-label="NVA">@TCNVA</div></td>
+<td class="c-bg"><b>@TCAlwn</b><div class="sub" data-label="NVB">@TCNOTBEFORE_E</div><div class="sub" data-label="NVA">@TCNOTAFTER_E</div></td>
 <td class="c-st"><b>@TCSeatCode</b><div class="sub">@TCSeatStatus_E</div><!--Meal_begin//--><div class="sub">@TCMealName_E</div><!--MealStatus_begin//--><div class="sub">@TCMealStatus_E</div><!--MealStatus_end//--><!--Meal_end//--></td>
 <!--ETS_begin//--><td class="c-es">@TCStatus</td><!--ETS_end//-->
 </tr>
@@ -107,7 +107,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
-<td class="r">Printed <span>@DATE_E</span> <span>@TIME</span></td>
+<td class="r">Printed <span>@TODAY_E</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

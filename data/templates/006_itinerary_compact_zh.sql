@@ -58,7 +58,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- detail
 '<div class="wf" lang="zh-Hant">
 <table role="presentation" class="wf-ln"><tr>
-<td class="c1"><h2 class="wf-h">@DATERPT_C</h2><div class="sub">星期@W_C</div></td>
+<td class="c1"><h2 class="wf-h">@TRIPDATE_C</h2><div class="sub">星期@W_C</div></td>
 <td class="c2"><b class="mono">@ALFLT</b><div class="sub">@AIRLINE_C</div></td>
 <td class="c3"><b class="code">@OC</b> @OCN_C<div class="sub">@ORIGIN_C</div><div class="sub">@AIRST_C</div></td>
 <td class="c4">@DEPT</td>
@@ -67,7 +67,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <td class="c7">@CLASS_C<!--CLS_begin//--> @CLS<!--CLS_end//--></td>
 <td class="c8">@STATUS_C</td>
 </tr>
-<tr><td></td><td colspan="7" class="sub" style="padding-top:0;"><span class="il">機型</span>@ACTYPE_C<span class="sep">|</span><span class="il">飛行</span>@FLYTIME_C<span class="sep">|</span><span class="il">經停</span><span>@STOPS</span> <span>@STOPCITY_C</span><span class="sep">|</span><span class="il">訂位代號</span>@AIRPNR<div class="sub" data-label="座位">@SEAT_C</div><div class="sub">@OPAirV_C</div><!--Meal_begin//--><div class="sub" data-label="特殊餐">@MEAL_C</div><!--Meal_end//--><!--SSR_begin//--><div class="sub" data-label="特殊服務">@SSR_C</div><!--SSR_end//--><!--ARI_begin//--><div class="sub" data-label="備註">@ARI</div><!--ARI_end//--></td></tr>
+<tr><td></td><td colspan="7" class="sub" style="padding-top:0;"><span class="il">機型</span>@ACTYPE_C<span class="sep">|</span><span class="il">飛行</span>@FLYTIME_C<span class="sep">|</span><span>@STOPWORD_C</span> <span>@STOPCITY_C</span><span class="sep">|</span><span class="il">訂位代號</span>@AIRPNR<div class="sub" data-label="座位">@SEAT_C</div><div class="sub">@OPAirV_C</div><!--Meal_begin//--><div class="sub" data-label="特殊餐">@MEAL_C</div><!--Meal_end//--><!--SSR_begin//--><div class="sub" data-label="特殊服務">@SSR_C</div><!--SSR_end//--><!--ARI_begin//--><div class="sub" data-label="備註">@ARI</div><!--ARI_end//--></td></tr>
 </table>
 </div>',
 -- ticket_header
@@ -79,7 +79,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- hotel
 '<div class="wf" lang="zh-Hant">
 <table role="presentation" class="wf-ln"><tr>
-<td class="c1"><h2 class="wf-h">@A-IN</h2><div class="sub">至 @A-OUT</div></td>
+<td class="c1"><h2 class="wf-h">@A-CHECKIN_C</h2><div class="sub">至 @A-CHECKOUT_C</div></td>
 <td class="c2"><span class="tag">飯店</span><b>@A-DAY</b> 晚<div class="sub">@A-CTY_C</div></td>
 <td class="c3b"><b>@A-NME</b><div class="sub">@A-WDA</div><div class="sub">@A-TYPE_C</div><!--ARI_begin//--><div class="sub" data-label="備註">@A-ARI</div><!--ARI_end//--></td>
 <td class="c5b">確認號碼</td>
@@ -90,7 +90,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- car
 '<div class="wf" lang="zh-Hant">
 <table role="presentation" class="wf-ln"><tr>
-<td class="c1"><h2 class="wf-h">@B-DTE</h2><div class="sub">至 @B-CDT</div></td>
+<td class="c1"><h2 class="wf-h">@B-PICKUP_C</h2><div class="sub">至 @B-DROPOFF_C</div></td>
 <td class="c2"><span class="tag">租車</span><b>@B-DAY</b> 天<div class="sub">@B-CAR_C</div></td>
 <td class="c3b"><b>@B-CCT_C</b><div class="sub">@B-PHN</div><!--ARI_begin//--><div class="sub" data-label="備註">@B-ARI</div><!--ARI_end//--></td>
 <td class="c5b">確認號碼</td>
@@ -103,7 +103,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--URI_begin//--><table class="wf-cpax" style="margin-top:2.4mm;"><tr><th scope="row" class="k">行程備註</th><td>@URI</td></tr></table><!--URI_end//-->
 <table class="wf-cfoot" role="presentation"><tr>
 <td>@FOOTER_C</td>
-<td class="r"><!--AGN_begin//--><b>@COMPANY_C</b><br><!--AGN_end//-->承辦人 @TVNDR_C<!--AGT_begin//--><br>@PHONE<!--AGT_end//--><br>列印 <span>@DATE_C</span> <span>@TIME</span></td>
+<td class="r"><!--AGN_begin//--><b>@COMPANY_C</b><br><!--AGN_end//-->承辦人 @TVNDR_C<!--AGT_begin//--><br>@PHONE<!--AGT_end//--><br>列印 <span>@TODAY_C</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

@@ -54,7 +54,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-facts" role="presentation">
 <tr>
 <td colspan="2"><span class="lb">旅客姓名 PASSENGER</span><b>@TKPName</b></td>
-<td><span class="lb">開票日期 DATE OF ISSUE</span>@TKIssueDate</td>
+<td><span class="lb">開票日期 DATE OF ISSUE</span>@TKISSUED_C</td>
 <td><span class="lb">訂位代號 BOOKING REF.</span><b>@PNR</b></td>
 </tr>
 <tr>
@@ -71,7 +71,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '<div class="wf wf-card" lang="zh-Hant">
 <table class="wf-bp"><tr>
 <td class="main">
-<div class="hd"><span class="no">票聯 @TCNum</span><span class="dt">@TCDate_C</span><span class="wd">星期@W_C</span><span class="fl">@TCAirV@TCFltNum</span><span class="al">@TCAIRLINE_C</span></div>
+<div class="hd"><span class="no">票聯 @TCNum</span><span class="dt">@TRIPDATE_C</span><span class="wd">星期@W_C</span><span class="fl">@TCAirV@TCFltNum</span><span class="al">@TCAIRLINE_C</span></div>
 <table class="wf-route" role="presentation"><tr>
 <td class="pt">
 <div class="tm">@TCTime</div>
@@ -89,7 +89,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="cy"><b>@TCEdC</b></div>
 <div class="ap">@DCN_C</div>
 <div class="term">@TCAIRDT_C</div>
-<div class="arr">抵達 @DCDate_C</div>
+<div class="arr">抵達 @TRIPARR_C</div>
 </td>
 </tr></table>
 <div class="ft"><span class="il">機型</span>@ACTYPE_C<span class="sep">|</span><span class="il">機上餐點</span>@FLTMEAL_C<span class="sep">|</span><span class="il">航空公司訂位代號</span><b>@AIRPNR</b><div class="sub">@OPAirV_C</div><!--ARI_begin//--><div class="sub" data-label="航段備註">@ARI</div><!--ARI_end//--></div>
@@ -99,7 +99,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><td><div class="kv" data-label="艙等 CLASS">@TCClass_C<!--CLS_begin//--> @TCCLS<!--CLS_end//--></div></td><td><div class="kv big" data-label="座位 SEAT">@TCSeatCode</div></td></tr>
 <tr><td><div class="kv" data-label="訂位狀態 STATUS">@TSStatus_C</div></td><td><div class="kv" data-label="免費行李 BAGGAGE">@TCAlwn</div></td></tr>
 <tr><td><div class="kv" data-label="票價基礎 FARE BASIS">@TCFBC</div></td><td><!--ETS_begin//--><div class="kv" data-label="票聯狀態 COUPON">@TCStatus</div><!--ETS_end//--></td></tr>
-<tr><td><div class="kv" data-label="此日前不適用 NVB">@TCNVB</div></td><td><div class="kv" data-label="此日後不適用 NVA">@TCNVA</div></td></tr>
+<tr><td><div class="kv" data-label="此日前不適用 NVB">@TCNOTBEFORE_C</div></td><td><div class="kv" data-label="此日後不適用 NVA">@TCNOTAFTER_C</div></td></tr>
 <!--Meal_begin//--><tr><td><div class="kv" data-label="特殊餐 MEAL">@TCMealName_C</div></td><td><!--MealStatus_begin//--><div class="kv" data-label="特殊餐狀態">@TCMealStatus_C</div><!--MealStatus_end//--></td></tr><!--Meal_end//-->
 </table>
 </td>
@@ -140,7 +140,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>
-<td class="r">列印時間 <span>@DATE_C</span> <span>@TIME</span></td>
+<td class="r">列印時間 <span>@TODAY_C</span> <span>@TIME</span></td>
 </tr></table>
 </div>'
 );

@@ -1,4 +1,5 @@
 // The band builders over small reference databases and hand-made working tables.
+#include "base/clock.h"
 #include "base/companylogo.h"
 #include "base/prompter.h"
 #include "booking/pagetree.h"
@@ -113,7 +114,9 @@ protected:
              QStringLiteral("CREATE TABLE CarStatus (status TEXT, edes TEXT, cdes TEXT)"),
              QStringLiteral("INSERT INTO CarStatus VALUES ('HK','Confirmed','已確認')"),
              QStringLiteral("CREATE TABLE RoomType (code TEXT, edes TEXT, cdes TEXT)"),
-             QStringLiteral("INSERT INTO RoomType VALUES ('A1K','One king bed','一大床')"),
+             QStringLiteral("INSERT INTO RoomType VALUES ('A1K','One king bed','一大床'),"
+                            " ('B1K','Standard - 1 King Bed','標準客房 一張特大雙人床'),"
+                            " ('C1Q','Moderate - 1 Queen Bed','經濟客房 一張加大雙人床')"),
              QStringLiteral("CREATE TABLE CarType (code TEXT, edes TEXT, cdes TEXT)"),
              QStringLiteral("INSERT INTO CarType VALUES ('1I','Intermediate','中型'),"
                             " ('2C','2/4 Door','2/4門'), ('3','Automatic','自排'),"
@@ -693,18 +696,30 @@ TEST_F(BandTest, HotelMemos) {
                                 {"Status", "HK"},
                                 {"RoomType", "A1K"},
                                 {"Pt", "XXX"}});
+    addRow(tables.tbHotelInfo, {{"SegNum", "5"}, {"StartDt", "20240601"}, {"RoomType", "E2Q"}});
     builders().BuildHotelMemos();
     expectEntries(memo(tables.tbHotelInfo, 0),
-                  {{"@A-DTE", "05/06"},  {"@A-IN", "05/06"},
-                   {"@A-IN-YY", "24"},   {"@A-IN-MM_E", "MAY"},
-                   {"@A-IN-MM_C", "五"}, {"@A-IN-DD", "06"},
-                   {"@A-OUT", "05/09"},  {"@A-OUT-DD", "09"},
-                   {"@A-DAY", "3"},      {"@A-W_E", "MON"},
-                   {"@A-W_C", "一"},     {"@A-NME", "GRAND HYATT"},
+                  {{"@A-DTE", "05/06"},
+                   {"@A-IN", "05/06"},
+                   {"@A-IN-YY", "24"},
+                   {"@A-IN-MM_E", "MAY"},
+                   {"@A-IN-MM_C", "五"},
+                   {"@A-IN-DD", "06"},
+                   {"@A-OUT", "05/09"},
+                   {"@A-OUT-DD", "09"},
+                   {"@A-DAY", "3"},
+                   {"@A-W_E", "MON"},
+                   {"@A-W_C", "一"},
+                   {"@A-NME", "GRAND HYATT"},
                    {"@A-STT_E", ""}, // unknown status: empty, not the code
-                   {"@A-STT_C", ""},     {"@A-TYPE_E", "B2Q"}, // unknown room type: the code
-                   {"@A-TYPE_C", "B2Q"}, {"@A-CTY_E", "Taipei"},
-                   {"@A-CTY_C", "台北"}, {"@A-WDA", "2 SONGSHOU RD"},
+                   {"@A-STT_C", ""},
+                   // A code without a row of its own, in the words of the rows that share
+                   // its category and its bed.
+                   {"@A-TYPE_E", "Standard - 2 Queen Beds"},
+                   {"@A-TYPE_C", "標準客房 兩張加大雙人床"},
+                   {"@A-CTY_E", "Taipei"},
+                   {"@A-CTY_C", "台北"},
+                   {"@A-WDA", "2 SONGSHOU RD"},
                    {"@A-FON", "02-1"}},
                   "hotel 1");
     const PlaceholderList second = memo(tables.tbHotelInfo, 1);
@@ -716,11 +731,57 @@ TEST_F(BandTest, HotelMemos) {
                    {"@A-TYPE_C", "一大床"}},
                   "hotel 2");
     expectAbsent(second, {"@A-CTY_E", "@A-CTY_C"}, "hotel 2");
+    // A category no row has: the code as the host gave it.
+    expectEntries(memo(tables.tbHotelInfo, 2), {{"@A-TYPE_E", "E2Q"}, {"@A-TYPE_C", "E2Q"}},
+                  "hotel 3");
 
     // Chinese separator words.
     setLanguage("c");
     builders().BuildHotelMemos();
     EXPECT_EQ(memo(tables.tbHotelInfo, 0).value(S("@A-IN")), S("05月06日"));
+}
+
+TEST_F(BandTest, TripDatesCarryTheirYearOnlyWhenTheTripLeavesTheClocksYear) {
+    addPassengers();
+    addFlights(); // 6 and 7 May 2024
+    addRow(tables.tbHotelInfo, {{"StartDt", "20240506"}, {"EndDt", "20240509"}});
+    addRow(tables.tbCarInfo, {{"StartDt", "20240507"}, {"EndDt", "20240508"}});
+    struct Case {
+        const char* now;
+        const char* flightE;
+        const char* flightC;
+        const char* checkOutE;
+        const char* pickUpC;
+    } cases[] = {
+        {"2024-01-02T09:00:00", "06 May", "05月06日", "09 May", "05月07日"},
+        {"2023-12-30T09:00:00", "06 May 2024", "2024年05月06日", "09 May 2024", "2024年05月07日"},
+    };
+    for (const Case& c : cases) {
+        Clock::setFixed(QDateTime::fromString(S(c.now), Qt::ISODate));
+        builders().BuildFlightMemos();
+        builders().BuildHotelMemos();
+        builders().BuildCarMemos();
+        expectEntries(memo(tables.tbAirInfo, 0),
+                      {{"@TRIPDATE_E", c.flightE}, {"@TRIPDATE_C", c.flightC}}, c.now);
+        expectEntries(memo(tables.tbHotelInfo, 0), {{"@A-CHECKOUT_E", c.checkOutE}}, c.now);
+        expectEntries(memo(tables.tbCarInfo, 0), {{"@B-PICKUP_C", c.pickUpC}}, c.now);
+    }
+    // One stay reaching into the next year puts the year on every date of the trip.
+    tables.tbHotelInfo.setValue(0, HotelTable::columnOf(HotelField::EndDt), S("20250102"));
+    builders().BuildFlightMemos();
+    EXPECT_EQ(memo(tables.tbAirInfo, 0).value(S("@TRIPDATE_E")), S("06 May 2024"));
+    Clock::reset();
+}
+
+TEST_F(BandTest, StopsAreWordedInEachLanguage) {
+    addPassengers();
+    addFlights();
+    tables.tbAirInfo.setValue(1, AirTable::columnOf(AirField::NumLegs), S("0"));
+    builders().BuildFlightMemos();
+    expectEntries(memo(tables.tbAirInfo, 0),
+                  {{"@STOPWORD_E", "1 stop"}, {"@STOPWORD_C", "經停 1 站"}}, "one stop");
+    expectEntries(memo(tables.tbAirInfo, 1), {{"@STOPWORD_E", "Non-stop"}, {"@STOPWORD_C", "直飛"}},
+                  "non-stop");
 }
 
 TEST_F(BandTest, CarMemos) {
