@@ -1,5 +1,7 @@
 #include "documentassembly.h"
 
+#include <QRegularExpression>
+
 #include "bandformat.h"
 #include "base/clock.h"
 #include "booking/pagetree.h"
@@ -104,6 +106,45 @@ DocumentAssembly::RemoveHiddenFieldBlocks(const QString& text,
     return result;
 }
 
+QString DocumentAssembly::RemoveUnfilledBlocks(const QString& text) {
+    static const QString begin = QStringLiteral("<!--ifset_begin//-->");
+    static const QString end = QStringLiteral("<!--ifset_end//-->");
+    static const QString valueBegin = QStringLiteral("<!--value//-->");
+    static const QString valueEnd = QStringLiteral("<!--/value//-->");
+    static const QRegularExpression markup(
+        QStringLiteral("<[^>]*>|&nbsp;|&#160;|[\\s\\x{a0}\\x{1a}]"));
+    QString result = text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype b = result.indexOf(begin, from);
+        if (b < 0)
+            break;
+        const qsizetype e = result.indexOf(end, b + begin.size());
+        if (e < 0)
+            break;
+        const qsizetype afterEnd = e + end.size();
+        const QString block = result.mid(b, afterEnd - b);
+        bool anyValue = false;
+        bool filled = false;
+        for (qsizetype v = block.indexOf(valueBegin); v >= 0 && !filled;
+             v = block.indexOf(valueBegin, v + valueBegin.size())) {
+            const qsizetype start = v + valueBegin.size();
+            const qsizetype stop = block.indexOf(valueEnd, start);
+            if (stop < 0)
+                break;
+            anyValue = true;
+            filled = !block.mid(start, stop - start).remove(markup).isEmpty();
+        }
+        if (anyValue && !filled) {
+            result.remove(b, afterEnd - b);
+            from = b;
+        } else {
+            from = afterEnd;
+        }
+    }
+    return result;
+}
+
 bool DocumentAssembly::IsPastDate(const QString& date) {
     if (date.isEmpty())
         return false;
@@ -139,6 +180,7 @@ public:
             if (m_kind == TemplateKind::Itinerary && !m_split)
                 break;
         }
+        document = DocumentAssembly::RemoveUnfilledBlocks(document);
         ExpandColumnFillers(document);
         return document;
     }

@@ -54,6 +54,11 @@ public:
     static QString RemoveHiddenFieldBlocks(const QString& text,
                                            const QList<QPair<QString, QString>>& printFields);
     static bool IsPastDate(const QString& date);
+    // Drops every "<!--ifset_begin//-->…<!--ifset_end//-->" block of the composed text
+    // whose values, each between "<!--value//-->" and "<!--/value//-->", all came out
+    // blank (no text once tags, blanks and non-breaking spaces are left aside): a label
+    // or a row with nothing to say is not printed. A block without a value stays.
+    static QString RemoveUnfilledBlocks(const QString& text);
     // Templates numbered 7xx repeat their whole ticket band for every coupon.
     static bool RepeatsWholeTicketBand(const QString& templateNumber);
 

@@ -19,13 +19,13 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-title" role="presentation"><tr>
 <td><h1 class="t1">旅客行程表</h1><div class="t2">TRAVEL ITINERARY</div></td>
-<td class="ref"><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr">@PNR</div></td>
+<td class="ref"><!--ifset_begin//--><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr"><!--value//-->@PNR<!--/value//--></div><!--ifset_end//--></td>
 </tr></table>
 <table class="wf-info">
-<tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
-<tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
-<!--MMN_begin//--><tr><th scope="row" class="k">飛行常客<span>FREQUENT FLYER</span></th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v">@TODAY_C</td></tr>
+<!--ifset_begin//--><tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono"><!--value//-->@NAME_C<!--/value//--></td></tr><!--ifset_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
+<!--MMN_begin//--><!--ifset_begin//--><tr><th scope="row" class="k">飛行常客<span>FREQUENT FLYER</span></th><td class="v mono"><!--value//-->@CARD<!--/value//--></td></tr><!--ifset_end//--><!--MMN_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v"><!--value//-->@TODAY_C<!--/value//--></td></tr><!--ifset_end//-->
 </table>
 </div>',
 -- detail
@@ -58,17 +58,17 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">艙等</span>@CLASS_C<!--CLS_begin//--> <b>@CLS</b><!--CLS_end//--></td>
-<td><span class="lb">機型</span>@ACTYPE_C</td>
-<td><span class="lb">機上餐點</span>@FLTMEAL_C</td>
-<td><span class="lb">航空公司訂位代號</span><b>@AIRPNR</b></td>
+<td><!--ifset_begin//--><span class="lb">艙等</span><!--value//-->@CLASS_C<!--/value//--><!--CLS_begin//--> <b><!--value//-->@CLS<!--/value//--></b><!--CLS_end//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">機型</span><!--value//-->@ACTYPE_C<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">機上餐點</span><!--value//-->@FLTMEAL_C<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">航空公司訂位代號</span><b><!--value//-->@AIRPNR<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">座位</span>@SEAT_C</td>
-<!--Meal_begin//--><td><span class="lb">特殊餐</span>@MEAL_C</td><!--Meal_end//-->
-<!--SSR_begin//--><td><span class="lb">特殊服務</span><span class="ssr">@SSR_C</span><!--SSRS_begin//--><span class="ssrs">(已確認)</span><!--SSRS_end//--></td><!--SSR_end//-->
+<td colspan="2"><!--ifset_begin//--><span class="lb">座位</span><!--value//-->@SEAT_C<!--/value//--><!--ifset_end//--></td>
+<!--Meal_begin//--><td><!--ifset_begin//--><span class="lb">特殊餐</span><!--value//-->@MEAL_C<!--/value//--><!--ifset_end//--></td><!--Meal_end//-->
+<!--SSR_begin//--><td><!--ifset_begin//--><span class="lb">特殊服務</span><span class="ssr"><!--value//-->@SSR_C<!--/value//--></span><!--SSRS_begin//--><span class="ssrs">(已確認)</span><!--SSRS_end//--><!--ifset_end//--></td><!--SSR_end//-->
 </tr>
-<tr><td colspan="4" class="opts"><div class="opt">@OPAirV_C</div><!--ARI_begin//--><div class="opt" data-label="航段備註">@ARI</div><!--ARI_end//--></td></tr>
+<!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt"><!--value//-->@OPAirV_C<!--/value//--></div><!--ARI_begin//--><div class="opt" data-label="航段備註"><!--value//-->@ARI<!--/value//--></div><!--ARI_end//--></td></tr><!--ifset_end//-->
 </table>
 </td></tr>
 </table>
@@ -93,16 +93,16 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </td></tr></table>
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">住宿晚數</span><b>@A-DAY</b> 晚</td>
-<td colspan="2"><span class="lb">房型</span>@A-TYPE_C</td>
-<td><span class="lb">訂房確認號碼</span><b>@A-CFD</b></td>
+<td><!--ifset_begin//--><span class="lb">住宿晚數</span><b><!--value//-->@A-DAY<!--/value//--></b> 晚<!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">房型</span><!--value//-->@A-TYPE_C<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">訂房確認號碼</span><b><!--value//-->@A-CFD<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">房價</span>@A-PRC</td>
-<td><span class="lb">飯店電話</span>@A-FON</td>
-<td><span class="lb">飯店傳真</span>@A-FAX</td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">房價</span><!--value//-->@A-PRC<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">飯店電話</span><!--value//-->@A-FON<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">飯店傳真</span><!--value//-->@A-FAX<!--/value//--><!--ifset_end//--></td>
 </tr>
-<!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="訂房備註">@A-ARI</div></td></tr><!--ARI_end//-->
+<!--ARI_begin//--><!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="訂房備註"><!--value//-->@A-ARI<!--/value//--></div></td></tr><!--ifset_end//--><!--ARI_end//-->
 </table>
 </td></tr>
 </table>
@@ -117,23 +117,23 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><td colspan="2">
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">租用天數</span><b>@B-DAY</b> 天</td>
-<td colspan="2"><span class="lb">車型</span>@B-CCT_C</td>
-<td><span class="lb">租車確認號碼</span><b>@B-CFD</b></td>
+<td><!--ifset_begin//--><span class="lb">租用天數</span><b><!--value//-->@B-DAY<!--/value//--></b> 天<!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">車型</span><!--value//-->@B-CCT_C<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">租車確認號碼</span><b><!--value//-->@B-CFD<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">租金</span>@B-PRC</td>
-<td colspan="2"><span class="lb">租車地點電話 / 地址</span>@B-PHN</td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">租金</span><!--value//-->@B-PRC<!--/value//--><!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">租車地點電話 / 地址</span><!--value//-->@B-PHN<!--/value//--><!--ifset_end//--></td>
 </tr>
-<!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="租車備註">@B-ARI</div></td></tr><!--ARI_end//-->
+<!--ARI_begin//--><!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="租車備註"><!--value//-->@B-ARI<!--/value//--></div></td></tr><!--ifset_end//--><!--ARI_end//-->
 </table>
 </td></tr>
 </table>
 </div>',
 -- footer
 '<div class="wf" lang="zh-Hant">
-<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
+<!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
+<!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td><!--value//-->@AIRCON_C<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>

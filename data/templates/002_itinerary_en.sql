@@ -19,13 +19,13 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-title" role="presentation"><tr>
 <td><h1 class="t1">Travel Itinerary</h1><div class="t2">FLIGHTS · HOTELS · CARS</div></td>
-<td class="ref"><span class="lb">BOOKING REFERENCE</span><div class="pnr">@PNR</div></td>
+<td class="ref"><!--ifset_begin//--><span class="lb">BOOKING REFERENCE</span><div class="pnr"><!--value//-->@PNR<!--/value//--></div><!--ifset_end//--></td>
 </tr></table>
 <table class="wf-info">
-<tr><th scope="row" class="k">Passengers</th><td class="v mono">@NAME_E</td></tr>
-<tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
-<!--MMN_begin//--><tr><th scope="row" class="k">Frequent flyer</th><td class="v mono">@CARD</td></tr><!--MMN_end//-->
-<tr><th scope="row" class="k">Date of issue</th><td class="v">@TODAY_E</td></tr>
+<!--ifset_begin//--><tr><th scope="row" class="k">Passengers</th><td class="v mono"><!--value//-->@NAME_E<!--/value//--></td></tr><!--ifset_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">Airline references</th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
+<!--MMN_begin//--><!--ifset_begin//--><tr><th scope="row" class="k">Frequent flyer</th><td class="v mono"><!--value//-->@CARD<!--/value//--></td></tr><!--ifset_end//--><!--MMN_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">Date of issue</th><td class="v"><!--value//-->@TODAY_E<!--/value//--></td></tr><!--ifset_end//-->
 </table>
 </div>',
 -- detail
@@ -58,17 +58,17 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">Class</span>@CLASS_E<!--CLS_begin//--> <b>@CLS</b><!--CLS_end//--></td>
-<td><span class="lb">Aircraft</span>@ACTYPE_E</td>
-<td><span class="lb">Meal service</span>@FLTMEAL_E</td>
-<td><span class="lb">Airline reference</span><b>@AIRPNR</b></td>
+<td><!--ifset_begin//--><span class="lb">Class</span><!--value//-->@CLASS_E<!--/value//--><!--CLS_begin//--> <b><!--value//-->@CLS<!--/value//--></b><!--CLS_end//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Aircraft</span><!--value//-->@ACTYPE_E<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Meal service</span><!--value//-->@FLTMEAL_E<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Airline reference</span><b><!--value//-->@AIRPNR<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">Seats</span>@SEAT_E</td>
-<!--Meal_begin//--><td><span class="lb">Special meal</span>@MEAL_E</td><!--Meal_end//-->
-<!--SSR_begin//--><td><span class="lb">Special service</span><span class="ssr">@SSR_E</span><!--SSRS_begin//--><span class="ssrs">(confirmed)</span><!--SSRS_end//--></td><!--SSR_end//-->
+<td colspan="2"><!--ifset_begin//--><span class="lb">Seats</span><!--value//-->@SEAT_E<!--/value//--><!--ifset_end//--></td>
+<!--Meal_begin//--><td><!--ifset_begin//--><span class="lb">Special meal</span><!--value//-->@MEAL_E<!--/value//--><!--ifset_end//--></td><!--Meal_end//-->
+<!--SSR_begin//--><td><!--ifset_begin//--><span class="lb">Special service</span><span class="ssr"><!--value//-->@SSR_E<!--/value//--></span><!--SSRS_begin//--><span class="ssrs">(confirmed)</span><!--SSRS_end//--><!--ifset_end//--></td><!--SSR_end//-->
 </tr>
-<tr><td colspan="4" class="opts"><div class="opt">@OPAirV_E</div><!--ARI_begin//--><div class="opt" data-label="Remark">@ARI</div><!--ARI_end//--></td></tr>
+<!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt"><!--value//-->@OPAirV_E<!--/value//--></div><!--ARI_begin//--><div class="opt" data-label="Remark"><!--value//-->@ARI<!--/value//--></div><!--ARI_end//--></td></tr><!--ifset_end//-->
 </table>
 </td></tr>
 </table>
@@ -93,16 +93,16 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </td></tr></table>
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">Nights</span><b>@A-DAY</b></td>
-<td colspan="2"><span class="lb">Room type</span>@A-TYPE_E</td>
-<td><span class="lb">Confirmation</span><b>@A-CFD</b></td>
+<td><!--ifset_begin//--><span class="lb">Nights</span><b><!--value//-->@A-DAY<!--/value//--></b><!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Room type</span><!--value//-->@A-TYPE_E<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Confirmation</span><b><!--value//-->@A-CFD<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">Rate</span>@A-PRC</td>
-<td><span class="lb">Hotel telephone</span>@A-FON</td>
-<td><span class="lb">Hotel fax</span>@A-FAX</td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Rate</span><!--value//-->@A-PRC<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Hotel telephone</span><!--value//-->@A-FON<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Hotel fax</span><!--value//-->@A-FAX<!--/value//--><!--ifset_end//--></td>
 </tr>
-<!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="Remark">@A-ARI</div></td></tr><!--ARI_end//-->
+<!--ARI_begin//--><!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="Remark"><!--value//-->@A-ARI<!--/value//--></div></td></tr><!--ifset_end//--><!--ARI_end//-->
 </table>
 </td></tr>
 </table>
@@ -117,23 +117,23 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><td colspan="2">
 <table class="wf-facts" role="presentation">
 <tr>
-<td><span class="lb">Rental days</span><b>@B-DAY</b></td>
-<td colspan="2"><span class="lb">Car type</span>@B-CCT_E</td>
-<td><span class="lb">Confirmation</span><b>@B-CFD</b></td>
+<td><!--ifset_begin//--><span class="lb">Rental days</span><b><!--value//-->@B-DAY<!--/value//--></b><!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Car type</span><!--value//-->@B-CCT_E<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Confirmation</span><b><!--value//-->@B-CFD<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
-<td colspan="2"><span class="lb">Rate</span>@B-PRC</td>
-<td colspan="2"><span class="lb">Rental location telephone / address</span>@B-PHN</td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Rate</span><!--value//-->@B-PRC<!--/value//--><!--ifset_end//--></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Rental location telephone / address</span><!--value//-->@B-PHN<!--/value//--><!--ifset_end//--></td>
 </tr>
-<!--ARI_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="Remark">@B-ARI</div></td></tr><!--ARI_end//-->
+<!--ARI_begin//--><!--ifset_begin//--><tr><td colspan="4" class="opts"><div class="opt" data-label="Remark"><!--value//-->@B-ARI<!--/value//--></div></td></tr><!--ifset_end//--><!--ARI_end//-->
 </table>
 </td></tr>
 </table>
 </div>',
 -- footer
 '<div class="wf" lang="en">
-<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
+<!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
+<!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td><!--value//-->@AIRCON_E<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>

@@ -19,12 +19,12 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-title" role="presentation"><tr>
 <td><h1 class="t1">E-Ticket Receipt</h1><div class="t2">ELECTRONIC TICKET ITINERARY</div></td>
-<td class="ref"><span class="lb">BOOKING REFERENCE</span><div class="pnr">@PNR</div></td>
+<td class="ref"><!--ifset_begin//--><span class="lb">BOOKING REFERENCE</span><div class="pnr"><!--value//-->@PNR<!--/value//--></div><!--ifset_end//--></td>
 </tr></table>
 <table class="wf-info">
-<tr><th scope="row" class="k">Passenger</th><td class="v mono">@NAME_E</td></tr>
-<tr><th scope="row" class="k">Airline references</th><td class="v">@AIRPNRALL</td></tr>
-<tr><th scope="row" class="k">Date</th><td class="v">@TODAY_E</td></tr>
+<!--ifset_begin//--><tr><th scope="row" class="k">Passenger</th><td class="v mono"><!--value//-->@NAME_E<!--/value//--></td></tr><!--ifset_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">Airline references</th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">Date</th><td class="v"><!--value//-->@TODAY_E<!--/value//--></td></tr><!--ifset_end//-->
 </table>
 </div>',
 -- detail
@@ -39,9 +39,9 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><td colspan="2">
 <table class="wf-facts" role="presentation">
 <tr>
-<td colspan="2"><span class="lb">Passenger</span><b>@TKPName</b></td>
-<td><span class="lb">Date of issue</span>@TKISSUED_E</td>
-<td><span class="lb">Booking reference</span><b>@PNR</b></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">Passenger</span><b><!--value//-->@TKPName<!--/value//--></b><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Date of issue</span><!--value//-->@TKISSUED_E<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">Booking reference</span><b><!--value//-->@PNR<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
 <!--FOID_begin//--><td><div class="kv" data-label="Identification (FOID)">@FOID</div></td><!--FOID_end//-->
@@ -87,8 +87,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <td class="fr">
 <table class="wf-cond" role="presentation">
 <tr class="h"><td>CONDITIONS</td></tr>
-<!--ENDO_begin//--><tr><td><span class="lb">Endorsements / restrictions</span><div>@ENDO1</div><div>@ENDO2</div><div>@ENDO3</div></td></tr><!--ENDO_end//-->
-<!--FC_begin//--><tr><td><span class="lb">Fare calculation</span><div class="mono fc">@TBFCAL</div></td></tr><!--FC_end//-->
+<!--ENDO_begin//--><tr><td><!--ifset_begin//--><span class="lb">Endorsements / restrictions</span><div><!--value//-->@ENDO1<!--/value//--></div><div><!--value//-->@ENDO2<!--/value//--></div><div><!--value//-->@ENDO3<!--/value//--></div><!--ifset_end//--></td></tr><!--ENDO_end//-->
+<!--FC_begin//--><tr><td><!--ifset_begin//--><span class="lb">Fare calculation</span><div class="mono fc"><!--value//-->@TBFCAL<!--/value//--></div><!--ifset_end//--></td></tr><!--FC_end//-->
 </table>
 </td>
 </tr></table>
@@ -102,8 +102,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- footer
 '<div class="wf" lang="en">
-<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td>@AIRCON_E</td></tr></table>
+<!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
+<!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td><!--value//-->@AIRCON_E<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_E</b><span class="sep">|</span><!--AGN_end//-->Your consultant <b>@TVNDR_E</b><!--AGT_begin//--><br>Tel @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>

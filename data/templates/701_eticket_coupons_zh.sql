@@ -34,11 +34,11 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 <table class="wf-title" role="presentation"><tr>
 <td><h1 class="t1">電子機票</h1><div class="t2">ELECTRONIC TICKET</div></td>
-<td class="ref"><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr">@PNR</div></td>
+<td class="ref"><!--ifset_begin//--><span class="lb">訂位代號 BOOKING REF.</span><div class="pnr"><!--value//-->@PNR<!--/value//--></div><!--ifset_end//--></td>
 </tr></table>
 <table class="wf-info">
-<tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono">@NAME_C</td></tr>
-<tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v">@AIRPNRALL</td></tr>
+<!--ifset_begin//--><tr><th scope="row" class="k">旅客姓名<span>PASSENGER</span></th><td class="v mono"><!--value//-->@NAME_C<!--/value//--></td></tr><!--ifset_end//-->
+<!--ifset_begin//--><tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
 </table>
 </div>',
 -- detail
@@ -53,9 +53,9 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <tr><td colspan="2">
 <table class="wf-facts" role="presentation">
 <tr>
-<td colspan="2"><span class="lb">旅客姓名 PASSENGER</span><b>@TKPName</b></td>
-<td><span class="lb">開票日期 DATE OF ISSUE</span>@TKISSUED_C</td>
-<td><span class="lb">訂位代號 BOOKING REF.</span><b>@PNR</b></td>
+<td colspan="2"><!--ifset_begin//--><span class="lb">旅客姓名 PASSENGER</span><b><!--value//-->@TKPName<!--/value//--></b><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">開票日期 DATE OF ISSUE</span><!--value//-->@TKISSUED_C<!--/value//--><!--ifset_end//--></td>
+<td><!--ifset_begin//--><span class="lb">訂位代號 BOOKING REF.</span><b><!--value//-->@PNR<!--/value//--></b><!--ifset_end//--></td>
 </tr>
 <tr>
 <!--FOID_begin//--><td><div class="kv" data-label="身分證明 FOID">@FOID</div></td><!--FOID_end//-->
@@ -122,8 +122,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <td class="fr">
 <table class="wf-cond" role="presentation">
 <tr class="h"><td>使用條件 CONDITIONS</td></tr>
-<!--ENDO_begin//--><tr><td><span class="lb">背書 / 限制 ENDORSEMENTS</span><div>@ENDO1</div><div>@ENDO2</div><div>@ENDO3</div></td></tr><!--ENDO_end//-->
-<!--FC_begin//--><tr><td><span class="lb">票價計算 FARE CALCULATION</span><div class="mono fc">@TBFCAL</div></td></tr><!--FC_end//-->
+<!--ENDO_begin//--><tr><td><!--ifset_begin//--><span class="lb">背書 / 限制 ENDORSEMENTS</span><div><!--value//-->@ENDO1<!--/value//--></div><div><!--value//-->@ENDO2<!--/value//--></div><div><!--value//-->@ENDO3<!--/value//--></div><!--ifset_end//--></td></tr><!--ENDO_end//-->
+<!--FC_begin//--><tr><td><!--ifset_begin//--><span class="lb">票價計算 FARE CALCULATION</span><div class="mono fc"><!--value//-->@TBFCAL<!--/value//--></div><!--ifset_end//--></td></tr><!--FC_end//-->
 </table>
 </td>
 </tr></table>
@@ -135,8 +135,8 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 '',
 -- footer
 '<div class="wf" lang="zh-Hant">
-<!--URI_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td>@URI</td></tr></table><!--URI_end//-->
-<table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td>@AIRCON_C</td></tr></table>
+<!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
+<!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td><!--value//-->@AIRCON_C<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
 <table class="wf-sign" role="presentation"><tr>
 <td><!--AGN_begin//--><b>@COMPANY_C</b><span class="sep">|</span><!--AGN_end//-->承辦人 <b>@TVNDR_C</b><!--AGT_begin//--><br>電話 @PHONE<span class="sep">|</span>@MAIL<!--AGT_end//--></td>

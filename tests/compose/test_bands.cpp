@@ -5,6 +5,7 @@
 #include "booking/pagetree.h"
 #include "booking/worktables.h"
 #include "compose/bandbuilders.h"
+#include "compose/documentassembly.h"
 #include "compose/passengerlines.h"
 #include "refdata/da.h"
 #include "tests/support/qstringprinter.h"
@@ -1146,4 +1147,32 @@ TEST_F(BandTest, BuildingMemosLeavesTheGridsOnTheirRows) {
     EXPECT_EQ(da->tbAirLinePhone.rowCount(), 0);
     expectEntries(memo(tables.tbTicketInfo, 0), {{"@TKVnd_E", "China Airlines"}}, "ticket");
     expectEntries(memo(tables.tbAirInfo, 0), {{"@AIRLINE_E", "China Airlines"}}, "CI0065");
+}
+
+// ---- Document assembly ----
+
+TEST(DocumentAssembly, ALabelWithNothingToSayIsNotPrinted) {
+    const QString b = S("<!--ifset_begin//-->"), e = S("<!--ifset_end//-->");
+    const QString v = S("<!--value//-->"), ve = S("<!--/value//-->");
+    const QString seat = b + S("<span class=\"lb\">Seat</span>") + v;
+    struct Case {
+        QString text, expected;
+    } cases[] = {
+        // Blank values, also non-breaking spaces, fillers and empty markup, drop the block.
+        {S("<td>") + seat + ve + e + S("</td>"), S("<td></td>")},
+        {S("<td>") + seat + S("&nbsp; \x1a<span></span>") + ve + e + S("</td>"), S("<td></td>")},
+        {S("<td>") + seat + S("42A") + ve + e + S("</td>"),
+         S("<td>") + seat + S("42A") + ve + e + S("</td>")},
+        // One filled value of several keeps the block; the template's own words do not.
+        {b + S("<tr>") + v + ve + v + S("Note") + ve + S("</tr>") + e,
+         b + S("<tr>") + v + ve + v + S("Note") + ve + S("</tr>") + e},
+        {b + S("Nights ") + v + ve + S(" nights") + e + S("|") + b + v + ve + e, S("|")},
+        // A block without a value mark is the template's own text and stays; an unclosed
+        // block is left as written.
+        {b + S("Remarks") + e, b + S("Remarks") + e},
+        {seat + ve, seat + ve},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DocumentAssembly::RemoveUnfilledBlocks(c.text), c.expected)
+            << c.text.toStdString();
 }
