@@ -1,3 +1,4 @@
+#include "base/runtimefolder.h"
 #include "base/webenginestart.h"
 
 #include <QGuiApplication>
@@ -7,6 +8,8 @@
 // Qt WebEngine needs a GUI application, created after its start switches are decided.
 // The tests draw nothing on screen.
 int main(int argc, char** argv) {
+    // As the programs do: no "XDG_RUNTIME_DIR not set" when the build lists the tests.
+    trov::PrepareRuntimeFolder();
     trov::PrepareWebEngineStart({.headless = true, .testing = true, .verbose = true});
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
