@@ -10,6 +10,7 @@
 #include "editor/bookingcheck.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
+#include "editor/reservationsblock.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
 #include "editor/wkhtmltopdfconverter.h"
@@ -237,6 +238,12 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
     return true;
 }
 
+// The composed body as standard output gets it: the booking's reservations first.
+QString WithReservations(Workspace& workspace, const QString& bodyHtml) {
+    const QString script = ItineraryReservationsScript(workspace);
+    return script.isEmpty() ? bodyHtml : script + QStringLiteral("\r\n") + bodyHtml;
+}
+
 // Writes the composed document where --out says, then the messages and the log.
 int Deliver(BookingRun& run, const ComposedDocument& document) {
     // The composition left out a logo it must not read; the agent hears why.
@@ -245,7 +252,7 @@ int Deliver(BookingRun& run, const ComposedDocument& document) {
     const QString out = run.arguments().value(kOut);
     int status = Ok;
     if (out == QStringLiteral("-"))
-        WriteStandardOutput(document.bodyHtml.toUtf8());
+        WriteStandardOutput(WithReservations(run.workspace(), document.bodyHtml).toUtf8());
     else if (!WriteComposedFile(run, document, out))
         status = Failed;
     return run.finish(status);

@@ -3,6 +3,7 @@
 #include "pdfconverter.h"
 #include "platform/languagefile.h"
 #include "processwait.h"
+#include "reservationsblock.h"
 #include "savedfile.h"
 
 #include "base/atomicfile.h"
@@ -111,12 +112,13 @@ MailVariant MailVariantFromEntryName(const QString& entryName) {
     throw Error(QStringLiteral("Unknown mail entry %1").arg(entryName));
 }
 
-QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset) {
+QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset,
+                      const QString& headEnd) {
     return QStringLiteral("<head>") + kCrLf +
            QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
            charset + QStringLiteral("\">") + kCrLf + QStringLiteral("<title>") + subject +
-           QStringLiteral("</title>") + kCrLf + QStringLiteral("</head>") + kCrLf +
-           QStringLiteral("<style>") + kCrLf +
+           QStringLiteral("</title>") + kCrLf + (headEnd.isEmpty() ? QString() : headEnd + kCrLf) +
+           QStringLiteral("</head>") + kCrLf + QStringLiteral("<style>") + kCrLf +
            QStringLiteral("body,table,td,div {font-family:細明體,Courier New;}") + kCrLf +
            QStringLiteral("</style>") + kCrLf + QStringLiteral("<body>") + kCrLf + bodyHtml +
            QStringLiteral("</body>") + kCrLf;
@@ -157,7 +159,8 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
     message.subject = ItineraryTitle(inputs.itineraryLanguage);
     message.noteText = details.noteText;
 
-    const QString html = BuildMailHtml(inputs.bodyHtml, message.subject, details.charset);
+    const QString html =
+        BuildMailHtml(inputs.bodyHtml, message.subject, details.charset, inputs.reservations);
     const QString htmlPath = WorkFilePath(inputs.programFolder, QStringLiteral("temp.htm"));
     WriteFileAtomically(htmlPath,
                         details.ansiFile ? EncodeAnsiReplacing(html) : EncodeUtf8WithBom(html));
@@ -258,6 +261,7 @@ void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const Q
     inputs.recordLocator = workspace.state().currentRecordLocator;
     inputs.copyToCompany = company.yesNo(QStringLiteral("cmp_cc"));
     inputs.companyEmail = company.text(QStringLiteral("cmp_email"));
+    inputs.reservations = ItineraryReservationsScript(workspace);
     // The converter may read the page and the company logo, nothing else.
     converter.setAllowedFiles(ItineraryLocalFiles(workspace));
     client.send(PrepareMail(variant, inputs, converter));

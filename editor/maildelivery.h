@@ -34,8 +34,10 @@ QList<MailVariant> AllMailVariants();
 // The variant of a menu entry's name ("N11" ...); throws trov::Error for another name.
 MailVariant MailVariantFromEntryName(const QString& entryName);
 
-// The text of the mail HTML file (temp.htm); lines end in CR LF.
-QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset);
+// The text of the mail HTML file (temp.htm); lines end in CR LF. headEnd goes last into
+// the head.
+QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset,
+                      const QString& headEnd = QString());
 
 // text in the ANSI code page (Big5); every character the code page lacks becomes "?".
 QByteArray EncodeAnsiReplacing(const QString& text);
@@ -62,6 +64,7 @@ struct MailInputs {
     QString recordLocator;
     bool copyToCompany = false; // Company.cmp_cc
     QString companyEmail;       // Company.cmp_email
+    QString reservations;       // the script element of the booking's reservations
 };
 MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConverter& converter);
 

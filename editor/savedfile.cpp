@@ -1,6 +1,7 @@
 #include "savedfile.h"
 
 #include "pdfconverter.h"
+#include "reservationsblock.h"
 
 #include "base/atomicfile.h"
 #include "base/companylogo.h"
@@ -30,7 +31,7 @@ QString ItineraryTitle(const QString& itineraryLanguage) {
 }
 
 QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLanguage,
-                           const QString& fileName, const QString& title) {
+                           const QString& fileName, const QString& title, const QString& headEnd) {
     const bool doc = HasSuffix(fileName, ".doc");
     QString text = QStringLiteral("<head>") + kCrLf +
                    QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
@@ -45,6 +46,8 @@ QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLang
                 QStringLiteral("  mso-paper-source:0;}") + kCrLf +
                 QStringLiteral("div.Section1 {page:Section1;}") + kCrLf;
     text += QStringLiteral("</style>") + kCrLf;
+    if (!headEnd.isEmpty())
+        text += headEnd + kCrLf;
     if (doc)
         text += QStringLiteral("<div class=Section1>") + kCrLf;
     text += bodyHtml + kCrLf;
@@ -141,8 +144,9 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
                    PdfConverter& converter) {
     const QString language = workspace.state().itineraryLanguage;
     if (!HasSuffix(chosenPath, ".pdf")) {
-        WriteFileAtomically(chosenPath,
-                            EncodeUtf8WithBom(BuildSavedFileText(bodyHtml, language, chosenPath)));
+        WriteFileAtomically(chosenPath, EncodeUtf8WithBom(BuildSavedFileText(
+                                            bodyHtml, language, chosenPath, QString(),
+                                            ItineraryReservationsScript(workspace))));
     } else {
         // The text to convert goes to a folder of this conversion alone (never a shared
         // work file another conversion could overwrite meanwhile), titled for the PDF's

@@ -18,9 +18,11 @@ QString ItineraryTitle(const QString& itineraryLanguage);
 
 // The text of a saved itinerary: head lines, style, the Word page-section lines when
 // fileName ends in ".doc" (any case), then the editor body unchanged. Lines end in CR LF.
-// The title is ItineraryTitle() unless one is given (plain text).
+// The title is ItineraryTitle() unless one is given (plain text). headEnd goes last into
+// the head (the booking's reservations for the traveller's apps).
 QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLanguage,
-                           const QString& fileName, const QString& title = QString());
+                           const QString& fileName, const QString& title = QString(),
+                           const QString& headEnd = QString());
 
 // UTF-8 with a byte-order mark.
 QByteArray EncodeUtf8WithBom(const QString& text);

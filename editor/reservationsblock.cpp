@@ -1,0 +1,76 @@
+#include "reservationsblock.h"
+
+#include "base/clock.h"
+#include "bookingcheck.h"
+#include "editor/itinerarysession.h"
+#include "refdata/da.h"
+
+namespace trov {
+namespace {
+
+// A name of a code/ename/cname row in the language asked for, else in the other.
+QString NameOf(const RefRow& row, bool english) {
+    if (!row)
+        return {};
+    const QString first = row.text(english ? QStringLiteral("ename") : QStringLiteral("cname"));
+    return first.trimmed().isEmpty()
+               ? row.text(english ? QStringLiteral("cname") : QStringLiteral("ename")).trimmed()
+               : first.trimmed();
+}
+
+// "CX=MX4P7R" lines: the locator of a vendor.
+QString LocatorOf(const QStringList& vendorLocators, const QString& vendor) {
+    if (vendor.trimmed().isEmpty())
+        return {};
+    const QString prefix = vendor.trimmed() + QLatin1Char('=');
+    for (const QString& line : vendorLocators)
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+} // namespace
+
+ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
+    Da& da = workspace.da();
+    const CompositionState& state = workspace.state();
+    const bool english = state.itineraryLanguage == QLatin1String("e");
+    ReservationContext context;
+    context.airports = [&da](const QString& code) {
+        const RefRow row = da.city(code);
+        if (!row)
+            return AirportPlace{};
+        return AirportPlace{row.text(QStringLiteral("Country")).trimmed(),
+                            row.text(QStringLiteral("City")).trimmed(),
+                            row.text(QStringLiteral("TimeZone")).trimmed()};
+    };
+    context.airlineName = [&da, english](const QString& code) {
+        return NameOf(da.airline(code), english);
+    };
+    context.placeName = [&da, english](const QString& code) {
+        return NameOf(da.city(code), english);
+    };
+    context.carCompanyName = [&da, english](const QString& code) {
+        return NameOf(da.carVendor(code), english);
+    };
+    // As the itinerary's airline record locator: under the airline's vendor code, else
+    // under its own code.
+    context.airlineLocator = [&da, locators = state.VendorLocators](const QString& code) {
+        const RefRow airline = da.airline(code);
+        const QString byVendor =
+            airline ? LocatorOf(locators, airline.text(QStringLiteral("airsno"))) : QString();
+        return byVendor.isEmpty() ? LocatorOf(locators, code) : byVendor;
+    };
+    context.recordLocator = state.currentRecordLocator.trimmed();
+    context.today = Clock::today();
+    context.pastStaysShown = state.ShowPast;
+    return context;
+}
+
+QString ItineraryReservationsScript(ItinerarySession& workspace) {
+    return ReservationsScript(BuildReservations(workspace.tables(), CurrentTrip(workspace),
+                                                workspace.tree(),
+                                                ItineraryReservationContext(workspace)));
+}
+
+} // namespace trov

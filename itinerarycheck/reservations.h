@@ -1,0 +1,47 @@
+#pragma once
+
+#include "trip.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QString>
+
+#include <functional>
+
+namespace trov {
+
+class PageTree;
+class WorkTables;
+
+// What the reservations name besides the booking's tables: places and zones, names of
+// codes, and which stays the itinerary shows.
+struct ReservationContext {
+    using Names = std::function<QString(const QString& code)>; // may be empty: no name
+    AirportLookup airports;      // CityCode's zones, as the calendar file uses them
+    Names airlineName;           // airline code -> name
+    Names placeName;             // airport or city code -> name
+    Names carCompanyName;        // car company code -> name
+    Names airlineLocator;        // airline code -> its record locator of the booking
+    QString recordLocator;       // the booking's own
+    QDate today;                 // stays that ended before it are left out ...
+    bool pastStaysShown = false; // ... unless the itinerary shows them
+};
+
+// The booking as schema.org reservations, for the traveller's apps: a FlightReservation
+// per passenger and air segment with times, a LodgingReservation per passenger and hotel,
+// a RentalCarReservation per passenger and car. Only passengers ticked in the tree take
+// part; a segment the passenger's unticked tickets alone cover, and an open segment or
+// one without a date or time, are left out.
+QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                             const ReservationContext& context);
+
+// The reservations as one <script type="application/ld+json"> element, every character
+// outside ASCII and every "<", ">" and "&" written as \uXXXX, so that any charset holds it
+// and no text of the booking can end the element. Empty for no reservation.
+QString ReservationsScript(const QJsonArray& reservations);
+
+// Whether a status code means confirmed, for flights and for hotels and cars.
+bool IsConfirmedFlightStatus(const QString& status);
+bool IsConfirmedStayStatus(const QString& status);
+
+} // namespace trov
