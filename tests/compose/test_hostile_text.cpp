@@ -75,7 +75,17 @@ TEST_F(HostileTextTest, ComposedItineraryHoldsHostileTextAsText) {
                 args << QStringLiteral("--split");
             const CliRun run = TrovCli(args);
             ASSERT_EQ(run.exitCode, 0) << sno << run.err.toStdString();
-            const QString html = QString::fromUtf8(run.out).toLower();
+            QString html = QString::fromUtf8(run.out).toLower();
+            // The one script element is the reservations block the output begins with; the
+            // hostile names inside it are JSON text with every "<" and ">" escaped.
+            const QString open = QStringLiteral("<script type=\"application/ld+json\">");
+            ASSERT_TRUE(html.startsWith(open)) << sno;
+            const qsizetype close = html.indexOf(QLatin1String("</script>"));
+            const QString block = html.mid(open.size(), close - open.size());
+            EXPECT_FALSE(block.contains(QLatin1Char('<')) || block.contains(QLatin1Char('>')));
+            EXPECT_TRUE(block.contains(QLatin1String("o'lin \\u0026 \\u003cb\\u003e")))
+                << block.left(400).toStdString();
+            html.remove(0, close + 9);
             for (const char* markup : {"<iframe", "<script", "<img src=x", "<b>\"co\""})
                 EXPECT_FALSE(html.contains(QLatin1String(markup))) << sno << ": " << markup;
             all += QString::fromUtf8(run.out);
