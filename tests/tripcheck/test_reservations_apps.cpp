@@ -233,6 +233,7 @@ TEST_F(ReservationsForAppsTest, ExtractorFindsTheBookingInEverySavedHtmlItinerar
             const CliRun run = FinishTrovCli(*process);
             ASSERT_EQ(run.exitCode, 0) << path.toStdString() << run.err.toStdString();
             const Lines found = Found(Extract(path));
+            fewest = std::min(fewest, (found & expected).size());
             EXPECT_EQ(found, expected)
                 << path.toStdString() << "\nmissing: "
                 << QStringList((expected - found).values()).join(u'\n').toStdString()
