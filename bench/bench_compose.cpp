@@ -16,6 +16,10 @@
 //   BM_ListsOnly  the list work inside our compose alone: every page list and every row
 //                 memo list that ComposeItinerary reads (the ctemplate side builds only
 //                 the lists of the bands its template holds).
+// and, for template 001, what every saved or mailed itinerary adds to its composition:
+//   BM_ReservationsBlock  the booking's reservations for the traveller's apps, read from
+//                 the tables and the booking reply and written as their script element;
+//                 at most 5 % of BM_Compose.
 //
 // ctemplate has no width marks "(n)"/"[n]" and no column mode: there a placeholder with a
 // width mark, a placeholder followed by blanks and the word "SPACE" are plain
@@ -25,6 +29,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "compose/bandformat.h"
+#include "editor/reservationsblock.h"
 #include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
 
@@ -593,9 +598,26 @@ void BM_ListsOnly(benchmark::State& state, const char* sno) {
     state.counters["entries"] = double(entries);
 }
 
+void BM_ReservationsBlock(benchmark::State& state, const char* sno) {
+    Prepared& p = Prepare(QString::fromLatin1(sno));
+    if (!p.ok) {
+        state.SkipWithError(p.error.toStdString().c_str());
+        return;
+    }
+    Workspace& ws = TheWorkspace();
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        const QString block = ItineraryReservationsScript(ws);
+        chars = block.size();
+        benchmark::DoNotOptimize(block.constData());
+    }
+    state.counters["chars"] = double(chars);
+}
+
 BENCHMARK_CAPTURE(BM_Compose, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ctemplate, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListsOnly, tpl001, "001")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReservationsBlock, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Compose, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ctemplate, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListsOnly, tpl003, "003")->Unit(benchmark::kMillisecond);
@@ -605,6 +627,8 @@ using trovtest::RatioReporter;
 // Composition is to take no longer than ctemplate's expansion of the same document, for
 // templates 001 and 003 alike.
 constexpr double kGoal = 1.0;
+// The reservations block is to add at most this share to composing template 001.
+constexpr double kReservationsGoal = 0.05;
 
 } // namespace
 
@@ -637,6 +661,13 @@ int main(int argc, char** argv) {
                         qPrintable(sno), ours, lists, theirs, ours / theirs, kGoal,
                         ours / theirs <= kGoal ? "met" : "NOT met");
     }
+    const double compose = time("BM_Compose/tpl001");
+    const double block = time("BM_ReservationsBlock/tpl001");
+    if (compose > 0 && block > 0)
+        std::printf("template 001: reservations block %.3f ms, compose %.3f ms: block / compose "
+                    "%.2f %% (goal <= %.0f %%: %s)\n",
+                    block, compose, block / compose * 100.0, kReservationsGoal * 100.0,
+                    block / compose <= kReservationsGoal ? "met" : "NOT met");
 #ifndef __OPTIMIZE__
     std::printf("note: built without optimisation; configure with "
                 "-DCMAKE_BUILD_TYPE=RelWithDebInfo for meaningful times\n");

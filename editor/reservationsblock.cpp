@@ -68,9 +68,9 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
 }
 
 QString ItineraryReservationsScript(ItinerarySession& workspace) {
-    return ReservationsScript(BuildReservations(workspace.tables(), CurrentTrip(workspace),
-                                                workspace.tree(),
-                                                ItineraryReservationContext(workspace)));
+    return ReservationsScript(ReservationsJson(workspace.tables(), CurrentTrip(workspace),
+                                               workspace.tree(),
+                                               ItineraryReservationContext(workspace)));
 }
 
 } // namespace trov

@@ -7,81 +7,224 @@
 
 #include <QHash>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace trov {
 namespace {
 
-const QString kType = QStringLiteral("@type");
+// The reservations are written as text, not built as JSON objects: every save writes
+// them, and most of their text (a flight, a passenger, a hotel) is shared by many
+// reservations, so each shared part is written once and copied.
+class Json {
+public:
+    explicit Json(QByteArray& out) : m_out(out) {}
+
+    Json& raw(const char* text) {
+        m_out += text;
+        return *this;
+    }
+    Json& raw(const QByteArray& text) {
+        m_out += text;
+        return *this;
+    }
+    // A string value, escaped: ASCII stays but for quotes, backslashes and the markup
+    // characters; everything else is \uXXXX.
+    Json& string(QStringView text) {
+        static const char hex[] = "0123456789abcdef";
+        const qsizetype start = m_out.size();
+        m_out.resize(start + text.size() * 6 + 2);
+        char* to = m_out.data() + start;
+        *to++ = '"';
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\' && u != u'<' && u != u'>' &&
+                u != u'&') {
+                *to++ = char(u);
+            } else if (u == u'"' || u == u'\\') {
+                *to++ = '\\';
+                *to++ = char(u);
+            } else {
+                *to++ = '\\';
+                *to++ = 'u';
+                *to++ = hex[(u >> 12) & 0xF];
+                *to++ = hex[(u >> 8) & 0xF];
+                *to++ = hex[(u >> 4) & 0xF];
+                *to++ = hex[u & 0xF];
+            }
+        }
+        *to++ = '"';
+        m_out.truncate(to - m_out.constData());
+        return *this;
+    }
+    // ,"key":"value", nothing for an empty value.
+    Json& field(const char* key, QStringView value) {
+        value = value.trimmed();
+        if (value.isEmpty())
+            return *this;
+        m_out += ",\"";
+        m_out += key;
+        m_out += "\":";
+        return string(value);
+    }
+    // ,"key":"value" of a text that needs no escaping.
+    Json& plainField(const char* key, const char* value) {
+        m_out += ",\"";
+        m_out += key;
+        m_out += "\":\"";
+        m_out += value;
+        m_out += '"';
+        return *this;
+    }
+
+private:
+    QByteArray& m_out;
+};
 
 QString Name(const ReservationContext::Names& names, const QString& code) {
     return names && !code.isEmpty() ? names(code).trimmed() : QString();
 }
 
-// Sets key to value unless the value is empty.
-void SetText(QJsonObject& object, const QString& key, const QString& value) {
-    if (!value.trimmed().isEmpty())
-        object.insert(key, value.trimmed());
+// Zones by name, from the system's database; each looked up once per program run.
+QTimeZone ZoneNamed(const QString& name) {
+    static QHash<QString, QTimeZone> zones;
+    auto it = zones.find(name);
+    if (it == zones.end())
+        it = zones.insert(name, name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1()));
+    return *it;
 }
 
-QString Status(bool confirmed) {
-    return confirmed ? QStringLiteral("http://schema.org/ReservationConfirmed")
-                     : QStringLiteral("http://schema.org/ReservationPending");
+void Digits(char*& to, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        to[i] = char('0' + value % 10);
+    to += count;
 }
 
-QJsonObject Person(const QString& name) {
-    return {{kType, QStringLiteral("Person")}, {QStringLiteral("name"), name}};
-}
-
-// "ASIA/TAIPEI" is looked up in the system's zone database once per build.
-class Zones {
-public:
-    explicit Zones(const AirportLookup& airports) : m_airports(airports) {}
-
-    // A local date and time as ISO 8601 with the place's UTC offset on that day; without
-    // a known zone the local time alone, without a time the date alone.
-    QString localTime(const QDate& date, const QTime& time, const QString& place) {
-        if (!time.isValid())
-            return date.toString(Qt::ISODate);
-        const QString local = date.toString(Qt::ISODate) + QLatin1Char('T') +
-                              time.toString(QStringLiteral("HH:mm:ss"));
-        const QTimeZone zone = zoneOf(place);
-        if (!zone.isValid())
-            return local;
-        const int offset = zone.offsetFromUtc(QDateTime(date, time, zone));
-        const int minutes = std::abs(offset) / 60;
-        return local + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-               QStringLiteral("%1:%2")
-                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+// "2027-03-12", or "2027-03-12T19:10:00" with a time.
+struct IsoText {
+    char text[32];
+    IsoText(const QDate& date, const QTime& time = QTime()) {
+        char* to = text;
+        Digits(to, date.year(), 4);
+        *to++ = '-';
+        Digits(to, date.month(), 2);
+        *to++ = '-';
+        Digits(to, date.day(), 2);
+        if (time.isValid()) {
+            *to++ = 'T';
+            Digits(to, time.hour(), 2);
+            *to++ = ':';
+            Digits(to, time.minute(), 2);
+            *to++ = ':';
+            Digits(to, time.second(), 2);
+        }
+        *to = '\0';
     }
+    // Adds "+08:00".
+    void addOffset(int seconds) {
+        char* to = text + std::strlen(text);
+        *to++ = seconds < 0 ? '-' : '+';
+        const int minutes = std::abs(seconds) / 60;
+        Digits(to, minutes / 60, 2);
+        *to++ = ':';
+        Digits(to, minutes % 60, 2);
+        *to = '\0';
+    }
+};
 
-    AirportPlace place(const QString& code) const {
-        return m_airports && !code.isEmpty() ? m_airports(code) : AirportPlace{};
+// A local time of a place as the time it is in UTC, through the place's zone: the offset
+// that holds at the instant the local time names (the earlier one where a clock change
+// makes a local time repeat).
+std::optional<int> OffsetAt(const QTimeZone& zone, const QDate& date, const QTime& time) {
+    if (!zone.isValid())
+        return std::nullopt;
+    const qint64 local = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    auto offsetAt = [&zone](qint64 utc) {
+        return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC));
+    };
+    const int first = offsetAt(local);
+    const int second = offsetAt(local - qint64(first) * 1000);
+    return first == second ? first : offsetAt(local - qint64(second) * 1000);
+}
+
+// The places of the booking's codes, each asked for once per build.
+class Places {
+public:
+    explicit Places(const AirportLookup& airports) : m_airports(airports) {}
+
+    const AirportPlace& place(const QString& code) {
+        auto it = m_places.find(code);
+        if (it == m_places.end())
+            it = m_places.insert(code,
+                                 m_airports && !code.isEmpty() ? m_airports(code) : AirportPlace{});
+        return *it;
+    }
+    QTimeZone zone(const QString& code) { return ZoneNamed(place(code).timeZone); }
+
+private:
+    const AirportLookup& m_airports;
+    QHash<QString, AirportPlace> m_places;
+};
+
+// A flight number without blanks and leading zeros ("0100" is "100"), as
+// SameFlightNumber compares them.
+QStringView BareFlightNumber(QStringView number) {
+    number = number.trimmed();
+    while (number.size() > 1 && number.front() == u'0')
+        number = number.mid(1);
+    return number;
+}
+
+// A passenger number as a number where it is one ("01" is passenger 1), as SamePassenger
+// compares them.
+QString BarePassenger(const QString& index) {
+    bool number = false;
+    const int n = QStringView(index).trimmed().toInt(&number);
+    return number ? QString::number(n) : index.trimmed();
+}
+
+// The coupons of each ticket and the seats of the booking, looked up per passenger and
+// flight.
+class BookingIndex {
+public:
+    explicit BookingIndex(const Trip& trip) {
+        for (const TripCoupon& c : trip.coupons)
+            m_coupons[c.ticketNumber].append(&c);
+        for (const TripSeat& s : trip.seats) {
+            const QString key = s.segNum.trimmed() + u'#' + BarePassenger(s.passengerIndex);
+            if (!m_seats.contains(key)) // a passenger's first seat of the segment
+                m_seats.insert(key, s.seat.trimmed());
+        }
+    }
+    bool hasCoupon(const QString& ticket, const TripFlight& f) const {
+        const auto it = m_coupons.constFind(ticket);
+        if (it == m_coupons.cend())
+            return false;
+        const QStringView number = BareFlightNumber(f.flightNumber);
+        for (const TripCoupon* c : *it)
+            if (c->date == f.departDate && c->carrier == f.carrier &&
+                BareFlightNumber(c->flightNumber) == number)
+                return true;
+        return false;
+    }
+    QString seat(const QString& segNum, const QString& barePassenger) const {
+        return m_seats.value(segNum.trimmed() + u'#' + barePassenger);
     }
 
 private:
-    QTimeZone zoneOf(const QString& code) {
-        auto it = m_zones.find(code);
-        if (it == m_zones.end()) {
-            const QString name = place(code).timeZone;
-            it = m_zones.insert(code, name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1()));
-        }
-        return *it;
-    }
-
-    const AirportLookup& m_airports;
-    QHash<QString, QTimeZone> m_zones;
+    QHash<QString, QList<const TripCoupon*>> m_coupons;
+    QHash<QString, QString> m_seats;
 };
 
-// A ticked passenger of the tree with the ticket nodes under it.
+// A ticked passenger of the tree with the ticket nodes under it, and the "underName" of
+// each of their reservations.
 struct TreePassenger {
-    QString name;
-    QString index;
+    QString index; // BarePassenger
     const PageTree::Node* node;
+    QByteArray person;
 };
 
 QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
@@ -92,11 +235,17 @@ QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
         const QString index = node.text.section(QLatin1Char('.'), 0, 0);
         // Only passengers of the booking in the tables: the tree may still show an
         // earlier booking's while the tables hold a schedule.
-        for (const TripPassenger& p : trip.passengers)
+        for (const TripPassenger& p : trip.passengers) {
             if (SamePassenger(p.index, index)) {
-                passengers.append({p.name.trimmed(), p.index, &node});
+                QByteArray person;
+                Json(person)
+                    .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
+                    .string(p.name.trimmed())
+                    .raw("}");
+                passengers.append({BarePassenger(p.index), &node, person});
                 break;
             }
+        }
     }
     return passengers;
 }
@@ -108,69 +257,68 @@ struct FlightTicket {
     bool covered = false;
 };
 
-FlightTicket TicketFor(const Trip& trip, const TreePassenger& passenger, const TripFlight& f) {
+FlightTicket TicketFor(const BookingIndex& index, const TreePassenger& passenger,
+                       const TripFlight& f) {
     FlightTicket found;
     for (const PageTree::Node& ticket : passenger.node->children) {
-        for (const TripCoupon& c : trip.coupons) {
-            if (c.ticketNumber != ticket.text || c.carrier != f.carrier ||
-                !SameFlightNumber(c.flightNumber, f.flightNumber) || c.date != f.departDate)
-                continue;
-            found.covered = true;
-            if (ticket.checked) {
-                // A conjunction ticket is known by its first number.
-                found.number = ticket.text.section(QLatin1Char('-'), 0, 0).trimmed();
-                return found;
-            }
+        if (!index.hasCoupon(ticket.text, f))
+            continue;
+        found.covered = true;
+        if (ticket.checked) {
+            // A conjunction ticket is known by its first number.
+            found.number = ticket.text.section(QLatin1Char('-'), 0, 0).trimmed();
+            return found;
         }
     }
     return found;
 }
 
-QString SeatOf(const Trip& trip, const TreePassenger& passenger, const TripFlight& f) {
-    for (const TripSeat& s : trip.seats)
-        if (s.segNum.trimmed() == f.segNum.trimmed() &&
-            SamePassenger(s.passengerIndex, passenger.index))
-            return s.seat.trimmed();
-    return {};
+// The departure and arrival of a flight that can be placed in time as the calendar places
+// it: dated, with both times as the host gives them valid, a day change from -1 to +2 and
+// an arrival after the departure (in UTC where both zones are known). Nothing otherwise:
+// an open segment, or one the trip check finds impossible.
+struct FlightTimes {
+    IsoText departs;
+    IsoText arrives;
+};
+
+std::optional<FlightTimes> TimesOf(const TripFlight& f, Places& places) {
+    if (f.isOpen() || !f.arriveDate.isValid() || !f.departTimeGiven || !f.arriveTimeGiven ||
+        !TimeOfDay(f.departTimeText).isValid() || !TimeOfDay(f.arriveTimeText).isValid() ||
+        !f.departTime.isValid() || !f.arriveTime.isValid())
+        return std::nullopt;
+    if (!f.dayChangeText.trimmed().isEmpty()) {
+        bool number = false;
+        const int days = f.dayChangeText.trimmed().toInt(&number);
+        if (!number || days < -1 || days > 2)
+            return std::nullopt;
+    }
+    const std::optional<int> from = OffsetAt(places.zone(f.from), f.departDate, f.departTime);
+    const std::optional<int> to = OffsetAt(places.zone(f.to), f.arriveDate, f.arriveTime);
+    const bool zoned = from && to;
+    const qint64 departs =
+        QDateTime(f.departDate, f.departTime, Qt::UTC).toSecsSinceEpoch() - (zoned ? *from : 0);
+    const qint64 arrives =
+        QDateTime(f.arriveDate, f.arriveTime, Qt::UTC).toSecsSinceEpoch() - (zoned ? *to : 0);
+    if (arrives <= departs)
+        return std::nullopt;
+    FlightTimes times{IsoText(f.departDate, f.departTime), IsoText(f.arriveDate, f.arriveTime)};
+    // With no known zone, the local time alone.
+    if (from)
+        times.departs.addOffset(*from);
+    if (to)
+        times.arrives.addOffset(*to);
+    return times;
 }
 
-// Whether the flight can be placed in time as the calendar places it.
-bool HasTimes(const TripFlight& f, const AirportLookup& airports) {
-    return !f.isOpen() && f.arriveDate.isValid() && f.departTimeGiven && f.arriveTimeGiven &&
-           f.departTime.isValid() && f.arriveTime.isValid() && !SegmentTimeFault(f, airports);
-}
-
-QJsonObject Airport(const QString& code, const ReservationContext& context) {
-    QJsonObject airport{{kType, QStringLiteral("Airport")}, {QStringLiteral("iataCode"), code}};
-    SetText(airport, QStringLiteral("name"), Name(context.placeName, code));
-    return airport;
-}
-
-QJsonObject FlightOf(const TripFlight& f, const ReservationContext& context, Zones& zones) {
-    QJsonObject airline{{kType, QStringLiteral("Airline")},
-                        {QStringLiteral("iataCode"), f.carrier}};
-    SetText(airline, QStringLiteral("name"), Name(context.airlineName, f.carrier));
-    QJsonObject flight{
-        {kType, QStringLiteral("Flight")},
-        {QStringLiteral("flightNumber"), f.flightNumber},
-        {QStringLiteral("airline"), airline},
-        {QStringLiteral("departureAirport"), Airport(f.from, context)},
-        {QStringLiteral("arrivalAirport"), Airport(f.to, context)},
-        {QStringLiteral("departureTime"), zones.localTime(f.departDate, f.departTime, f.from)},
-        {QStringLiteral("arrivalTime"), zones.localTime(f.arriveDate, f.arriveTime, f.to)},
-    };
-    SetText(flight, QStringLiteral("departureTerminal"), f.departTerminal);
-    SetText(flight, QStringLiteral("arrivalTerminal"), f.arriveTerminal);
-    return flight;
-}
-
-QJsonObject Reservation(const char* type, const QString& number, bool confirmed,
-                        const QString& passenger) {
-    return {{QStringLiteral("@context"), QStringLiteral("http://schema.org")},
-            {kType, QLatin1String(type)},
-            {QStringLiteral("reservationNumber"), number},
-            {QStringLiteral("reservationStatus"), Status(confirmed)},
-            {QStringLiteral("underName"), Person(passenger)}};
+// A car's date and time at its place: with the offset where the zone is known, the date
+// alone without a time.
+IsoText StayTime(const QDate& date, const QTime& time, const QString& place, Places& places) {
+    IsoText text(date, time);
+    if (time.isValid())
+        if (const std::optional<int> offset = OffsetAt(places.zone(place), date, time))
+            text.addOffset(*offset);
+    return text;
 }
 
 bool StayShown(const QDate& end, const ReservationContext& context) {
@@ -178,58 +326,103 @@ bool StayShown(const QDate& end, const ReservationContext& context) {
            end >= context.today;
 }
 
-QJsonObject Address(const QString& street, const QString& place, const ReservationContext& context,
-                    Zones& zones) {
-    QJsonObject address{{kType, QStringLiteral("PostalAddress")}};
-    SetText(address, QStringLiteral("streetAddress"), street);
-    SetText(address, QStringLiteral("addressLocality"), Name(context.placeName, place));
-    SetText(address, QStringLiteral("addressCountry"), zones.place(place).country);
-    return address;
+// The start of a reservation up to its passenger: type, number and status.
+QByteArray Head(const char* type, const QString& number, bool confirmed) {
+    QByteArray head;
+    Json(head)
+        .raw("{\"@context\":\"http://schema.org\",\"@type\":\"")
+        .raw(type)
+        .raw("\"")
+        .field("reservationNumber", number)
+        .plainField("reservationStatus", confirmed ? "http://schema.org/ReservationConfirmed"
+                                                   : "http://schema.org/ReservationPending");
+    return head;
+}
+
+void Airport(Json& j, const char* key, const QString& code, const ReservationContext& context) {
+    j.raw(",\"").raw(key).raw("\":{\"@type\":\"Airport\"").field("iataCode", code);
+    j.field("name", Name(context.placeName, code)).raw("}");
+}
+
+QByteArray FlightOf(const TripFlight& f, const FlightTimes& times,
+                    const ReservationContext& context) {
+    QByteArray flight;
+    Json j(flight);
+    j.raw(",\"reservationFor\":{\"@type\":\"Flight\"").field("flightNumber", f.flightNumber);
+    j.raw(",\"airline\":{\"@type\":\"Airline\"").field("iataCode", f.carrier);
+    j.field("name", Name(context.airlineName, f.carrier)).raw("}");
+    Airport(j, "departureAirport", f.from, context);
+    Airport(j, "arrivalAirport", f.to, context);
+    j.plainField("departureTime", times.departs.text);
+    j.plainField("arrivalTime", times.arrives.text);
+    j.field("departureTerminal", f.departTerminal).field("arrivalTerminal", f.arriveTerminal);
+    j.raw("}");
+    return flight;
+}
+
+void Address(Json& j, const QString& street, const QString& code, const ReservationContext& context,
+             Places& places) {
+    j.raw(",\"address\":{\"@type\":\"PostalAddress\"").field("streetAddress", street);
+    j.field("addressLocality", Name(context.placeName, code));
+    j.field("addressCountry", places.place(code).country).raw("}");
+}
+
+QString NumberOr(const QString& number, const ReservationContext& context) {
+    return number.trimmed().isEmpty() ? context.recordLocator : number.trimmed();
 }
 
 } // namespace
 
 bool IsConfirmedFlightStatus(const QString& status) {
-    static const QStringList confirmed{QStringLiteral("HK"), QStringLiteral("KK"),
-                                       QStringLiteral("TK"), QStringLiteral("RR")};
-    return confirmed.contains(status.trimmed());
+    const QString s = status.trimmed();
+    return s == u"HK" || s == u"KK" || s == u"TK" || s == u"RR";
 }
 
 bool IsConfirmedStayStatus(const QString& status) {
     // A passive segment (GK) is one the hotel or rental company confirmed outside the host.
-    static const QStringList confirmed{QStringLiteral("HK"), QStringLiteral("KK"),
-                                       QStringLiteral("RR"), QStringLiteral("GK")};
-    return confirmed.contains(status.trimmed());
+    const QString s = status.trimmed();
+    return s == u"HK" || s == u"KK" || s == u"RR" || s == u"GK";
 }
 
-QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,
-                             const ReservationContext& context) {
-    QJsonArray reservations;
+QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                            const ReservationContext& context) {
     const QList<TreePassenger> passengers = TickedPassengers(trip, tree);
     if (passengers.isEmpty())
-        return reservations;
-    Zones zones(context.airports);
+        return QByteArrayLiteral("[]");
+    QByteArray out("[");
+    Json json(out);
+    // Each reservation: its head, its passenger, then what is its own.
+    auto begin = [&out](const QByteArray& head, const TreePassenger& p) {
+        if (out.size() > 1)
+            out += ',';
+        out += head;
+        out += p.person;
+    };
+    Places places(context.airports);
+    const BookingIndex index(trip);
 
     for (const TripFlight& f : trip.flights) {
-        if (!HasTimes(f, context.airports))
+        const std::optional<FlightTimes> times = TimesOf(f, places);
+        if (!times)
             continue;
-        QString number = Name(context.airlineLocator, f.carrier);
-        if (number.isEmpty())
-            number = context.recordLocator;
-        const QJsonObject flight = FlightOf(f, context, zones);
+        const QByteArray head =
+            Head("FlightReservation", NumberOr(Name(context.airlineLocator, f.carrier), context),
+                 IsConfirmedFlightStatus(f.status));
+        const QByteArray flight = FlightOf(f, *times, context);
+        if (out.size() == 1)
+            out.reserve(trip.flights.size() * passengers.size() *
+                        (head.size() + flight.size() + passengers[0].person.size() + 80));
         for (const TreePassenger& p : passengers) {
-            const FlightTicket ticket = TicketFor(trip, p, f);
+            const FlightTicket ticket = TicketFor(index, p, f);
             if (ticket.covered && ticket.number.isEmpty())
                 continue; // the agent left this passenger's ticket for it out
-            QJsonObject r =
-                Reservation("FlightReservation", number, IsConfirmedFlightStatus(f.status), p.name);
-            r.insert(QStringLiteral("reservationFor"), flight);
-            SetText(r, QStringLiteral("airplaneSeat"), SeatOf(trip, p, f));
+            begin(head, p);
+            json.raw(flight).field("airplaneSeat", index.seat(f.segNum, p.index));
             if (!ticket.number.isEmpty())
-                r.insert(QStringLiteral("reservedTicket"),
-                         QJsonObject{{kType, QStringLiteral("Ticket")},
-                                     {QStringLiteral("ticketNumber"), ticket.number}});
-            reservations.append(r);
+                json.raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
+                    .field("ticketNumber", ticket.number)
+                    .raw("}");
+            out += '}';
         }
     }
 
@@ -239,25 +432,23 @@ QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const P
         const QDate checkout = TripDate(hotels.value(row, HotelField::EndDt));
         if (!checkin.isValid() || !StayShown(checkout, context))
             continue;
-        QJsonObject hotel{
-            {kType, QStringLiteral("LodgingBusiness")},
-            {QStringLiteral("name"), hotels.value(row, HotelField::PropName).trimmed()}};
-        const QString point = hotels.value(row, HotelField::Pt).trimmed();
-        hotel.insert(QStringLiteral("address"),
-                     Address(hotels.value(row, HotelField::Address), point, context, zones));
-        SetText(hotel, QStringLiteral("telephone"), hotels.value(row, HotelField::Phone));
-        QString number = hotels.value(row, HotelField::ConfNum).trimmed();
-        if (number.isEmpty())
-            number = context.recordLocator;
+        const QByteArray head =
+            Head("LodgingReservation", NumberOr(hotels.value(row, HotelField::ConfNum), context),
+                 IsConfirmedStayStatus(hotels.value(row, HotelField::Status)));
+        QByteArray hotel;
+        Json j(hotel);
+        j.raw(",\"reservationFor\":{\"@type\":\"LodgingBusiness\"")
+            .field("name", hotels.value(row, HotelField::PropName));
+        Address(j, hotels.value(row, HotelField::Address),
+                hotels.value(row, HotelField::Pt).trimmed(), context, places);
+        j.field("telephone", hotels.value(row, HotelField::Phone)).raw("}");
+        j.plainField("checkinTime", IsoText(checkin).text);
+        if (checkout.isValid())
+            j.plainField("checkoutTime", IsoText(checkout).text);
         for (const TreePassenger& p : passengers) {
-            QJsonObject r =
-                Reservation("LodgingReservation", number,
-                            IsConfirmedStayStatus(hotels.value(row, HotelField::Status)), p.name);
-            r.insert(QStringLiteral("reservationFor"), hotel);
-            r.insert(QStringLiteral("checkinTime"), checkin.toString(Qt::ISODate));
-            if (checkout.isValid())
-                r.insert(QStringLiteral("checkoutTime"), checkout.toString(Qt::ISODate));
-            reservations.append(r);
+            begin(head, p);
+            json.raw(hotel);
+            out += '}';
         }
     }
 
@@ -274,56 +465,45 @@ QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const P
         QString brand = Name(context.carCompanyName, company);
         if (brand.isEmpty())
             brand = company;
-        QJsonObject car{{kType, QStringLiteral("RentalCar")},
-                        {QStringLiteral("name"), brand},
-                        {QStringLiteral("brand"), QJsonObject{{kType, QStringLiteral("Brand")},
-                                                              {QStringLiteral("name"), brand}}}};
         // The booking names one rental location: the car is returned where it was taken.
         QString placeName = Name(context.placeName, s.city);
         if (placeName.isEmpty())
             placeName = s.city.isEmpty() ? brand : s.city;
-        QJsonObject place{{kType, QStringLiteral("Place")}, {QStringLiteral("name"), placeName}};
-        place.insert(QStringLiteral("address"),
-                     Address(cars.value(row, CarField::Address), s.city, context, zones));
-        SetText(place, QStringLiteral("telephone"), cars.value(row, CarField::Phone));
-        QString number = s.confirmation.trimmed();
-        if (number.isEmpty())
-            number = context.recordLocator;
+        QByteArray location;
+        Json l(location);
+        l.raw("{\"@type\":\"Place\"").field("name", placeName);
+        Address(l, cars.value(row, CarField::Address), s.city, context, places);
+        l.field("telephone", cars.value(row, CarField::Phone)).raw("}");
+        QByteArray car;
+        Json c(car);
+        c.raw(",\"reservationFor\":{\"@type\":\"RentalCar\"").field("name", brand);
+        c.raw(",\"brand\":{\"@type\":\"Brand\"").field("name", brand).raw("}}");
+        c.raw(",\"pickupLocation\":").raw(location);
+        c.plainField("pickupTime", StayTime(s.startDate, s.startTime, s.city, places).text);
+        c.raw(",\"dropoffLocation\":").raw(location);
+        c.plainField("dropoffTime", StayTime(s.endDate, s.endTime, s.city, places).text);
+        const QByteArray head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
+                                     IsConfirmedStayStatus(s.status));
         for (const TreePassenger& p : passengers) {
-            QJsonObject r = Reservation("RentalCarReservation", number,
-                                        IsConfirmedStayStatus(s.status), p.name);
-            r.insert(QStringLiteral("reservationFor"), car);
-            r.insert(QStringLiteral("pickupLocation"), place);
-            r.insert(QStringLiteral("pickupTime"),
-                     zones.localTime(s.startDate, s.startTime, s.city));
-            r.insert(QStringLiteral("dropoffLocation"), place);
-            if (s.endDate.isValid())
-                r.insert(QStringLiteral("dropoffTime"),
-                         zones.localTime(s.endDate, s.endTime, s.city));
-            reservations.append(r);
+            begin(head, p);
+            json.raw(car);
+            out += '}';
         }
     }
-    return reservations;
+    out += ']';
+    return out;
 }
 
-QString ReservationsScript(const QJsonArray& reservations) {
-    if (reservations.isEmpty())
-        return {};
-    const QString json =
-        QString::fromUtf8(QJsonDocument(reservations).toJson(QJsonDocument::Compact));
-    QString out = QStringLiteral("<script type=\"application/ld+json\">");
-    out.reserve(out.size() + json.size() + 16);
-    // Outside its strings JSON is plain ASCII, so every character escaped here is inside
-    // a string, where \uXXXX means the same character.
-    for (const QChar c : json) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 && u != u'<' && u != u'>' && u != u'&')
-            out += c;
-        else
-            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
-    }
-    out += QStringLiteral("</script>");
-    return out;
+QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                             const ReservationContext& context) {
+    return QJsonDocument::fromJson(ReservationsJson(tables, trip, tree, context)).array();
+}
+
+QString ReservationsScript(const QByteArray& reservationsJson) {
+    if (reservationsJson.size() <= 2)
+        return {}; // "[]"
+    return QLatin1String("<script type=\"application/ld+json\">") +
+           QLatin1String(reservationsJson) + QLatin1String("</script>");
 }
 
 } // namespace trov

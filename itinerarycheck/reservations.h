@@ -2,6 +2,7 @@
 
 #include "trip.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QJsonArray>
 #include <QString>
@@ -31,14 +32,17 @@ struct ReservationContext {
 // per passenger and air segment with times, a LodgingReservation per passenger and hotel,
 // a RentalCarReservation per passenger and car. Only passengers ticked in the tree take
 // part; a segment the passenger's unticked tickets alone cover, and an open segment or
-// one without a date or time, are left out.
+// one without a date or time, are left out. The text is a JSON array in ASCII: every
+// other character, and every "<", ">" and "&", is written as \uXXXX, so that any charset
+// holds it and no text of the booking can end the element it stands in.
+QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                            const ReservationContext& context);
+// The same, read back.
 QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,
                              const ReservationContext& context);
 
-// The reservations as one <script type="application/ld+json"> element, every character
-// outside ASCII and every "<", ">" and "&" written as \uXXXX, so that any charset holds it
-// and no text of the booking can end the element. Empty for no reservation.
-QString ReservationsScript(const QJsonArray& reservations);
+// The reservations as one <script type="application/ld+json"> element; empty for none.
+QString ReservationsScript(const QByteArray& reservationsJson);
 
 // Whether a status code means confirmed, for flights and for hotels and cars.
 bool IsConfirmedFlightStatus(const QString& status);

@@ -250,25 +250,29 @@ TEST_F(ReservationsTest, WithoutTicketsOrSeatsAndWithoutAZone) {
     EXPECT_EQ(OfType(build(context), "LodgingReservation").size(), 1);
 }
 
-TEST(ReservationsScript, EscapesEverythingOutsideAsciiAndMarkup) {
-    const QString hostile = QStringLiteral("台北 </script><b>&amp; \U0001F600");
-    const QJsonArray array{QJsonObject{{QStringLiteral("name"), hostile}}};
-    const QString script = ReservationsScript(array);
+TEST_F(ReservationsTest, ScriptEscapesEverythingOutsideAsciiAndMarkup) {
+    import("B2HJ5V");
+    const QString hostile = QStringLiteral("\u53f0\u5317 </script><b>&amp; \"Q\" \\ \U0001F600");
+    PassengerTable& people = workspace->tables().tbPassenger;
+    people.setValue(0, PassengerTable::columnOf(PassengerField::Name), hostile);
+    const QString script = ItineraryReservationsScript(*workspace);
     const QString open = QStringLiteral("<script type=\"application/ld+json\">");
     ASSERT_TRUE(script.startsWith(open));
     ASSERT_TRUE(script.endsWith(QStringLiteral("</script>")));
     const QString json = script.mid(open.size(), script.size() - open.size() - 9);
     for (const QChar c : json)
-        EXPECT_LT(c.unicode(), 0x80);
+        ASSERT_LT(c.unicode(), 0x80);
     EXPECT_FALSE(json.contains(QLatin1Char('<')) || json.contains(QLatin1Char('>')) ||
                  json.contains(QLatin1Char('&')));
     EXPECT_TRUE(json.contains(QStringLiteral("\\u53f0\\u5317")));
     EXPECT_TRUE(json.contains(QStringLiteral("\\ud83d\\ude00"))); // a surrogate pair
-    // Read back, the text is the one put in.
+    // Read back, the text is the one the booking holds.
     QJsonParseError error;
     const QJsonDocument back = QJsonDocument::fromJson(json.toLatin1(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_EQ(back.array().at(0)[QStringLiteral("name")].toString(), hostile);
+    ASSERT_EQ(back.array().size(), 3);
+    for (const QJsonValue& r : back.array())
+        EXPECT_EQ(r[QStringLiteral("underName")][QStringLiteral("name")].toString(), hostile);
 
-    EXPECT_TRUE(ReservationsScript({}).isEmpty());
+    EXPECT_TRUE(ReservationsScript("[]").isEmpty());
 }
