@@ -19,7 +19,9 @@
 // and, for template 001, what every saved or mailed itinerary adds to its composition:
 //   BM_ReservationsBlock  the booking's reservations for the traveller's apps, read from
 //                 the tables and the booking reply and written as their script element;
-//                 at most 5 % of BM_Compose.
+//                 at most 5 % of BM_Compose. The reply is parsed once per booking (the
+//                 trip check after the import parses it first), so the iterations measure
+//                 every save after the first.
 //
 // ctemplate has no width marks "(n)"/"[n]" and no column mode: there a placeholder with a
 // width mark, a placeholder followed by blanks and the word "SPACE" are plain

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace trov {
@@ -83,6 +84,20 @@ public:
 private:
     QByteArray& m_out;
 };
+
+// Names that ask for each code once: a booking names the same airports and airlines on
+// many segments.
+ReservationContext::Names Remembered(const ReservationContext::Names& names) {
+    if (!names)
+        return {};
+    auto known = std::make_shared<QHash<QString, QString>>();
+    return [names, known](const QString& code) {
+        auto it = known->find(code);
+        if (it == known->end())
+            it = known->insert(code, names(code));
+        return *it;
+    };
+}
 
 QString Name(const ReservationContext::Names& names, const QString& code) {
     return names && !code.isEmpty() ? names(code).trimmed() : QString();
@@ -194,9 +209,10 @@ public:
         for (const TripCoupon& c : trip.coupons)
             m_coupons[c.ticketNumber].append(&c);
         for (const TripSeat& s : trip.seats) {
-            const QString key = s.segNum.trimmed() + u'#' + BarePassenger(s.passengerIndex);
-            if (!m_seats.contains(key)) // a passenger's first seat of the segment
-                m_seats.insert(key, s.seat.trimmed());
+            QHash<QString, QString>& ofSegment = m_seats[s.segNum.trimmed()];
+            const QString passenger = BarePassenger(s.passengerIndex);
+            if (!ofSegment.contains(passenger)) // a passenger's first seat of the segment
+                ofSegment.insert(passenger, s.seat.trimmed());
         }
     }
     bool hasCoupon(const QString& ticket, const TripFlight& f) const {
@@ -210,20 +226,26 @@ public:
                 return true;
         return false;
     }
-    QString seat(const QString& segNum, const QString& barePassenger) const {
-        return m_seats.value(segNum.trimmed() + u'#' + barePassenger);
+    // The seats of a segment by BarePassenger.
+    QHash<QString, QString> seats(const QString& segNum) const {
+        return m_seats.value(segNum.trimmed());
     }
 
 private:
     QHash<QString, QList<const TripCoupon*>> m_coupons;
-    QHash<QString, QString> m_seats;
+    QHash<QString, QHash<QString, QString>> m_seats;
 };
 
 // A ticked passenger of the tree with the ticket nodes under it, and the "underName" of
 // each of their reservations.
+struct TreeTicket {
+    QString text;   // TkNum
+    QString number; // the first number of a conjunction ticket
+    bool checked;
+};
 struct TreePassenger {
     QString index; // BarePassenger
-    const PageTree::Node* node;
+    QList<TreeTicket> tickets;
     QByteArray person;
 };
 
@@ -242,7 +264,12 @@ QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
                     .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
                     .string(p.name.trimmed())
                     .raw("}");
-                passengers.append({BarePassenger(p.index), &node, person});
+                QList<TreeTicket> tickets;
+                for (const PageTree::Node& ticket : node.children)
+                    tickets.append({ticket.text,
+                                    ticket.text.section(QLatin1Char('-'), 0, 0).trimmed(),
+                                    ticket.checked});
+                passengers.append({BarePassenger(p.index), tickets, person});
                 break;
             }
         }
@@ -260,13 +287,12 @@ struct FlightTicket {
 FlightTicket TicketFor(const BookingIndex& index, const TreePassenger& passenger,
                        const TripFlight& f) {
     FlightTicket found;
-    for (const PageTree::Node& ticket : passenger.node->children) {
+    for (const TreeTicket& ticket : passenger.tickets) {
         if (!index.hasCoupon(ticket.text, f))
             continue;
         found.covered = true;
         if (ticket.checked) {
-            // A conjunction ticket is known by its first number.
-            found.number = ticket.text.section(QLatin1Char('-'), 0, 0).trimmed();
+            found.number = ticket.number; // a conjunction ticket is known by its first number
             return found;
         }
     }
@@ -385,10 +411,14 @@ bool IsConfirmedStayStatus(const QString& status) {
 }
 
 QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
-                            const ReservationContext& context) {
+                            const ReservationContext& given) {
     const QList<TreePassenger> passengers = TickedPassengers(trip, tree);
     if (passengers.isEmpty())
         return QByteArrayLiteral("[]");
+    ReservationContext context = given;
+    for (ReservationContext::Names* names : {&context.airlineName, &context.placeName,
+                                             &context.carCompanyName, &context.airlineLocator})
+        *names = Remembered(*names);
     QByteArray out("[");
     Json json(out);
     // Each reservation: its head, its passenger, then what is its own.
@@ -412,12 +442,13 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         if (out.size() == 1)
             out.reserve(trip.flights.size() * passengers.size() *
                         (head.size() + flight.size() + passengers[0].person.size() + 80));
+        const QHash<QString, QString> seats = index.seats(f.segNum);
         for (const TreePassenger& p : passengers) {
             const FlightTicket ticket = TicketFor(index, p, f);
             if (ticket.covered && ticket.number.isEmpty())
                 continue; // the agent left this passenger's ticket for it out
             begin(head, p);
-            json.raw(flight).field("airplaneSeat", index.seat(f.segNum, p.index));
+            json.raw(flight).field("airplaneSeat", seats.value(p.index));
             if (!ticket.number.isEmpty())
                 json.raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
                     .field("ticketNumber", ticket.number)

@@ -44,7 +44,7 @@ QString FlightKey(const QString& segNum, const QString& date) {
     return Trimmed(segNum) + QLatin1Char('|') + date.trimmed();
 }
 
-ReplySegments SegmentsOf(const QString& bookingReply) {
+ReplySegments ReadSegments(const QString& bookingReply) {
     ReplySegments segments;
     if (bookingReply.isEmpty())
         return segments;
@@ -73,6 +73,20 @@ ReplySegments SegmentsOf(const QString& bookingReply) {
                 {open, text(segment, "StartTm"), text(segment, "EndTm"), text(segment, "DayChg")});
     }
     return segments;
+}
+
+// The trip check, the calendar and the reservations of a save each read the same
+// booking: its reply is parsed once.
+ReplySegments SegmentsOf(const QString& bookingReply) {
+    static QString lastReply;
+    static ReplySegments lastSegments;
+    if (bookingReply.isEmpty())
+        return {};
+    if (bookingReply != lastReply) {
+        lastSegments = ReadSegments(bookingReply);
+        lastReply = bookingReply;
+    }
+    return lastSegments;
 }
 
 // The host's day change from the tables' DayChg; the text itself when it is no number.
