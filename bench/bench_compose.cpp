@@ -31,6 +31,7 @@
 #include "app/workspace.h"
 #include "base/prompter.h"
 #include "compose/bandformat.h"
+#include "compose/documentassembly.h"
 #include "editor/reservationsblock.h"
 #include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
@@ -531,7 +532,11 @@ Prepared& Prepare(const QString& sno) {
     if (!p.twin.build(ws, true, "bench_compose_" + sno.toStdString(), p.error))
         return p;
     const std::string theirs = p.twin.expand(ws);
-    const QString theirsText = QString::fromStdString(theirs);
+    // The composition leaves out the marked blocks whose values are all empty, a pass of
+    // its own after the substitution that ctemplate has no form for; the comparison
+    // applies it to ctemplate's document too (the timing of BM_Ctemplate does not).
+    const QString theirsText =
+        DocumentAssembly::RemoveUnfilledBlocks(QString::fromStdString(theirs));
     p.ourChars = ours.size();
     p.ourBytes = ours.toUtf8().size();
     p.ctemplateChars = theirsText.size();

@@ -106,42 +106,75 @@ DocumentAssembly::RemoveHiddenFieldBlocks(const QString& text,
     return result;
 }
 
+namespace {
+
+// Whether a value's text shows anything: markup, "&nbsp;", "&#160;", blanks and the
+// column filler show nothing.
+bool ShowsSomething(QStringView value) {
+    static const QString nbsp = QStringLiteral("&nbsp;");
+    static const QString nbspNumber = QStringLiteral("&#160;");
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c == u'<') {
+            const qsizetype close = value.indexOf(u'>', i + 1);
+            if (close < 0)
+                return true; // no tag: the text shows it
+            i = close;
+        } else if (c == u'&') {
+            const QStringView rest = value.mid(i);
+            if (!rest.startsWith(nbsp) && !rest.startsWith(nbspNumber))
+                return true;
+            i += nbsp.size() - 1;
+        } else if (!(c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xa0 || c == 0x1a)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a block holds value marks and every one of them shows nothing.
+bool HoldsOnlyEmptyValues(QStringView block) {
+    static const QString valueBegin = QStringLiteral("<!--value//-->");
+    static const QString valueEnd = QStringLiteral("<!--/value//-->");
+    bool anyValue = false;
+    for (qsizetype v = block.indexOf(valueBegin); v >= 0;
+         v = block.indexOf(valueBegin, v + valueBegin.size())) {
+        const qsizetype start = v + valueBegin.size();
+        const qsizetype stop = block.indexOf(valueEnd, start);
+        if (stop < 0)
+            break;
+        anyValue = true;
+        if (ShowsSomething(block.mid(start, stop - start)))
+            return false;
+    }
+    return anyValue;
+}
+
+} // namespace
+
 QString DocumentAssembly::RemoveUnfilledBlocks(const QString& text) {
     static const QString begin = QStringLiteral("<!--ifset_begin//-->");
     static const QString end = QStringLiteral("<!--ifset_end//-->");
-    static const QString valueBegin = QStringLiteral("<!--value//-->");
-    static const QString valueEnd = QStringLiteral("<!--/value//-->");
-    static const QRegularExpression markup(
-        QStringLiteral("<[^>]*>|&nbsp;|&#160;|[\\s\\x{a0}\\x{1a}]"));
-    QString result = text;
+    qsizetype b = text.indexOf(begin);
+    if (b < 0)
+        return text;
+    // One pass: the text between blocks and every block that shows something is copied.
+    const QStringView all(text);
+    QString result;
+    result.reserve(text.size());
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype b = result.indexOf(begin, from);
-        if (b < 0)
-            break;
-        const qsizetype e = result.indexOf(end, b + begin.size());
+    for (; b >= 0; b = text.indexOf(begin, from)) {
+        const qsizetype e = text.indexOf(end, b + begin.size());
         if (e < 0)
             break;
         const qsizetype afterEnd = e + end.size();
-        const QString block = result.mid(b, afterEnd - b);
-        bool anyValue = false;
-        bool filled = false;
-        for (qsizetype v = block.indexOf(valueBegin); v >= 0 && !filled;
-             v = block.indexOf(valueBegin, v + valueBegin.size())) {
-            const qsizetype start = v + valueBegin.size();
-            const qsizetype stop = block.indexOf(valueEnd, start);
-            if (stop < 0)
-                break;
-            anyValue = true;
-            filled = !block.mid(start, stop - start).remove(markup).isEmpty();
-        }
-        if (anyValue && !filled) {
-            result.remove(b, afterEnd - b);
-            from = b;
-        } else {
-            from = afterEnd;
-        }
+        const QStringView block = all.mid(b, afterEnd - b);
+        result += all.mid(from, b - from);
+        if (!HoldsOnlyEmptyValues(block))
+            result += block;
+        from = afterEnd;
     }
+    result += all.mid(from);
     return result;
 }
 
