@@ -20,8 +20,6 @@ namespace trov {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 const QList<MailVariantDetails>& VariantTable() {
     static const QList<MailVariantDetails> table{
         {QStringLiteral("N11"), QStringLiteral("本文(Big5)"), QString(), QStringLiteral("big5"),
@@ -113,15 +111,15 @@ MailVariant MailVariantFromEntryName(const QString& entryName) {
 }
 
 QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset,
-                      const QString& headEnd) {
-    return QStringLiteral("<head>") + kCrLf +
-           QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
-           charset + QStringLiteral("\">") + kCrLf + QStringLiteral("<title>") + subject +
-           QStringLiteral("</title>") + kCrLf + (headEnd.isEmpty() ? QString() : headEnd + kCrLf) +
-           QStringLiteral("</head>") + kCrLf + QStringLiteral("<style>") + kCrLf +
-           QStringLiteral("body,table,td,div {font-family:細明體,Courier New;}") + kCrLf +
-           QStringLiteral("</style>") + kCrLf + QStringLiteral("<body>") + kCrLf + bodyHtml +
-           QStringLiteral("</body>") + kCrLf;
+                      const QString& headEnd, const QString& itineraryLanguage,
+                      const QString& logoFile) {
+    ItineraryFileHead head;
+    head.itineraryLanguage = itineraryLanguage;
+    head.title = subject;
+    head.charset = charset;
+    head.logoFile = logoFile;
+    head.extraHead = headEnd;
+    return BuildItineraryFile(bodyHtml, head);
 }
 
 QByteArray EncodeAnsiReplacing(const QString& text) {
@@ -159,8 +157,11 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
     message.subject = ItineraryTitle(inputs.itineraryLanguage);
     message.noteText = details.noteText;
 
+    // No MIME message is built here (the mail client makes it), so the logo travels as a
+    // data: address inside the file rather than as a part of its own.
     const QString html =
-        BuildMailHtml(inputs.bodyHtml, message.subject, details.charset, inputs.reservations);
+        BuildMailHtml(inputs.bodyHtml, message.subject, details.charset, inputs.reservations,
+                      inputs.itineraryLanguage, inputs.logoFile);
     const QString htmlPath = WorkFilePath(inputs.programFolder, QStringLiteral("temp.htm"));
     WriteFileAtomically(htmlPath,
                         details.ansiFile ? EncodeAnsiReplacing(html) : EncodeUtf8WithBom(html));
@@ -262,6 +263,7 @@ void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const Q
     inputs.copyToCompany = company.yesNo(QStringLiteral("cmp_cc"));
     inputs.companyEmail = company.text(QStringLiteral("cmp_email"));
     inputs.reservations = ItineraryReservationsScript(workspace);
+    inputs.logoFile = ItineraryLogo(workspace).file;
     // The converter may read the page and the company logo, nothing else.
     converter.setAllowedFiles(ItineraryLocalFiles(workspace));
     client.send(PrepareMail(variant, inputs, converter));

@@ -34,10 +34,13 @@ QList<MailVariant> AllMailVariants();
 // The variant of a menu entry's name ("N11" ...); throws trov::Error for another name.
 MailVariant MailVariantFromEntryName(const QString& entryName);
 
-// The text of the mail HTML file (temp.htm); lines end in CR LF. headEnd goes last into
-// the head.
+// The text of the mail HTML file (temp.htm): a complete document (BuildItineraryFile)
+// with charset's line, titled subject, the logo file embedded; lines end in CR LF.
+// headEnd goes last into the head.
 QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QString& charset,
-                      const QString& headEnd = QString());
+                      const QString& headEnd = QString(),
+                      const QString& itineraryLanguage = QString(),
+                      const QString& logoFile = QString());
 
 // text in the ANSI code page (Big5); every character the code page lacks becomes "?".
 QByteArray EncodeAnsiReplacing(const QString& text);
@@ -65,6 +68,7 @@ struct MailInputs {
     bool copyToCompany = false; // Company.cmp_cc
     QString companyEmail;       // Company.cmp_email
     QString reservations;       // the script element of the booking's reservations
+    QString logoFile;           // the usable local logo, embedded in the file
 };
 MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConverter& converter);
 

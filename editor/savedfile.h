@@ -16,13 +16,47 @@ class ItinerarySession;
 // saved files and the subject of mails.
 QString ItineraryTitle(const QString& itineraryLanguage);
 
-// The text of a saved itinerary: head lines, style, the Word page-section lines when
-// fileName ends in ".doc" (any case), then the editor body unchanged. Lines end in CR LF.
-// The title is ItineraryTitle() unless one is given (plain text). headEnd goes last into
-// the head (the booking's reservations for the traveller's apps).
+// The language of a written itinerary for <html lang>: "en" for the itinerary language
+// "e", "zh-Hant" otherwise.
+QString HtmlLanguageTag(const QString& itineraryLanguage);
+
+// What a saved or mailed itinerary file holds around the editor body.
+struct ItineraryFileHead {
+    QString itineraryLanguage;                 // "e" English, anything else Chinese
+    QString title;                             // plain text
+    QString charset = QStringLiteral("utf-8"); // of the charset line
+    bool wordPageSection = false;              // the page section a word processor reads
+    QString logoFile;  // the usable local logo (CompanyLogo::file); empty: none
+    QString extraHead; // further head elements, placed just before </head>
+};
+
+// The editor body made fit to leave the program: the style blocks the band copies
+// repeat, gathered once each in their order; no editing switch; the logo file's
+// addresses as embedded data; every other local address (file:) left out, an image of
+// one with it, since the reader's machine has no such file.
+struct SelfContainedBody {
+    QString body;
+    QStringList styleBlocks; // whole <style> elements
+};
+SelfContainedBody MakeBodySelfContained(const QString& bodyHtml, const QString& logoFile);
+
+// The data: address of an image file, its type told by its content; empty when the file
+// is not a readable image of at most CompanyLogo::kSizeLimit bytes.
+QString EmbeddedImageAddress(const QString& imageFile);
+
+// A complete document: doctype, <html lang>, a head with the charset line, the title, the
+// fixed style (with the page section when asked), the body's style blocks and extraHead,
+// then the self-contained body (inside the page section's div when asked). Lines end in
+// CR LF.
+QString BuildItineraryFile(const QString& bodyHtml, const ItineraryFileHead& head);
+
+// The text of a saved itinerary in UTF-8: BuildItineraryFile() with the page section
+// when fileName ends in ".doc" (any case). The title is ItineraryTitle() unless one is
+// given (plain text). headEnd goes last into the head (the booking's reservations for the
+// traveller's apps); logoFile is the usable local logo, embedded.
 QString BuildSavedFileText(const QString& bodyHtml, const QString& itineraryLanguage,
                            const QString& fileName, const QString& title = QString(),
-                           const QString& headEnd = QString());
+                           const QString& headEnd = QString(), const QString& logoFile = QString());
 
 // UTF-8 with a byte-order mark.
 QByteArray EncodeUtf8WithBom(const QString& text);

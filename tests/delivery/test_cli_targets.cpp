@@ -320,8 +320,9 @@ TEST_F(CliTargetTest, LogoThatIsNoRegularFileIsLeftOutWithAWarning) {
             EXPECT_FALSE(document.contains("png")) << c.setting;
         } else {
             EXPECT_EQ(args.value(args.indexOf(c.allowed) - 1), Q("--allow")) << c.setting;
-            EXPECT_TRUE(document.contains(
-                QByteArray(QByteArray("file://") + QFile::encodeName(c.allowed))));
+            // The page to convert carries the logo itself, as every saved file does.
+            EXPECT_TRUE(document.contains("<img src=\"data:image/png;base64,")) << c.setting;
+            EXPECT_FALSE(document.contains(QFile::encodeName(c.allowed))) << c.setting;
         }
         if (c.warning) {
             EXPECT_TRUE(err.contains(QByteArray(QByteArray("warning: The company logo ") +

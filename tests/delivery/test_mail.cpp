@@ -50,17 +50,17 @@ TEST_F(MailTest, N12WithoutCopyHandsOverUtf8FileAlone) {
     EXPECT_EQ(ReadFile(m.attachmentPath), ReadFile(workFile("temp.htm")));
 
     const QByteArray expected =
-        "\xEF\xBB\xBF<head>\r\n"
-        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+        "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html lang=\"zh-Hant\">\r\n<head>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=utf-8\">\r\n"
         "<title>" +
         Q("您的行程表").toUtf8() +
-        "</title>\r\n"
-        "</head>\r\n<style>\r\n"
+        "</title>\r\n<style>\r\n"
         "body,table,td,div {font-family:" +
         Q("細明體").toUtf8() +
         ",Courier New;}\r\n"
-        "</style>\r\n<body>\r\n" +
-        kBody.toUtf8() + "</body>\r\n";
+        "</style>\r\n</head>\r\n<body>\r\n" +
+        kBody.toUtf8() + "\r\n</body>\r\n</html>\r\n";
     EXPECT_EQ(ReadFile(workFile("temp.htm")), expected);
 }
 
@@ -85,7 +85,9 @@ TEST_F(MailTest, N21WritesBig5WithQuestionMarksAndCopiesTheCompany) {
     QStringDecoder big5 = MakeAnsiDecoder();
     const QString decoded = big5(file);
     EXPECT_FALSE(big5.hasError());
-    EXPECT_TRUE(decoded.contains(Q("<p>王小明 ? ? €</p></body>\r\n"))) << decoded.toStdString();
+    EXPECT_TRUE(decoded.startsWith(Q("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n")));
+    EXPECT_TRUE(decoded.contains(Q("<p>王小明 ? ? €</p>\r\n</body>\r\n</html>\r\n")))
+        << decoded.toStdString();
     EXPECT_TRUE(decoded.contains(Q("font-family:細明體,Courier New;")));
 }
 
@@ -144,7 +146,7 @@ TEST_F(MailTest, N31AttachesThePdfMadeFromTheWorkFile) {
     EXPECT_FALSE(QFile::exists(workFile("Mail/OLD111.pdf")));
     EXPECT_TRUE(QFile::exists(workFile("Mail/NEW222.pdf")));
     EXPECT_EQ(ReadFile(workFile("wkhtmltopdf.input")), ReadFile(workFile("temp.htm")));
-    EXPECT_TRUE(ReadFile(workFile("temp.htm")).startsWith("\xEF\xBB\xBF<head>"));
+    EXPECT_TRUE(ReadFile(workFile("temp.htm")).startsWith("\xEF\xBB\xBF<!DOCTYPE html>"));
 }
 
 TEST_F(MailTest, N31WithoutPdfIsTheMissingAttachmentError) {

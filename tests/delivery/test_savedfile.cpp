@@ -31,13 +31,17 @@ void ExpectFolderNotRemembered(Workspace& ws, const QString& savedPath, const QS
 
 TEST(SavedFileText, HtmlLayoutByteForByte) {
     const QByteArray expected =
-        "\xEF\xBB\xBF<head>\r\n"
+        "\xEF\xBB\xBF<!DOCTYPE html>\r\n"
+        "<html lang=\"zh-Hant\">\r\n"
+        "<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
         "<title>\xE6\x82\xA8\xE7\x9A\x84\xE8\xA1\x8C\xE7\xA8\x8B\xE8\xA1\xA8</title>\r\n"
         "<style>\r\n"
         "body,table,td,div {font-family:\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94,Courier New;}\r\n"
-        "</style>\r\n" +
-        kBody.toUtf8() + "\r\n";
+        "</style>\r\n"
+        "</head>\r\n"
+        "<body>\r\n" +
+        kBody.toUtf8() + "\r\n</body>\r\n</html>\r\n";
     EXPECT_EQ(EncodeUtf8WithBom(BuildSavedFileText(kBody, QStringLiteral("c"), Q("x.htm"))),
               expected);
 }
@@ -48,18 +52,120 @@ TEST(SavedFileText, DocLinesFollowTheExtensionInAnyCase) {
                                            "  mso-paper-source:0;}\r\n"
                                            "div.Section1 {page:Section1;}\r\n"
                                            "</style>\r\n"
+                                           "</head>\r\n"
+                                           "<body>\r\n"
                                            "<div class=Section1>\r\n") +
-                            kBody + QStringLiteral("\r\n");
+                            kBody + QStringLiteral("\r\n</div>\r\n</body>\r\n</html>\r\n");
     for (const char* name : {"a.doc", "/tmp/B.DOC"}) {
         const QString text = BuildSavedFileText(kBody, QStringLiteral("e"), Q(name));
         EXPECT_TRUE(text.endsWith(docPart)) << name;
         EXPECT_TRUE(text.contains(QStringLiteral("<title>Your Itinerary</title>\r\n"))) << name;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n")));
     }
     for (const char* name : {"x.htm", "x.pdf", "x.doc.htm"}) {
         const QString text = BuildSavedFileText(kBody, QStringLiteral("e"), Q(name));
         EXPECT_FALSE(text.contains(QStringLiteral("Section1"))) << name;
-        EXPECT_TRUE(text.endsWith(QStringLiteral("</style>\r\n") + kBody + QStringLiteral("\r\n")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("<body>\r\n") + kBody +
+                                  QStringLiteral("\r\n</body>\r\n</html>\r\n")));
     }
+}
+
+// A small PNG (its signature is what tells the type) as the agency's logo.
+class LogoFile {
+public:
+    LogoFile() {
+        EXPECT_TRUE(dir.isValid());
+        WriteFile(path(), bytes());
+    }
+    QString path() const { return dir.filePath(QStringLiteral("my logo.png")); }
+    static QByteArray bytes() { return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }
+    QString dataAddress() const {
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes().toBase64());
+    }
+    // As the composition writes it: "file:///" and the path without its leading slash.
+    QString composedAddress() const { return QStringLiteral("file:///") + path().mid(1); }
+
+private:
+    QTemporaryDir dir;
+};
+
+TEST(SelfContainedBody, StyleBlocksGoToTheHeadOnceEachInTheirOrder) {
+    const QString style1 = Q("<style type=\"text/css\">\n.wf{color:red}\n</style>");
+    const QString style2 = Q("<STYLE>.x{}</STYLE>");
+    const QString body = Q("<div>") + style1 + Q("<p>one</p></div><hr id=\"hr_page\">\r\n<div>") +
+                         style1 + Q("<p>two</p>") + style2 + Q("</div>") + style1;
+    const SelfContainedBody content = MakeBodySelfContained(body, QString());
+    EXPECT_EQ(content.styleBlocks, (QStringList{style1, style2}));
+    EXPECT_EQ(content.body, Q("<div><p>one</p></div><hr id=\"hr_page\">\r\n<div><p>two</p></div>"));
+
+    // In the file they stand in the head, after the fixed style, before the extra content.
+    ItineraryFileHead head;
+    head.title = Q("A & B");
+    head.extraHead = Q("<script type=\"application/ld+json\">[]</script>");
+    const QString text = BuildItineraryFile(body, head);
+    EXPECT_TRUE(text.contains(Q("<title>A &amp; B</title>")));
+    EXPECT_TRUE(text.contains(Q("</style>\r\n") + style1 + Q("\r\n") + style2 + Q("\r\n") +
+                              head.extraHead + Q("\r\n</head>\r\n<body>\r\n<div><p>one")));
+    EXPECT_EQ(text.count(Q(".wf{color:red}")), 1);
+}
+
+TEST(SelfContainedBody, NoEditingSwitchAndNoLocalAddress) {
+    LogoFile logo;
+    const QString data = logo.dataAddress();
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        // The document shell's editing switch, in the forms a browser gives it back.
+        {Q("<div CONTENTEDITABLE><p>x</p></div>"), Q("<div><p>x</p></div>")},
+        {Q("<div class=\"a\" contenteditable=\"true\" id=b>x</div>"),
+         Q("<div class=\"a\" id=b>x</div>")},
+        {Q("<span contentEditable='' >x</span>"), Q("<span>x</span>")},
+        // The logo, as composed and as a browser writes it back, travels as data.
+        {Q("<img src=\"") + logo.composedAddress() + Q("\" border=0>"),
+         Q("<img src=\"") + data + Q("\" border=0>")},
+        {Q("<img border=\"0\" src=\"") + QUrl::fromLocalFile(logo.path()).toString() + Q("\">"),
+         Q("<img border=\"0\" src=\"") + data + Q("\">")},
+        // A local picture that is not the logo, and the empty logo address: no image.
+        {Q("<td class=\"logo\"><img src=\"file:///\" border=0></td>"),
+         Q("<td class=\"logo\"></td>")},
+        {Q("a<IMG SRC='FILE:///home/agent/photo.jpg' alt=\"p\"/>b"), Q("ab")},
+        // A link to a local file stays text; web addresses and other attributes stay.
+        {Q("<a href=\"file:///c:/x.pdf\" class=k>x</a>"), Q("<a class=k>x</a>")},
+        {Q("<img src=\"https://agency.example/logo.png\" alt=\"file: x\">"),
+         Q("<img src=\"https://agency.example/logo.png\" alt=\"file: x\">")},
+        {Q("<p title=\"a>b\">file:///x is text</p>"), Q("<p title=\"a>b\">file:///x is text</p>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeBodySelfContained(c.in, logo.path()).body, c.out) << c.in.toStdString();
+
+    // Without a logo file of the settings, its address is just another local one.
+    EXPECT_EQ(
+        MakeBodySelfContained(Q("<img src=\"") + logo.composedAddress() + Q("\">"), QString()).body,
+        QString());
+    // A logo that is no image, or is gone, is left out rather than linked.
+    WriteFile(logo.path(), "not a picture");
+    EXPECT_EQ(EmbeddedImageAddress(logo.path()), QString());
+    EXPECT_EQ(
+        MakeBodySelfContained(Q("<img src=\"") + logo.composedAddress() + Q("\">"), logo.path())
+            .body,
+        QString());
+    EXPECT_EQ(EmbeddedImageAddress(logo.path() + Q(".gone")), QString());
+}
+
+// Word processors apply only simple selectors: the fixed font line of a Word file names
+// the template's own fonts, so that a monospaced family cannot widen the text past the
+// page; without a declared font it stays as it was.
+TEST(SavedFileText, WordFontLineTakesTheTemplatesFonts) {
+    const QString body = Q("<style>.wf td{font-family:inherit}\n.wf{font-family: \"Noto Sans "
+                           "CJK TC\",Arial ;color:red}</style><p>x</p>");
+    EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.doc"))
+                    .contains(Q("<style>\r\nbody,table,td,div {font-family:\"Noto Sans CJK "
+                                "TC\",Arial;}\r\n@page Section1 {")));
+    EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.htm"))
+                    .contains(Q("body,table,td,div {font-family:細明體,Courier New;}")));
+    EXPECT_TRUE(BuildSavedFileText(Q("<p>x</p>"), Q("c"), Q("x.doc"))
+                    .contains(Q("body,table,td,div {font-family:細明體,Courier New;}")));
 }
 
 TEST(SaveProposal, FollowsDefextAndRecordLocator) {
@@ -127,7 +233,7 @@ TEST_F(SaveTest, DocProposalSecondSaveOpensInFirstFolder) {
     SaveItinerary(ws, kBody, first, converter);
     RememberSaveFolder(ws, first);
     const QByteArray saved = ReadFile(first);
-    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF<head>\r\n"));
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
     EXPECT_TRUE(saved.contains("@page Section1 {\r\n"));
     EXPECT_TRUE(saved.contains("<div class=Section1>\r\n"));
 
@@ -146,7 +252,8 @@ TEST_F(SaveTest, HtmFileHasNoPageSectionLines) {
     SaveItinerary(program.workspace(), kBody, path, converter);
     const QByteArray saved = ReadFile(path);
     EXPECT_FALSE(saved.contains("Section1"));
-    EXPECT_TRUE(saved.endsWith(QByteArray("</style>\r\n" + kBody.toUtf8() + "\r\n")));
+    EXPECT_TRUE(
+        saved.endsWith(QByteArray("<body>\r\n" + kBody.toUtf8() + "\r\n</body>\r\n</html>\r\n")));
 }
 
 TEST_F(SaveTest, PdfIsConvertedFromAPrivateCopyWithTheUsersFileMode) {
@@ -231,7 +338,7 @@ TEST_F(SaveTest, FolderThatCannotBeRememberedIsAWarningAfterACompleteSave) {
     WriteFile(broken.filePath(Q("Data/sys.mdb")), "not a database");
     Workspace& brokenWs = broken.workspace();
     SaveItinerary(brokenWs, kBody, outPath("y.htm"), converter);
-    EXPECT_TRUE(ReadFile(outPath("y.htm")).startsWith("\xEF\xBB\xBF<head>"));
+    EXPECT_TRUE(ReadFile(outPath("y.htm")).startsWith("\xEF\xBB\xBF<!DOCTYPE html>"));
     ExpectFolderNotRemembered(brokenWs, outPath("y.htm"), Q("could not be opened"));
 }
 

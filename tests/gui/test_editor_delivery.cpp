@@ -4,6 +4,7 @@
 #include "editor/passengertreemodel.h"
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
+#include "editor/savedfile.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "tests/support/editorfixture.h"
 #include "tests/support/guifixture.h"
@@ -158,6 +159,10 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
     };
     editor().setDialogs(dialogs);
     auto bodyOnPage = [&] { return script(QStringLiteral("document.body.innerHTML")); };
+    // The body as a file leaving the program carries it.
+    auto savedBody = [&] {
+        return MakeBodySelfContained(bodyOnPage(), ItineraryLogo(workspace()).file).body.toUtf8();
+    };
     QStringList notes; // the status bar's
     QObject::connect(&editor(), &TFmHtmlEdit::statusMessage,
                      [&](const QString& text) { notes.append(text); });
@@ -174,8 +179,8 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
     EXPECT_EQ(offered[0].filterIndex, 2);
     EXPECT_EQ(offered[0].folder, QString());
     const QByteArray doc = ReadBytes(chosen);
-    EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF<head>\r\n"));
-    EXPECT_TRUE(doc.contains(QByteArray("<div class=Section1>\r\n" + bodyOnPage().toUtf8())));
+    EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
+    EXPECT_TRUE(doc.contains(QByteArray("<div class=Section1>\r\n" + savedBody())));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // The second save opens in the first one's folder; an ".htm" name has no Word section.
@@ -184,7 +189,7 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[1].folder, out.path() + QLatin1Char('/'));
     const QByteArray htm = ReadBytes(chosen);
-    EXPECT_TRUE(htm.contains(QByteArray("</style>\r\n" + bodyOnPage().toUtf8())));
+    EXPECT_TRUE(htm.contains(QByteArray("<body>\r\n" + savedBody())));
     EXPECT_FALSE(htm.contains("Section1"));
 
     // Cancelled: nothing is written. Unwritable: the error is shown, the folder kept.
