@@ -53,6 +53,216 @@ QString WordProcessorFontFamily(const QStringList& styleBlocks) {
     return QStringLiteral("細明體,Courier New");
 }
 
+// A compound selector of the rules a style sheet can move into style attributes: a tag,
+// classes and an id.
+struct CompoundSelector {
+    QString tag; // lower case; empty: any
+    QStringList classes;
+    QString id;
+};
+
+struct InlinedRule {
+    QList<CompoundSelector> parts; // left to right
+    QList<bool> childOfPrevious;   // per part: joined to the one before by ">"
+    int specificity = 0;
+    int order = 0;
+    QList<std::pair<QString, QString>> declarations;
+};
+
+// One open element of the body while its tags are walked.
+struct OpenElement {
+    QString tag;
+    QStringList classes;
+    QString id;
+};
+
+bool Matches(const CompoundSelector& selector, const OpenElement& element) {
+    if (!selector.tag.isEmpty() && selector.tag != element.tag)
+        return false;
+    if (!selector.id.isEmpty() && selector.id != element.id)
+        return false;
+    for (const QString& name : selector.classes)
+        if (!element.classes.contains(name))
+            return false;
+    return true;
+}
+
+// Whether the rule applies to the last element of path (the element and its ancestors).
+bool Matches(const InlinedRule& rule, const QList<OpenElement>& path) {
+    qsizetype at = path.size() - 1;
+    qsizetype part = rule.parts.size() - 1;
+    if (at < 0 || !Matches(rule.parts[part], path[at]))
+        return false;
+    while (--part >= 0) {
+        const bool child = rule.childOfPrevious[part + 1];
+        --at;
+        if (child) {
+            if (at < 0 || !Matches(rule.parts[part], path[at]))
+                return false;
+            continue;
+        }
+        while (at >= 0 && !Matches(rule.parts[part], path[at]))
+            --at;
+        if (at < 0)
+            return false;
+    }
+    return true;
+}
+
+// The part of a selector list entry this inliner understands; false for pseudo-classes,
+// attribute selectors and sibling combinators, which only a browser can apply.
+bool ParseSelector(const QString& text, InlinedRule& rule) {
+    static const QRegularExpression unsupported(QStringLiteral("[:\\[\\]+~*]"));
+    static const QRegularExpression compound(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9]*)?((?:[.#][-_A-Za-z0-9]+)*)$"));
+    static const QRegularExpression name(QStringLiteral("([.#])([-_A-Za-z0-9]+)"));
+    if (text.contains(unsupported))
+        return false;
+    QString spaced = text;
+    spaced.replace(QLatin1Char('>'), QLatin1String(" > "));
+    const QStringList tokens = spaced.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool child = false;
+    int ids = 0, classes = 0, tags = 0;
+    for (const QString& token : tokens) {
+        if (token == QLatin1String(">")) {
+            if (rule.parts.isEmpty() || child)
+                return false;
+            child = true;
+            continue;
+        }
+        const QRegularExpressionMatch m = compound.match(token);
+        if (!m.hasMatch())
+            return false;
+        CompoundSelector part;
+        part.tag = m.captured(1).toLower();
+        tags += part.tag.isEmpty() ? 0 : 1;
+        for (auto it = name.globalMatch(m.captured(2)); it.hasNext();) {
+            const QRegularExpressionMatch n = it.next();
+            if (n.captured(1) == QLatin1String("#")) {
+                part.id = n.captured(2);
+                ++ids;
+            } else {
+                part.classes.append(n.captured(2));
+                ++classes;
+            }
+        }
+        // Browsers put rows into a tbody the markup does not write; such rules stay
+        // with them.
+        if (part.tag == QLatin1String("tbody"))
+            return false;
+        rule.parts.append(part);
+        rule.childOfPrevious.append(child);
+        child = false;
+    }
+    if (rule.parts.isEmpty() || child)
+        return false;
+    rule.specificity = ids * 10000 + classes * 100 + tags;
+    return true;
+}
+
+QList<std::pair<QString, QString>> ParseDeclarations(const QString& text) {
+    QList<std::pair<QString, QString>> out;
+    for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = item.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString property = item.left(colon).trimmed().toLower();
+        QString value = item.mid(colon + 1).trimmed();
+        value.remove(QRegularExpression(QStringLiteral("\\s*!\\s*important$"),
+                                        QRegularExpression::CaseInsensitiveOption));
+        // A keyword a word processor would take for a font or colour name.
+        static const QStringList keywords{QStringLiteral("inherit"), QStringLiteral("initial"),
+                                          QStringLiteral("unset"), QStringLiteral("revert")};
+        if (property.isEmpty() || value.isEmpty() ||
+            keywords.contains(value, Qt::CaseInsensitive) || value.contains(QLatin1String("var(")))
+            continue;
+        out.append({property, value});
+    }
+    return out;
+}
+
+// The style rules of the blocks an inliner can apply, in their order; at-rules (@page,
+// @media) are left out.
+QList<InlinedRule> ParseInlinedRules(const QStringList& styleBlocks) {
+    static const QRegularExpression element(QStringLiteral("^<style\\b[^>]*>|</style\\s*>$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QList<InlinedRule> rules;
+    int order = 0;
+    for (QString css : styleBlocks) {
+        css.remove(element);
+        css.remove(comment);
+        qsizetype at = 0;
+        while (at < css.size()) {
+            const qsizetype open = css.indexOf(QLatin1Char('{'), at);
+            if (open < 0)
+                break;
+            const QString prelude = css.mid(at, open - at).trimmed();
+            // The block's end, nested blocks (of @media) included.
+            qsizetype close = open;
+            for (int depth = 0; close < css.size(); ++close) {
+                if (css[close] == QLatin1Char('{'))
+                    ++depth;
+                else if (css[close] == QLatin1Char('}') && --depth == 0)
+                    break;
+            }
+            at = close + 1;
+            if (prelude.startsWith(QLatin1Char('@')))
+                continue;
+            const auto declarations = ParseDeclarations(css.mid(open + 1, close - open - 1));
+            if (declarations.isEmpty())
+                continue;
+            for (const QString& selector : prelude.split(QLatin1Char(','))) {
+                InlinedRule rule;
+                if (!ParseSelector(selector.trimmed(), rule))
+                    continue;
+                rule.order = order++;
+                rule.declarations = declarations;
+                rules.append(rule);
+            }
+        }
+    }
+    std::stable_sort(rules.begin(), rules.end(), [](const InlinedRule& a, const InlinedRule& b) {
+        return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
+    });
+    return rules;
+}
+
+bool IsVoidElement(const QString& tag) {
+    static const QStringList names{
+        QStringLiteral("area"), QStringLiteral("base"),   QStringLiteral("br"),
+        QStringLiteral("col"),  QStringLiteral("embed"),  QStringLiteral("hr"),
+        QStringLiteral("img"),  QStringLiteral("input"),  QStringLiteral("link"),
+        QStringLiteral("meta"), QStringLiteral("source"), QStringLiteral("track"),
+        QStringLiteral("wbr")};
+    return names.contains(tag);
+}
+
+// Closes the elements a new start tag ends without their end tags (a cell the next cell,
+// a row the next row).
+void CloseImplied(QList<OpenElement>& open, const QString& tag) {
+    auto closeUpTo = [&open](const QStringList& closed, const QStringList& boundaries) {
+        for (qsizetype i = open.size() - 1; i >= 0; --i) {
+            if (boundaries.contains(open[i].tag))
+                return;
+            if (closed.contains(open[i].tag)) {
+                open.resize(i);
+                return;
+            }
+        }
+    };
+    static const QStringList cells{QStringLiteral("td"), QStringLiteral("th")};
+    static const QStringList tableParts{QStringLiteral("table"), QStringLiteral("tbody"),
+                                        QStringLiteral("thead"), QStringLiteral("tfoot")};
+    if (cells.contains(tag))
+        closeUpTo(cells, QStringList{QStringLiteral("tr")} + tableParts);
+    else if (tag == QLatin1String("tr"))
+        closeUpTo({QStringLiteral("tr")}, tableParts);
+    else if (tag == QLatin1String("p"))
+        closeUpTo({QStringLiteral("p")}, cells + QStringList{QStringLiteral("div")});
+}
+
 } // namespace
 
 QString ItineraryTitle(const QString& itineraryLanguage) {
@@ -160,6 +370,97 @@ SelfContainedBody MakeBodySelfContained(const QString& bodyHtml, const QString& 
     return result;
 }
 
+QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks) {
+    const QList<InlinedRule> rules = ParseInlinedRules(styleBlocks);
+    if (rules.isEmpty())
+        return bodyHtml;
+    static const QRegularExpression tag(
+        QStringLiteral(
+            "<!--.*?-->|<(/?)([A-Za-z][^\\s/>]*)((?:\\s+[^\\s=/>]+(?:\\s*=\\s*(?:\"[^\"]*\"|"
+            "'[^']*'|[^\\s>]+))?)*)\\s*(/?)>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression attribute(
+        QStringLiteral("\\s+([^\\s=/>]+)(?:\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+))?"));
+    QList<OpenElement> open;
+    QString out;
+    out.reserve(bodyHtml.size() * 2);
+    qsizetype from = 0;
+    for (auto it = tag.globalMatch(bodyHtml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(bodyHtml).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        if (m.captured(2).isEmpty()) { // a comment
+            out += m.captured();
+            continue;
+        }
+        const QString name = m.captured(2).toLower();
+        if (!m.captured(1).isEmpty()) { // an end tag closes up to its element
+            for (qsizetype i = open.size() - 1; i >= 0; --i)
+                if (open[i].tag == name) {
+                    open.resize(i);
+                    break;
+                }
+            out += m.captured();
+            continue;
+        }
+        CloseImplied(open, name);
+        OpenElement element{name, {}, {}};
+        QString style;
+        QString others;
+        for (auto a = attribute.globalMatch(m.captured(3)); a.hasNext();) {
+            const QRegularExpressionMatch attr = a.next();
+            const QString attrName = attr.captured(1).toLower();
+            QString value = attr.captured(2);
+            if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+                value = value.mid(1, value.size() - 2);
+            if (attrName == QLatin1String("class"))
+                element.classes = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            else if (attrName == QLatin1String("id"))
+                element.id = value;
+            if (attrName == QLatin1String("style"))
+                style = value;
+            else
+                others += attr.captured();
+        }
+        open.append(element);
+        QList<std::pair<QString, QString>> declarations;
+        for (const InlinedRule& rule : rules)
+            if (Matches(rule, open))
+                for (const auto& declaration : rule.declarations) {
+                    declarations.removeIf(
+                        [&](const auto& d) { return d.first == declaration.first; });
+                    declarations.append(declaration);
+                }
+        if (IsVoidElement(name) || !m.captured(4).isEmpty())
+            open.removeLast();
+        if (declarations.isEmpty()) {
+            out += m.captured();
+            continue;
+        }
+        QString inlined;
+        for (const auto& [property, value] : declarations) {
+            // An automatic size is what a word processor does anyway; some take "auto"
+            // for the full width.
+            if ((property == QLatin1String("width") || property == QLatin1String("height")) &&
+                value.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+                continue;
+            // ".7mm" is read as nothing by some; "0.7mm" by all.
+            static const QRegularExpression bareFraction(QStringLiteral("(?<![0-9.])\\.(\\d)"));
+            inlined += property + QLatin1Char(':') +
+                       QString(value).replace(bareFraction, QStringLiteral("0.\\1")) +
+                       QLatin1Char(';');
+        }
+        inlined.replace(QLatin1Char('"'), QLatin1Char('\''));
+        // The element's own style (markup already) comes last and so keeps the last word.
+        style.replace(QLatin1Char('"'), QLatin1Char('\''));
+        out += QLatin1Char('<') + m.captured(2) + others + QStringLiteral(" style=\"") +
+               inlined.toHtmlEscaped() + style + QLatin1Char('"') + m.captured(4) +
+               QLatin1Char('>');
+    }
+    out += QStringView(bodyHtml).mid(from);
+    return out;
+}
+
 QString BuildItineraryFile(const QString& bodyHtml, const ItineraryFileHead& head) {
     const SelfContainedBody content = MakeBodySelfContained(bodyHtml, head.logoFile);
     QString text = QStringLiteral("<!DOCTYPE html>") + kCrLf + QStringLiteral("<html lang=\"") +
@@ -187,7 +488,11 @@ QString BuildItineraryFile(const QString& bodyHtml, const ItineraryFileHead& hea
     text += QStringLiteral("</head>") + kCrLf + QStringLiteral("<body>") + kCrLf;
     if (head.wordPageSection)
         text += QStringLiteral("<div class=Section1>") + kCrLf;
-    text += content.body + kCrLf;
+    // Word processors apply few of a style sheet's selectors (no descendants, no
+    // element with class): a Word file carries the rules in its elements' style too.
+    text += (head.wordPageSection ? InlineStyleRules(content.body, content.styleBlocks)
+                                  : content.body) +
+            kCrLf;
     if (head.wordPageSection)
         text += QStringLiteral("</div>") + kCrLf;
     text += QStringLiteral("</body>") + kCrLf + QStringLiteral("</html>") + kCrLf;

@@ -44,6 +44,12 @@ SelfContainedBody MakeBodySelfContained(const QString& bodyHtml, const QString& 
 // is not a readable image of at most CompanyLogo::kSizeLimit bytes.
 QString EmbeddedImageAddress(const QString& imageFile);
 
+// bodyHtml with the rules of styleBlocks written into the style attribute of every
+// element they select, for readers that apply few selectors (word processors). Rules with
+// pseudo-classes, attribute selectors or sibling combinators, at-rules and the keywords
+// inherit, initial and unset are left to the style sheet; an element's own style wins.
+QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks);
+
 // A complete document: doctype, <html lang>, a head with the charset line, the title, the
 // fixed style (with the page section when asked), the body's style blocks and extraHead,
 // then the self-contained body (inside the page section's div when asked). Lines end in

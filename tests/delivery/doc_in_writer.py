@@ -117,13 +117,16 @@ def main():
                     locator, size.group(0) if size else info))
             fonts = run(["pdffonts", str(pdf)]).stdout.decode().splitlines()[2:]
             names = sorted({line.split()[0].split("+")[-1] for line in fonts if line.strip()})
-            foreign = [n for n in names if re.search(r"mono|courier|serif", n, re.I)]
+            # The word processor's own fallbacks (a serif, the fixed line's Courier), not
+            # the template's sans and monospaced Noto families.
+            foreign = [n for n in names
+                       if re.search(r"dejavu|liberation|nimbus|courier|serif", n, re.I)]
             if foreign or not names:
                 problems.append("%s: not the document's fonts: %s" % (locator, ", ".join(names)))
             # Every word lies on its page: Writer lets a line that is too wide run past
             # both margins, and its ends are lost.
             boxes = run(["pdftotext", "-enc", "UTF-8", "-bbox", str(pdf), "-"]).stdout.decode()
-            outside = []
+            outside, tokens = [], set()
             for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>',
                                     boxes, re.S):
                 width, height = float(page.group(1)), float(page.group(2))
@@ -131,15 +134,17 @@ def main():
                                         r'xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>',
                                         page.group(3)):
                     x0, y0, x1, y1 = (float(v) for v in word.groups()[:4])
+                    tokens.update(re.findall(r"[0-9A-Za-z]+", html.unescape(word.group(5))))
                     if x0 < 0 or y0 < 0 or x1 > width or y1 > height:
                         outside.append(html.unescape(word.group(5)))
             if outside:
                 problems.append("%s: text cut at the page's edge: %s" % (
                     locator, " ".join(outside[:12])))
             text = run(["pdftotext", "-enc", "UTF-8", str(pdf), "-"]).stdout.decode()
+            # Locators and flight numbers are whole words of the page (a line may break
+            # after "BX-", which pdftotext's running text would join to "BXV3K9QZ").
             for word in expected[locator]:
-                whole = r"(?<![0-9A-Za-z])%s(?![0-9A-Za-z])" % re.escape(word)
-                if not re.search(whole, text):
+                if word not in (tokens if word.isascii() else text):
                     problems.append("%s: %r is not in the PDF in full" % (locator, word))
             print("%s: %s; fonts %s; found %s" % (locator, size.group(0) if size else "?",
                                                   ", ".join(names),

@@ -168,6 +168,61 @@ TEST(SavedFileText, WordFontLineTakesTheTemplatesFonts) {
                     .contains(Q("body,table,td,div {font-family:細明體,Courier New;}")));
 }
 
+// A Word file carries the template's rules in its elements' style attributes, because
+// word processors apply neither descendant nor element-with-class selectors.
+TEST(InlineStyleRules, WritesTheCascadeIntoEachElement) {
+    const QStringList styles{
+        Q("<style type=\"text/css\">\n/* rules */\n"
+          ".a td{border-bottom:.2mm solid #eee;color:red}\n"
+          ".a td.k{color:blue !important}\n"
+          "td.k{color:green}\n" // less specific than .a td.k, though later
+          ".a>span{font-weight:700}\n"
+          ".a .f{font-family:\"Noto Sans\",Arial}\n"
+          ".a img{height:19mm;width:auto}\n"
+          ".a td{font-family:inherit}\n"
+          ".a span:empty{display:none}\n.a [data-x]{color:red}\n.a b + b{color:red}\n"
+          "@page{size:A4;margin:1cm}\n@media print{.a td{color:black}}\n"
+          ".a .last{color:red}\n.a .last{color:purple}\n"
+          "</style>")};
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<td>x</td>", "<td>x</td>"},
+        {"<table class=a><tr><td>x</td></tr></table>",
+         "<table class=a><tr><td style=\"border-bottom:0.2mm solid #eee;color:red;\">x</td></tr>"
+         "</table>"},
+        {"<table class=a><tr><td class=\"k\" style=\"padding:0\">x</td></tr></table>",
+         "<table class=a><tr><td class=\"k\" style=\"border-bottom:0.2mm solid "
+         "#eee;color:blue;padding:0\">x</td></tr></table>"},
+        {"<div class=a><span>1</span><p><span>2</span></p></div>",
+         "<div class=a><span style=\"font-weight:700;\">1</span><p><span>2</span></p></div>"},
+        {"<div class=a><i class=f><img src=x></i></div>",
+         "<div class=a><i class=f style=\"font-family:'Noto Sans',Arial;\"><img src=x "
+         "style=\"height:19mm;\"></i></div>"},
+        {"<div class=\"a\"><b class=\"last\">x</b></div>",
+         "<div class=\"a\"><b class=\"last\" style=\"color:purple;\">x</b></div>"},
+        // A cell the next cell closes; an element the table's end closes.
+        {"<table class=a><tr><td class=k>1<td>2</table><td>3",
+         "<table class=a><tr><td class=k style=\"border-bottom:0.2mm solid "
+         "#eee;color:blue;\">1<td style=\"border-bottom:0.2mm solid #eee;color:red;\">2</table>"
+         "<td>3"},
+        {"<!-- <td> --><div class=a><!--x--><br/></div>",
+         "<!-- <td> --><div class=a><!--x--><br/></div>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineStyleRules(Q(c.in), styles), Q(c.out)) << c.in;
+    EXPECT_EQ(InlineStyleRules(Q("<td>x</td>"), {}), Q("<td>x</td>"));
+}
+
+TEST(SavedFileText, OnlyTheWordFileCarriesInlinedStyles) {
+    const QString body = Q("<style>.a td{color:red}</style><table class=a><tr><td>x</td></tr>"
+                           "</table>");
+    EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.doc"))
+                    .contains(Q("<td style=\"color:red;\">x</td>")));
+    EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.htm")).contains(Q("<td>x</td>")));
+}
+
 TEST(SaveProposal, FollowsDefextAndRecordLocator) {
     struct Case {
         const char* defext;
