@@ -6,7 +6,8 @@ editor's save writes it); LibreOffice Writer converts each to PDF, headless, wit
 profile of its own and a time limit. The PDF must be A4, keep the document's own fonts
 (no monospaced fixed font, not the word processor's default serif), put every word
 inside its page (a line too wide for the page runs past both margins) and hold, in full,
-the itinerary's title, every record locator and every flight number of the booking.
+the itinerary's title, every record locator and every flight number of the booking; its
+first page shows a rule of the template's tables (a border in one of their colours).
 
     doc_in_writer.py --build BUILD [--keep FOLDER]
 
@@ -71,6 +72,35 @@ def document_title(doc_text):
     sys.exit("no title found in the Word file")
 
 
+def border_colours(doc_text):
+    """The colours of the solid borders the document's styles draw."""
+    return {tuple(int(c[i:i + 2], 16) for i in (0, 2, 4))
+            for c in re.findall(r"border[-a-z]*:[^;\"'}]*solid\s+#([0-9a-fA-F]{6})", doc_text)}
+
+
+def longest_border_run(pdf, colours, work):
+    """The longest horizontal run of border-coloured pixels on the first page, as a share
+    of the page's width (a table's rule, not a glyph)."""
+    image = work / (pdf.stem + "-page1")
+    run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", str(pdf), str(image)])
+    data = (work / (pdf.stem + "-page1.ppm")).read_bytes()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    best = 0
+    for y in range(height):
+        length = 0
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        for x in range(width):
+            r, g, b = row[3 * x:3 * x + 3]
+            if any(abs(r - cr) + abs(g - cg) + abs(b - cb) < 48 for cr, cg, cb in colours):
+                length += 1
+                best = max(best, length)
+            else:
+                length = 0
+    return best / width
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, type=Path)
@@ -80,7 +110,8 @@ def main():
     missing = [name for name, path in (("LibreOffice (libreoffice-writer)", soffice),
                                        ("pdftotext", shutil.which("pdftotext")),
                                        ("pdfinfo", shutil.which("pdfinfo")),
-                                       ("pdffonts", shutil.which("pdffonts"))) if not path]
+                                       ("pdffonts", shutil.which("pdffonts")),
+                                       ("pdftoppm", shutil.which("pdftoppm"))) if not path]
     if missing:
         print("skipped: %s not installed" % ", ".join(missing))
         return SKIPPED
@@ -90,13 +121,14 @@ def main():
         work = Path(options.keep or work)
         work.mkdir(parents=True, exist_ok=True)
         folder = golden.make_program_folder(options.build, "TW", work)
-        docs, expected = [], {}
+        docs, expected, colours = [], {}, {}
         for locator in golden.BOOKINGS:
             imported = json.loads(trov_cli(cli, folder, "import", "--pnr", locator))
             doc = work / (locator + ".doc")
             trov_cli(cli, folder, "compose", "--pnr", locator, "--out", str(doc))
             text = doc.read_bytes().decode("utf-8-sig")
             expected[locator] = [document_title(text)] + expected_words(imported)
+            colours[locator] = border_colours(text)
             docs.append(str(doc))
         profile = (work / "writer-profile").as_uri()
         convert = subprocess.run(
@@ -140,6 +172,10 @@ def main():
             if outside:
                 problems.append("%s: text cut at the page's edge: %s" % (
                     locator, " ".join(outside[:12])))
+            # The template's tables keep their rules: a border line across most of the width
+            # of the first page (longer than a logo's stroke), in a colour of its borders.
+            if colours[locator] and longest_border_run(pdf, colours[locator], work) < 0.6:
+                problems.append("%s: no border of the document on its first page" % locator)
             text = run(["pdftotext", "-enc", "UTF-8", str(pdf), "-"]).stdout.decode()
             # Locators and flight numbers are whole words of the page (a line may break
             # after "BX-", which pdftotext's running text would join to "BXV3K9QZ").
