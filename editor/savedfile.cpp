@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSize>
 #include <QUrl>
 
 namespace trov {
@@ -229,6 +230,82 @@ QList<InlinedRule> ParseInlinedRules(const QStringList& styleBlocks) {
     return rules;
 }
 
+// The pixel size of a PNG, GIF or JPEG picture; invalid for anything else.
+QSize ImagePixelSize(const QByteArray& data) {
+    auto u8 = [&data](qsizetype i) { return static_cast<unsigned char>(data.at(i)); };
+    if (data.startsWith("\x89PNG\r\n\x1a\n") && data.size() >= 24)
+        return QSize((u8(16) << 24) | (u8(17) << 16) | (u8(18) << 8) | u8(19),
+                     (u8(20) << 24) | (u8(21) << 16) | (u8(22) << 8) | u8(23));
+    if ((data.startsWith("GIF87a") || data.startsWith("GIF89a")) && data.size() >= 10)
+        return QSize(u8(6) | (u8(7) << 8), u8(8) | (u8(9) << 8));
+    if (data.startsWith("\xFF\xD8")) {
+        // The frame header (SOF0 to SOF15, not DHT, JPG or DAC) holds the size.
+        for (qsizetype at = 2; at + 9 < data.size();) {
+            if (u8(at) != 0xFF)
+                return {};
+            const int marker = u8(at + 1);
+            const int length = (u8(at + 2) << 8) | u8(at + 3);
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                marker != 0xCC)
+                return QSize((u8(at + 7) << 8) | u8(at + 8), (u8(at + 5) << 8) | u8(at + 6));
+            at += 2 + length;
+        }
+    }
+    return {};
+}
+
+// A CSS length in CSS pixels (96 to the inch); negative when it is no absolute length.
+double CssPixels(const QString& value) {
+    static const QRegularExpression length(
+        QStringLiteral("^\\s*([0-9]*\\.?[0-9]+)\\s*(px|pt|mm|cm|in)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = length.match(value);
+    if (!m.hasMatch())
+        return -1;
+    const double number = m.captured(1).toDouble();
+    const QString unit = m.captured(2).toLower();
+    const double perUnit = unit == QLatin1String("px")   ? 1.0
+                           : unit == QLatin1String("pt") ? 96.0 / 72.0
+                           : unit == QLatin1String("mm") ? 96.0 / 25.4
+                           : unit == QLatin1String("cm") ? 96.0 / 2.54
+                                                         : 96.0;
+    return number * perUnit;
+}
+
+// Size attributes for a picture that its style gives only one side of: word processors
+// ignore a style's height and show the picture at its own size, which can be wider than
+// the page. Empty when the tag has size attributes or the picture is not embedded.
+QString PictureSizeAttributes(const QString& attributes,
+                              const QList<std::pair<QString, QString>>& declarations) {
+    static const QRegularExpression sized(QStringLiteral("\\s(width|height)\\s*="),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression embedded(
+        QStringLiteral("\\ssrc\\s*=\\s*[\"']?data:image/[-+.a-z0-9]+;base64,([A-Za-z0-9+/=]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (attributes.contains(sized))
+        return {};
+    double width = -1, height = -1;
+    for (const auto& [property, value] : declarations) {
+        if (property == QLatin1String("width"))
+            width = CssPixels(value);
+        else if (property == QLatin1String("height"))
+            height = CssPixels(value);
+    }
+    if ((width < 0) == (height < 0))
+        return {};
+    const QRegularExpressionMatch data = embedded.match(attributes);
+    if (!data.hasMatch())
+        return {};
+    const QSize pixels = ImagePixelSize(QByteArray::fromBase64(data.captured(1).toLatin1()));
+    if (pixels.isEmpty())
+        return {};
+    if (width < 0)
+        width = height * pixels.width() / pixels.height();
+    else
+        height = width * pixels.height() / pixels.width();
+    return QStringLiteral(" width=\"%1\" height=\"%2\"").arg(qRound(width)).arg(qRound(height));
+}
+
 bool IsVoidElement(const QString& tag) {
     static const QStringList names{
         QStringLiteral("area"), QStringLiteral("base"),   QStringLiteral("br"),
@@ -437,6 +514,8 @@ QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks
             out += m.captured();
             continue;
         }
+        if (name == QLatin1String("img"))
+            others += PictureSizeAttributes(others, declarations);
         QString inlined;
         for (const auto& [property, value] : declarations) {
             // An automatic size is what a word processor does anyway; some take "auto"

@@ -5,7 +5,7 @@ trov-cli composes the .doc of each demo booking (the workstation's template, as 
 editor's save writes it); LibreOffice Writer converts each to PDF, headless, with a
 profile of its own and a time limit. The PDF must be A4, keep the document's own fonts
 (no monospaced fixed font, not the word processor's default serif), put every word
-inside its page (a line too wide for the page runs past both margins) and hold, in full,
+inside its page, clear of the edge (a line too wide for the page runs past both margins) and hold, in full,
 the itinerary's title, every record locator and every flight number of the booking; its
 first page shows a rule of the template's tables (a border in one of their colours).
 
@@ -33,6 +33,8 @@ import golden  # noqa: E402  (the program folder and demo host of the golden out
 SKIPPED = 77
 CONVERT_SECONDS = 180
 A4_POINTS = (595.3, 841.9)
+# What printers cannot print at the paper's edges, about 5 mm.
+EDGE_POINTS = 14.0
 
 
 def run(args, **kwargs):
@@ -155,8 +157,8 @@ def main():
                        if re.search(r"dejavu|liberation|nimbus|courier|serif", n, re.I)]
             if foreign or not names:
                 problems.append("%s: not the document's fonts: %s" % (locator, ", ".join(names)))
-            # Every word lies on its page: Writer lets a line that is too wide run past
-            # both margins, and its ends are lost.
+            # Every word lies on its page, clear of the edge a printer cannot reach:
+            # Writer lets a line that is too wide run past both margins.
             boxes = run(["pdftotext", "-enc", "UTF-8", "-bbox", str(pdf), "-"]).stdout.decode()
             outside, tokens = [], set()
             for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>',
@@ -167,10 +169,11 @@ def main():
                                         page.group(3)):
                     x0, y0, x1, y1 = (float(v) for v in word.groups()[:4])
                     tokens.update(re.findall(r"[0-9A-Za-z]+", html.unescape(word.group(5))))
-                    if x0 < 0 or y0 < 0 or x1 > width or y1 > height:
+                    if (x0 < EDGE_POINTS or y0 < EDGE_POINTS or x1 > width - EDGE_POINTS
+                            or y1 > height - EDGE_POINTS):
                         outside.append(html.unescape(word.group(5)))
             if outside:
-                problems.append("%s: text cut at the page's edge: %s" % (
+                problems.append("%s: text at or past the page's edge: %s" % (
                     locator, " ".join(outside[:12])))
             # The template's tables keep their rules: a border line across most of the width
             # of the first page (longer than a logo's stroke), in a colour of its borders.

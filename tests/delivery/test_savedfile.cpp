@@ -215,6 +215,35 @@ TEST(InlineStyleRules, WritesTheCascadeIntoEachElement) {
     EXPECT_EQ(InlineStyleRules(Q("<td>x</td>"), {}), Q("<td>x</td>"));
 }
 
+// Word processors show a picture at its own size whatever its style's height says: an
+// embedded picture sized on one side gets both sides as attributes, in its proportions.
+TEST(InlineStyleRules, GivesAPictureSizedOnOneSideBothSides) {
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\xE0\0\0\0\xA0", 24);
+    const QString data = Q("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    const QStringList styles{Q("<style>.h img{height:19mm;width:auto}\n.w img{width:120px}\n"
+                               ".b img{width:1in;height:1in}</style>")};
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {Q("<p class=h><img src=\"") + data + Q("\"></p>"),
+         Q("<p class=h><img src=\"") + data +
+             Q("\" width=\"215\" height=\"72\" style=\"height:19mm;\"></p>")},
+        {Q("<p class=w><img src=\"") + data + Q("\"></p>"),
+         Q("<p class=w><img src=\"") + data +
+             Q("\" width=\"120\" height=\"40\" style=\"width:120px;\"></p>")},
+        // Both sides given, sizes of its own, or a picture not embedded: as it was.
+        {Q("<p class=b><img src=\"") + data + Q("\"></p>"),
+         Q("<p class=b><img src=\"") + data + Q("\" style=\"width:1in;height:1in;\"></p>")},
+        {Q("<p class=h><img width=10 src=\"") + data + Q("\"></p>"),
+         Q("<p class=h><img width=10 src=\"") + data + Q("\" style=\"height:19mm;\"></p>")},
+        {Q("<p class=h><img src=\"https://agency.example/logo.png\"></p>"),
+         Q("<p class=h><img src=\"https://agency.example/logo.png\" style=\"height:19mm;\"></p>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineStyleRules(c.in, styles), c.out) << c.in.left(60).toStdString();
+}
+
 TEST(SavedFileText, OnlyTheWordFileCarriesInlinedStyles) {
     const QString body = Q("<style>.a td{color:red}</style><table class=a><tr><td>x</td></tr>"
                            "</table>");
