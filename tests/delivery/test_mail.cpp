@@ -65,12 +65,16 @@ TEST_F(MailTest, N12WithoutCopyHandsOverUtf8FileAlone) {
 }
 
 TEST_F(MailTest, N21WritesBig5WithQuestionMarksAndCopiesTheCompany) {
-    program.sys({QStringLiteral("UPDATE Company SET cmp_cc=1")});
+    // The agency's logo, as the composition links it, travels inside the file.
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    WriteFile(workFile("agency logo.png"), png);
+    program.sys({QStringLiteral("UPDATE Company SET cmp_cc=1, cmp_logo='agency logo.png'")});
     Workspace& ws = program.workspace();
     ws.state().itineraryLanguage = QStringLiteral("e");
     WkhtmltopdfConverter converter(ws.programFolder());
     // Korean and an emoji are not in the code page.
-    const QString body = Q("<p>王小明 한 😀 €</p>");
+    const QString body = Q("<div CONTENTEDITABLE><img src=\"file:///") +
+                         workFile("agency logo.png").mid(1) + Q("\" border=0><p>王小明 한 😀 €</p>");
     SendItineraryMail(ws, MailVariant::AttachBig5, body, converter, client);
 
     ASSERT_EQ(sent.size(), 1);
@@ -89,6 +93,10 @@ TEST_F(MailTest, N21WritesBig5WithQuestionMarksAndCopiesTheCompany) {
     EXPECT_TRUE(decoded.contains(Q("<p>王小明 ? ? €</p>\r\n</body>\r\n</html>\r\n")))
         << decoded.toStdString();
     EXPECT_TRUE(decoded.contains(Q("font-family:細明體,Courier New;")));
+    EXPECT_TRUE(decoded.contains(Q("<div><img src=\"data:image/png;base64,") +
+                                 QString::fromLatin1(png.toBase64()) + Q("\" border=0>")));
+    EXPECT_FALSE(decoded.contains(Q("agency logo")));
+    EXPECT_FALSE(decoded.contains(Q("file:")));
 }
 
 TEST_F(MailTest, VariantTable) {

@@ -340,6 +340,23 @@ TEST_F(SaveTest, HtmFileHasNoPageSectionLines) {
         saved.endsWith(QByteArray("<body>\r\n" + kBody.toUtf8() + "\r\n</body>\r\n</html>\r\n")));
 }
 
+// What leaves the program carries the agency's logo; the agent's disk stays unnamed.
+TEST_F(SaveTest, SavedFilesCarryTheLogoItself) {
+    WriteFile(program.filePath(Q("logo.png")), LogoFile::bytes());
+    program.sys({QStringLiteral("UPDATE Company SET cmp_logo='logo.png'")});
+    const QString body = Q("<img src=\"file:///") + program.filePath(Q("logo.png")).mid(1) +
+                         Q("\" border=0>") + kBody;
+    WkhtmltopdfConverter converter(program.path());
+    for (const char* name : {"x.htm", "x.doc"}) {
+        SaveItinerary(program.workspace(), body, outPath(name), converter);
+        const QString saved = QString::fromUtf8(ReadFile(outPath(name)));
+        EXPECT_TRUE(saved.contains(Q("<img src=\"data:image/png;base64,") +
+                                   QString::fromLatin1(LogoFile::bytes().toBase64()) + Q("\"")))
+            << name;
+        EXPECT_FALSE(saved.contains(program.path())) << name;
+    }
+}
+
 TEST_F(SaveTest, PdfIsConvertedFromAPrivateCopyWithTheUsersFileMode) {
     installConverter(QByteArray(kLastTwoArguments) + "cp \"$input\" \"$0.input\"\n" +
                      "printf '%s' \"$input\" > \"$0.path\"\n" + WritePdfTo("\"$out\""));
