@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSize>
@@ -75,7 +76,48 @@ struct OpenElement {
     QString tag;
     QStringList classes;
     QString id;
+    QHash<QString, QString> fonts; // the font properties it has inline or inherits
 };
+
+const QStringList& FontProperties() {
+    static const QStringList names{QStringLiteral("font-family"), QStringLiteral("font-weight"),
+                                   QStringLiteral("font-style"), QStringLiteral("color")};
+    return names;
+}
+
+// "inherit" written out, since word processors give headings and the like fonts of their
+// own: a font size of the parent's (1em), the font properties the element's ancestors
+// carry inline (plain weight and style where none does); other inherited values are left
+// out. The shorthand "font: inherit" stands for its parts.
+QList<std::pair<QString, QString>>
+ResolveInherit(const QList<std::pair<QString, QString>>& declarations,
+               const QHash<QString, QString>& parentFonts) {
+    QList<std::pair<QString, QString>> out;
+    for (const auto& [property, value] : declarations) {
+        if (value.compare(QLatin1String("inherit"), Qt::CaseInsensitive) != 0) {
+            out.append({property, value});
+            continue;
+        }
+        const QStringList parts =
+            property == QLatin1String("font")
+                ? QStringList{QStringLiteral("font-family"), QStringLiteral("font-size"),
+                              QStringLiteral("font-weight"), QStringLiteral("font-style")}
+                : QStringList{property};
+        for (const QString& part : parts) {
+            QString resolved = parentFonts.value(part);
+            if (part == QLatin1String("font-size"))
+                resolved = QStringLiteral("1em");
+            else if (resolved.isEmpty() &&
+                     (part == QLatin1String("font-weight") || part == QLatin1String("font-style")))
+                resolved = QStringLiteral("normal");
+            if (resolved.isEmpty())
+                continue;
+            out.removeIf([&](const auto& d) { return d.first == part; });
+            out.append({part, resolved});
+        }
+    }
+    return out;
+}
 
 bool Matches(const CompoundSelector& selector, const OpenElement& element) {
     if (!selector.tag.isEmpty() && selector.tag != element.tag)
@@ -172,8 +214,8 @@ QList<std::pair<QString, QString>> ParseDeclarations(const QString& text) {
         value.remove(QRegularExpression(QStringLiteral("\\s*!\\s*important$"),
                                         QRegularExpression::CaseInsensitiveOption));
         // A keyword a word processor would take for a font or colour name.
-        static const QStringList keywords{QStringLiteral("inherit"), QStringLiteral("initial"),
-                                          QStringLiteral("unset"), QStringLiteral("revert")};
+        static const QStringList keywords{QStringLiteral("initial"), QStringLiteral("unset"),
+                                          QStringLiteral("revert")};
         if (property.isEmpty() || value.isEmpty() ||
             keywords.contains(value, Qt::CaseInsensitive) || value.contains(QLatin1String("var(")))
             continue;
@@ -481,7 +523,8 @@ QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks
             continue;
         }
         CloseImplied(open, name);
-        OpenElement element{name, {}, {}};
+        OpenElement element{
+            name, {}, {}, open.isEmpty() ? QHash<QString, QString>() : open.last().fonts};
         QString style;
         QString others;
         for (auto a = attribute.globalMatch(m.captured(3)); a.hasNext();) {
@@ -508,6 +551,10 @@ QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks
                         [&](const auto& d) { return d.first == declaration.first; });
                     declarations.append(declaration);
                 }
+        declarations = ResolveInherit(declarations, element.fonts);
+        for (const auto& [property, value] : declarations)
+            if (FontProperties().contains(property))
+                open.last().fonts.insert(property, value);
         if (IsVoidElement(name) || !m.captured(4).isEmpty())
             open.removeLast();
         if (declarations.isEmpty()) {
@@ -518,6 +565,10 @@ QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks
             others += PictureSizeAttributes(others, declarations);
         QString inlined;
         for (const auto& [property, value] : declarations) {
+            // Writer can lay out a table's rows without end when their lines have a set
+            // height in padded cells; the word processor's own line spacing serves.
+            if (property == QLatin1String("line-height"))
+                continue;
             // An automatic size is what a word processor does anyway; some take "auto"
             // for the full width.
             if ((property == QLatin1String("width") || property == QLatin1String("height")) &&
@@ -542,18 +593,20 @@ QString InlineStyleRules(const QString& bodyHtml, const QStringList& styleBlocks
 
 QString BuildItineraryFile(const QString& bodyHtml, const ItineraryFileHead& head) {
     const SelfContainedBody content = MakeBodySelfContained(bodyHtml, head.logoFile);
-    QString text = QStringLiteral("<!DOCTYPE html>") + kCrLf + QStringLiteral("<html lang=\"") +
-                   HtmlLanguageTag(head.itineraryLanguage) + QStringLiteral("\">") + kCrLf +
-                   QStringLiteral("<head>") + kCrLf +
-                   QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                                  "charset=") +
-                   head.charset + QStringLiteral("\">") + kCrLf + QStringLiteral("<title>") +
-                   head.title.toHtmlEscaped() + QStringLiteral("</title>") + kCrLf +
-                   QStringLiteral("<style>") + kCrLf +
-                   QStringLiteral("body,table,td,div {font-family:") +
-                   (head.wordPageSection ? WordProcessorFontFamily(content.styleBlocks)
-                                         : QStringLiteral("細明體,Courier New")) +
-                   QStringLiteral(";}") + kCrLf;
+    QString text =
+        QStringLiteral("<!DOCTYPE html>") + kCrLf + QStringLiteral("<html lang=\"") +
+        HtmlLanguageTag(head.itineraryLanguage) + QStringLiteral("\">") + kCrLf +
+        QStringLiteral("<head>") + kCrLf +
+        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=") +
+        head.charset + QStringLiteral("\">") + kCrLf + QStringLiteral("<title>") +
+        head.title.toHtmlEscaped() + QStringLiteral("</title>") + kCrLf +
+        QStringLiteral("<style>") + kCrLf +
+        (head.wordPageSection ? QStringLiteral("body,table,td,div,h1,h2,h3,h4,h5,h6 {font-family:")
+                              : QStringLiteral("body,table,td,div {font-family:")) +
+        (head.wordPageSection ? WordProcessorFontFamily(content.styleBlocks)
+                              : QStringLiteral("細明體,Courier New")) +
+        QStringLiteral(";}") + kCrLf;
     if (head.wordPageSection)
         text += QStringLiteral("@page Section1 {") + kCrLf +
                 QStringLiteral(" margin:1.0cm 1.0cm 1.0cm 1.0cm;") + kCrLf +

@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,7 +32,7 @@ sys.path.insert(0, str(SOURCE / "tests" / "golden"))
 import golden  # noqa: E402  (the program folder and demo host of the golden outputs)
 
 SKIPPED = 77
-CONVERT_SECONDS = 180
+CONVERT_SECONDS = 120
 A4_POINTS = (595.3, 841.9)
 # What printers cannot print at the paper's edges, about 5 mm.
 EDGE_POINTS = 14.0
@@ -133,15 +134,23 @@ def main():
             colours[locator] = border_colours(text)
             docs.append(str(doc))
         profile = (work / "writer-profile").as_uri()
-        convert = subprocess.run(
+        # soffice is a script that starts the office program: the whole process group
+        # goes when the time is up.
+        convert = subprocess.Popen(
             [soffice, "-env:UserInstallation=" + profile, "--headless", "--norestore",
              "--convert-to", "pdf", "--outdir", str(work), *docs],
-            stdin=subprocess.DEVNULL, capture_output=True, timeout=CONVERT_SECONDS)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        try:
+            said = convert.communicate(timeout=CONVERT_SECONDS)[0]
+        except subprocess.TimeoutExpired:
+            os.killpg(convert.pid, signal.SIGKILL)
+            said = convert.communicate()[0] + b" (stopped after %d s)" % CONVERT_SECONDS
         for locator in golden.BOOKINGS:
             pdf = work / (locator + ".pdf")
             if not pdf.exists():
                 problems.append("%s: Writer made no PDF (exit %d): %s" % (
-                    locator, convert.returncode, convert.stderr.decode(errors="replace")))
+                    locator, convert.returncode, said.decode(errors="replace")[-400:]))
                 continue
             info = run(["pdfinfo", str(pdf)]).stdout.decode()
             size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)

@@ -155,17 +155,18 @@ TEST(SelfContainedBody, NoEditingSwitchAndNoLocalAddress) {
 
 // Word processors apply only simple selectors: the fixed font line of a Word file names
 // the template's own fonts, so that a monospaced family cannot widen the text past the
-// page; without a declared font it stays as it was.
+// page (headings too, which word processors give fonts of their own); without a declared
+// font it stays as it was.
 TEST(SavedFileText, WordFontLineTakesTheTemplatesFonts) {
     const QString body = Q("<style>.wf td{font-family:inherit}\n.wf{font-family: \"Noto Sans "
                            "CJK TC\",Arial ;color:red}</style><p>x</p>");
     EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.doc"))
-                    .contains(Q("<style>\r\nbody,table,td,div {font-family:\"Noto Sans CJK "
-                                "TC\",Arial;}\r\n@page Section1 {")));
+                    .contains(Q("<style>\r\nbody,table,td,div,h1,h2,h3,h4,h5,h6 "
+                                "{font-family:\"Noto Sans CJK TC\",Arial;}\r\n@page Section1 {")));
     EXPECT_TRUE(BuildSavedFileText(body, Q("c"), Q("x.htm"))
                     .contains(Q("body,table,td,div {font-family:細明體,Courier New;}")));
     EXPECT_TRUE(BuildSavedFileText(Q("<p>x</p>"), Q("c"), Q("x.doc"))
-                    .contains(Q("body,table,td,div {font-family:細明體,Courier New;}")));
+                    .contains(Q("h6 {font-family:細明體,Courier New;}")));
 }
 
 // A Word file carries the template's rules in its elements' style attributes, because
@@ -183,6 +184,7 @@ TEST(InlineStyleRules, WritesTheCascadeIntoEachElement) {
           ".a span:empty{display:none}\n.a [data-x]{color:red}\n.a b + b{color:red}\n"
           "@page{size:A4;margin:1cm}\n@media print{.a td{color:black}}\n"
           ".a .last{color:red}\n.a .last{color:purple}\n"
+          ".a h2{font:inherit;color:inherit;letter-spacing:inherit}\n.a .bold{font-weight:700}\n"
           "</style>")};
     const struct {
         const char* in;
@@ -207,6 +209,12 @@ TEST(InlineStyleRules, WritesTheCascadeIntoEachElement) {
          "<table class=a><tr><td class=k style=\"border-bottom:0.2mm solid "
          "#eee;color:blue;\">1<td style=\"border-bottom:0.2mm solid #eee;color:red;\">2</table>"
          "<td>3"},
+        // Inherited fonts written out, since word processors style headings their way.
+        {"<div class=a><i class=f><h2>x</h2></i><p class=bold><h2>y</h2></p></div>",
+         "<div class=a><i class=f style=\"font-family:'Noto Sans',Arial;\"><h2 "
+         "style=\"font-family:'Noto Sans',Arial;font-size:1em;font-weight:normal;font-style:"
+         "normal;\">x</h2></i><p class=bold style=\"font-weight:700;\"><h2 "
+         "style=\"font-size:1em;font-weight:700;font-style:normal;\">y</h2></p></div>"},
         {"<!-- <td> --><div class=a><!--x--><br/></div>",
          "<!-- <td> --><div class=a><!--x--><br/></div>"},
     };
