@@ -408,6 +408,27 @@ QString EmbeddedImageAddress(const QString& imageFile) {
            QString::fromLatin1(data.toBase64());
 }
 
+namespace {
+
+// The editor's own markup, as a document of its own needs it: the wrapper's <center>,
+// which the composed text never closes, becomes the centred table it stands for, and the
+// page rulers, which the editor finds by their one id, are told apart by a class.
+QString WithoutEditorMarkup(QString body) {
+    static const QRegularExpression centredTable(
+        QStringLiteral("<center>\\s*<table\\b(?![^>]*\\bstyle\\s*=)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression center(QStringLiteral("</?center\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ruler(QStringLiteral("<hr id=\"hr_page\""));
+    body.replace(centredTable,
+                 QStringLiteral("<table style=\"margin-left:auto;margin-right:auto\""));
+    body.remove(center);
+    body.replace(ruler, QStringLiteral("<hr class=\"hr_page\""));
+    return body;
+}
+
+} // namespace
+
 SelfContainedBody MakeBodySelfContained(const QString& bodyHtml, const QString& logoFile) {
     SelfContainedBody result;
 
@@ -485,7 +506,7 @@ SelfContainedBody MakeBodySelfContained(const QString& bodyHtml, const QString& 
             out += QLatin1Char('<') + name + kept + tag.captured(3) + QLatin1Char('>');
     }
     out += QStringView(body).mid(from);
-    result.body = out;
+    result.body = WithoutEditorMarkup(out);
     return result;
 }
 

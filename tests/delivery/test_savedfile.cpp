@@ -96,7 +96,9 @@ TEST(SelfContainedBody, StyleBlocksGoToTheHeadOnceEachInTheirOrder) {
                          style1 + Q("<p>two</p>") + style2 + Q("</div>") + style1;
     const SelfContainedBody content = MakeBodySelfContained(body, QString());
     EXPECT_EQ(content.styleBlocks, (QStringList{style1, style2}));
-    EXPECT_EQ(content.body, Q("<div><p>one</p></div><hr id=\"hr_page\">\r\n<div><p>two</p></div>"));
+    // The page rulers, one id each in the editor, are told apart by a class in a file.
+    EXPECT_EQ(content.body,
+              Q("<div><p>one</p></div><hr class=\"hr_page\">\r\n<div><p>two</p></div>"));
 
     // In the file they stand in the head, after the fixed style, before the extra content.
     ItineraryFileHead head;
@@ -107,6 +109,21 @@ TEST(SelfContainedBody, StyleBlocksGoToTheHeadOnceEachInTheirOrder) {
     EXPECT_TRUE(text.contains(Q("</style>\r\n") + style1 + Q("\r\n") + style2 + Q("\r\n") +
                               head.extraHead + Q("\r\n</head>\r\n<body>\r\n<div><p>one")));
     EXPECT_EQ(text.count(Q(".wf{color:red}")), 1);
+}
+
+// The editor's wrapper opens a <center> that the composed text never closes; a file
+// centres the wrapper's table itself.
+TEST(SelfContainedBody, TheEditorsCentringBecomesTheTablesOwn) {
+    EXPECT_EQ(
+        MakeBodySelfContained(Q("<center><table border=0><tr><td>x</td></tr></table>"), QString())
+            .body,
+        Q("<table style=\"margin-left:auto;margin-right:auto\" border=0><tr><td>x</td></tr>"
+          "</table>"));
+    // A table that has a style of its own keeps it; the <center> goes all the same.
+    EXPECT_EQ(
+        MakeBodySelfContained(Q("<CENTER><table style=\"width:1px\">y</table></CENTER>"), QString())
+            .body,
+        Q("<table style=\"width:1px\">y</table>"));
 }
 
 TEST(SelfContainedBody, NoEditingSwitchAndNoLocalAddress) {

@@ -13,7 +13,7 @@ const PHONE = { width: 390, height: 844 };
 const SMALLEST_TEXT_PX = 12;
 // Violations of the saved file's shell rather than of the templates, counted apart until
 // the saved file is a whole document.
-const SHELL_RULES = { 'html-has-lang': 'the saved file has no <html lang>' };
+const SHELL_RULES = {};
 const shellCounts = new Map();
 
 const puppeteer = requireTool('puppeteer-core');

@@ -13,17 +13,9 @@ if (!fs.existsSync(jar)) skip(`vnu-jar is not installed: run "npm ci" in ${__dir
 const javaProbe = spawnSync('java', ['-version'], { encoding: 'utf8' });
 if (javaProbe.error || javaProbe.status !== 0) skip('java cannot start (Debian package default-jre-headless)');
 
-// Errors of the saved file's shell, each with the pattern that recognises it.
-const SHELL_KINDS = [
-  ['doctype missing', /^Start tag seen without seeing a doctype first/],
-  ['style block in body', /^Style rule .* not allowed outside/],
-  ['style block in body', /^A “style” element in “body” must be the first child/],
-  ['style block in body', /^Element “style” not allowed as child of element/],
-  ['editor wrapper <center>', /“center”/],
-  ['editor wrapper left open', /^End of file seen and there were open elements/],
-  ['page ruler id repeated', /^Duplicate ID “hr_page”/],
-  ['editor wrapper attributes', /^Attribute “contenteditable”|“cellpadding”|“cellspacing”/],
-];
+// Errors that may be listed apart instead of failing, each with the pattern that
+// recognises it: none now that the saved file is a whole document of its own.
+const SHELL_KINDS = [];
 
 function kindOf(message) {
   for (const [kind, pattern] of SHELL_KINDS) if (pattern.test(message)) return kind;
