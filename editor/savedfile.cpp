@@ -620,9 +620,11 @@ QString BuildItineraryFile(const QString& bodyHtml, const ItineraryFileHead& hea
         QStringLiteral("<head>") + kCrLf +
         QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=") +
-        head.charset + QStringLiteral("\">") + kCrLf + QStringLiteral("<title>") +
-        head.title.toHtmlEscaped() + QStringLiteral("</title>") + kCrLf +
-        QStringLiteral("<style>") + kCrLf +
+        head.charset + QStringLiteral("\">") + kCrLf +
+        // A phone lays the itinerary out at its own width instead of shrinking a desktop page.
+        QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">") +
+        kCrLf + QStringLiteral("<title>") + head.title.toHtmlEscaped() +
+        QStringLiteral("</title>") + kCrLf + QStringLiteral("<style>") + kCrLf +
         (head.wordPageSection ? QStringLiteral("body,table,td,div,h1,h2,h3,h4,h5,h6 {font-family:")
                               : QStringLiteral("body,table,td,div {font-family:")) +
         (head.wordPageSection ? WordProcessorFontFamily(content.styleBlocks)

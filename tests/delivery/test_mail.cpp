@@ -53,6 +53,7 @@ TEST_F(MailTest, N12WithoutCopyHandsOverUtf8FileAlone) {
         "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html lang=\"zh-Hant\">\r\n<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; "
         "charset=utf-8\">\r\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
         "<title>" +
         Q("您的行程表").toUtf8() +
         "</title>\r\n<style>\r\n"

@@ -35,6 +35,7 @@ TEST(SavedFileText, HtmlLayoutByteForByte) {
         "<html lang=\"zh-Hant\">\r\n"
         "<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
         "<title>\xE6\x82\xA8\xE7\x9A\x84\xE8\xA1\x8C\xE7\xA8\x8B\xE8\xA1\xA8</title>\r\n"
         "<style>\r\n"
         "body,table,td,div {font-family:\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94,Courier New;}\r\n"

@@ -9,7 +9,9 @@ const path = require('path');
 const { composeAll, requireTool, skip } = require('./compose');
 
 const CHROMIUM = '/usr/bin/chromium';
-const PHONE = { width: 390, height: 844 };
+// As a phone shows a page: a mobile viewport, so that a page without its own viewport
+// settings is laid out 980 px wide and shrunk, as phone browsers do.
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 const SMALLEST_TEXT_PX = 12;
 // Violations of the saved file's shell rather than of the templates, counted apart until
 // the saved file is a whole document.
@@ -49,6 +51,7 @@ async function checkOne(browser, output) {
     await page.goto('file://' + output.file, { waitUntil: 'load' });
     if (only !== 'axe') {
       const m = await page.evaluate(phoneMeasure, SMALLEST_TEXT_PX);
+      if (m.viewport !== PHONE.width) faults.push(`laid out ${m.viewport} px wide, not at the phone's ${PHONE.width} px`);
       if (m.scrollWidth > m.viewport) faults.push(`scrolls sideways at ${m.viewport} px: ${m.scrollWidth} px wide`);
       for (const s of m.small.slice(0, 5)) faults.push(`text below ${SMALLEST_TEXT_PX} px: ${s}`);
       if (m.small.length > 5) faults.push(`... and ${m.small.length - 5} more small texts`);
