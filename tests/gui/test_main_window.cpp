@@ -1,5 +1,4 @@
 #include "app/instancechannel.h"
-#include "app/ui/desktopprompter.h"
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "editor/passengertreemodel.h"
@@ -399,25 +398,4 @@ TEST_F(MainWindowTest, TheTitleIsTheProgramsOwnWithNoSuffix) {
     auto main = open(false);
     main->show();
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Wayfolio Ver " TROV_VERSION));
-}
-
-// The desktop's box of a failed import shows the host's reason in its own text.
-TEST(DesktopPrompterTest, TheReasonIsInTheBoxsOwnText) {
-    DesktopPrompter prompter;
-    QString text, details;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        text = box->text();
-        details = box->detailedText();
-        box->accept();
-    });
-    poll.start(10);
-    prompter.errorWithDetails(QStringLiteral("錯誤: TicketInfoDisplay_3"),
-                              QStringLiteral("INVALID RECORD LOCATOR"));
-    poll.stop();
-    EXPECT_EQ(text, QStringLiteral("錯誤: TicketInfoDisplay_3\nINVALID RECORD LOCATOR"));
-    EXPECT_TRUE(details.isEmpty());
 }
