@@ -11,6 +11,7 @@
 #include "base/webenginestart.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "refdata/ui/tfmtemplate.h"
+#include "tests/support/desktopbench.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/programfoldercopy.h"
 
@@ -137,16 +138,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QTemporaryDir records;
-    const trovtest::ProgramFolderCopy program;
-    RecordingPrompter prompter;
-    MainOptions options;
-    options.programFolder = program.path();
-    options.hostFolder = host;
-    options.recordFolder = records.path();
-    options.startDetached = [](const QString&, const QStringList&) { return false; };
+    trovtest::DesktopBenchSetting setting(host);
 
-    TFmMain window(options, prompter);
+    TFmMain window(setting.options, setting.prompter);
     window.resize(1280, 900);
     window.show();
     TFmHtmlEdit* editor = window.editor();

@@ -9,6 +9,7 @@
 #include "base/prompter.h"
 #include "base/webenginestart.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "tests/support/desktopbench.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/programfoldercopy.h"
 
@@ -30,19 +31,11 @@ struct Steps {
 };
 
 bool RunOnce(const QString& host, Steps& steps) {
-    QTemporaryDir records;
-    // A copy of the program folder: settings and databases the window writes stay there.
-    const trovtest::ProgramFolderCopy program;
-    RecordingPrompter prompter;
-    MainOptions options;
-    options.programFolder = program.path();
-    options.hostFolder = host;
-    options.recordFolder = records.path();
-    options.startDetached = [](const QString&, const QStringList&) { return false; };
+    trovtest::DesktopBenchSetting setting(host);
 
     QElapsedTimer clock;
     clock.start();
-    TFmMain window(options, prompter);
+    TFmMain window(setting.options, setting.prompter);
     window.resize(1280, 900);
     window.show();
     auto lap = [&clock] {
