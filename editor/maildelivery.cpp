@@ -43,15 +43,6 @@ const QString kAttachmentFolder = QStringLiteral("Mail");
 // sent); older ones than this are removed when the next mail is prepared.
 constexpr qint64 kAttachmentKeepSeconds = 24 * 60 * 60;
 
-// The booking's record locator as a file name: letters and digits only.
-QString AttachmentBaseName(const QString& recordLocator) {
-    QString name;
-    for (const QChar c : recordLocator)
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-            name += c;
-    return name.isEmpty() ? QStringLiteral("itinerary") : name;
-}
-
 // Copies a work file into the attachment folder as name; returns the copy's path.
 QString HandOverCopy(const QString& programFolder, const QString& workFile, const QString& name) {
     QDir folder(WorkFilePath(programFolder, kAttachmentFolder));
@@ -93,6 +84,14 @@ QString XdgEmailReason(const QString& output) {
 }
 
 } // namespace
+
+QString MailAttachmentBaseName(const QString& recordLocator) {
+    QString name;
+    for (const QChar c : recordLocator)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            name += c;
+    return name.isEmpty() ? QStringLiteral("itinerary") : name;
+}
 
 const MailVariantDetails& DetailsOf(MailVariant variant) {
     return VariantTable().at(static_cast<int>(variant));
@@ -178,7 +177,7 @@ MailMessage PrepareMail(MailVariant variant, const MailInputs& inputs, PdfConver
         message.attachmentPath = pdfPath;
     }
     // The attachment carries the booking's name (K7TQ2M.pdf), not the work file's.
-    message.attachmentName = AttachmentBaseName(inputs.recordLocator) + QLatin1Char('.') +
+    message.attachmentName = MailAttachmentBaseName(inputs.recordLocator) + QLatin1Char('.') +
                              QFileInfo(message.attachmentPath).suffix();
     message.attachmentPath =
         HandOverCopy(inputs.programFolder, message.attachmentPath, message.attachmentName);

@@ -45,6 +45,10 @@ QString BuildMailHtml(const QString& bodyHtml, const QString& subject, const QSt
 // text in the ANSI code page (Big5); every character the code page lacks becomes "?".
 QByteArray EncodeAnsiReplacing(const QString& text);
 
+// The name an attachment of the booking carries before its extension: the record
+// locator's letters and digits ("K7TQ2M"), "itinerary" without one.
+QString MailAttachmentBaseName(const QString& recordLocator);
+
 // The message handed to the mail client.
 struct MailMessage {
     QString subject;

@@ -19,6 +19,7 @@ const QString kSystem = QStringLiteral("System");
 const QString kUpdate = QStringLiteral("Update");
 const QString kTripCheck = QStringLiteral("TripCheck");
 const QString kCalendar = QStringLiteral("Calendar");
+const QString kMail = QStringLiteral("Mail");
 const QString kPrintFields = QStringLiteral("FmEtiSetup");
 const QString kMealStatus = QStringLiteral("chkMealStatus");
 const QString kLanguages = QStringLiteral("Language");
@@ -74,6 +75,26 @@ SettingDefinition Setting(SettingKey key, SettingsReader reader) {
     case SettingKey::CalendarReminderMinutes:
         return {kCalendar, QStringLiteral("ReminderMinutes"),
                 QString::number(kDefaultCalendarReminderMinutes)};
+    case SettingKey::MailRoute:
+        return {kMail, QStringLiteral("Route"), QStringLiteral("client")};
+    case SettingKey::MailSmtpHost:
+        return {kMail, QStringLiteral("SmtpHost"), QString()};
+    case SettingKey::MailSmtpPort:
+        return {kMail, QStringLiteral("SmtpPort"), QStringLiteral("587")};
+    case SettingKey::MailSmtpSecurity:
+        return {kMail, QStringLiteral("SmtpSecurity"), QStringLiteral("starttls")};
+    case SettingKey::MailCaFile:
+        return {kMail, QStringLiteral("CaFile"), QString()};
+    case SettingKey::MailSmtpUser:
+        return {kMail, QStringLiteral("SmtpUser"), QString()};
+    case SettingKey::MailSmtpPassword:
+        return {kMail, QStringLiteral("SmtpPassword"), QString()};
+    case SettingKey::MailFrom:
+        return {kMail, QStringLiteral("From"), QString()};
+    case SettingKey::MailBcc:
+        return {kMail, QStringLiteral("Bcc"), QString()};
+    case SettingKey::MailTimeoutSeconds:
+        return {kMail, QStringLiteral("TimeoutSeconds"), QStringLiteral("60")};
     }
     return {};
 }
@@ -190,6 +211,20 @@ void Settings::setValue(SettingKey key, const QString& value) {
     const SettingDefinition def = Setting(key, m_reader);
     store(SettingGroup::Key, key,
           [&](IniFile& file) { file.writeString(def.section, def.key, value); });
+}
+
+void Settings::setValues(const QList<QPair<SettingKey, QString>>& values) {
+    if (values.isEmpty())
+        return;
+    store(SettingGroup::Key, values.first().first, [&](IniFile& file) {
+        for (const auto& [key, value] : values) {
+            const SettingDefinition def = Setting(key, m_reader);
+            if (value.isEmpty())
+                file.deleteKey(def.section, def.key);
+            else
+                file.writeString(def.section, def.key, value);
+        }
+    });
 }
 
 void Settings::remove(const QList<SettingKey>& keys) {

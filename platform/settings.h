@@ -30,6 +30,18 @@ enum class SettingKey {
     MinConnectMinutes,
     MinConnectMinutesCrossBorder,
     CalendarReminderMinutes,
+    // [Mail]: how mail leaves the program (the desktop's mail client or the agency's
+    // SMTP server) and that server's account.
+    MailRoute,
+    MailSmtpHost,
+    MailSmtpPort,
+    MailSmtpSecurity,
+    MailCaFile,
+    MailSmtpUser,
+    MailSmtpPassword, // sealed (ProtectedValue)
+    MailFrom,
+    MailBcc,
+    MailTimeoutSeconds,
 };
 
 // Minutes before a flight's departure its calendar event reminds the traveller.
@@ -102,6 +114,8 @@ public:
     // Any single-valued key as text, with its default.
     QString value(SettingKey key) const;
     void setValue(SettingKey key, const QString& value);
+    // Several keys in one save; an empty value removes its key (its default applies).
+    void setValues(const QList<QPair<SettingKey, QString>>& values);
     // Removes keys, so that their defaults apply again.
     void remove(const QList<SettingKey>& keys);
 

@@ -1,0 +1,309 @@
+#include "smtpsender.h"
+
+#include "base/atomicfile.h"
+#include "platform/settings.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <vmime/vmime.hpp>
+
+#include <memory>
+
+namespace trov {
+namespace {
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text).trimmed();
+}
+
+[[noreturn]] void BadKey(const Settings& settings, SettingKey key, const QString& value,
+                         const QString& expected) {
+    const SettingDefinition def = Setting(key);
+    throw MailSettingError(
+        QStringLiteral("%1: [%2] %3=%4 is not %5")
+            .arg(settings.fileName().isEmpty() ? Settings::kFileName : settings.fileName(),
+                 def.section, def.key, value, expected));
+}
+
+int Number(const Settings& settings, SettingKey key, int lowest, int highest) {
+    const QString text = settings.value(key).trimmed();
+    if (text.isEmpty())
+        return Setting(key).defaultValue.toInt();
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < lowest || number > highest)
+        BadKey(settings, key, text,
+               QStringLiteral("a number from %1 to %2").arg(lowest).arg(highest));
+    return number;
+}
+
+// Every certificate of a PEM file, for the verifier.
+void AddCertificates(std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>>& to,
+                     const QList<QSslCertificate>& certificates) {
+    for (const QSslCertificate& c : certificates) {
+        const QByteArray der = c.toDer();
+        auto x509 = vmime::security::cert::X509Certificate::import(
+            reinterpret_cast<const vmime::byte_t*>(der.constData()), size_t(der.size()));
+        if (x509)
+            to.push_back(x509);
+    }
+}
+
+vmime::shared_ptr<vmime::security::cert::certificateVerifier>
+MakeVerifier(const MailSettings& mail) {
+    std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> roots;
+    AddCertificates(roots, QSslConfiguration::systemCaCertificates());
+    if (!mail.caFile.trimmed().isEmpty()) {
+        const QByteArray pem = ReadWholeFile(mail.caFile.trimmed());
+        const QList<QSslCertificate> extra = QSslCertificate::fromData(pem, QSsl::Pem);
+        if (extra.isEmpty())
+            throw MailSettingError(
+                QStringLiteral("[Mail] CaFile=%1 holds no PEM certificate").arg(mail.caFile));
+        AddCertificates(roots, extra);
+    }
+    auto verifier = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
+    verifier->setX509RootCAs(roots);
+    return verifier;
+}
+
+// Bounds the whole exchange: every wait of the connection, the TLS handshake and each
+// reply ends at the same deadline, however often the server sends a little.
+class DeadlineHandler : public vmime::net::timeoutHandler {
+public:
+    explicit DeadlineHandler(std::shared_ptr<QDeadlineTimer> deadline)
+        : m_deadline(std::move(deadline)) {}
+    bool isTimeOut() override { return m_deadline->hasExpired(); }
+    void resetTimeOut() override {}
+    bool handleTimeOut() override { return false; }
+
+private:
+    std::shared_ptr<QDeadlineTimer> m_deadline;
+};
+
+class DeadlineHandlerFactory : public vmime::net::timeoutHandlerFactory {
+public:
+    explicit DeadlineHandlerFactory(std::shared_ptr<QDeadlineTimer> deadline)
+        : m_deadline(std::move(deadline)) {}
+    vmime::shared_ptr<vmime::net::timeoutHandler> create() override {
+        return vmime::make_shared<DeadlineHandler>(m_deadline);
+    }
+
+private:
+    std::shared_ptr<QDeadlineTimer> m_deadline;
+};
+
+vmime::mailbox EnvelopeMailbox(const QString& text) {
+    // "Name <a@b>" or "a@b": the envelope needs only the address.
+    QString address = text.trimmed();
+    const qsizetype open = address.lastIndexOf(QLatin1Char('<'));
+    if (open >= 0 && address.endsWith(QLatin1Char('>')))
+        address = address.mid(open + 1, address.size() - open - 2).trimmed();
+    return vmime::mailbox(vmime::emailAddress(Utf8(address)));
+}
+
+// The server's reply without its status code ("535 5.7.8 Authentication credentials
+// invalid" gives "5.7.8 Authentication credentials invalid"), on one line.
+QString ReplyText(const std::string& response) {
+    QString text = Text(response);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    static const QRegularExpression code(QStringLiteral("^\\d{3}[ -]"));
+    text.remove(code);
+    return text.left(300);
+}
+
+} // namespace
+
+QString MailRouteName(MailSettings::Route route) {
+    return route == MailSettings::Route::Smtp ? QStringLiteral("smtp") : QStringLiteral("client");
+}
+
+QString MailSecurityName(MailSettings::Security value) {
+    switch (value) {
+    case MailSettings::Security::StartTls:
+        return QStringLiteral("starttls");
+    case MailSettings::Security::Tls:
+        return QStringLiteral("tls");
+    case MailSettings::Security::None:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+MailSettings ReadMailSettings(const Settings& settings, const ProtectedValue& protector) {
+    MailSettings mail;
+    const QString route = settings.value(SettingKey::MailRoute).trimmed().toLower();
+    if (route == QLatin1String("smtp"))
+        mail.route = MailSettings::Route::Smtp;
+    else if (route.isEmpty() || route == QLatin1String("client"))
+        mail.route = MailSettings::Route::Client;
+    else
+        BadKey(settings, SettingKey::MailRoute, route, QStringLiteral("client or smtp"));
+
+    const QString security = settings.value(SettingKey::MailSmtpSecurity).trimmed().toLower();
+    if (security.isEmpty() || security == QLatin1String("starttls"))
+        mail.security = MailSettings::Security::StartTls;
+    else if (security == QLatin1String("tls"))
+        mail.security = MailSettings::Security::Tls;
+    else if (security == QLatin1String("none"))
+        mail.security = MailSettings::Security::None;
+    else
+        BadKey(settings, SettingKey::MailSmtpSecurity, security,
+               QStringLiteral("starttls, tls or none"));
+
+    mail.host = settings.value(SettingKey::MailSmtpHost).trimmed();
+    mail.port = Number(settings, SettingKey::MailSmtpPort, 1, 65535);
+    mail.timeoutSeconds = Number(settings, SettingKey::MailTimeoutSeconds, 1, 600);
+    mail.caFile = settings.value(SettingKey::MailCaFile).trimmed();
+    mail.user = settings.value(SettingKey::MailSmtpUser).trimmed();
+    mail.from = settings.value(SettingKey::MailFrom).trimmed();
+    mail.bcc = settings.value(SettingKey::MailBcc).trimmed();
+    const QString sealed = settings.value(SettingKey::MailSmtpPassword);
+    if (!sealed.isEmpty())
+        mail.password = protector.open(sealed);
+    return mail;
+}
+
+void WriteMailSettings(Settings& settings, const MailSettings& mail,
+                       const ProtectedValue& protector) {
+    settings.setValues({
+        {SettingKey::MailRoute, MailRouteName(mail.route)},
+        {SettingKey::MailSmtpHost, mail.host.trimmed()},
+        {SettingKey::MailSmtpPort, QString::number(mail.port)},
+        {SettingKey::MailSmtpSecurity, MailSecurityName(mail.security)},
+        {SettingKey::MailCaFile, mail.caFile.trimmed()},
+        {SettingKey::MailSmtpUser, mail.user.trimmed()},
+        {SettingKey::MailSmtpPassword, protector.seal(mail.password)},
+        {SettingKey::MailFrom, mail.from.trimmed()},
+        {SettingKey::MailBcc, mail.bcc.trimmed()},
+        {SettingKey::MailTimeoutSeconds, QString::number(mail.timeoutSeconds)},
+    });
+}
+
+void StoreSmtpPassword(Settings& settings, const QString& clear, const ProtectedValue& protector) {
+    settings.setValues({{SettingKey::MailSmtpPassword, protector.seal(clear)}});
+}
+
+bool IsLoopbackHost(const QString& host) {
+    QString name = host.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    // Only written addresses count: a name could resolve anywhere.
+    if (!address.setAddress(name))
+        return false;
+    return address.isLoopback();
+}
+
+void CheckSmtpSettings(const MailSettings& mail) {
+    if (mail.host.trimmed().isEmpty())
+        throw MailSettingError(QStringLiteral("No mail server is set: [Mail] SmtpHost is empty"));
+    if (mail.security == MailSettings::Security::None && !IsLoopbackHost(mail.host))
+        throw MailSettingError(
+            QStringLiteral("[Mail] SmtpSecurity=none is allowed only for a server on this "
+                           "machine, not for %1: use starttls or tls")
+                .arg(mail.host.trimmed()));
+}
+
+QStringList SplitAddressList(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    QStringList out;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            out.append(part.trimmed());
+    return out;
+}
+
+QStringList MailEnvelope::recipients() const {
+    QStringList all;
+    for (const QStringList* list : {&to, &cc, &bcc})
+        for (const QString& a : *list)
+            if (!a.trimmed().isEmpty() && !all.contains(a.trimmed(), Qt::CaseInsensitive))
+                all.append(a.trimmed());
+    return all;
+}
+
+void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QByteArray& message) {
+    CheckSmtpSettings(mail);
+    const QStringList recipients = envelope.recipients();
+    if (recipients.isEmpty())
+        throw Error(QStringLiteral("The mail has no recipient"));
+    const QString server = QStringLiteral("%1:%2").arg(mail.host.trimmed()).arg(mail.port);
+    const auto verifier = MakeVerifier(mail);
+    const auto deadline = std::make_shared<QDeadlineTimer>(qint64(mail.timeoutSeconds) * 1000);
+
+    vmime::mailboxList to;
+    for (const QString& r : recipients)
+        to.appendMailbox(vmime::make_shared<vmime::mailbox>(EnvelopeMailbox(r)));
+
+    const bool implicitTls = mail.security == MailSettings::Security::Tls;
+    const vmime::utility::url url(implicitTls ? "smtps" : "smtp", Utf8(mail.host.trimmed()),
+                                  mail.port);
+    const auto session = vmime::net::session::create();
+    vmime::shared_ptr<vmime::net::transport> transport;
+    try {
+        transport = session->getTransport(url);
+        transport->setCertificateVerifier(verifier);
+        transport->setTimeoutHandlerFactory(vmime::make_shared<DeadlineHandlerFactory>(deadline));
+        const bool startTls = mail.security == MailSettings::Security::StartTls;
+        transport->setProperty("connection.tls", startTls);
+        transport->setProperty("connection.tls.required", startTls);
+        const bool login = !mail.user.trimmed().isEmpty();
+        transport->setProperty("options.need-authentication", login);
+        if (login) {
+            transport->setProperty("auth.username", Utf8(mail.user.trimmed()));
+            transport->setProperty("auth.password", Utf8(mail.password));
+        }
+        transport->connect();
+        std::string data(message.constData(), size_t(message.size()));
+        vmime::utility::inputStreamStringAdapter stream(data);
+        transport->send(EnvelopeMailbox(envelope.from), to, stream, data.size());
+        transport->disconnect();
+    } catch (const vmime::exceptions::operation_timed_out&) {
+        throw MailNotSent(
+            QStringLiteral("The mail was not sent: the server %1 did not answer within %2 seconds.")
+                .arg(server)
+                .arg(mail.timeoutSeconds));
+    } catch (const vmime::exceptions::authentication_error& e) {
+        throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 refused the login "
+                                         "of %2 (%3).")
+                              .arg(server, mail.user.trimmed(), ReplyText(e.response())));
+    } catch (const vmime::exceptions::command_error& e) {
+        const QString command = Text(e.command());
+        QString what = QStringLiteral("refused the command %1").arg(command);
+        if (command.startsWith(QLatin1String("RCPT"), Qt::CaseInsensitive))
+            what = QStringLiteral("refused a recipient");
+        else if (command.startsWith(QLatin1String("MAIL"), Qt::CaseInsensitive))
+            what = QStringLiteral("refused the sender %1").arg(envelope.from.trimmed());
+        else if (command.startsWith(QLatin1String("AUTH"), Qt::CaseInsensitive))
+            what = QStringLiteral("refused the login of %1").arg(mail.user.trimmed());
+        else if (command.startsWith(QLatin1String("DATA"), Qt::CaseInsensitive))
+            what = QStringLiteral("refused the message");
+        throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 %2 (%3).")
+                              .arg(server, what, ReplyText(e.response())));
+    } catch (const vmime::security::cert::certificateException& e) {
+        throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
+                                         "is not trusted (%2).")
+                              .arg(server, Text(e.what())));
+    } catch (const vmime::exceptions::tls_exception& e) {
+        throw MailNotSent(
+            QStringLiteral("The mail was not sent: the secure connection to %1 failed (%2).")
+                .arg(server, Text(e.what())));
+    } catch (const vmime::exception& e) {
+        throw MailNotSent(QStringLiteral("The mail was not sent: the connection to %1 failed (%2).")
+                              .arg(server, Text(e.what())));
+    }
+}
+
+} // namespace trov
