@@ -8,12 +8,15 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "editor/bookingcheck.h"
+#include "editor/mailmessage.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
 #include "editor/reservationsblock.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
+#include "editor/smtpsender.h"
 #include "editor/wkhtmltopdfconverter.h"
+#include "platform/protectedvalue.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -416,6 +419,119 @@ int Ics(const Invocation& arguments) {
     });
 }
 
+// The mail entry that --attach and --charset name.
+MailVariant MailVariantOf(const Invocation& arguments) {
+    const QString attach = arguments.value(QStringLiteral("attach")).toLower();
+    const QString charset = arguments.value(QStringLiteral("charset")).toLower();
+    bool big5 = false;
+    if (charset == QStringLiteral("big5"))
+        big5 = true;
+    else if (!charset.isEmpty() && charset != QStringLiteral("utf-8"))
+        throw Error(QStringLiteral("--charset: '%1' is not utf-8 or big5").arg(Shown(charset)));
+    if (attach.isEmpty() || attach == QStringLiteral("none"))
+        return big5 ? MailVariant::BodyBig5 : MailVariant::BodyUtf8;
+    if (attach == QStringLiteral("html"))
+        return big5 ? MailVariant::AttachBig5 : MailVariant::AttachUtf8;
+    if (attach == QStringLiteral("pdf")) {
+        if (big5)
+            throw Error(QStringLiteral("--attach pdf has no Big5 entry: leave out --charset big5"));
+        return MailVariant::AttachPdf;
+    }
+    throw Error(QStringLiteral("--attach: '%1' is not html, pdf or none").arg(Shown(attach)));
+}
+
+int Mail(const Invocation& arguments) {
+    const QStringList to = SplitAddressList(arguments.values(QStringLiteral("to")).join(u','));
+    if (to.isEmpty())
+        throw Error(QStringLiteral("mail needs --to ADDR[,ADDR...]"));
+    const MailVariant variant = MailVariantOf(arguments);
+    const QString eml = arguments.value(QStringLiteral("eml"));
+    if (!eml.isEmpty() && eml != QStringLiteral("-") && QFileInfo(eml).isDir())
+        throw Error(QStringLiteral("--eml: %1 is a folder").arg(QDir::toNativeSeparators(eml)));
+    BookingRun run(arguments);
+    Workspace& workspace = run.workspace();
+    // The server's settings are known usable before the booking is read.
+    MailSettings mail = ReadMailSettings(workspace.settings());
+    if (eml.isEmpty()) {
+        CheckSmtpSettings(mail);
+        if (const QByteArray password = qgetenv("TROV_SMTP_PASSWORD"); !password.isEmpty())
+            mail.password = QString::fromUtf8(password);
+    }
+    run.selectTemplate();
+    if (!run.importBooking())
+        return Failed;
+    MailEnvelope envelope = ProposedEnvelope(workspace, variant, mail);
+    if (envelope.from.isEmpty())
+        throw Error(QStringLiteral("The mail has no sender: set [Mail] From or the company's "
+                                   "e-mail address"));
+    envelope.to = to;
+    for (const QString& cc : SplitAddressList(arguments.values(QStringLiteral("cc")).join(u',')))
+        if (!envelope.cc.contains(cc, Qt::CaseInsensitive))
+            envelope.cc.append(cc);
+    const ComposedDocument document = workspace.compose(false, false);
+    const std::unique_ptr<PdfConverter> converter =
+        variant == MailVariant::AttachPdf
+            ? MakePdfConverter(workspace, arguments.verbose())
+            : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
+    MessageOptions options;
+    options.calendar = arguments.isSet(QStringLiteral("ics"));
+    QByteArray message;
+    try {
+        message = BuildItineraryMessage(workspace, variant, document.bodyHtml, envelope, *converter,
+                                        options);
+    } catch (const Error& e) {
+        ReportError(e.message());
+        return run.finish(Failed);
+    }
+    try {
+        if (eml == QStringLiteral("-"))
+            WriteStandardOutput(message);
+        else if (!eml.isEmpty())
+            WriteFileAtomically(eml, message);
+        else
+            SendBySmtp(mail, envelope, message);
+    } catch (const MailSettingError&) {
+        throw;
+    } catch (const Error& e) {
+        ReportError(e.message());
+        return run.finish(Failed);
+    }
+    if (eml.isEmpty())
+        WriteStandardError(
+            QStringLiteral("sent to %1\n").arg(envelope.recipients().join(QStringLiteral(", "))));
+    return run.finish(Ok);
+}
+
+QList<QCommandLineOption> MailOptions() {
+    QList<QCommandLineOption> options = BookingOptions();
+    options += {
+        {QStringLiteral("to"),
+         QStringLiteral("The recipients, separated by commas; may be repeated. Needed."),
+         QStringLiteral("ADDR[,ADDR...]")},
+        {QStringLiteral("cc"),
+         QStringLiteral("Further copy recipients, beside the company's own copy "
+                        "(Company.cmp_cc); may be repeated."),
+         QStringLiteral("ADDR")},
+        {kTemplate, QStringLiteral("The template number (default: the workstation's template)."),
+         QStringLiteral("SNO")},
+        {QStringLiteral("attach"),
+         QStringLiteral("none (default): the itinerary in the body, as N12/N11; html: also "
+                        "attached as an HTML file, as N22/N21; pdf: attached as a PDF, as N31."),
+         QStringLiteral("html|pdf|none")},
+        {QStringLiteral("charset"),
+         QStringLiteral("utf-8 (default) or big5: the UTF-8 or the Big5 entry."),
+         QStringLiteral("utf-8|big5")},
+        {QStringLiteral("ics"), QStringLiteral("Attaches the booking's calendar file.")},
+        {QStringLiteral("eml"),
+         QStringLiteral("Writes the message to FILE (- for standard output) instead of "
+                        "sending it."),
+         QStringLiteral("FILE|-")},
+        {QStringLiteral("verbose"),
+         QStringLiteral("The PDF engine's start-up diagnostics on standard error.")},
+    };
+    return options;
+}
+
 QCommandLineOption OutOption(const QString& description) {
     return {kOut, description, QStringLiteral("FILE|-")};
 }
@@ -488,6 +604,17 @@ QList<Command> BookingCommands() {
          .options = BookingOptions() << OutOption(QStringLiteral(
                         "The calendar file; - writes it to standard output. Needed.")),
          .run = Ics},
+        {.name = QStringLiteral("mail"),
+         .description =
+             QStringLiteral(
+                 "Mails the itinerary of a booking through the SMTP server of section [Mail]\n"
+                 "of Trov.ini (the password from TROV_SMTP_PASSWORD when set, else the stored\n"
+                 "one), or writes the message with --eml. Exit status 0 when the server\n"
+                 "accepted the message, 1 when the booking could not be read or sending failed\n"
+                 "(the server's reason on standard error), 2 when it could not run.") +
+             hostHelp,
+         .options = MailOptions(),
+         .run = Mail},
     };
 }
 

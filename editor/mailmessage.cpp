@@ -233,6 +233,10 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
     const QString bodyCharset = bodyBig5 ? QStringLiteral("big5") : QStringLiteral("utf-8");
     QString html = BuildMailHtml(bodyHtml, title, bodyCharset, reservations, language, logoFile);
     auto related = Multipart("multipart/related");
+    // The root of the related parts is the HTML, as its readers expect it named.
+    vmime::dynamicCast<vmime::contentTypeField>(related->getHeader()->ContentType())
+        ->getParameter("type")
+        ->setValue(vmime::word("text/html"));
     alternative->getBody()->appendPart(related);
     const QString logoAddress = EmbeddedImageAddress(logoFile);
     vmime::shared_ptr<vmime::bodyPart> logoPart;
