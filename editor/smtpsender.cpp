@@ -101,6 +101,34 @@ private:
     std::shared_ptr<QDeadlineTimer> m_deadline;
 };
 
+// Keeps the server's last refusal (a reply of class 4 or 5), so that a failure names the
+// server's own reason where the library reports only its own. What the client sends is
+// never kept: it holds the login.
+class RefusalTracer : public vmime::net::tracer {
+public:
+    explicit RefusalTracer(std::shared_ptr<std::string> last) : m_last(std::move(last)) {}
+    void traceSend(const vmime::string&) override {}
+    void traceReceive(const vmime::string& line) override {
+        if (line.size() >= 3 && (line[0] == '4' || line[0] == '5'))
+            *m_last = line;
+    }
+
+private:
+    std::shared_ptr<std::string> m_last;
+};
+
+class RefusalTracerFactory : public vmime::net::tracerFactory {
+public:
+    explicit RefusalTracerFactory(std::shared_ptr<std::string> last) : m_last(std::move(last)) {}
+    vmime::shared_ptr<vmime::net::tracer> create(vmime::shared_ptr<vmime::net::service>,
+                                                 const int) override {
+        return vmime::make_shared<RefusalTracer>(m_last);
+    }
+
+private:
+    std::shared_ptr<std::string> m_last;
+};
+
 vmime::mailbox EnvelopeMailbox(const QString& text) {
     // "Name <a@b>" or "a@b": the envelope needs only the address.
     QString address = text.trimmed();
@@ -250,12 +278,18 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
     const bool implicitTls = mail.security == MailSettings::Security::Tls;
     const vmime::utility::url url(implicitTls ? "smtps" : "smtp", Utf8(mail.host.trimmed()),
                                   mail.port);
+    const auto refusal = std::make_shared<std::string>();
+    // The server's words where it gave any, else the library's.
+    const auto reason = [&refusal](const std::string& own) {
+        return ReplyText(refusal->empty() ? own : *refusal);
+    };
     const auto session = vmime::net::session::create();
     vmime::shared_ptr<vmime::net::transport> transport;
     try {
         transport = session->getTransport(url);
         transport->setCertificateVerifier(verifier);
         transport->setTimeoutHandlerFactory(vmime::make_shared<DeadlineHandlerFactory>(deadline));
+        transport->setTracerFactory(vmime::make_shared<RefusalTracerFactory>(refusal));
         const bool startTls = mail.security == MailSettings::Security::StartTls;
         transport->setProperty("connection.tls", startTls);
         transport->setProperty("connection.tls.required", startTls);
@@ -278,7 +312,7 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
     } catch (const vmime::exceptions::authentication_error& e) {
         throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 refused the login "
                                          "of %2 (%3).")
-                              .arg(server, mail.user.trimmed(), ReplyText(e.response())));
+                              .arg(server, mail.user.trimmed(), reason(e.response())));
     } catch (const vmime::exceptions::command_error& e) {
         const QString command = Text(e.command());
         QString what = QStringLiteral("refused the command %1").arg(command);
@@ -291,7 +325,7 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
         else if (command.startsWith(QLatin1String("DATA"), Qt::CaseInsensitive))
             what = QStringLiteral("refused the message");
         throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 %2 (%3).")
-                              .arg(server, what, ReplyText(e.response())));
+                              .arg(server, what, reason(e.response())));
     } catch (const vmime::security::cert::certificateException& e) {
         throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
                                          "is not trusted (%2).")
@@ -302,7 +336,7 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
                 .arg(server, Text(e.what())));
     } catch (const vmime::exception& e) {
         throw MailNotSent(QStringLiteral("The mail was not sent: the connection to %1 failed (%2).")
-                              .arg(server, Text(e.what())));
+                              .arg(server, reason(e.what())));
     }
 }
 
