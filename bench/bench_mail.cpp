@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -90,26 +91,35 @@ int main(int argc, char** argv) {
     // One conversion before timing: the engine's page is then warm.
     SaveItinerary(workspace, g_body, dir.filePath(QStringLiteral("warm.pdf")), *g_converter);
 
-    // The medians of repeated runs are compared: the conversion's time varies with the load.
-    benchmark::RegisterBenchmark("BM_PdfAlone", BM_PdfAlone)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_MessageWithPdf", BM_MessageWithPdf)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->UseRealTime();
+    // The two take turns, so that a change of the machine's load touches both alike; the
+    // sums over the turns are compared.
+    constexpr int kTurns = 5;
+    const auto name = [](const char* what, int turn) {
+        return std::string(what) + "_turn" + std::to_string(turn);
+    };
+    for (int turn = 0; turn < kTurns; ++turn) {
+        benchmark::RegisterBenchmark(name("BM_PdfAlone", turn).c_str(), BM_PdfAlone)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(4)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(name("BM_MessageWithPdf", turn).c_str(), BM_MessageWithPdf)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(4)
+            ->UseRealTime();
+    }
     trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pdf = reporter.realTime("BM_PdfAlone");
-    const double message = reporter.realTime("BM_MessageWithPdf");
-    const double pdfCpu = reporter.cpuTime("BM_PdfAlone");
-    const double messageCpu = reporter.cpuTime("BM_MessageWithPdf");
+    double pdf = 0, message = 0, pdfCpu = 0, messageCpu = 0;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        pdf += reporter.realTime(name("BM_PdfAlone", turn));
+        message += reporter.realTime(name("BM_MessageWithPdf", turn));
+        pdfCpu += reporter.cpuTime(name("BM_PdfAlone", turn));
+        messageCpu += reporter.cpuTime(name("BM_MessageWithPdf", turn));
+    }
     if (pdf > 0 && message > 0)
         std::printf("%s: the mail message with its PDF takes %+.1f %% against the PDF alone "
                     "(goal <= +10 %%); in this process %+.1f ms of CPU per message\n",
-                    qPrintable(g_pnr), (message / pdf - 1.0) * 100.0, messageCpu - pdfCpu);
+                    qPrintable(g_pnr), (message / pdf - 1.0) * 100.0,
+                    (messageCpu - pdfCpu) / kTurns);
     return 0;
 }

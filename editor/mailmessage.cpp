@@ -231,7 +231,9 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
     // in UTF-8 beside the file they attach.
     const bool bodyBig5 = details.ansiFile && details.noteText.isEmpty();
     const QString bodyCharset = bodyBig5 ? QStringLiteral("big5") : QStringLiteral("utf-8");
-    QString html = BuildMailHtml(bodyHtml, title, bodyCharset, reservations, language, logoFile);
+    const QString file =
+        BuildMailHtml(bodyHtml, title, bodyCharset, reservations, language, logoFile);
+    QString html = file;
     auto related = Multipart("multipart/related");
     // The root of the related parts is the HTML, as its readers expect it named.
     vmime::dynamicCast<vmime::contentTypeField>(related->getHeader()->ContentType())
@@ -259,9 +261,12 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
         related->getBody()->appendPart(logoPart);
 
     if (!details.noteText.isEmpty()) {
-        // The attached itinerary is the file the agent would save: the logo inside it.
-        const QString file =
-            BuildMailHtml(bodyHtml, title, details.charset, reservations, language, logoFile);
+        // The attached itinerary is the file the agent would save: the logo inside it. In
+        // the body's charset it is the body's own text before the logo became a part.
+        const QString attached =
+            details.charset == bodyCharset
+                ? file
+                : BuildMailHtml(bodyHtml, title, details.charset, reservations, language, logoFile);
         if (!details.pdf) {
             message.getBody()->appendPart(Attachment(
                 "text/html", details.ansiFile ? EncodeAnsiReplacing(file) : EncodeUtf8WithBom(file),
@@ -274,7 +279,7 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
                     QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
             const QString htmlPath = work.filePath(QStringLiteral("itinerary.htm"));
             const QString pdfPath = work.filePath(baseName + QStringLiteral(".pdf"));
-            WriteFileAtomically(htmlPath, EncodeUtf8WithBom(file));
+            WriteFileAtomically(htmlPath, EncodeUtf8WithBom(attached));
             converter.setAllowedFiles(ItineraryLocalFiles(workspace));
             ConvertHtmlToPdf(converter, htmlPath, pdfPath);
             message.getBody()->appendPart(Attachment("application/pdf", ReadWholeFile(pdfPath),
