@@ -98,6 +98,7 @@ class MailTest(unittest.TestCase):
             (["--attach", "pdf", "--ics"], "application/pdf", None),
             (["--attach", "html", "--charset", "big5"], "text/html", "big5"),
             (["--attach", "none"], None, None),
+            (["--attach", "none", "--charset", "big5"], None, None),
         ]
         imported = json.loads(subprocess.run(
             [str(self.cli), "import", "--folder", str(self.folder), "--host",
@@ -147,6 +148,11 @@ class MailTest(unittest.TestCase):
         self.assertEqual(related.get_content_type(), "multipart/related")
         html_part, logo = list(related.iter_parts())[:2]
         self.assertEqual(html_part.get_content_type(), "text/html")
+        # The Big5 body entry writes its body in Big5; every other entry in UTF-8.
+        big5_body = "big5" in options and attachment is None
+        self.assertEqual(html_part.get_content_charset(), "big5" if big5_body else "utf-8")
+        if big5_body:
+            self.assertIn("您的行程表".encode("big5"), html_part.get_payload(decode=True))
         html = html_part.get_content()
         self.assertTrue(html.startswith("<!DOCTYPE html>"))
         self.assertIn('<script type="application/ld+json">', html)

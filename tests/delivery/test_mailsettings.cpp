@@ -214,3 +214,69 @@ TEST(MailChecks, ThePlainMessageHasItsHeadersAndNoBcc) {
 }
 
 } // namespace
+
+#include "deliveryfixture.h"
+#include "editor/wkhtmltopdfconverter.h"
+
+namespace {
+
+class MailMessageTest : public ::testing::Test {
+protected:
+    deliverytest::DeliveryFolder program;
+};
+
+TEST(MailEnvelopeTest, TheProposedEnvelopeFollowsTheCopyRuleAndTheSettings) {
+    const struct {
+        bool copyToCompany;
+        const char* from; // [Mail] From
+        const char* expectedFrom;
+        QStringList expectedCc;
+    } cases[] = {
+        {true, "", "desk@agency.example", {QStringLiteral("desk@agency.example")}},
+        {false, "Bookings <bookings@agency.example>", "Bookings <bookings@agency.example>", {}},
+    };
+    for (const auto& c : cases) {
+        deliverytest::DeliveryFolder program;
+        program.sys({QStringLiteral("UPDATE Company SET cmp_cc=%1, cmp_email='desk@agency.example'")
+                         .arg(c.copyToCompany ? 1 : 0)});
+        Workspace& ws = program.workspace();
+        ws.state().itineraryLanguage = QStringLiteral("e");
+        ws.state().lastBookingReply =
+            QStringLiteral("<EmailInfo><Email>lin@traveller.example</Email></EmailInfo>");
+        MailSettings settings;
+        settings.from = QLatin1String(c.from);
+        settings.bcc = QStringLiteral("records@agency.example");
+        const MailEnvelope envelope = ProposedEnvelope(ws, MailVariant::BodyUtf8, settings);
+        EXPECT_EQ(envelope.from, QLatin1String(c.expectedFrom));
+        EXPECT_EQ(envelope.to, QStringList{QStringLiteral("lin@traveller.example")});
+        EXPECT_EQ(envelope.cc, c.expectedCc) << c.copyToCompany;
+        EXPECT_EQ(envelope.bcc, QStringList{QStringLiteral("records@agency.example")});
+        EXPECT_EQ(envelope.subject, QStringLiteral("Your Itinerary"));
+    }
+}
+
+TEST_F(MailMessageTest, ADraftForTheMailClientIsMarkedUnsentAndKeepsBccOut) {
+    Workspace& ws = program.workspace();
+    MailEnvelope envelope;
+    envelope.from = QStringLiteral("desk@agency.example");
+    envelope.to = {QStringLiteral("lin@traveller.example")};
+    envelope.bcc = {QStringLiteral("records@agency.example")};
+    envelope.subject = QStringLiteral("您的行程表");
+    WkhtmltopdfConverter converter(ws.programFolder());
+    MessageOptions options;
+    options.unsent = true;
+    const QByteArray message = BuildItineraryMessage(
+        ws, MailVariant::AttachUtf8, QStringLiteral("<p>王小明</p>"), envelope, converter, options);
+    EXPECT_TRUE(message.contains("\r\nX-Unsent: 1\r\n"));
+    EXPECT_FALSE(message.contains("records@agency.example"));
+    EXPECT_TRUE(message.contains("filename=itinerary.htm") ||
+                message.contains("filename=\"itinerary.htm\""))
+        << message.left(3000).constData();
+
+    options.unsent = false;
+    EXPECT_FALSE(BuildItineraryMessage(ws, MailVariant::BodyUtf8, QStringLiteral("<p>x</p>"),
+                                       envelope, converter, options)
+                     .contains("X-Unsent"));
+}
+
+} // namespace
