@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <vmime/security/cert/serverIdentityException.hpp>
 #include <vmime/vmime.hpp>
 
 #include <memory>
@@ -326,6 +327,10 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
             what = QStringLiteral("refused the message");
         throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 %2 (%3).")
                               .arg(server, what, reason(e.response())));
+    } catch (const vmime::security::cert::serverIdentityException&) {
+        throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
+                                         "is not trusted (it is made out to another name than %2).")
+                              .arg(server, mail.host.trimmed()));
     } catch (const vmime::security::cert::certificateException& e) {
         throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
                                          "is not trusted (%2).")

@@ -54,6 +54,9 @@ class MailTest(unittest.TestCase):
         cls.shipped_settings = (cls.folder / "Trov.ini").read_text(encoding="utf-8")
         cls.cert, cls.key = make_certificate(cls.work)
         cls.other_cert, _ = make_certificate(cls.work, "other")
+        # Trusted, but made out to another server's name.
+        cls.misnamed_cert, cls.misnamed_key = make_certificate(cls.work, "misnamed",
+                                                               "DNS:mail.other.example")
         cls.spools = 0
 
     @classmethod
@@ -116,6 +119,20 @@ class MailTest(unittest.TestCase):
                 self.check_message(envelope, raw, options, attachment, charset)
                 if options[1] == "pdf":
                     self.check_reservations(raw, imported)
+
+    def test_tls_from_the_first_byte_and_plain_on_this_machine(self):
+        cases = [
+            # (name, server options, [Mail] changes)
+            ("tls", {"implicit_tls": True}, {"SmtpSecurity": "tls"}),
+            ("none on loopback without login", {"cert": None, "key": None, "user": None},
+             {"SmtpSecurity": "none", "SmtpUser": None, "SmtpHost": "localhost"}),
+        ]
+        for name, server_options, mail_keys in cases:
+            with self.subTest(name), self.server(**server_options) as server:
+                self.settings(server.port, **mail_keys)
+                status, _, err = self.mail("--to", "lin@traveller.example.org")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(len(server.received()), 1)
 
     def check_message(self, envelope, raw, options, attachment, charset):
         self.assertEqual(envelope["to"][0], "lin@traveller.example.org")
@@ -248,6 +265,9 @@ class MailTest(unittest.TestCase):
              ["certificate of the server 127.0.0.1:", "not trusted"]),
             ("certificate of another server", {"cert": None, "key": None}, {}, [], PASSWORD, 1,
              ["certificate of the server 127.0.0.1:", "not trusted"]),
+            ("certificate for another name", {"cert": "misnamed"},
+             {"CaFile": "misnamed"}, [], PASSWORD, 1,
+             ["certificate of the server 127.0.0.1:", "made out to another name than 127.0.0.1"]),
             ("server stops answering", {"stall": True}, {"TimeoutSeconds": "3"}, [], PASSWORD,
              1, ["did not answer within 3 seconds"]),
             ("plain connection to another machine", {}, {"SmtpHost": "192.0.2.25",
@@ -262,6 +282,8 @@ class MailTest(unittest.TestCase):
         ]
         for name, server_options, mail_keys, options, password, status, words in cases:
             with self.subTest(name), self.server(**self.with_other_cert(server_options)) as server:
+                if mail_keys.get("CaFile") == "misnamed":
+                    mail_keys = dict(mail_keys, CaFile=str(self.misnamed_cert))
                 self.settings(server.port, **mail_keys)
                 args = options if "--to" in options else ["--to", "lin@traveller.example.org",
                                                           *options]
@@ -278,6 +300,8 @@ class MailTest(unittest.TestCase):
                     self.assertLess(time.monotonic() - started, 60)
 
     def with_other_cert(self, options):
+        if options.get("cert") == "misnamed":
+            return dict(options, cert=self.misnamed_cert, key=self.misnamed_key)
         if options.get("cert", 1) is None:
             return dict(options, cert=self.other_cert, key=self.other_cert.with_name("other-key.pem"))
         return options

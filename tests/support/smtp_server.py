@@ -77,7 +77,10 @@ def serve(args):
     if args.user:
         options.update(authenticator=make_authenticator(args.user,
                                                         os.environ["SMTP_TEST_PASSWORD"]),
-                       auth_required=True, auth_require_tls=bool(context))
+                       auth_required=True,
+                       # Over TLS from the first byte aiosmtpd does not know the connection
+                       # is encrypted; it is, so the login may go.
+                       auth_require_tls=bool(context) and not args.implicit_tls)
     if context and not args.implicit_tls:
         options.update(tls_context=context, require_starttls=True)
 
@@ -146,14 +149,15 @@ class SmtpServer:
         return found
 
 
-def make_certificate(folder, name="cert"):
-    """A self-signed certificate for 127.0.0.1 and localhost, made by openssl:
-    (certificate, key) paths in folder."""
+def make_certificate(folder, name="cert", names="IP:127.0.0.1,DNS:localhost"):
+    """A self-signed certificate for names (127.0.0.1 and localhost unless told), made by
+    openssl: (certificate, key) paths in folder."""
     cert = Path(folder) / (name + ".pem")
     key = Path(folder) / (name + "-key.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                     "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                    "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                    "/CN=" + names.split(",")[0].split(":")[1], "-addext",
+                    "subjectAltName=" + names,
                     "-addext", "basicConstraints=critical,CA:TRUE",
                     "-keyout", str(key), "-out", str(cert)],
                    check=True, capture_output=True, stdin=subprocess.DEVNULL)
