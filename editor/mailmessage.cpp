@@ -50,7 +50,9 @@ vmime::mailbox ParseMailbox(const QString& text) {
         addr = m.captured(2).trimmed();
     }
     if (!address.match(addr).hasMatch())
-        throw Error(QStringLiteral("\"%1\" is not an e-mail address").arg(text.trimmed()));
+        throw KeyedError(QStringLiteral("MailBadAddress"),
+                         QStringLiteral("\"%1\" is not an e-mail address").arg(text.trimmed()),
+                         {text.trimmed()});
     const vmime::emailAddress email(Utf8(addr));
     if (name.isEmpty())
         return vmime::mailbox(email);
@@ -78,7 +80,9 @@ vmime::messageId NewMessageId(const QString& domain) {
 
 void SetHeaders(vmime::header& header, const MailEnvelope& envelope, bool unsent) {
     if (envelope.from.trimmed().isEmpty())
-        throw Error(QStringLiteral("The mail has no sender address"));
+        throw KeyedError(QStringLiteral("MailNoSender"),
+                         QStringLiteral("The mail has no sender address: set [Mail] From or the "
+                                        "company's e-mail address"));
     header.From()->setValue(ParseMailbox(envelope.from));
     if (!envelope.to.isEmpty())
         header.To()->setValue(AddressList(envelope.to));

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSslCertificate>
@@ -29,10 +31,11 @@ QString Text(const std::string& text) {
 [[noreturn]] void BadKey(const Settings& settings, SettingKey key, const QString& value,
                          const QString& expected) {
     const SettingDefinition def = Setting(key);
+    const QString file = settings.fileName().isEmpty() ? Settings::kFileName : settings.fileName();
     throw MailSettingError(
-        QStringLiteral("%1: [%2] %3=%4 is not %5")
-            .arg(settings.fileName().isEmpty() ? Settings::kFileName : settings.fileName(),
-                 def.section, def.key, value, expected));
+        QStringLiteral("MailSettingUnusable"),
+        QStringLiteral("%1: [%2] %3=%4 is not %5").arg(file, def.section, def.key, value, expected),
+        {file, def.section, def.key, value, expected});
 }
 
 int Number(const Settings& settings, SettingKey key, int lowest, int highest) {
@@ -64,11 +67,18 @@ MakeVerifier(const MailSettings& mail) {
     std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> roots;
     AddCertificates(roots, QSslConfiguration::systemCaCertificates());
     if (!mail.caFile.trimmed().isEmpty()) {
+        if (!QFileInfo(mail.caFile.trimmed()).isFile())
+            throw MailSettingError(
+                QStringLiteral("MailCaFileMissing"),
+                QStringLiteral("[Mail] CaFile=%1 is not a file").arg(mail.caFile.trimmed()),
+                {mail.caFile.trimmed()});
         const QByteArray pem = ReadWholeFile(mail.caFile.trimmed());
         const QList<QSslCertificate> extra = QSslCertificate::fromData(pem, QSsl::Pem);
         if (extra.isEmpty())
             throw MailSettingError(
-                QStringLiteral("[Mail] CaFile=%1 holds no PEM certificate").arg(mail.caFile));
+                QStringLiteral("MailCaFileEmpty"),
+                QStringLiteral("[Mail] CaFile=%1 holds no PEM certificate").arg(mail.caFile),
+                {mail.caFile});
         AddCertificates(roots, extra);
     }
     auto verifier = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
@@ -148,6 +158,53 @@ QString ReplyText(const std::string& response) {
     static const QRegularExpression code(QStringLiteral("^\\d{3}[ -]"));
     text.remove(code);
     return text.left(300);
+}
+
+// The English sentences of the failures of sending, by their key in the language files.
+const QHash<QString, QString>& NotSentTexts() {
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("MailSmtpTimedOut"),
+         QStringLiteral("The mail was not sent: the server %1 did not answer within %2 seconds.")},
+        {QStringLiteral("MailSmtpLoginRefused"),
+         QStringLiteral("The mail was not sent: the server %1 refused the login of %2 (%3).")},
+        {QStringLiteral("MailSmtpRecipientRefused"),
+         QStringLiteral("The mail was not sent: the server %1 refused a recipient (%2).")},
+        {QStringLiteral("MailSmtpSenderRefused"),
+         QStringLiteral("The mail was not sent: the server %1 refused the sender %2 (%3).")},
+        {QStringLiteral("MailSmtpMessageRefused"),
+         QStringLiteral("The mail was not sent: the server %1 refused the message (%2).")},
+        {QStringLiteral("MailSmtpCommandRefused"),
+         QStringLiteral("The mail was not sent: the server %1 refused the command %2 (%3).")},
+        {QStringLiteral("MailSmtpCertificateMisnamed"),
+         QStringLiteral("The mail was not sent: the certificate of the server %1 is not trusted "
+                        "(it is made out to another name than %2).")},
+        {QStringLiteral("MailSmtpCertificateUntrusted"),
+         QStringLiteral("The mail was not sent: the certificate of the server %1 is not trusted "
+                        "(%2).")},
+        {QStringLiteral("MailSmtpTlsFailed"),
+         QStringLiteral("The mail was not sent: the secure connection to %1 failed (%2).")},
+        {QStringLiteral("MailSmtpConnectionFailed"),
+         QStringLiteral("The mail was not sent: the connection to %1 failed (%2).")},
+    };
+    return texts;
+}
+
+[[noreturn]] void NotSent(const char* key, const QStringList& arguments) {
+    // One pass, so that a reply holding "%1" stays as the server wrote it.
+    const QString pattern = NotSentTexts().value(QLatin1String(key));
+    QString text;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const int n = pattern[i] == QLatin1Char('%') && i + 1 < pattern.size()
+                          ? pattern[i + 1].digitValue()
+                          : -1;
+        if (n >= 1 && n <= arguments.size()) {
+            text += arguments[n - 1];
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    throw MailNotSent(QLatin1String(key), text, arguments);
 }
 
 } // namespace
@@ -237,12 +294,15 @@ bool IsLoopbackHost(const QString& host) {
 
 void CheckSmtpSettings(const MailSettings& mail) {
     if (mail.host.trimmed().isEmpty())
-        throw MailSettingError(QStringLiteral("No mail server is set: [Mail] SmtpHost is empty"));
+        throw MailSettingError(QStringLiteral("MailNoServer"),
+                               QStringLiteral("No mail server is set: [Mail] SmtpHost is empty"));
     if (mail.security == MailSettings::Security::None && !IsLoopbackHost(mail.host))
         throw MailSettingError(
+            QStringLiteral("MailPlainToAnotherMachine"),
             QStringLiteral("[Mail] SmtpSecurity=none is allowed only for a server on this "
                            "machine, not for %1: use starttls or tls")
-                .arg(mail.host.trimmed()));
+                .arg(mail.host.trimmed()),
+            {mail.host.trimmed()});
 }
 
 QStringList SplitAddressList(const QString& text) {
@@ -267,7 +327,8 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
     CheckSmtpSettings(mail);
     const QStringList recipients = envelope.recipients();
     if (recipients.isEmpty())
-        throw Error(QStringLiteral("The mail has no recipient"));
+        throw KeyedError(QStringLiteral("MailNoRecipient"),
+                         QStringLiteral("The mail has no recipient"));
     const QString server = QStringLiteral("%1:%2").arg(mail.host.trimmed()).arg(mail.port);
     const auto verifier = MakeVerifier(mail);
     const auto deadline = std::make_shared<QDeadlineTimer>(qint64(mail.timeoutSeconds) * 1000);
@@ -306,42 +367,29 @@ void SendBySmtp(const MailSettings& mail, const MailEnvelope& envelope, const QB
         transport->send(EnvelopeMailbox(envelope.from), to, stream, data.size());
         transport->disconnect();
     } catch (const vmime::exceptions::operation_timed_out&) {
-        throw MailNotSent(
-            QStringLiteral("The mail was not sent: the server %1 did not answer within %2 seconds.")
-                .arg(server)
-                .arg(mail.timeoutSeconds));
+        NotSent("MailSmtpTimedOut", {server, QString::number(mail.timeoutSeconds)});
     } catch (const vmime::exceptions::authentication_error& e) {
-        throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 refused the login "
-                                         "of %2 (%3).")
-                              .arg(server, mail.user.trimmed(), reason(e.response())));
+        NotSent("MailSmtpLoginRefused", {server, mail.user.trimmed(), reason(e.response())});
     } catch (const vmime::exceptions::command_error& e) {
         const QString command = Text(e.command());
-        QString what = QStringLiteral("refused the command %1").arg(command);
+        const QString why = reason(e.response());
         if (command.startsWith(QLatin1String("RCPT"), Qt::CaseInsensitive))
-            what = QStringLiteral("refused a recipient");
-        else if (command.startsWith(QLatin1String("MAIL"), Qt::CaseInsensitive))
-            what = QStringLiteral("refused the sender %1").arg(envelope.from.trimmed());
-        else if (command.startsWith(QLatin1String("AUTH"), Qt::CaseInsensitive))
-            what = QStringLiteral("refused the login of %1").arg(mail.user.trimmed());
-        else if (command.startsWith(QLatin1String("DATA"), Qt::CaseInsensitive))
-            what = QStringLiteral("refused the message");
-        throw MailNotSent(QStringLiteral("The mail was not sent: the server %1 %2 (%3).")
-                              .arg(server, what, reason(e.response())));
+            NotSent("MailSmtpRecipientRefused", {server, why});
+        if (command.startsWith(QLatin1String("MAIL"), Qt::CaseInsensitive))
+            NotSent("MailSmtpSenderRefused", {server, envelope.from.trimmed(), why});
+        if (command.startsWith(QLatin1String("AUTH"), Qt::CaseInsensitive))
+            NotSent("MailSmtpLoginRefused", {server, mail.user.trimmed(), why});
+        if (command.startsWith(QLatin1String("DATA"), Qt::CaseInsensitive))
+            NotSent("MailSmtpMessageRefused", {server, why});
+        NotSent("MailSmtpCommandRefused", {server, command.section(u' ', 0, 0), why});
     } catch (const vmime::security::cert::serverIdentityException&) {
-        throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
-                                         "is not trusted (it is made out to another name than %2).")
-                              .arg(server, mail.host.trimmed()));
+        NotSent("MailSmtpCertificateMisnamed", {server, mail.host.trimmed()});
     } catch (const vmime::security::cert::certificateException& e) {
-        throw MailNotSent(QStringLiteral("The mail was not sent: the certificate of the server %1 "
-                                         "is not trusted (%2).")
-                              .arg(server, Text(e.what())));
+        NotSent("MailSmtpCertificateUntrusted", {server, Text(e.what())});
     } catch (const vmime::exceptions::tls_exception& e) {
-        throw MailNotSent(
-            QStringLiteral("The mail was not sent: the secure connection to %1 failed (%2).")
-                .arg(server, Text(e.what())));
+        NotSent("MailSmtpTlsFailed", {server, Text(e.what())});
     } catch (const vmime::exception& e) {
-        throw MailNotSent(QStringLiteral("The mail was not sent: the connection to %1 failed (%2).")
-                              .arg(server, reason(e.what())));
+        NotSent("MailSmtpConnectionFailed", {server, reason(e.what())});
     }
 }
 

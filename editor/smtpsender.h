@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "platform/languagefile.h"
 #include "platform/protectedvalue.h"
 
 #include <QByteArray>
@@ -36,18 +37,19 @@ struct MailSettings {
 
 // A setting of [Mail] the program cannot use (a value it does not know, a plain
 // connection to another machine, no server for the smtp route). Its message names the
-// file, the key and the value.
-class MailSettingError : public Error {
+// file, the key and the value; its key gives the text in the interface language.
+class MailSettingError : public KeyedError {
 public:
-    using Error::Error;
+    using KeyedError::KeyedError;
 };
 
 // A message the server did not take, or a connection that failed: a refused login or
 // recipient, a TLS failure, a time-out. The message is one sentence naming the server
-// and its reason (its reply text where it gave one); it never holds the password.
-class MailNotSent : public Error {
+// and its reason (its reply text where it gave one); it never holds the password. Its
+// key gives the text in the interface language.
+class MailNotSent : public KeyedError {
 public:
-    using Error::Error;
+    using KeyedError::KeyedError;
 };
 
 // The keys' texts as written in the file.

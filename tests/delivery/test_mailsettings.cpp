@@ -280,3 +280,50 @@ TEST_F(MailMessageTest, ADraftForTheMailClientIsMarkedUnsentAndKeepsBccOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The failures of mail speak the agent's language: every key the sending and the settings
+// throw has its text in each language file, and the English one is what the error says.
+TEST(MailErrorTexts, EveryKeyInEveryLanguage) {
+    const QStringList keys = {
+        "MailSettingUnusable",
+        "MailCaFileMissing",
+        "MailCaFileEmpty",
+        "MailNoServer",
+        "MailPlainToAnotherMachine",
+        "MailNoRecipient",
+        "MailNoSender",
+        "MailBadAddress",
+        "MailSmtpTimedOut",
+        "MailSmtpLoginRefused",
+        "MailSmtpRecipientRefused",
+        "MailSmtpSenderRefused",
+        "MailSmtpMessageRefused",
+        "MailSmtpCommandRefused",
+        "MailSmtpCertificateMisnamed",
+        "MailSmtpCertificateUntrusted",
+        "MailSmtpTlsFailed",
+        "MailSmtpConnectionFailed",
+    };
+    for (const QString& key : keys)
+        for (const char* language : {"CT", "CS", "EN"})
+            EXPECT_FALSE(BuiltInMessage(QLatin1String(language), key).isEmpty())
+                << key.toStdString() << " " << language;
+
+    MailSettings mail;
+    mail.host = QStringLiteral("192.0.2.25");
+    mail.security = MailSettings::Security::None;
+    try {
+        CheckSmtpSettings(mail);
+        ADD_FAILURE() << "a plain connection to another machine was allowed";
+    } catch (const MailSettingError& e) {
+        QTemporaryDir dir;
+        EXPECT_EQ(ErrorText(e, LanguageFile(dir.path(), QStringLiteral("EN"))), e.message());
+        const QString chinese = ErrorText(e, LanguageFile(dir.path(), QStringLiteral("CT")));
+        EXPECT_TRUE(chinese.contains(QStringLiteral("只能用於本機"))) << chinese.toStdString();
+        EXPECT_TRUE(chinese.contains(QStringLiteral("192.0.2.25")));
+    }
+}
+
+} // namespace
