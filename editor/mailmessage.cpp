@@ -82,7 +82,8 @@ void SetHeaders(vmime::header& header, const MailEnvelope& envelope, bool unsent
     if (envelope.from.trimmed().isEmpty())
         throw KeyedError(QStringLiteral("MailNoSender"),
                          QStringLiteral("The mail has no sender address: set [Mail] From or the "
-                                        "company's e-mail address"));
+                                        "company's e-mail address"),
+                         {QStringLiteral("[Mail] From")});
     header.From()->setValue(ParseMailbox(envelope.from));
     if (!envelope.to.isEmpty())
         header.To()->setValue(AddressList(envelope.to));

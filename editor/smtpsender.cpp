@@ -71,14 +71,14 @@ MakeVerifier(const MailSettings& mail) {
             throw MailSettingError(
                 QStringLiteral("MailCaFileMissing"),
                 QStringLiteral("[Mail] CaFile=%1 is not a file").arg(mail.caFile.trimmed()),
-                {mail.caFile.trimmed()});
+                {QStringLiteral("[Mail] CaFile"), mail.caFile.trimmed()});
         const QByteArray pem = ReadWholeFile(mail.caFile.trimmed());
         const QList<QSslCertificate> extra = QSslCertificate::fromData(pem, QSsl::Pem);
         if (extra.isEmpty())
             throw MailSettingError(
                 QStringLiteral("MailCaFileEmpty"),
                 QStringLiteral("[Mail] CaFile=%1 holds no PEM certificate").arg(mail.caFile),
-                {mail.caFile});
+                {QStringLiteral("[Mail] CaFile"), mail.caFile});
         AddCertificates(roots, extra);
     }
     auto verifier = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
@@ -295,14 +295,16 @@ bool IsLoopbackHost(const QString& host) {
 void CheckSmtpSettings(const MailSettings& mail) {
     if (mail.host.trimmed().isEmpty())
         throw MailSettingError(QStringLiteral("MailNoServer"),
-                               QStringLiteral("No mail server is set: [Mail] SmtpHost is empty"));
+                               QStringLiteral("No mail server is set: [Mail] SmtpHost is empty"),
+                               {QStringLiteral("[Mail] SmtpHost")});
     if (mail.security == MailSettings::Security::None && !IsLoopbackHost(mail.host))
         throw MailSettingError(
             QStringLiteral("MailPlainToAnotherMachine"),
             QStringLiteral("[Mail] SmtpSecurity=none is allowed only for a server on this "
                            "machine, not for %1: use starttls or tls")
                 .arg(mail.host.trimmed()),
-            {mail.host.trimmed()});
+            {QStringLiteral("[Mail] SmtpSecurity=none"), mail.host.trimmed(),
+             QStringLiteral("starttls"), QStringLiteral("tls")});
 }
 
 QStringList SplitAddressList(const QString& text) {
