@@ -275,6 +275,10 @@ void WriteMailSettings(Settings& settings, const MailSettings& mail,
     });
 }
 
+bool SmtpPasswordStored(const Settings& settings) {
+    return !settings.value(SettingKey::MailSmtpPassword).isEmpty();
+}
+
 void StoreSmtpPassword(Settings& settings, const QString& clear, const ProtectedValue& protector) {
     settings.setValues({{SettingKey::MailSmtpPassword, protector.seal(clear)}});
 }

@@ -67,6 +67,9 @@ MailSettings ReadMailSettings(const Settings& settings,
 void WriteMailSettings(Settings& settings, const MailSettings& mail,
                        const ProtectedValue& protector = ProtectedValue());
 
+// Whether a password is stored (without opening it), for a dialog that shows so.
+bool SmtpPasswordStored(const Settings& settings);
+
 // Stores the SMTP password sealed; an empty one removes it.
 void StoreSmtpPassword(Settings& settings, const QString& clear,
                        const ProtectedValue& protector = ProtectedValue());

@@ -88,6 +88,7 @@ TEST_F(MailSettingsTest, ThePasswordIsStoredSealedAndReadBackClear) {
     StoreSmtpPassword(settings, QStringLiteral("Pa55-w0rd"), protector());
     EXPECT_FALSE(fileText().contains("Pa55-w0rd"));
     EXPECT_TRUE(fileText().contains("SmtpPassword=sbox1:"));
+    EXPECT_TRUE(SmtpPasswordStored(Settings(dir.path())));
     EXPECT_EQ(ReadMailSettings(Settings(dir.path()), protector()).password,
               QStringLiteral("Pa55-w0rd"));
 
@@ -101,6 +102,7 @@ TEST_F(MailSettingsTest, ThePasswordIsStoredSealedAndReadBackClear) {
 
     StoreSmtpPassword(settings, QString(), protector());
     EXPECT_FALSE(fileText().contains("SmtpPassword"));
+    EXPECT_FALSE(SmtpPasswordStored(Settings(dir.path())));
 }
 
 TEST_F(MailSettingsTest, WrittenSettingsReadBackTheSame) {
