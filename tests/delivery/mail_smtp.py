@@ -41,6 +41,19 @@ BOOKING = "K7TQ2M"
 BCC = "records@jadeharbour.example.com"
 
 
+def command_lines():
+    """Every process's command line, as ps shows them (read where ps reads them)."""
+    lines = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                lines.append((entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(
+                    errors="replace"))
+            except OSError:
+                pass  # the process ended meanwhile
+    return "\n".join(lines) + "\n"
+
+
 def env(**extra):
     return dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen", **extra)
 
@@ -333,10 +346,7 @@ class MailTest(unittest.TestCase):
             listing = ""
             deadline = time.monotonic() + 30
             while process.poll() is None and time.monotonic() < deadline:
-                cmdline = Path("/proc/%d/cmdline" % process.pid).read_bytes()
-                listing += subprocess.run(["ps", "-eo", "args"], capture_output=True,
-                                          text=True).stdout
-                self.assertNotIn(PASSWORD.encode(), cmdline)
+                listing += command_lines()
                 time.sleep(0.5)
             out, err = process.communicate(timeout=60)
             self.assertEqual(process.returncode, 1, err)
