@@ -43,8 +43,8 @@ const QString kAttachmentFolder = QStringLiteral("Mail");
 // sent); older ones than this are removed when the next mail is prepared.
 constexpr qint64 kAttachmentKeepSeconds = 24 * 60 * 60;
 
-// Copies a work file into the attachment folder as name; returns the copy's path.
-QString HandOverCopy(const QString& programFolder, const QString& workFile, const QString& name) {
+// The attachment folder, made when missing, without the files older than the keep time.
+QDir PreparedMailFolder(const QString& programFolder) {
     QDir folder(WorkFilePath(programFolder, kAttachmentFolder));
     if (!folder.mkpath(QStringLiteral(".")))
         throw KeyedError(QStringLiteral("MailFolderError"),
@@ -55,7 +55,12 @@ QString HandOverCopy(const QString& programFolder, const QString& workFile, cons
     for (const QFileInfo& old : folder.entryInfoList(QDir::Files))
         if (old.lastModified() < oldest)
             QFile::remove(old.filePath());
-    const QString path = folder.filePath(name);
+    return folder;
+}
+
+// Copies a work file into the attachment folder as name; returns the copy's path.
+QString HandOverCopy(const QString& programFolder, const QString& workFile, const QString& name) {
+    const QString path = PreparedMailFolder(programFolder).filePath(name);
     QFile source(workFile);
     if (!source.open(QIODevice::ReadOnly))
         throw KeyedError(
@@ -91,6 +96,13 @@ QString MailAttachmentBaseName(const QString& recordLocator) {
         if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
             name += c;
     return name.isEmpty() ? QStringLiteral("itinerary") : name;
+}
+
+QString WriteMailFolderFile(const QString& programFolder, const QString& name,
+                            const QByteArray& data) {
+    const QString path = PreparedMailFolder(programFolder).filePath(name);
+    WriteFileAtomically(path, data);
+    return path;
 }
 
 const MailVariantDetails& DetailsOf(MailVariant variant) {

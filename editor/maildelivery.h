@@ -49,6 +49,12 @@ QByteArray EncodeAnsiReplacing(const QString& text);
 // locator's letters and digits ("K7TQ2M"), "itinerary" without one.
 QString MailAttachmentBaseName(const QString& recordLocator);
 
+// Writes data whole as name into the folder "Mail" of programFolder, where the files
+// handed to the mail client wait for it; files there older than a day are removed first.
+// Returns the file's path; throws trov::Error when the folder cannot be made.
+QString WriteMailFolderFile(const QString& programFolder, const QString& name,
+                            const QByteArray& data);
+
 // The message handed to the mail client.
 struct MailMessage {
     QString subject;

@@ -14,7 +14,10 @@
 #include "booking/ui/tfmtransdata.h"
 #include "bookingimport/ui/tfmpno.h"
 #include "compose/ui/tfmetisetup.h"
+#include "editor/smtpsender.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "editor/ui/tfmmailsend.h"
+#include "editor/ui/tfmmailserver.h"
 #include "helpwindow.h"
 #include "hostaccess/hostconfig.h"
 #include "hostaccess/hostsession.h"
@@ -228,6 +231,10 @@ void TFmMain::buildMenus() {
     hostConnection->setObjectName(QStringLiteral("AtnHostConnection"));
     connect(hostConnection, &QAction::triggered, this, &TFmMain::editHostConnection);
     m_appMenu->addAction(hostConnection);
+    auto* mailServer = new QAction(QStringLiteral("Mail server…"), this);
+    mailServer->setObjectName(QStringLiteral("AtnMailServer"));
+    connect(mailServer, &QAction::triggered, this, &TFmMain::editMailServer);
+    m_appMenu->addAction(mailServer);
     m_appMenu->addSeparator();
     auto* close = new QAction(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("AtnClose"));
@@ -440,6 +447,28 @@ void TFmMain::editHostConnection() {
     connectHost();
 }
 
+void TFmMain::editMailServer() {
+    Settings& settings = m_workspace.settings();
+    MailSettings stored;
+    try {
+        stored = ReadMailSettings(settings);
+    } catch (const Error& e) {
+        // The dialog shows what can be read; OK writes the section anew.
+        m_prompter.warning(ErrorText(e, m_workspace.language()));
+    }
+    TFmMailServer dialog(
+        stored, m_workspace.da().company().text(QStringLiteral("cmp_email")).trimmed(), this);
+    dialog.setMessageSource([this](const QString& key) { return message(key); });
+    ApplyLanguage(&dialog, languageFile());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        WriteMailSettings(settings, dialog.entered());
+    } catch (const Error& e) {
+        showError(ErrorText(e, m_workspace.language()));
+    }
+}
+
 void TFmMain::startAutomaticUpdate() {
     if (!IsAutomaticUpdateDue(m_workspace.settings(), Clock::today()) || !m_options.startDetached)
         return;
@@ -609,6 +638,16 @@ void TFmMain::writeLanguageFiles() {
     }
     {
         TFmHostConnection dialog(HostSettings(), this);
+        ApplyLanguage(&dialog, languageFile());
+        saveLanguageSection(&dialog);
+    }
+    {
+        TFmMailServer dialog(MailSettings(), QString(), this);
+        ApplyLanguage(&dialog, languageFile());
+        saveLanguageSection(&dialog);
+    }
+    {
+        TFmMailSend dialog(MailEnvelope(), false, this);
         ApplyLanguage(&dialog, languageFile());
         saveLanguageSection(&dialog);
     }

@@ -94,6 +94,8 @@ public:
     void startUpdate();
     // "Host connection...": edits [Host] of the settings file and reconnects the host.
     void editHostConnection();
+    // "Mail server...": edits [Mail] of the settings file, the password sealed.
+    void editMailServer();
     // After the start: the developer's sign-on in developer mode, then the import of the
     // booking open in the terminal.
     void importTerminalBooking();

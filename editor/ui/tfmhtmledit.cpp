@@ -11,6 +11,7 @@
 #include "editor/passengertreemodel.h"
 #include "editor/printscripts.h"
 #include "editor/smsdelivery.h"
+#include "editor/ui/editormail.h"
 #include "editoricons.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
 #include "pdfconverterfactory.h"
@@ -177,7 +178,10 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
 
     m_etiSetup = new TFmEtiSetup(workspace.settings(), workspace.state(), this);
     m_bookingCheck = std::make_unique<BookingCheck>(workspace);
-    m_mailClient = std::make_unique<XdgEmailClient>(workspace.programFolder());
+    m_mail = new EditorMail(workspace, this,
+                            {[this]() -> PdfConverter& { return pdfConverter(); },
+                             [this] { return writeMailCalendar(); }});
+    connect(m_mail, &EditorMail::statusMessage, this, &TFmHtmlEdit::statusMessage);
     m_smsFactory = std::make_unique<ExternalProgramFactory>(workspace.programFolder());
     m_dialogs.print = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
@@ -992,7 +996,7 @@ QString TFmHtmlEdit::writeMailCalendar() {
 }
 
 void TFmHtmlEdit::setMailClient(std::unique_ptr<MailClient> client) {
-    m_mailClient = std::move(client);
+    m_mail->setMailClient(std::move(client));
 }
 
 void TFmHtmlEdit::setAutomationFactory(std::unique_ptr<AutomationFactory> factory) {
@@ -1193,12 +1197,7 @@ void TFmHtmlEdit::mailItinerary(const QString& entryName) {
     const MailVariant variant = MailVariantFromEntryName(entryName);
     const bool withCalendar = m_mailCalendar && m_mailCalendar->isChecked();
     withBodyHtml([this, variant, withCalendar](const QString& body) {
-        if (!withCalendar) {
-            SendItineraryMail(m_workspace, variant, body, pdfConverter(), *m_mailClient);
-            return;
-        }
-        AttachingMailClient client(*m_mailClient, writeMailCalendar());
-        SendItineraryMail(m_workspace, variant, body, pdfConverter(), client);
+        m_mail->start(variant, body, withCalendar);
     });
 }
 

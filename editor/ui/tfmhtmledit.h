@@ -35,6 +35,7 @@ class QWebEngineView;
 namespace trov {
 
 class AutomationFactory;
+class EditorMail;
 class EditorPage;
 class LocalOnlyInterceptor;
 class MailClient;
@@ -76,8 +77,10 @@ public:
         std::function<QString(SaveDialogState& state)> save;
     };
     void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
-    // The workstation's mail client (by default xdg-email).
+    // The program xdg-email stands for on the mail route client (by default xdg-email).
     void setMailClient(std::unique_ptr<MailClient> client);
+    // The mail menu's flow: the send dialog or the hand-off to the desktop's mail program.
+    EditorMail* mail() const { return m_mail; }
     // Where the SMS program's object comes from (by default the external program); the
     // SMS delivery and what it read from the host start afresh.
     void setAutomationFactory(std::unique_ptr<AutomationFactory> factory);
@@ -262,7 +265,7 @@ private:
     Dialogs m_dialogs;
     SaveDialogState m_saveDialog;
     PdfConverterChooser m_pdfConverters = InProcessPdfConverterChooser();
-    std::unique_ptr<MailClient> m_mailClient;
+    EditorMail* m_mail = nullptr; // the mail menu's flow after an entry is chosen
     std::unique_ptr<AutomationFactory> m_smsFactory;
     std::unique_ptr<SmsDelivery> m_sms; // kept for the program's run, as the SMS object is
     bool m_delivering = false;
