@@ -7,6 +7,7 @@
 #include "editor/savedfile.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "tests/support/editorfixture.h"
+#include "tests/support/fakedesktop.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/recordingmailclient.h"
 
@@ -209,6 +210,8 @@ TEST_F(DeliveryTest, SaveWritesTheChosenFileAndRemembersItsFolder) {
 
 TEST_F(DeliveryTest, MailMenuHandsTheDocumentToTheMailClient) {
     showItinerary();
+    // A default mail program that takes attachments on its command line.
+    const trovtest::FakeDesktop desktop(QStringLiteral("thunderbird.desktop"));
     QList<MailMessage> sent;
     editor().setMailClient(std::make_unique<RecordingMailClient>(sent));
     QStringList captions;

@@ -5,6 +5,8 @@
 #include "bookingimport/ui/tfmpno.h"
 #include "compose/ui/tfmetisetup.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "editor/ui/tfmmailsend.h"
+#include "editor/ui/tfmmailserver.h"
 #include "hostaccess/ui/tfmhostconnection.h"
 #include "hostaccess/ui/tfmlog.h"
 #include "platform/ui/editingmenu.h"
@@ -451,6 +453,13 @@ TEST(LanguageUi, EveryWindowReadsInOneLanguage) {
             host.setMessageSource([&](const QString& key) { return main.message(key); });
             ApplyLanguage(&host, main.languageFile());
             texts << TextsOf(&host);
+            TFmMailServer mailServer(MailSettings(), QString(), &main);
+            mailServer.setMessageSource([&](const QString& key) { return main.message(key); });
+            ApplyLanguage(&mailServer, main.languageFile());
+            texts << TextsOf(&mailServer);
+            TFmMailSend mailSend(MailEnvelope(), false, &main);
+            ApplyLanguage(&mailSend, main.languageFile());
+            texts << TextsOf(&mailSend);
             // Qt's standard dialogs, as the program opens them.
             QMessageBox question(QMessageBox::Question, QStringLiteral("Wayfolio"),
                                  main.message(QStringLiteral("DiscardEdits")),

@@ -100,7 +100,8 @@ TEST_F(MainWindowTest, MakeIniWithoutLanguageFileWritesTheBuiltInTexts) {
                      QStringLiteral("FmTable"), QStringLiteral("FmTemplate"),
                      QStringLiteral("FmLog"), QStringLiteral("FmEtiSetup"), QStringLiteral("FmPno"),
                      QStringLiteral("FmBand"), QStringLiteral("FmHelp"), QStringLiteral("FmAbout"),
-                     QStringLiteral("FmDownLoadFile"), QStringLiteral("FmHostConnection")}));
+                     QStringLiteral("FmDownLoadFile"), QStringLiteral("FmHostConnection"),
+                     QStringLiteral("FmMailServer"), QStringLiteral("FmMailSend")}));
     struct Expect {
         const char *section, *key, *value;
     };
