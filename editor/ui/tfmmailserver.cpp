@@ -40,7 +40,6 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
                      static_cast<int>(MailSettings::Route::Smtp));
     m_route->setCurrentIndex(std::max(0, m_route->findData(static_cast<int>(m_stored.route))));
     m_host->setObjectName(QStringLiteral("edHost"));
-    m_host->setPlaceholderText(QStringLiteral("smtp.agency.example"));
     m_host->setText(m_stored.host);
     m_port->setObjectName(QStringLiteral("sePort"));
     m_port->setRange(1, 65535);

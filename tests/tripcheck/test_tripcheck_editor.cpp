@@ -8,6 +8,7 @@
 #include "editor/passengertreemodel.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
+#include "tests/support/fakedesktop.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/recordingmailclient.h"
 
@@ -147,7 +148,9 @@ TEST_F(TripCheckEditorTest, CalendarIsSavedAndMailedBesideTheItinerary) {
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].endsWith(QDir::toNativeSeparators(ics)));
 
-    // The mail option attaches the calendar to every variant.
+    // The mail option attaches the calendar to every variant (handed over on the command
+    // line of a mail program that takes attachments there).
+    const trovtest::FakeDesktop desktop(QStringLiteral("thunderbird.desktop"));
     QAction* option = editor->mailCalendarOption();
     ASSERT_NE(option, nullptr);
     EXPECT_TRUE(editor->mailMenu()->actions().contains(option));
