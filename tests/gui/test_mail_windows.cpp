@@ -209,8 +209,7 @@ TEST_F(MailWindowsTest, SendDialogSendsTheMessageOnce) {
     MailSettings mail = server.settings();
     mail.bcc = QStringLiteral("copies@jadeharbour.example.com");
     useSettings(mail);
-    workspace().state().lastBookingReply =
-        kBookingReply;
+    workspace().state().lastBookingReply = kBookingReply;
     editor().mailCalendarOption()->setChecked(true);
 
     TFmMailSend* dialog = openSendDialog("N22");
@@ -355,8 +354,7 @@ TEST_F(MailWindowsTest, MessageFileIsTheWholeUnsentMessage) {
     showItinerary();
     editor().mailCalendarOption()->setChecked(true);
     trovtest::FakeDesktop desktop(QStringLiteral("claws-mail.desktop"));
-    workspace().state().lastBookingReply =
-        kBookingReply;
+    workspace().state().lastBookingReply = kBookingReply;
     deliver([&] { entry("N21")->trigger(); });
     ASSERT_TRUE(prompter.messages().isEmpty()) << prompter.messages()[0].text.toStdString();
     EXPECT_EQ(
