@@ -276,11 +276,20 @@ TEST_F(MailWindowsTest, RefusedRecipientKeepsTheDialogAndShowsTheReason) {
     EXPECT_TRUE(server.received().isEmpty());
     EXPECT_TRUE(statusMessages.isEmpty());
 
-    // An empty To is said at once, without a connection.
+    // An empty To, or a Cc that is no address, is said at once, without a connection.
     dialog->toEdit()->clear();
     dialog->sendButton()->click();
     EXPECT_FALSE(dialog->isSending());
     EXPECT_FALSE(dialog->statusLabel()->text().isEmpty());
+    finished = false;
+    dialog->toEdit()->setText(QStringLiteral("lin.mei@traveller.example"));
+    dialog->ccEdit()->setText(QStringLiteral("office at traveller"));
+    dialog->sendButton()->click();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(dialog->statusLabel()->text().contains(QStringLiteral("office at traveller")))
+        << dialog->statusLabel()->text().toStdString();
+    EXPECT_EQ(dialog->ccEdit()->text(), QStringLiteral("office at traveller"));
+    dialog->ccEdit()->clear();
 
     finished = false;
     QPointer<TFmMailSend> watched(dialog);
