@@ -15,7 +15,9 @@
 namespace trov {
 
 QString PdfPrintStyleSheet() {
-    return QStringLiteral("tr { page-break-inside: avoid; break-inside: avoid; }\n");
+    // The editor's page-break rulers only mark the breaks on screen; their breaks stay.
+    return QStringLiteral("tr { page-break-inside: avoid; break-inside: avoid; }\n"
+                          "hr#hr_page, hr.hr_page { visibility: hidden; }\n");
 }
 
 PdfConverterKind ReadPdfConverterSetting(const Settings& settings) {

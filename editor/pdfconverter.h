@@ -34,7 +34,7 @@ private:
 inline constexpr double kPdfMarginMillimetres = 10.0;
 
 // Style rules added to the itinerary for printing to PDF: no table row is split across
-// a page break.
+// a page break, and the editor's page-break rulers are not drawn.
 QString PdfPrintStyleSheet();
 
 // The converter chosen in the settings file: section "System", key "PdfConverter",

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <utility>
+
 namespace trov {
 
 namespace {
@@ -18,6 +20,14 @@ namespace {
 constexpr char kMono[] = "Noto Sans Mono CJK TC";
 constexpr char kSerif[] = "Noto Serif CJK TC";
 constexpr char kSans[] = "Noto Sans CJK TC";
+
+// The converter's PDF writer names each glyph by the first character the font's cmap maps
+// to it, and the Noto CJK fonts map the Kangxi radicals (U+2F00...) to the glyphs of the
+// common ideographs: 行 came out of the PDF as the radical ⾏, and no search found it. These
+// fonts give each character a glyph of its own, so the text reads back as written.
+constexpr char kSearchableMono[] = "WenQuanYi Micro Hei Mono";
+constexpr char kSearchableSerif[] = "AR PL UMing TW";
+constexpr char kSearchableSans[] = "WenQuanYi Micro Hei";
 
 QString XmlEscaped(const QString& text) {
     return text.toHtmlEscaped();
@@ -35,6 +45,20 @@ QString Family(const char* name) {
 
 } // namespace
 
+QString SearchableFontFaces() {
+    // The templates name the Noto families; the converter finds a family named in the
+    // document before any fontconfig alias, so the names are redefined as faces of the
+    // searchable fonts, else of the named font itself (local fonts only: no file is read
+    // for them).
+    QString css;
+    for (const auto& [named, searchable] :
+         {std::pair{kSans, kSearchableSans}, {kMono, kSearchableMono}, {kSerif, kSearchableSerif}})
+        css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"), "
+                              "local(\"%1\"); }\n")
+                   .arg(QString::fromLatin1(named), QString::fromLatin1(searchable));
+    return css;
+}
+
 QString TraditionalChineseFontConfig(const QString& includePath) {
     const QString mono = Family(kMono);
     const QString serif = Family(kSerif);
@@ -46,15 +70,19 @@ QString TraditionalChineseFontConfig(const QString& includePath) {
         text += QStringLiteral("  <include ignore_missing=\"yes\">") + XmlEscaped(includePath) +
                 QStringLiteral("</include>\n");
     // Fixed-pitch Ming: Latin half width, Chinese full width, as the layouts count them.
+    // The searchable fonts first; the Noto ones where those are not installed.
     for (const char* fixed : {"細明體", "MingLiU"})
         text += QStringLiteral("  <alias binding=\"strong\">") + Family(fixed) +
-                QStringLiteral("<prefer>") + mono + serif + QStringLiteral("</prefer></alias>\n");
+                QStringLiteral("<prefer>") + Family(kSearchableMono) + mono + serif +
+                QStringLiteral("</prefer></alias>\n");
     for (const char* proportional : {"新細明體", "PMingLiU"})
         text += QStringLiteral("  <alias binding=\"strong\">") + Family(proportional) +
-                QStringLiteral("<prefer>") + serif + sans + QStringLiteral("</prefer></alias>\n");
+                QStringLiteral("<prefer>") + Family(kSearchableSerif) + serif + sans +
+                QStringLiteral("</prefer></alias>\n");
     // Characters no chosen font has fall back to Traditional Chinese shapes.
     text += QStringLiteral("  <match target=\"pattern\"><edit name=\"family\" mode=\"append\">") +
-            Element("string", kSerif) + Element("string", kSans) + Element("string", kMono) +
+            Element("string", kSearchableSans) + Element("string", kSerif) +
+            Element("string", kSans) + Element("string", kMono) +
             QStringLiteral("</edit></match>\n</fontconfig>\n");
     return text;
 }
@@ -101,7 +129,8 @@ void WkhtmltopdfConverter::prepareSupportFiles() {
     QString systemConfig = qEnvironmentVariable("FONTCONFIG_FILE");
     if (systemConfig.isEmpty())
         systemConfig = QStringLiteral("/etc/fonts/fonts.conf");
-    WriteFileAtomically(dir->filePath(QStringLiteral("print.css")), PdfPrintStyleSheet().toUtf8());
+    WriteFileAtomically(dir->filePath(QStringLiteral("print.css")),
+                        (PdfPrintStyleSheet() + SearchableFontFaces()).toUtf8());
     WriteFileAtomically(dir->filePath(QStringLiteral("fonts.conf")),
                         TraditionalChineseFontConfig(systemConfig).toUtf8());
     m_support = std::move(dir);

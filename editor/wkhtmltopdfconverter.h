@@ -39,6 +39,11 @@ private:
     std::unique_ptr<PrivateWorkFolder> m_support;
 };
 
+// Style rules that render the templates' Noto CJK families with fonts whose text
+// wkhtmltopdf writes back as the characters themselves (see the .cpp); where those fonts
+// are missing, the named fonts render as before.
+QString SearchableFontFaces();
+
 // A fontconfig file for the converters that cannot be told the document's language: it
 // includes the system configuration (includePath), renders 細明體 / MingLiU, the
 // fixed-pitch Ming font the itineraries are laid out for, with a fixed-pitch Traditional

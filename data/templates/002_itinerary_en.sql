@@ -131,7 +131,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </table>
 </div>',
 -- footer
-'<div class="wf" lang="en">
+'<div class="wf wf-end" lang="en">
 <!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Remarks</td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
 <!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">Airline airport contacts</td><td><!--value//-->@AIRCON_E<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">Important information</h2>@FOOTER_E</div>

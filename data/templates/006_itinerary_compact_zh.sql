@@ -10,12 +10,12 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 .wf-cmast td.logo{width:40mm;}
 .wf-cmast td.logo img{display:block;height:12mm;width:auto;}
 .wf-cmast td.agency{text-align:right;font-size:.8em;color:#445653;line-height:1.5;}
-.wf-cmast .agn{font-size:1.25em;font-weight:700;color:#134e4a;letter-spacing:.04em;}
+.wf-cmast .agn{font-size:1.25em;font-weight:700;color:#134e4a;}
 .wf-chead td{padding:2.2mm 0 1.6mm 0;vertical-align:bottom;}
-.wf-chead .t1{font-size:1.45em;font-weight:700;color:#134e4a;letter-spacing:.12em;}
-.wf-chead .t1 span{font-size:.5em;letter-spacing:.3em;color:#0f766e;margin-left:2mm;}
+.wf-chead .t1{font-size:1.45em;font-weight:700;color:#134e4a;}
+.wf-chead .t1 span{font-size:.5em;color:#0f766e;margin-left:2mm;}
 .wf-chead td.r{text-align:right;font-size:.9em;}
-.wf-chead .pnr{font-family:"Noto Sans Mono CJK TC","Courier New",monospace;font-size:1.5em;font-weight:700;color:#134e4a;letter-spacing:.08em;margin-left:1.5mm;}
+.wf-chead .pnr{font-family:"Noto Sans Mono CJK TC","Courier New",monospace;font-size:1.5em;font-weight:700;color:#134e4a;margin-left:1.5mm;}
 .wf-cpax td,.wf-cpax th{padding:1.2mm 2mm;border-top:.2mm solid #cfe2de;border-bottom:.2mm solid #cfe2de;font-size:.92em;}
 .wf-cpax .k{width:24mm;background:#eef7f5;color:#2f5d57;font-size:.8em;}
 .wf-ln{table-layout:fixed;}
@@ -99,7 +99,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 </tr></table>
 </div>',
 -- footer
-'<div class="wf" lang="zh-Hant">
+'<div class="wf wf-end" lang="zh-Hant">
 <!--URI_begin//--><table class="wf-cpax" style="margin-top:2.4mm;"><tr><th scope="row" class="k">行程備註</th><td>@URI</td></tr></table><!--URI_end//-->
 <table class="wf-cfoot" role="presentation"><tr>
 <td>@FOOTER_C</td>

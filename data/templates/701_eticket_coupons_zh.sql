@@ -44,7 +44,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- detail
 '',
 -- ticket_header
-'<div class="wf wf-card" lang="zh-Hant">
+'<div class="wf wf-card wf-tkt" lang="zh-Hant">
 <table class="wf-seg" role="presentation">
 <tr class="bar">
 <td><h2 class="wf-h"><span class="tag">電子機票</span><span class="dt mono">@TKNum</span></h2></td>
@@ -134,7 +134,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 -- car
 '',
 -- footer
-'<div class="wf" lang="zh-Hant">
+'<div class="wf wf-end" lang="zh-Hant">
 <!--URI_begin//--><!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">行程備註<span>REMARKS</span></td><td><!--value//-->@URI<!--/value//--></td></tr></table><!--ifset_end//--><!--URI_end//-->
 <!--ifset_begin//--><table class="wf-box" role="presentation"><tr><td class="k">航空公司機場電話<span>AIRLINE CONTACTS</span></td><td><!--value//-->@AIRCON_C<!--/value//--></td></tr></table><!--ifset_end//-->
 <div class="wf-notice"><h2 class="h">旅客注意事項</h2>@FOOTER_C</div>
