@@ -20,6 +20,7 @@
 #include "platform/ui/editorpage.h"
 #include "platform/ui/languageui.h"
 #include "platform/ui/sharedwebprofile.h"
+#include "printeditinerary.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -67,8 +68,8 @@ namespace {
 
 // Marks the template entries of the menus, which are refilled.
 const char* const kTemplateEntry = "trovTemplateEntry";
-// How long printing may take before it counts as failed (milliseconds).
-constexpr int kPrintTimeLimit = 120'000;
+// The resolution of the print preview's page pictures.
+constexpr int kPreviewDotsPerInch = 120;
 
 // Runs work that opens a dialog or waits for the engine in an event loop of its own, once
 // the engine's callback that asks for it has returned. Run from a zero-delay call (a
@@ -1049,16 +1050,22 @@ void TFmHtmlEdit::printItinerary(bool previewButton) {
     setDelivering(true);
     QPointer<TFmHtmlEdit> self(this);
     runScript(PrintPreparationScript(), [self, preview](const QVariant&) {
-        // The dialog and the printing wait for the engine in event loops of their own.
+        // The body as it is printed (rulers hidden); the dialog and the conversion wait
+        // for the engine in event loops of their own.
         if (self)
-            RunAfterEngineCallback(self.data(), [self, preview] {
-                if (self)
-                    self->printPrepared(preview);
-            });
+            self->runScript(QStringLiteral("document.body ? document.body.innerHTML : ''"),
+                            [self, preview](const QVariant& html) {
+                                if (self)
+                                    RunAfterEngineCallback(
+                                        self.data(), [self, preview, body = html.toString()] {
+                                            if (self)
+                                                self->printPrepared(preview, body);
+                                        });
+                            });
     });
 }
 
-void TFmHtmlEdit::printPrepared(bool preview) {
+void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
     // Rulers, cell borders and editing come back whatever happens below.
     const auto restore = qScopeGuard([this] {
         QPointer<TFmHtmlEdit> self(this);
@@ -1068,58 +1075,34 @@ void TFmHtmlEdit::printPrepared(bool preview) {
         });
     });
     reportErrors([&] {
+        // Preview and paper show the pages of the PDF the converter makes, as saved.
+        std::optional<PrintedItinerary> printed;
+        try {
+            printed.emplace(m_workspace, bodyHtml, pdfConverter());
+        } catch (const PdfSaveError& e) {
+            m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + e.reason());
+            throw;
+        }
         QPrinter printer;
-        // The engine hands the pages over as pictures of the printer's resolution: 300 dpi
-        // prints sharp text, where the 1200 dpi of a high-resolution printer take a
-        // gigabyte and many seconds for a few pages.
+        // The pages go to the printer as pictures: 300 dpi prints sharp text, where the
+        // 1200 dpi of a high-resolution printer take a gigabyte and many seconds for a few
+        // pages. The preview keeps a picture per page in memory: screen sharpness is enough.
         printer.setResolution(300);
+        printed->preparePrinter(printer);
         bool rendered = true;
         if (preview) {
-            m_dialogs.preview(printer, [this, &rendered](QPrinter* target) {
-                const bool ok = renderInto(target);
+            m_dialogs.preview(printer, [&printed, &rendered](QPrinter* target) {
+                const bool ok = printed->paint(target, kPreviewDotsPerInch);
                 rendered = rendered && ok;
                 return ok;
             });
         } else if (m_dialogs.print(printer)) {
-            rendered = renderInto(&printer);
+            rendered = printed->paint(&printer, printer.resolution());
         }
         if (!rendered)
             throw Error(m_workspace.errorPrefix() + QStringLiteral(": ") +
                         m_workspace.language().message(QStringLiteral("PrintFailed")));
     });
-}
-
-bool TFmHtmlEdit::renderInto(QPrinter* printer) {
-    // A file the printer cannot write fails here, before the engine lays out any page
-    // and without waiting for it.
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        const QFileInfo target(printer->outputFileName());
-        const QFileInfo folder(target.absolutePath());
-        if (!folder.isDir() || !folder.isWritable() || (target.exists() && !target.isWritable()))
-            return false;
-    }
-    QEventLoop loop;
-    bool finished = false;
-    bool success = false;
-    const QMetaObject::Connection connection =
-        connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool ok) {
-            finished = true;
-            success = ok;
-            loop.quit();
-        });
-    // An engine that never reports back must not hold the window: after the limit the
-    // print counts as failed.
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_view->print(printer);
-    // The engine lays the pages out in the background; the agent's input waits.
-    if (!finished) {
-        limit.start(kPrintTimeLimit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    disconnect(connection);
-    return finished && success;
 }
 
 void TFmHtmlEdit::saveItinerary() {

@@ -219,8 +219,7 @@ private:
     void finishDelivery();
     void reportErrors(const std::function<void()>& action);
     void withBodyHtml(std::function<void(const QString& bodyHtml)> action);
-    void printPrepared(bool preview);
-    bool renderInto(QPrinter* printer);
+    void printPrepared(bool preview, const QString& bodyHtml);
     QString askSaveFile(SaveDialogState& state);
     PdfConverter& pdfConverter();
     // While a "stop" finding is open, asks once whether the itinerary goes out anyway.

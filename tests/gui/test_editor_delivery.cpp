@@ -5,6 +5,7 @@
 #include "editor/pdfconverter.h"
 #include "editor/printscripts.h"
 #include "editor/savedfile.h"
+#include "editor/ui/pdfconverterfactory.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "tests/support/editorfixture.h"
 #include "tests/support/fakedesktop.h"
@@ -18,7 +19,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTest>
 #include <QToolButton>
@@ -85,17 +88,10 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
     showItinerary();
     const QJsonObject editing = printState();
     ASSERT_EQ(editing[QStringLiteral("rulers")].toArray().size(), 1);
-    // A file the printer cannot write fails before the engine is asked to print.
-    auto* view = editor().findChild<QWebEngineView*>(QStringLiteral("WebBrowser"));
-    ASSERT_NE(view, nullptr);
-    int enginePrints = 0;
-    QObject counting; // ends the count with this test
-    QObject::connect(view, &QWebEngineView::printFinished, &counting, [&] { ++enginePrints; });
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.clear();
-        enginePrints = 0;
         setSysdb(QStringLiteral("isViewL"), QString::fromLatin1(c.isViewL));
         const QString answer = QString::fromLatin1(c.answer);
         const QString pdf = out.filePath(answer);
@@ -131,7 +127,6 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
             << during[QStringLiteral("border")].toString().toStdString();
         EXPECT_EQ(during[QStringLiteral("editable")].toString(), QStringLiteral("false"));
         EXPECT_EQ(IsCompletePdf(ReadBytes(pdf)), c.rendered);
-        EXPECT_EQ(enginePrints, c.rendered ? 1 : 0);
         const bool failed = !c.rendered && answer != QStringLiteral("cancel");
         ASSERT_EQ(prompter.messages().size(), failed ? 1 : 0);
 
@@ -142,6 +137,80 @@ TEST_F(DeliveryTest, PrintHidesRulersAndBordersOnlyWhilePrinting) {
             << after[QStringLiteral("border")].toString().toStdString();
         EXPECT_EQ(after[QStringLiteral("editable")].toString(), QStringLiteral("true"));
     }
+}
+
+// Preview and paper show the pages of the PDF a save makes of the same document, page
+// for page, and nothing of the editor: the focus outline round the edited text, drawn in
+// the editor's view, is on no page.
+TEST_F(DeliveryTest, PreviewAndPaperArePagedAsThePdf) {
+    ASSERT_TRUE(workspace().connectHost(QStringLiteral(TROV_SOURCE_DIR "/demo/host")));
+    editor().selectTemplate(QStringLiteral("003"));
+    ASSERT_TRUE(editor().importBooking(QStringLiteral("K7TQ2M")));
+    bool composed = false;
+    QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    editor().recompose();
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    // The agent is editing: the caret in the text, part of it selected.
+    auto* view = editor().findChild<QWebEngineView*>(QStringLiteral("WebBrowser"));
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    script(QStringLiteral("var e = document.querySelector('[contenteditable=true]') || "
+                          "document.body; e.focus(); var r = document.createRange(); "
+                          "r.selectNodeContents(document.querySelector('h1')); "
+                          "getSelection().removeAllRanges(); getSelection().addRange(r); ''"));
+    // How many pixels of an image have the colour of the engine's focus ring.
+    auto ringPixels = [](const QImage& image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QColor c = rgb.pixelColor(x, y);
+                if (std::abs(c.red() - 229) + std::abs(c.green() - 151) + std::abs(c.blue()) < 60)
+                    ++count;
+            }
+        return count;
+    };
+    // The view draws the ring, so the check below would see one on paper.
+    ASSERT_TRUE(WaitUntil([&] { return ringPixels(view->grab().toImage()) > 100; }));
+
+    const QString saved = out.filePath(QStringLiteral("K7TQ2M.pdf"));
+    const auto converter = CreatePdfConverter(ReadPdfConverterSetting(workspace().settings()),
+                                              workspace().programFolder());
+    SaveItinerary(workspace(), script(QStringLiteral("document.body.innerHTML")), saved,
+                  *converter);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(saved), QPdfDocument::Error::None);
+    ASSERT_GT(pdf.pageCount(), 3);
+
+    int previewPages = 0;
+    const QString printed = out.filePath(QStringLiteral("printed.pdf"));
+    TFmHtmlEdit::Dialogs dialogs;
+    dialogs.preview = [&](QPrinter& printer, const std::function<bool(QPrinter*)>& render) {
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                         [&](QPrinter* target) { EXPECT_TRUE(render(target)); });
+        preview.updatePreview();
+        previewPages = preview.pageCount();
+    };
+    dialogs.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    editor().setDialogs(dialogs);
+    setSysdb(QStringLiteral("isViewL"), QStringLiteral("0"));
+    deliver([&] { editor().printItinerary(true); });
+    EXPECT_EQ(previewPages, pdf.pageCount());
+    deliver([&] { editor().printItinerary(false); });
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    QPdfDocument paper;
+    ASSERT_EQ(paper.load(printed), QPdfDocument::Error::None);
+    ASSERT_EQ(paper.pageCount(), pdf.pageCount());
+    // Paper is A4 as the PDF, and its first page shows the ring nowhere.
+    EXPECT_NEAR(paper.pagePointSize(0).width(), pdf.pagePointSize(0).width(), 1.0);
+    EXPECT_NEAR(paper.pagePointSize(0).height(), pdf.pagePointSize(0).height(), 1.0);
+    const QImage page = paper.render(0, (paper.pagePointSize(0) * 50 / 72).toSize());
+    EXPECT_EQ(ringPixels(page), 0);
 }
 
 // The save dialog is set up from Sysdb and the record locator; the chosen file gets the
