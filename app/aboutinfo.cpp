@@ -23,6 +23,8 @@ QList<LinkedLibrary> LinkedLibraries() {
         {QStringLiteral("Qt WebEngine (Chromium)"),
          QStringLiteral("LGPL-3.0-only; Chromium: BSD-3-Clause and others"),
          names({"libQt6WebEngineCore", "libQt6WebEngineWidgets"})},
+        {QStringLiteral("Qt PDF (PDFium)"), QStringLiteral("LGPL-3.0-only; PDFium: BSD-3-Clause"),
+         names({"libQt6Pdf"})},
         {QStringLiteral("QScintilla"), QStringLiteral("GPL-3.0-only"),
          names({"libqscintilla2_qt6"})},
         {QStringLiteral("libsmbclient (Samba)"), QStringLiteral("GPL-3.0-or-later"),

@@ -23,11 +23,13 @@ constexpr char kSans[] = "Noto Sans CJK TC";
 
 // The converter's PDF writer names each glyph by the first character the font's cmap maps
 // to it, and the Noto CJK fonts map the Kangxi radicals (U+2F00...) to the glyphs of the
-// common ideographs: 行 came out of the PDF as the radical ⾏, and no search found it. These
-// fonts give each character a glyph of its own, so the text reads back as written.
-constexpr char kSearchableMono[] = "WenQuanYi Micro Hei Mono";
-constexpr char kSearchableSerif[] = "AR PL UMing TW";
-constexpr char kSearchableSans[] = "WenQuanYi Micro Hei";
+// common ideographs: 行 came out of the PDF as the radical ⾏, and no search found it. This
+// Ming font of Taiwan's standard shapes gives each character a glyph of its own, so the
+// Chinese text reads back as written; Latin letters and digits keep the named fonts.
+constexpr char kSearchableChinese[] = "AR PL UMing TW";
+// The ideographs, their punctuation and full-width forms.
+constexpr char kChineseRanges[] = "U+2E80-9FFF, U+F900-FAFF, U+FE30-FE4F, U+FF00-FFEF, "
+                                  "U+20000-2FFFF";
 
 QString XmlEscaped(const QString& text) {
     return text.toHtmlEscaped();
@@ -46,16 +48,31 @@ QString Family(const char* name) {
 } // namespace
 
 QString SearchableFontFaces() {
-    // The templates name the Noto families; the converter finds a family named in the
-    // document before any fontconfig alias, so the names are redefined as faces of the
-    // searchable fonts, else of the named font itself (local fonts only: no file is read
-    // for them).
+    // The converter takes a family the document names before any fontconfig alias, so
+    // each family the itineraries name is redefined: the Chinese characters from the
+    // searchable font, everything else from the font the family stands for (local fonts
+    // only: no file is read for them). Where the searchable font is missing, the second
+    // face takes all.
     QString css;
-    for (const auto& [named, searchable] :
-         {std::pair{kSans, kSearchableSans}, {kMono, kSearchableMono}, {kSerif, kSearchableSerif}})
-        css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"), "
-                              "local(\"%1\"); }\n")
-                   .arg(QString::fromLatin1(named), QString::fromLatin1(searchable));
+    for (const auto& [named, base] : {std::pair{kSans, kSans},
+                                      {kMono, kMono},
+                                      {kSerif, kSerif},
+                                      {"細明體", kMono},
+                                      {"MingLiU", kMono},
+                                      {"新細明體", kSerif},
+                                      {"PMingLiU", kSerif}}) {
+        // Written in CSS escapes: the converter reads a user style sheet as Latin-1.
+        QString family;
+        for (const QChar c : QString::fromUtf8(named))
+            family += c.unicode() < 0x80 ? QString(c)
+                                         : QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"); }\n")
+                   .arg(family, QString::fromLatin1(base));
+        css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"); "
+                              "unicode-range: %3; }\n")
+                   .arg(family, QString::fromLatin1(kSearchableChinese),
+                        QString::fromLatin1(kChineseRanges));
+    }
     return css;
 }
 
@@ -70,18 +87,16 @@ QString TraditionalChineseFontConfig(const QString& includePath) {
         text += QStringLiteral("  <include ignore_missing=\"yes\">") + XmlEscaped(includePath) +
                 QStringLiteral("</include>\n");
     // Fixed-pitch Ming: Latin half width, Chinese full width, as the layouts count them.
-    // The searchable fonts first; the Noto ones where those are not installed.
     for (const char* fixed : {"細明體", "MingLiU"})
         text += QStringLiteral("  <alias binding=\"strong\">") + Family(fixed) +
-                QStringLiteral("<prefer>") + Family(kSearchableMono) + mono + serif +
-                QStringLiteral("</prefer></alias>\n");
+                QStringLiteral("<prefer>") + mono + serif + QStringLiteral("</prefer></alias>\n");
     for (const char* proportional : {"新細明體", "PMingLiU"})
         text += QStringLiteral("  <alias binding=\"strong\">") + Family(proportional) +
-                QStringLiteral("<prefer>") + Family(kSearchableSerif) + serif + sans +
-                QStringLiteral("</prefer></alias>\n");
-    // Characters no chosen font has fall back to Traditional Chinese shapes.
+                QStringLiteral("<prefer>") + serif + sans + QStringLiteral("</prefer></alias>\n");
+    // Characters no chosen font has fall back to Traditional Chinese shapes, first those
+    // that read back as written.
     text += QStringLiteral("  <match target=\"pattern\"><edit name=\"family\" mode=\"append\">") +
-            Element("string", kSearchableSans) + Element("string", kSerif) +
+            Element("string", kSearchableChinese) + Element("string", kSerif) +
             Element("string", kSans) + Element("string", kMono) +
             QStringLiteral("</edit></match>\n</fontconfig>\n");
     return text;

@@ -39,9 +39,10 @@ private:
     std::unique_ptr<PrivateWorkFolder> m_support;
 };
 
-// Style rules that render the templates' Noto CJK families with fonts whose text
-// wkhtmltopdf writes back as the characters themselves (see the .cpp); where those fonts
-// are missing, the named fonts render as before.
+// Style rules that render the Chinese characters of the families the itineraries name
+// (the templates' Noto CJK fonts, 細明體 and the like) with a font whose text wkhtmltopdf
+// writes back as the characters themselves (see the .cpp); where that font is missing,
+// the named fonts render as before.
 QString SearchableFontFaces();
 
 // A fontconfig file for the converters that cannot be told the document's language: it

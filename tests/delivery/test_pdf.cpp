@@ -167,11 +167,11 @@ int PageOf(const QStringList& pageTexts, const QString& mark) {
 }
 
 // The notices box and the remarks box of the footer, after a block that ends ever lower
-// on the page: a box that does not fit starts where room remains and goes on on the next
-// page, its heading never stays behind without lines of its own, and (WebEngine) its last
-// line never goes on alone. Each case starts on a page of its own; the heights sweep the
-// end of the page across the notices box (the converters lay out at different scales).
-TEST(PdfConverters, FooterBoxesBreakInsideAndKeepTheirHeadingWithLines) {
+// on the page: a box that does not fit where the page ends goes whole to the next page,
+// heading and every line together; only a box longer than a page breaks inside. Each
+// case starts on a page of its own; the heights sweep the end of the page across the
+// notices box (the converters lay out at different scales).
+TEST(PdfConverters, FooterBoxesStayWholeUnlessLongerThanAPage) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString style = ItineraryTemplateStyle();
@@ -198,24 +198,30 @@ TEST(PdfConverters, FooterBoxesBreakInsideAndKeepTheirHeadingWithLines) {
                               .arg(mm)
                               .arg(k);
             body +=
-                Q("<div class=\"wf\"%1><div style=\"height:%2mm\">SPACER</div>"
+                Q("<div class=\"wf\"%1><div style=\"height:%2mm\">SPACER S%2Z</div>"
                   "<div class=\"wf-notice\"><div class=\"h\">旅客注意事項 H%2Z</div>%3</div>"
                   "</div>")
                     .arg(mm == sweep.fromMm ? QString() : Q(" style=\"page-break-before:always\""))
                     .arg(mm)
                     .arg(notice);
         }
-        // A remarks box taller than the room left after the spacer.
-        QString remarks;
-        for (int k = 1; k <= 3 * lines; ++k)
-            remarks += Q("%1R%2Z PASSPORTS MUST BE VALID 6 MONTHS BEYOND RETURN")
-                           .arg(k == 1 ? QString() : Q("<br>"))
-                           .arg(k);
-        body += Q("<div class=\"wf\" style=\"page-break-before:always\"><div style=\"height:%1mm\">"
-                  "SPACER</div><table class=\"wf-box\"><tr><td class=\"k\">行程備註"
-                  "<span>REMARKS</span></td><td>%2</td></tr></table></div>")
-                    .arg(sweep.fromMm)
-                    .arg(remarks);
+        // A remarks box taller than the room left after the spacer, and one taller than a
+        // page.
+        const auto remarksBox = [&](const char* mark, int count) {
+            QString remarks;
+            for (int k = 1; k <= count; ++k)
+                remarks += Q("%1%2%3Z PASSPORTS MUST BE VALID 6 MONTHS BEYOND RETURN")
+                               .arg(k == 1 ? QString() : Q("<br>"), Q(mark))
+                               .arg(k);
+            return Q("<div class=\"wf\" style=\"page-break-before:always\"><div "
+                     "style=\"height:%1mm\">SPACER</div><table class=\"wf-box\"><tr><td "
+                     "class=\"k\">行程備註<span>%2REMARKS</span></td><td>%3</td></tr></table></"
+                     "div>")
+                .arg(sweep.fromMm)
+                .arg(Q(mark), remarks);
+        };
+        const int longBox = 150;
+        body += remarksBox("R", 3 * lines) + remarksBox("Q", longBox);
         const QString html = dir.filePath(PdfConverterKindName(sweep.kind) + Q(".htm"));
         WriteFile(html, (Q("<html><head><meta charset=\"utf-8\"></head><body>") + style + body +
                          Q("</body></html>"))
@@ -230,25 +236,23 @@ TEST(PdfConverters, FooterBoxesBreakInsideAndKeepTheirHeadingWithLines) {
         for (int p = 1, pages = PdfPageCount(pdf); p <= pages; ++p)
             pageTexts.append(PdfText(pdf, p).remove(QLatin1Char('\n')));
 
-        int brokenInside = 0;
+        int moved = 0;
         for (int mm : heights) {
-            const auto line = [&](int k) { return PageOf(pageTexts, Q("L%1N%2Z").arg(mm).arg(k)); };
             const int heading = PageOf(pageTexts, Q("H%1Z").arg(mm));
             ASSERT_GT(heading, 0) << name << " " << mm;
-            EXPECT_EQ(line(1), heading) << name << " heading alone at " << mm << " mm";
-            EXPECT_EQ(line(2), heading) << name << " one line after the heading at " << mm;
-            // The system's wkhtmltopdf ignores widows.
-            if (sweep.kind == PdfConverterKind::WebEngine) {
-                EXPECT_EQ(line(lines - 1), line(lines)) << name << " last line alone at " << mm;
-            }
-            if (line(lines) != heading)
-                ++brokenInside;
+            for (int k = 1; k <= lines; ++k)
+                EXPECT_EQ(PageOf(pageTexts, Q("L%1N%2Z").arg(mm).arg(k)), heading)
+                    << name << " the notices box broke at " << mm << " mm before line " << k;
+            if (heading != PageOf(pageTexts, Q("S%1Z").arg(mm)))
+                ++moved;
         }
-        EXPECT_GT(brokenInside, 0) << name << ": the notices box never starts on the page before";
+        EXPECT_GT(moved, 0) << name << ": the notices box always fitted; nothing was checked";
         const int firstRemark = PageOf(pageTexts, Q("R1Z"));
-        EXPECT_NE(firstRemark, PageOf(pageTexts, Q("R%1Z").arg(3 * lines)))
-            << name << ": the remarks box did not break inside";
-        EXPECT_EQ(PageOf(pageTexts, Q("REMARKS")), firstRemark) << name;
+        EXPECT_EQ(firstRemark, PageOf(pageTexts, Q("R%1Z").arg(3 * lines)))
+            << name << ": the remarks box broke inside";
+        EXPECT_EQ(PageOf(pageTexts, Q("RREMARKS")), firstRemark) << name;
+        // Longer than a page: broken, but all of it printed.
+        EXPECT_LT(PageOf(pageTexts, Q("Q1Z")), PageOf(pageTexts, Q("Q%1Z").arg(longBox))) << name;
     }
 }
 

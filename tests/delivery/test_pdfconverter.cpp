@@ -289,10 +289,13 @@ TEST_F(RealWkhtmltopdfTest, ChineseTextIsSearchableInTraditionalChineseOnA4) {
     const QString text = PdfText(pdf);
     for (const char* word : {"旅客姓名", "中華航空", "臺北", "桃園國際機場", "ROW30LINE6"})
         EXPECT_TRUE(text.contains(Q(word))) << word;
-    // The fonts are the Traditional Chinese cut, not the Japanese one fontconfig picks by
-    // default.
+    // No character reads back as its look-alike Kangxi radical (行 as ⾏): the fonts are
+    // those that map each glyph to the ideograph, not the Noto cuts (nor the Japanese one
+    // fontconfig picks by default).
+    static const QRegularExpression radical(Q("[\\x{2F00}-\\x{2FDF}]"));
+    EXPECT_FALSE(text.contains(radical)) << text.toStdString();
     const QString fonts = RunTool(Q("pdffonts"), {pdf});
-    EXPECT_TRUE(fonts.contains(Q("CJKtc"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(Q("UMingTW"))) << fonts.toStdString();
     EXPECT_FALSE(fonts.contains(Q("CJKjp"))) << fonts.toStdString();
 }
 
