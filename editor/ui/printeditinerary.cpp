@@ -62,8 +62,13 @@ bool PrintedItinerary::paint(QPrinter* printer, int dotsPerInch) const {
             QPainter onSheet(&sheet);
             onSheet.drawImage(0, 0, m_document.render(page, pixels));
         }
-        const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
-        painter.drawImage(QRectF(QPointF(0, 0), paper.size()), sheet);
+        // On the PDF's own paper the page fills the sheet; on other paper (the preview's
+        // page setup) it is scaled to fit, centred.
+        const QSizeF paper = printer->paperRect(QPrinter::DevicePixel).size();
+        const QSizeF fitted = QSizeF(pixels).scaled(paper, Qt::KeepAspectRatio);
+        const QPointF corner((paper.width() - fitted.width()) / 2,
+                             (paper.height() - fitted.height()) / 2);
+        painter.drawImage(QRectF(corner, fitted), sheet);
     }
     return painter.end();
 }

@@ -7,7 +7,8 @@ and poppler's tools read them back:
 
 - cards whole: a flight, hotel, car or ticket card, a box, the notice and the closing
   block begin and end on the same page (the texts of the composed HTML, found in the
-  order of the page content with pdftotext -raw);
+  order of the page content with pdftotext -raw), and a ticket's card is not the last
+  thing on its page;
 - no page holds only the notice or the closing block;
 - searchable: every record locator and flight number of the booking is a whole word of
   the text, and every Chinese heading (行程表 and the like) comes back as written;
@@ -45,6 +46,8 @@ TEMPLATES = ["001", "002", "003", "004", "006", "701"]
 # Blocks that must not be split over two pages, and those that close a document.
 WHOLE = {"wf-card", "wf-box", "wf-notice", "wf-end"}
 CLOSING = {"wf-notice", "wf-sign", "wf-cfoot"}
+# Blocks that head what follows them (a ticket's card its coupons): never last on a page.
+HEADING = {"wf-tkt"}
 # Colours of the editor that must not reach paper: the engine's focus ring (orange) and
 # the dashed black page-break ruler.
 FOCUS_RING = (229, 151, 0)
@@ -79,7 +82,7 @@ class Blocks(html.parser.HTMLParser):
             return
         classes = set((dict(attrs).get("class") or "").split())
         started = []
-        kinds = classes & (WHOLE | CLOSING)
+        kinds = classes & (WHOLE | CLOSING | HEADING)
         if kinds:
             self.blocks.append([kinds, []])
             started.append(self.blocks[-1])
@@ -157,8 +160,14 @@ def page_problems(pages, blocks):
         cursor = first
         if kinds & CLOSING:
             closing_starts.add(first)
-        last, _ = find_run(flat, texts[-2:], first, from_end=True)
-        if kinds & WHOLE and last >= 0 and page_of(last) != page_of(first):
+        found, length = find_run(flat, texts[-2:], first, from_end=True)
+        last = found + length - 1  # the block's last character
+        if found < 0:
+            continue
+        if kinds & HEADING and last + 1 < len(flat) and page_of(last + 1) != page_of(last):
+            problems.append("%r ends page %d, what it heads begins the next" % (
+                "".join(texts)[:40], page_of(last) + 1))
+        if kinds & WHOLE and page_of(last) != page_of(first):
             problems.append("%s %r begins on page %d and ends on page %d" % (
                 "/".join(sorted(kinds & WHOLE)), "".join(texts)[:40], page_of(first) + 1,
                 page_of(last) + 1))
