@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -1075,13 +1076,23 @@ void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
         });
     });
     reportErrors([&] {
+        const QString printFailed = m_workspace.errorPrefix() + QStringLiteral(": ") +
+                                    m_workspace.language().message(QStringLiteral("PrintFailed"));
         // Preview and paper show the pages of the PDF the converter makes, as saved.
         std::optional<PrintedItinerary> printed;
-        try {
-            printed.emplace(m_workspace, bodyHtml, pdfConverter());
-        } catch (const PdfSaveError& e) {
-            m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + e.reason());
-            throw;
+        {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+            try {
+                printed.emplace(m_workspace, bodyHtml, pdfConverter());
+            } catch (const PdfSaveError& e) {
+                m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") +
+                                              e.reason());
+                throw;
+            } catch (const Error& e) {
+                m_workspace.host().AddLogLine(e.message());
+                throw Error(printFailed);
+            }
         }
         QPrinter printer;
         // The pages go to the printer as pictures: 300 dpi prints sharp text, where the
@@ -1100,8 +1111,7 @@ void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
             rendered = printed->paint(&printer, printer.resolution());
         }
         if (!rendered)
-            throw Error(m_workspace.errorPrefix() + QStringLiteral(": ") +
-                        m_workspace.language().message(QStringLiteral("PrintFailed")));
+            throw Error(printFailed);
     });
 }
 

@@ -147,7 +147,8 @@ public:
     // Command mode with the page counter, the print mode and Debug Mode: the reply goes to
     // MmCmd, a composed display replaces the tree and the document.
     void runTerminalCommand(const QString& text);
-    // Prints (previewButton false) or previews the document. BtnPrint previews instead of
+    // Prints (previewButton false) or previews the document: the pages of the PDF the
+    // chosen converter makes of it (PrintedItinerary). BtnPrint previews instead of
     // printing when the workstation says so; BtnPreview always previews.
     void printItinerary(bool previewButton);
     void saveItinerary();
