@@ -1088,7 +1088,7 @@ void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
             } catch (const PdfSaveError& e) {
                 m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") +
                                               e.reason());
-                throw;
+                throw Error(printFailed);
             } catch (const Error& e) {
                 m_workspace.host().AddLogLine(e.message());
                 throw Error(printFailed);

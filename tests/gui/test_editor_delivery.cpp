@@ -7,6 +7,7 @@
 #include "editor/savedfile.h"
 #include "editor/ui/pdfconverterfactory.h"
 #include "editor/ui/tfmhtmledit.h"
+#include "platform/settings.h"
 #include "tests/support/editorfixture.h"
 #include "tests/support/fakedesktop.h"
 #include "tests/support/guifixture.h"
@@ -211,6 +212,36 @@ TEST_F(DeliveryTest, PreviewAndPaperArePagedAsThePdf) {
     EXPECT_NEAR(paper.pagePointSize(0).height(), pdf.pagePointSize(0).height(), 1.0);
     const QImage page = paper.render(0, (paper.pagePointSize(0) * 50 / 72).toSize());
     EXPECT_EQ(ringPixels(page), 0);
+}
+
+// A converter that cannot make the PDF: no dialog opens, the agent is told the print
+// failed, and the document is editable again.
+TEST_F(DeliveryTest, PrintWithoutItsConverterSaysPrintingFailed) {
+    showItinerary();
+    workspace().settings().setValue(SettingKey::PdfConverter, QStringLiteral("wkhtmltopdf"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", out.filePath(QStringLiteral("nothing")).toLocal8Bit());
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    QStringList opened;
+    TFmHtmlEdit::Dialogs dialogs;
+    dialogs.print = [&](QPrinter&) {
+        opened.append(QStringLiteral("print"));
+        return false;
+    };
+    dialogs.preview = [&](QPrinter&, const std::function<bool(QPrinter*)>&) {
+        opened.append(QStringLiteral("preview"));
+    };
+    editor().setDialogs(dialogs);
+    for (const bool preview : {false, true}) {
+        prompter.clear();
+        deliver([&] { editor().printItinerary(preview); });
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages()[0].text.endsWith(
+            workspace().language().message(QStringLiteral("PrintFailed"))))
+            << prompter.messages()[0].text.toStdString();
+        EXPECT_EQ(printState()[QStringLiteral("editable")].toString(), QStringLiteral("true"));
+    }
 }
 
 // The save dialog is set up from Sysdb and the record locator; the chosen file gets the
