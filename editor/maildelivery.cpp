@@ -276,7 +276,7 @@ void SendItineraryMail(ItinerarySession& workspace, MailVariant variant, const Q
     inputs.reservations = ItineraryReservationsScript(workspace);
     inputs.logoFile = ItineraryLogo(workspace).file;
     // The converter may read the page and the company logo, nothing else.
-    converter.setAllowedFiles(ItineraryLocalFiles(workspace));
+    DescribeItineraryPdf(workspace, converter);
     client.send(PrepareMail(variant, inputs, converter));
 }
 

@@ -8,6 +8,26 @@
 
 namespace trov {
 
+// The footer of every page of an itinerary's PDF: the record locator and "page x of y"
+// in the itinerary's language ("K7TQ2M · 第 2/4 頁", "K7TQ2M · Page 2 of 4").
+struct PageFooter {
+    QString recordLocator;
+    QString itineraryLanguage; // "e" English, anything else Chinese
+
+    bool isEmpty() const { return recordLocator.isEmpty() && itineraryLanguage.isEmpty(); }
+};
+
+// The footer's text with page and total standing for the page number and the page count
+// (the converter's own markers for them).
+QString PageFooterText(const PageFooter& footer, const QString& page, const QString& total);
+
+// Document properties of a PDF besides the title (the HTML's <title>) and the language
+// (its <html lang>).
+struct PdfDocumentInfo {
+    QString author;  // the agency
+    QString subject;
+};
+
 // One way of turning an HTML file into a PDF file.
 class PdfConverter {
 public:
@@ -26,8 +46,19 @@ public:
     void setAllowedFiles(const QStringList& files) { m_allowedFiles = files; }
     const QStringList& allowedFiles() const { return m_allowedFiles; }
 
+    // The footer of every page; none while empty. Converters that cannot draw one
+    // (Qt WebEngine) leave it out.
+    void setPageFooter(const PageFooter& footer) { m_pageFooter = footer; }
+    const PageFooter& pageFooter() const { return m_pageFooter; }
+
+    // The properties ConvertHtmlToPdf writes into the PDF.
+    void setDocumentInfo(const PdfDocumentInfo& info) { m_documentInfo = info; }
+    const PdfDocumentInfo& documentInfo() const { return m_documentInfo; }
+
 private:
     QStringList m_allowedFiles;
+    PageFooter m_pageFooter;
+    PdfDocumentInfo m_documentInfo;
 };
 
 // Page setup shared by the converters: A4 portrait with these margins on every side.
@@ -38,8 +69,9 @@ inline constexpr double kPdfMarginMillimetres = 10.0;
 QString PdfPrintStyleSheet();
 
 // The converter chosen in the settings file: section "System", key "PdfConverter",
-// "webengine" (the default; also for any unknown value) or "wkhtmltopdf".
-enum class PdfConverterKind { WebEngine, Wkhtmltopdf };
+// "chromium" (the default; also for any unknown value), "webengine" or "wkhtmltopdf".
+enum class PdfConverterKind { WebEngine, Wkhtmltopdf, Chromium };
+inline constexpr PdfConverterKind kDefaultPdfConverter = PdfConverterKind::Chromium;
 PdfConverterKind ReadPdfConverterSetting(const Settings& settings);
 QString PdfConverterKindName(PdfConverterKind kind);
 // For a value of the setting that names no converter: a warning naming it and the
@@ -52,7 +84,8 @@ enum class ExistingPdf {
     Kept,         // left as it was; replaced only by a complete new document
 };
 
-// Makes pdfPath from htmlPath, titled with the document's <title>. The converter writes into a
+// Makes pdfPath from htmlPath, titled with the document's <title>, in the language of its
+// <html lang>, with the converter's document info. The converter writes into a
 // private temporary folder; the result is checked to be a complete PDF document and only then
 // written to pdfPath (whole, then renamed into place, with the user's usual file mode), so a
 // failed, crashed or abandoned conversion leaves no partial PDF behind. Throws Error with the
@@ -64,6 +97,12 @@ void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QS
 // stay as they are). A document whose structure is not the classic cross-reference table
 // is returned unchanged.
 QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title);
+
+// pdf rewritten with the document properties: title, author and subject in its document
+// information (and the title shown in the viewer's title bar), language in the catalog;
+// empty values leave what is there. Throws Error when pdf cannot be read.
+QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title,
+                               const QString& language, const PdfDocumentInfo& info);
 
 // Whether data is a whole PDF document: the "%PDF-" header and an "%%EOF" mark in its
 // last kilobyte.

@@ -1,5 +1,7 @@
 #include "pdfconverterchoice.h"
 
+#include "chromiumpdfconverter.h"
+#include "processwait.h"
 #include "wkhtmltopdfconverter.h"
 
 #include "base/prompter.h"
@@ -17,13 +19,18 @@ PdfConverterChooser::PdfConverterChooser(PdfConverterChooser&&) noexcept = defau
 PdfConverterChooser& PdfConverterChooser::operator=(PdfConverterChooser&&) noexcept = default;
 
 PdfConverterKind PdfConverterChooser::chosenKind(const Settings& settings) const {
-    return m_makeWebEngine ? ReadPdfConverterSetting(settings) : PdfConverterKind::Wkhtmltopdf;
+    const PdfConverterKind kind = ReadPdfConverterSetting(settings);
+    return kind == PdfConverterKind::WebEngine && !m_makeWebEngine ? PdfConverterKind::Wkhtmltopdf
+                                                                   : kind;
 }
 
 std::unique_ptr<PdfConverter> PdfConverterChooser::make(PdfConverterKind kind,
                                                         const QString& programFolder) const {
     if (kind == PdfConverterKind::WebEngine && m_makeWebEngine)
         return m_makeWebEngine();
+    if (kind == PdfConverterKind::Chromium)
+        return std::make_unique<ChromiumPdfConverter>(
+            FindProgram(programFolder, ChromiumPdfConverter::programName()));
     return std::make_unique<WkhtmltopdfConverter>(programFolder);
 }
 

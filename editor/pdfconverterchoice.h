@@ -12,9 +12,9 @@ namespace trov {
 class Prompter;
 
 // The one rule by which every program picks its PDF converter: [System] PdfConverter of
-// Trov.ini names "webengine" (the default, also for a value that names no converter) or
-// "wkhtmltopdf"; a program built without windows has no WebEngine converter and always
-// uses wkhtmltopdf. A value that names no converter is reported as a warning naming the
+// Trov.ini names "chromium" (the default, also for a value that names no converter),
+// "webengine" or "wkhtmltopdf"; a program built without windows has no WebEngine converter
+// and uses wkhtmltopdf in its place. A value that names no converter is reported as a warning naming the
 // converter used instead, each time a converter is made for it.
 class PdfConverterChooser {
 public:
@@ -29,7 +29,8 @@ public:
 
     // The kind the settings choose for this program.
     PdfConverterKind chosenKind(const Settings& settings) const;
-    // A converter of kind; wkhtmltopdf is looked for in programFolder, then on PATH.
+    // A converter of kind; chromium and wkhtmltopdf are looked for in programFolder, then
+    // on PATH.
     std::unique_ptr<PdfConverter> make(PdfConverterKind kind, const QString& programFolder) const;
     // A new converter of the kind the settings choose, the warning of an unknown value to
     // prompter.
@@ -43,7 +44,7 @@ public:
 private:
     WebEngineMaker m_makeWebEngine;
     std::unique_ptr<PdfConverter> m_current;
-    PdfConverterKind m_currentKind = PdfConverterKind::WebEngine;
+    PdfConverterKind m_currentKind = kDefaultPdfConverter;
 };
 
 } // namespace trov

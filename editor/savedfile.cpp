@@ -19,6 +19,8 @@
 #include <QSize>
 #include <QUrl>
 
+#include <utility>
+
 namespace trov {
 
 namespace {
@@ -752,6 +754,20 @@ void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
     }
 }
 
+void DescribeItineraryPdf(ItinerarySession& workspace, PdfConverter& converter) {
+    const CompositionState& state = workspace.state();
+    converter.setAllowedFiles(ItineraryLocalFiles(workspace));
+    converter.setPageFooter(PageFooter{state.currentRecordLocator.trimmed(), state.itineraryLanguage});
+    // The agency's name in the itinerary's language, else in the other one.
+    const RefRow company = workspace.da().company();
+    QString preferred = company.text(QStringLiteral("cmp_cname")).trimmed();
+    QString other = company.text(QStringLiteral("cmp_ename")).trimmed();
+    if (state.itineraryLanguage == QLatin1String("e"))
+        std::swap(preferred, other);
+    converter.setDocumentInfo(PdfDocumentInfo{preferred.isEmpty() ? other : preferred,
+                                              ItineraryTitle(state.itineraryLanguage)});
+}
+
 void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const QString& chosenPath,
                    PdfConverter& converter) {
     const QString language = workspace.state().itineraryLanguage;
@@ -774,7 +790,7 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
         WriteFileAtomically(html, EncodeUtf8WithBom(BuildSavedFileText(
                                       bodyHtml, language, chosenPath, PdfDocumentTitle(workspace),
                                       QString(), logoFile)));
-        converter.setAllowedFiles(ItineraryLocalFiles(workspace));
+        DescribeItineraryPdf(workspace, converter);
         try {
             ConvertHtmlToPdf(converter, html, chosenPath, ExistingPdf::Kept);
         } catch (const Error& e) {

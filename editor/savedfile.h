@@ -118,6 +118,12 @@ void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath);
 // The title of a saved PDF: the record locator and the template's name.
 QString PdfDocumentTitle(ItinerarySession& workspace);
 
+// Tells converter what the PDF of the itinerary at hand carries: the local files it may
+// show (ItineraryLocalFiles), the page footer (record locator, page x of y in the
+// itinerary's language) and the document properties (the agency as author, the
+// itinerary's title as subject).
+void DescribeItineraryPdf(ItinerarySession& workspace, PdfConverter& converter);
+
 // The local files an itinerary may show besides itself: the agency's logo, when it is a
 // usable file (see CompanyLogo).
 QStringList ItineraryLocalFiles(ItinerarySession& workspace);

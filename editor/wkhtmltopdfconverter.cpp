@@ -125,6 +125,12 @@ QStringList WkhtmltopdfConverter::arguments(const QString& htmlPath,
         QStringLiteral("--disable-javascript"), QStringLiteral("--disable-local-file-access")};
     for (const QString& file : allowedFiles())
         args << QStringLiteral("--allow") << QFileInfo(file).absoluteFilePath();
+    // The record locator and page x of y at the foot of every page; wkhtmltopdf fills in
+    // [page] and [topage].
+    if (!pageFooter().isEmpty())
+        args << QStringLiteral("--footer-center")
+             << PageFooterText(pageFooter(), QStringLiteral("[page]"), QStringLiteral("[topage]"))
+             << QStringLiteral("--footer-font-size") << QStringLiteral("8");
     if (m_support) {
         const QString styleSheet = QDir(m_support->path()).filePath(QStringLiteral("print.css"));
         args << QStringLiteral("--allow") << styleSheet << QStringLiteral("--user-style-sheet")
