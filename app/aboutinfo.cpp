@@ -34,6 +34,7 @@ QList<LinkedLibrary> LinkedLibraries() {
         {QStringLiteral("libical"), QStringLiteral("MPL-2.0 OR LGPL-2.1-only"), names({"libical"})},
         {QStringLiteral("zlib"), QStringLiteral("Zlib"), names({"libz"})},
         {QStringLiteral("VMime"), QStringLiteral("GPL-3.0-or-later"), names({"libvmime"})},
+        {QStringLiteral("qpdf"), QStringLiteral("Apache-2.0"), names({"libqpdf"})},
         {QStringLiteral("GNU C library"), QStringLiteral("LGPL-2.1-or-later"),
          names({"libc", "libm", "ld-linux-x86-64"})},
         {QStringLiteral("GNU C++ library"),

@@ -116,7 +116,8 @@ QString TrueTypeFontConfig(const QString& includePath) {
         text += QStringLiteral("  <alias binding=\"strong\">") + Element("family", family) +
                 QStringLiteral("<prefer>") + latin + cjk + QStringLiteral("</prefer></alias>\n");
     };
-    for (const char* fixed : {"Noto Sans Mono CJK TC", "MingLiU", "細明體", "Courier New", "monospace"})
+    for (const char* fixed :
+         {"Noto Sans Mono CJK TC", "MingLiU", "細明體", "Courier New", "monospace"})
         alias(fixed, latinMono, chinese);
     for (const char* sans : {"Noto Sans CJK TC", "Noto Sans TC", "Microsoft JhengHei",
                              "PingFang TC", "Helvetica Neue", "Arial", "sans-serif"})
@@ -169,10 +170,10 @@ QStringList ChromiumPdfConverter::launchArguments(const QString& profileFolder) 
 QString ChromiumPdfConverter::footerTemplate(const PageFooter& footer) {
     // Chromium fills the elements of classes pageNumber and totalPages. The template
     // draws at its own scale: sizes are given in full.
-    const QString text = PageFooterText(
-        PageFooter{footer.recordLocator.toHtmlEscaped(), footer.itineraryLanguage},
-        QStringLiteral("<span class=\"pageNumber\"></span>"),
-        QStringLiteral("<span class=\"totalPages\"></span>"));
+    const QString text =
+        PageFooterText(PageFooter{footer.recordLocator.toHtmlEscaped(), footer.itineraryLanguage},
+                       QStringLiteral("<span class=\"pageNumber\"></span>"),
+                       QStringLiteral("<span class=\"totalPages\"></span>"));
     return QStringLiteral("<div style=\"width:100%;margin:0 %1mm;text-align:center;"
                           "font-family:'DejaVu Sans','Droid Sans Fallback',sans-serif;"
                           "font-size:8pt;color:#444\">%2</div>")
@@ -362,20 +363,20 @@ void ChromiumPdfConverter::waitForMessages() {
     }
     if (const int signal = RecordedTermination())
         fail(QStringLiteral("%1 was stopped: the run was interrupted (%2)")
-                 .arg(programName(), signal == SIGINT ? QStringLiteral("SIGINT")
-                                                      : QStringLiteral("SIGTERM")));
+                 .arg(programName(),
+                      signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
     if (m_closed || m_process->state() == QProcess::NotRunning) {
         m_process->waitForFinished(2000);
         m_output += m_process->readAllStandardOutput();
         const QString said = QString::fromLocal8Bit(m_output).trimmed().right(500);
-        QString what = m_process->state() != QProcess::NotRunning
-                           ? QStringLiteral("%1 closed its pipe and stopped answering")
-                       : m_process->exitStatus() == QProcess::CrashExit
-                           ? QStringLiteral("%1 crashed")
-                           : QStringLiteral("%1 ended unexpectedly (exit code %2)")
-                                 .arg(QStringLiteral("%1"))
-                                 .arg(m_process->exitCode());
-        what = what.arg(programName());
+        QString what =
+            m_process->state() != QProcess::NotRunning
+                ? QStringLiteral("%1 closed its pipe and stopped answering").arg(programName())
+            : m_process->exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("%1 crashed").arg(programName())
+                : QStringLiteral("%1 ended unexpectedly (exit code %2)")
+                      .arg(programName())
+                      .arg(m_process->exitCode());
         if (m_process->error() == QProcess::FailedToStart)
             what = QStringLiteral("Cannot start %1: %2")
                        .arg(QDir::toNativeSeparators(m_executable), m_process->errorString());
@@ -397,11 +398,15 @@ void ChromiumPdfConverter::handleEvent(const QJsonObject& message) {
     } else if (method == QLatin1String("Fetch.requestPaused")) {
         // Every request stops here: the page and the allowed files go on, the rest fails.
         const QString requestId = params.value(QStringLiteral("requestId")).toString();
-        QUrl url(params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString());
+        QUrl url(params.value(QStringLiteral("request"))
+                     .toObject()
+                     .value(QStringLiteral("url"))
+                     .toString());
         url.setFragment(QString());
         const bool allowed = url.isLocalFile() && m_allowedUrls.contains(url.toLocalFile());
         // The answers to these are not waited for.
-        send(allowed ? QStringLiteral("Fetch.continueRequest") : QStringLiteral("Fetch.failRequest"),
+        send(allowed ? QStringLiteral("Fetch.continueRequest")
+                     : QStringLiteral("Fetch.failRequest"),
              allowed ? QJsonObject{{QStringLiteral("requestId"), requestId}}
                      : QJsonObject{{QStringLiteral("requestId"), requestId},
                                    {QStringLiteral("errorReason"), QStringLiteral("AccessDenied")}},
@@ -435,21 +440,20 @@ QJsonObject ChromiumPdfConverter::call(const QString& method, const QJsonObject&
 }
 
 void ChromiumPdfConverter::printDocument(const QString& htmlPath, const QString& outputPath) {
-    const QString context =
-        call(QStringLiteral("Target.createBrowserContext"), {}, {})
-            .value(QStringLiteral("browserContextId"))
-            .toString();
+    const QString context = call(QStringLiteral("Target.createBrowserContext"), {}, {})
+                                .value(QStringLiteral("browserContextId"))
+                                .toString();
     const QString target = call(QStringLiteral("Target.createTarget"),
                                 {{QStringLiteral("url"), QStringLiteral("about:blank")},
                                  {QStringLiteral("browserContextId"), context}},
                                 {})
                                .value(QStringLiteral("targetId"))
                                .toString();
-    m_sessionId = call(QStringLiteral("Target.attachToTarget"),
-                       {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}},
-                       {})
-                      .value(QStringLiteral("sessionId"))
-                      .toString();
+    m_sessionId =
+        call(QStringLiteral("Target.attachToTarget"),
+             {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}}, {})
+            .value(QStringLiteral("sessionId"))
+            .toString();
     m_loaded = false;
     call(QStringLiteral("Fetch.enable"),
          {{QStringLiteral("patterns"),
@@ -493,11 +497,11 @@ void ChromiumPdfConverter::printDocument(const QString& htmlPath, const QString&
         print.insert(QStringLiteral("headerTemplate"), QStringLiteral("<span></span>"));
         print.insert(QStringLiteral("footerTemplate"), footerTemplate(footer));
     }
-    const QByteArray pdf = QByteArray::fromBase64(
-        call(QStringLiteral("Page.printToPDF"), print, m_sessionId)
-            .value(QStringLiteral("data"))
-            .toString()
-            .toLatin1());
+    const QByteArray pdf =
+        QByteArray::fromBase64(call(QStringLiteral("Page.printToPDF"), print, m_sessionId)
+                                   .value(QStringLiteral("data"))
+                                   .toString()
+                                   .toLatin1());
     // Written here, so that the file's errors are the program's.
     WriteFileAtomically(outputPath, pdf);
 
@@ -516,8 +520,7 @@ void ChromiumPdfConverter::convert(const QString& htmlPath, const QString& outpu
         // this conversion alone; it and the allowed files are all it may load.
         QFile source(htmlPath);
         if (!source.open(QIODevice::ReadOnly))
-            throw Error(
-                QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(htmlPath)));
+            throw Error(QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(htmlPath)));
         const PrivateWorkFolder work;
         if (!work.isValid())
             throw Error(

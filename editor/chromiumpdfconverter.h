@@ -59,8 +59,7 @@ private:
     [[noreturn]] void fail(const QString& what);
     // One command and its result; sessionId empty for the browser itself.
     QJsonObject call(const QString& method, const QJsonObject& params, const QString& sessionId);
-    void send(const QString& method, const QJsonObject& params, const QString& sessionId,
-              int id);
+    void send(const QString& method, const QJsonObject& params, const QString& sessionId, int id);
     // Waits for the browser to say something, within the conversion's time.
     void waitForMessages();
     void readMessages();

@@ -170,8 +170,8 @@ QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title) {
     return pdf + update;
 }
 
-QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title,
-                               const QString& language, const PdfDocumentInfo& info) {
+QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title, const QString& language,
+                               const PdfDocumentInfo& info) {
     try {
         QPDF document;
         document.setSuppressWarnings(true);
@@ -208,9 +208,9 @@ QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title,
         const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(written->getBuffer()),
                           qsizetype(written->getSize()));
-    } catch (const std::exception& e) {
-        throw Error(QStringLiteral("The PDF cannot be given its document properties: %1")
-                        .arg(QString::fromStdString(e.what())));
+    } catch (const std::exception&) {
+        // A document qpdf cannot read whole stays as the converter wrote it.
+        return pdf;
     }
 }
 
@@ -238,9 +238,9 @@ void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QS
     if (!IsCompletePdf(data))
         throw Error(QStringLiteral("%1 produced no complete PDF document").arg(converter.name()));
     // Written whole and renamed into place, with the mode of every other saved file.
-    WriteFileAtomically(pdfPath, WithPdfDocumentInfo(data, HtmlTitle(htmlPath),
-                                                     HtmlLanguage(htmlPath),
-                                                     converter.documentInfo()));
+    WriteFileAtomically(pdfPath,
+                        WithPdfDocumentInfo(data, HtmlTitle(htmlPath), HtmlLanguage(htmlPath),
+                                            converter.documentInfo()));
 }
 
 } // namespace trov

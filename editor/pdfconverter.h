@@ -24,7 +24,7 @@ QString PageFooterText(const PageFooter& footer, const QString& page, const QStr
 // Document properties of a PDF besides the title (the HTML's <title>) and the language
 // (its <html lang>).
 struct PdfDocumentInfo {
-    QString author;  // the agency
+    QString author; // the agency
     QString subject;
 };
 
@@ -100,9 +100,9 @@ QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title);
 
 // pdf rewritten with the document properties: title, author and subject in its document
 // information (and the title shown in the viewer's title bar), language in the catalog;
-// empty values leave what is there. Throws Error when pdf cannot be read.
-QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title,
-                               const QString& language, const PdfDocumentInfo& info);
+// empty values leave what is there. A document that cannot be read is returned unchanged.
+QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title, const QString& language,
+                               const PdfDocumentInfo& info);
 
 // Whether data is a whole PDF document: the "%PDF-" header and an "%%EOF" mark in its
 // last kilobyte.

@@ -14,8 +14,8 @@ class Prompter;
 // The one rule by which every program picks its PDF converter: [System] PdfConverter of
 // Trov.ini names "chromium" (the default, also for a value that names no converter),
 // "webengine" or "wkhtmltopdf"; a program built without windows has no WebEngine converter
-// and uses wkhtmltopdf in its place. A value that names no converter is reported as a warning naming the
-// converter used instead, each time a converter is made for it.
+// and uses wkhtmltopdf in its place. A value that names no converter is reported as a warning
+// naming the converter used instead, each time a converter is made for it.
 class PdfConverterChooser {
 public:
     // How this program runs the WebEngine converter: in process (the desktop) or in its

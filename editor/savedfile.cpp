@@ -757,7 +757,8 @@ void RememberSaveFolder(ItinerarySession& workspace, const QString& savedPath) {
 void DescribeItineraryPdf(ItinerarySession& workspace, PdfConverter& converter) {
     const CompositionState& state = workspace.state();
     converter.setAllowedFiles(ItineraryLocalFiles(workspace));
-    converter.setPageFooter(PageFooter{state.currentRecordLocator.trimmed(), state.itineraryLanguage});
+    converter.setPageFooter(
+        PageFooter{state.currentRecordLocator.trimmed(), state.itineraryLanguage});
     // The agency's name in the itinerary's language, else in the other one.
     const RefRow company = workspace.da().company();
     QString preferred = company.text(QStringLiteral("cmp_cname")).trimmed();

@@ -158,7 +158,7 @@ TEST_F(CliOutputTest, UnknownConverterSettingIsNamedAndOtherwiseSilent) {
     EXPECT_TRUE(
         lines[0].startsWith("warning: [System] PdfConverter=acrobat is not a PDF converter"))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("using webengine") || lines[0].endsWith("using wkhtmltopdf"));
+    EXPECT_TRUE(lines[0].endsWith("using chromium")) << lines[0].toStdString();
 }
 
 // A full disk, made in a mount namespace of the test's own (root only), names itself.

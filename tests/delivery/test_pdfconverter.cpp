@@ -175,16 +175,17 @@ TEST_F(FakeConverterTest, HelperFailuresAreNamedAndLeaveNoPdf) {
     }
 }
 
-TEST(PdfConverterSetting, DefaultsToWebEngine) {
+TEST(PdfConverterSetting, DefaultsToChromium) {
     const struct {
         const char* ini;
         PdfConverterKind kind;
     } cases[] = {
-        {"", PdfConverterKind::WebEngine},
+        {"", PdfConverterKind::Chromium},
         {"[System]\nPdfConverter=wkhtmltopdf\n", PdfConverterKind::Wkhtmltopdf},
         {"[System]\nPdfConverter= WKHTMLTOPDF \n", PdfConverterKind::Wkhtmltopdf},
         {"[System]\nPdfConverter=webengine\n", PdfConverterKind::WebEngine},
-        {"[System]\nPdfConverter=other\n", PdfConverterKind::WebEngine},
+        {"[System]\nPdfConverter=Chromium\n", PdfConverterKind::Chromium},
+        {"[System]\nPdfConverter=other\n", PdfConverterKind::Chromium},
     };
     for (const auto& c : cases) {
         const Settings settings(IniFile::fromText(Q(c.ini)));
@@ -195,8 +196,8 @@ TEST(PdfConverterSetting, DefaultsToWebEngine) {
     EXPECT_EQ(
         UnknownPdfConverterWarning(Settings(IniFile::fromText(Q("[System]\nPdfConverter=other\n"))),
                                    PdfConverterKind::Wkhtmltopdf),
-        Q("[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
-          "using wkhtmltopdf"));
+        Q("[System] PdfConverter=other is not a PDF converter (chromium, webengine or "
+          "wkhtmltopdf); using wkhtmltopdf"));
 }
 
 // Stands in for a program's WebEngine converter.
@@ -213,8 +214,8 @@ PdfConverterChooser ChooserWithWebEngine(bool built) {
 }
 
 // Every program's converter comes from the setting, except that a program without the
-// WebEngine converter always uses wkhtmltopdf; an unknown value is warned about with the
-// converter used instead.
+// WebEngine converter uses wkhtmltopdf in its place; an unknown value is warned about with
+// the converter used instead.
 TEST(PdfConverterChoice, TheSettingDecidesWhereTheWebEngineConverterIsBuilt) {
     const struct {
         const char* ini;
@@ -222,17 +223,18 @@ TEST(PdfConverterChoice, TheSettingDecidesWhereTheWebEngineConverterIsBuilt) {
         const char* converter;
         const char* warning;
     } cases[] = {
-        {"", true, "stand-in webengine", ""},
+        {"", true, "chromium", ""},
         {"[System]\nPdfConverter=webengine\n", true, "stand-in webengine", ""},
         {"[System]\nPdfConverter=wkhtmltopdf\n", true, "wkhtmltopdf", ""},
-        {"[System]\nPdfConverter=other\n", true, "stand-in webengine",
-         "[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
-         "using webengine"},
-        {"", false, "wkhtmltopdf", ""},
+        {"[System]\nPdfConverter=other\n", true, "chromium",
+         "[System] PdfConverter=other is not a PDF converter (chromium, webengine or "
+         "wkhtmltopdf); using chromium"},
+        {"", false, "chromium", ""},
         {"[System]\nPdfConverter=webengine\n", false, "wkhtmltopdf", ""},
-        {"[System]\nPdfConverter=other\n", false, "wkhtmltopdf",
-         "[System] PdfConverter=other is not a PDF converter (webengine or wkhtmltopdf); "
-         "using wkhtmltopdf"},
+        {"[System]\nPdfConverter=chromium\n", false, "chromium", ""},
+        {"[System]\nPdfConverter=other\n", false, "chromium",
+         "[System] PdfConverter=other is not a PDF converter (chromium, webengine or "
+         "wkhtmltopdf); using chromium"},
     };
     for (const auto& c : cases) {
         const Settings settings(IniFile::fromText(Q(c.ini)));
