@@ -1,6 +1,8 @@
 // Headless Chromium against wkhtmltopdf on the same composed itineraries, in one run:
 // the first conversion of each engine (cold: Chromium starts its browser) and the mean of
-// the following ones (warm: the browser kept). The itineraries are HTML files trov-cli
+// the following ones (warm: the browser kept, and, as in the desktop, a pause of 300 ms
+// with the event loop running between documents, in which Chromium readies the next
+// document's page). The itineraries are HTML files trov-cli
 // composed before (e.g. 9 and 32 pages).
 //
 //   bench_chromium [--runs N] FILE.htm...
@@ -13,8 +15,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -54,8 +58,12 @@ int main(int argc, char** argv) {
                     converter = std::make_unique<WkhtmltopdfConverter>(QString());
                 converter->setPageFooter(PageFooter{QStringLiteral("K7TQ2M"), QStringLiteral("c")});
                 cold[engine] = TimeOne(*converter, html, pdf);
-                for (int i = 0; i < runs; ++i)
+                for (int i = 0; i < runs; ++i) {
+                    QEventLoop pause;
+                    QTimer::singleShot(300, &pause, &QEventLoop::quit);
+                    pause.exec();
                     warm[engine] += TimeOne(*converter, html, pdf) / runs;
+                }
             }
             std::printf("%s: chromium cold %.0f ms, warm %.0f ms; wkhtmltopdf cold %.0f ms, "
                         "then %.0f ms; ratio cold %.2f, warm %.2f\n",

@@ -190,6 +190,7 @@ void ChromiumPdfConverter::prepare() {
         return;
     try {
         startBrowser();
+        startSparePage();
     } catch (const Error&) {
         // The conversion that needs the browser reports why it is not there.
         stopBrowser();
@@ -270,6 +271,19 @@ void ChromiumPdfConverter::startBrowser() {
     ::close(browserWrites);
     m_closed = false;
     m_readable = std::make_unique<QSocketNotifier>(m_fromBrowser, QSocketNotifier::Read);
+    // Between conversions the answers for the spare page are taken as they come.
+    QObject::connect(m_readable.get(), &QSocketNotifier::activated, m_readable.get(), [this] {
+        if (m_busy)
+            return; // the conversion's own wait reads them
+        readMessages();
+        while (!m_messages.empty()) {
+            const QJsonObject message = m_messages.front();
+            m_messages.pop_front();
+            handleOther(message);
+        }
+        if (m_closed)
+            m_readable->setEnabled(false); // an end of file stays readable
+    });
 }
 
 void ChromiumPdfConverter::stopBrowser() {
@@ -295,6 +309,7 @@ void ChromiumPdfConverter::stopBrowser() {
     m_incoming.clear();
     m_messages.clear();
     m_sessionId.clear();
+    m_spareStage = SpareStage::None;
     m_folder.reset(); // the profile and the font configuration go with it
 }
 
@@ -390,28 +405,117 @@ void ChromiumPdfConverter::waitForMessages() {
 
 void ChromiumPdfConverter::handleEvent(const QJsonObject& message) {
     const QString method = message.value(QStringLiteral("method")).toString();
-    if (message.value(QStringLiteral("sessionId")).toString() != m_sessionId)
-        return;
+    const QString session = message.value(QStringLiteral("sessionId")).toString();
     const QJsonObject params = message.value(QStringLiteral("params")).toObject();
-    if (method == QLatin1String("Page.loadEventFired")) {
-        m_loaded = true;
-    } else if (method == QLatin1String("Fetch.requestPaused")) {
-        // Every request stops here: the page and the allowed files go on, the rest fails.
+    if (method == QLatin1String("Fetch.requestPaused")) {
+        // Every request stops here: the page and the allowed files of the document being
+        // converted go on, the rest fails.
         const QString requestId = params.value(QStringLiteral("requestId")).toString();
         QUrl url(params.value(QStringLiteral("request"))
                      .toObject()
                      .value(QStringLiteral("url"))
                      .toString());
         url.setFragment(QString());
-        const bool allowed = url.isLocalFile() && m_allowedUrls.contains(url.toLocalFile());
+        const bool allowed = !session.isEmpty() && session == m_sessionId && url.isLocalFile() &&
+                             m_allowedUrls.contains(url.toLocalFile());
         // The answers to these are not waited for.
         send(allowed ? QStringLiteral("Fetch.continueRequest")
                      : QStringLiteral("Fetch.failRequest"),
              allowed ? QJsonObject{{QStringLiteral("requestId"), requestId}}
                      : QJsonObject{{QStringLiteral("requestId"), requestId},
                                    {QStringLiteral("errorReason"), QStringLiteral("AccessDenied")}},
-             m_sessionId, ++m_lastId);
+             session, ++m_lastId);
+    } else if (method == QLatin1String("Page.loadEventFired") && session == m_sessionId) {
+        m_loaded = true;
     }
+}
+
+void ChromiumPdfConverter::handleOther(const QJsonObject& message) {
+    if (message.contains(QStringLiteral("method")))
+        handleEvent(message);
+    else if (m_spareStage != SpareStage::None && m_spareStage != SpareStage::Ready &&
+             m_spareStage != SpareStage::Failed &&
+             message.value(QStringLiteral("id")).toInt() == m_spareCall)
+        advanceSparePage(message);
+    // Anything else answers a command nobody waits for (a request let through).
+}
+
+void ChromiumPdfConverter::startSparePage() {
+    if (m_spareStage != SpareStage::None || m_toBrowser < 0)
+        return;
+    m_spareStage = SpareStage::Context;
+    m_spareCall = ++m_lastId;
+    send(QStringLiteral("Target.createBrowserContext"), {}, {}, m_spareCall);
+}
+
+void ChromiumPdfConverter::advanceSparePage(const QJsonObject& answer) {
+    const QJsonObject error = answer.value(QStringLiteral("error")).toObject();
+    if (!error.isEmpty()) {
+        m_spareError = QStringLiteral("%1 could not prepare a page: %2")
+                           .arg(programName(), error.value(QStringLiteral("message")).toString());
+        m_spareStage = SpareStage::Failed;
+        return;
+    }
+    const QJsonObject result = answer.value(QStringLiteral("result")).toObject();
+    const auto next = [this](SpareStage stage, const QString& method, const QJsonObject& params,
+                             const QString& session) {
+        m_spareStage = stage;
+        m_spareCall = ++m_lastId;
+        send(method, params, session, m_spareCall);
+    };
+    switch (m_spareStage) {
+    case SpareStage::Context:
+        m_spareContext = result.value(QStringLiteral("browserContextId")).toString();
+        next(SpareStage::Target, QStringLiteral("Target.createTarget"),
+             {{QStringLiteral("url"), QStringLiteral("about:blank")},
+              {QStringLiteral("browserContextId"), m_spareContext}},
+             {});
+        break;
+    case SpareStage::Target:
+        m_spareTarget = result.value(QStringLiteral("targetId")).toString();
+        next(SpareStage::Session, QStringLiteral("Target.attachToTarget"),
+             {{QStringLiteral("targetId"), m_spareTarget}, {QStringLiteral("flatten"), true}}, {});
+        break;
+    case SpareStage::Session:
+        m_spareSession = result.value(QStringLiteral("sessionId")).toString();
+        next(SpareStage::Requests, QStringLiteral("Fetch.enable"),
+             {{QStringLiteral("patterns"),
+               QJsonArray{QJsonObject{{QStringLiteral("urlPattern"), QStringLiteral("*")}}}}},
+             m_spareSession);
+        break;
+    case SpareStage::Requests:
+        next(SpareStage::Scripts, QStringLiteral("Emulation.setScriptExecutionDisabled"),
+             {{QStringLiteral("value"), true}}, m_spareSession);
+        break;
+    case SpareStage::Scripts:
+        next(SpareStage::Events, QStringLiteral("Page.enable"), {}, m_spareSession);
+        break;
+    case SpareStage::Events:
+        m_spareStage = SpareStage::Ready;
+        break;
+    default:
+        break;
+    }
+}
+
+void ChromiumPdfConverter::takeSparePage() {
+    startSparePage();
+    while (m_spareStage != SpareStage::Ready && m_spareStage != SpareStage::Failed) {
+        while (!m_messages.empty() && m_spareStage != SpareStage::Ready &&
+               m_spareStage != SpareStage::Failed) {
+            const QJsonObject message = m_messages.front();
+            m_messages.pop_front();
+            handleOther(message);
+        }
+        if (m_spareStage != SpareStage::Ready && m_spareStage != SpareStage::Failed)
+            waitForMessages();
+    }
+    if (m_spareStage == SpareStage::Failed)
+        fail(m_spareError);
+    m_context = m_spareContext;
+    m_target = m_spareTarget;
+    m_sessionId = m_spareSession;
+    m_spareStage = SpareStage::None;
 }
 
 QJsonObject ChromiumPdfConverter::call(const QString& method, const QJsonObject& params,
@@ -422,12 +526,11 @@ QJsonObject ChromiumPdfConverter::call(const QString& method, const QJsonObject&
         while (!m_messages.empty()) {
             const QJsonObject message = m_messages.front();
             m_messages.pop_front();
-            if (message.contains(QStringLiteral("method"))) {
-                handleEvent(message);
+            if (message.contains(QStringLiteral("method")) ||
+                message.value(QStringLiteral("id")).toInt() != id) {
+                handleOther(message);
                 continue;
             }
-            if (message.value(QStringLiteral("id")).toInt() != id)
-                continue; // the answer to a request decision
             const QJsonObject error = message.value(QStringLiteral("error")).toObject();
             if (!error.isEmpty())
                 fail(QStringLiteral("%1 refused %2: %3")
@@ -440,28 +543,8 @@ QJsonObject ChromiumPdfConverter::call(const QString& method, const QJsonObject&
 }
 
 void ChromiumPdfConverter::printDocument(const QString& htmlPath, const QString& outputPath) {
-    const QString context = call(QStringLiteral("Target.createBrowserContext"), {}, {})
-                                .value(QStringLiteral("browserContextId"))
-                                .toString();
-    const QString target = call(QStringLiteral("Target.createTarget"),
-                                {{QStringLiteral("url"), QStringLiteral("about:blank")},
-                                 {QStringLiteral("browserContextId"), context}},
-                                {})
-                               .value(QStringLiteral("targetId"))
-                               .toString();
-    m_sessionId =
-        call(QStringLiteral("Target.attachToTarget"),
-             {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}}, {})
-            .value(QStringLiteral("sessionId"))
-            .toString();
+    takeSparePage();
     m_loaded = false;
-    call(QStringLiteral("Fetch.enable"),
-         {{QStringLiteral("patterns"),
-           QJsonArray{QJsonObject{{QStringLiteral("urlPattern"), QStringLiteral("*")}}}}},
-         m_sessionId);
-    call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), true}},
-         m_sessionId);
-    call(QStringLiteral("Page.enable"), {}, m_sessionId);
     const QJsonObject navigated =
         call(QStringLiteral("Page.navigate"),
              {{QStringLiteral("url"), QUrl::fromLocalFile(htmlPath).toString(QUrl::FullyEncoded)}},
@@ -474,8 +557,7 @@ void ChromiumPdfConverter::printDocument(const QString& htmlPath, const QString&
         while (!m_messages.empty() && !m_loaded) {
             const QJsonObject message = m_messages.front();
             m_messages.pop_front();
-            if (message.contains(QStringLiteral("method")))
-                handleEvent(message);
+            handleOther(message);
         }
         if (!m_loaded)
             waitForMessages();
@@ -505,16 +587,24 @@ void ChromiumPdfConverter::printDocument(const QString& htmlPath, const QString&
     // Written here, so that the file's errors are the program's.
     WriteFileAtomically(outputPath, pdf);
 
+    // The document's context goes with its tab, caches and all; the answers are not
+    // waited for. The next document's page is made ready meanwhile.
     m_sessionId.clear();
-    call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), target}}, {});
-    call(QStringLiteral("Target.disposeBrowserContext"),
-         {{QStringLiteral("browserContextId"), context}}, {});
+    send(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), m_target}}, {},
+         ++m_lastId);
+    send(QStringLiteral("Target.disposeBrowserContext"),
+         {{QStringLiteral("browserContextId"), m_context}}, {}, ++m_lastId);
+    startSparePage();
 }
 
 void ChromiumPdfConverter::convert(const QString& htmlPath, const QString& outputPath) {
+    if (m_busy)
+        throw Error(QStringLiteral("A PDF conversion is already running"));
     m_deadline = MonotonicMs() + m_limitMs;
     if (browserProcessId() == 0 || m_closed)
         startBrowser();
+    m_busy = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { m_busy = false; });
     try {
         // The browser reads a copy of the page with the print rules added, in a folder of
         // this conversion alone; it and the allowed files are all it may load.

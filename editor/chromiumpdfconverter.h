@@ -64,7 +64,16 @@ private:
     void waitForMessages();
     void readMessages();
     void handleEvent(const QJsonObject& message);
+    // What came between answers: events, and the answers of the page made ready ahead.
+    void handleOther(const QJsonObject& message);
     void printDocument(const QString& htmlPath, const QString& outputPath);
+
+    // The next document's page is made ready while the program does other things: its
+    // own browser context, a tab in it, the session attached, requests intercepted and
+    // scripts off. Each step is sent when the answer to the one before comes.
+    void startSparePage();
+    void advanceSparePage(const QJsonObject& answer);
+    void takeSparePage();
 
     QString m_executable;
     int m_limitMs;
@@ -80,7 +89,28 @@ private:
     int m_lastId = 0;
     qint64 m_deadline = 0; // of the conversion at hand, on the monotonic clock (ms)
 
+    enum class SpareStage {
+        None,
+        Context,
+        Target,
+        Session,
+        Requests,
+        Scripts,
+        Events,
+        Ready,
+        Failed
+    };
+    SpareStage m_spareStage = SpareStage::None;
+    int m_spareCall = 0; // the command of the spare page being answered
+    QString m_spareContext;
+    QString m_spareTarget;
+    QString m_spareSession;
+    QString m_spareError;
+    bool m_busy = false; // a conversion waits for its own answers
+
     // The page being converted.
+    QString m_context;
+    QString m_target;
     QString m_sessionId;
     QSet<QString> m_allowedUrls;
     bool m_loaded = false;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 
@@ -25,8 +26,19 @@ QStringList OwnWorkFolders() {
                    QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// Whether the process still runs a moment later (a zombie whose new parent has not reaped
+// it yet counts as ended).
 bool ProcessRuns(qint64 pid) {
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+            return false;
+        const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close >= 0 && stat.mid(close + 2, 1) == "Z")
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 TEST(PageFooter, ReadsInTheItinerarysLanguage) {
@@ -82,12 +94,15 @@ TEST(ChromiumFailures, AreNamedAndLeaveNothingBehind) {
         {"missing", nullptr, "chromium is not installed"},
         {"crashing", "exit 3\n", "chromium ended unexpectedly (exit code 3)"},
         {"killed", "kill -SEGV $$\n", "chromium crashed"},
-        {"hanging", "sleep 60 & wait\n", "chromium did not finish the PDF within 2 seconds"},
+        // A child of the browser's own stays behind unless its whole group goes.
+        {"hanging", "sleep 60 & echo $! >> \"$PIDS\"; wait\n",
+         "chromium did not finish the PDF within 2 seconds"},
     };
     for (const auto& c : cases) {
         const QString program = dir.filePath(Q(c.what));
         if (c.script)
-            WriteScript(program, QByteArray("echo $$ > '") + pidFile.toUtf8() + "'\n" + c.script);
+            WriteScript(program,
+                        "PIDS='" + pidFile.toUtf8() + "'\necho $$ > \"$PIDS\"\n" + c.script);
         const QString pdf = dir.filePath(Q(c.what) + Q(".pdf"));
         WriteFile(pdf, "older PDF");
         const QStringList foldersBefore = OwnWorkFolders();
@@ -100,9 +115,12 @@ TEST(ChromiumFailures, AreNamedAndLeaveNothingBehind) {
         EXPECT_EQ(converter.browserProcessId(), 0) << c.what;
         EXPECT_EQ(OwnWorkFolders(), foldersBefore) << c.what;
         if (c.script) {
-            const qint64 pid = ReadFile(pidFile).trimmed().toLongLong();
-            EXPECT_GT(pid, 0) << c.what;
-            EXPECT_FALSE(ProcessRuns(pid)) << c.what;
+            const QList<QByteArray> pids = ReadFile(pidFile).trimmed().split('\n');
+            EXPECT_EQ(pids.size(), QByteArray(c.what) == "hanging" ? 2 : 1) << c.what;
+            for (const QByteArray& pid : pids) {
+                EXPECT_GT(pid.toLongLong(), 0) << c.what;
+                EXPECT_FALSE(ProcessRuns(pid.toLongLong())) << c.what << " " << pid.toStdString();
+            }
             QFile::remove(pidFile);
         }
     }

@@ -135,15 +135,27 @@ protected:
 // stops the converter, removes them and ends the run by the signal.
 TEST_F(CliTargetTest, InterruptedPdfLeavesNoItineraryAndNoConverter) {
     const bool helper = QFileInfo::exists(Q(TROV_PROGRAM_DIR "/trov-pdf"));
-    for (const auto& [signal, viaHelper] :
-         {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}}) {
+    const struct {
+        int signal;
+        const char* converter;
+    } cases[] = {{SIGTERM, "wkhtmltopdf"},
+                 {SIGINT, "wkhtmltopdf"},
+                 {SIGTERM, "trov-pdf"},
+                 {SIGTERM, "chromium"}};
+    for (const auto& [signal, converterName] : cases) {
+        const bool viaHelper = QByteArray(converterName) == "trov-pdf";
         if (viaHelper && !helper)
             continue; // built without windows: no PDF helper
         if (viaHelper) {
             ASSERT_NO_FATAL_FAILURE(useHelperStandIn());
         }
-        const std::string name = std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") +
-                                 (viaHelper ? " to trov-pdf" : " to wkhtmltopdf");
+        if (QByteArray(converterName) == "chromium") {
+            // The browser stand-in hangs before it answers on its pipe.
+            WriteFile(program.filePath(Q("Trov.ini")), "[System]\r\nPdfConverter=chromium\r\n");
+            writeStandIn(Q("chromium"));
+        }
+        const std::string name =
+            std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") + " to " + converterName;
         qint64 converter = 0;
         const auto cli = startSlowConversion(converter);
         ASSERT_TRUE(IsRunning(converter)) << name;
