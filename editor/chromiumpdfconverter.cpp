@@ -270,6 +270,7 @@ void ChromiumPdfConverter::startBrowser() {
     ::close(browserReads);
     ::close(browserWrites);
     m_closed = false;
+    m_output.clear();
     m_readable = std::make_unique<QSocketNotifier>(m_fromBrowser, QSocketNotifier::Read);
     // Between conversions the answers for the spare page are taken as they come.
     QObject::connect(m_readable.get(), &QSocketNotifier::activated, m_readable.get(), [this] {
@@ -298,8 +299,6 @@ void ChromiumPdfConverter::stopBrowser() {
             ::kill(-pid_t(pid), SIGKILL);
             m_process->kill();
             m_process->waitForFinished(5000);
-        } else if (pid > 0) {
-            ::kill(-pid_t(pid), SIGKILL);
         }
         m_process.reset();
     }
