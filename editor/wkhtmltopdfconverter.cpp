@@ -126,7 +126,8 @@ QStringList WkhtmltopdfConverter::arguments(const QString& htmlPath,
     for (const QString& file : allowedFiles())
         args << QStringLiteral("--allow") << QFileInfo(file).absoluteFilePath();
     // The record locator and page x of y at the foot of every page; wkhtmltopdf fills in
-    // [page] and [topage].
+    // [page] and [topage]. Builds on an unpatched Qt (Debian's) accept the option and draw
+    // nothing.
     if (!pageFooter().isEmpty())
         args << QStringLiteral("--footer-center")
              << PageFooterText(pageFooter(), QStringLiteral("[page]"), QStringLiteral("[topage]"))
