@@ -285,7 +285,7 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
             const QString htmlPath = work.filePath(QStringLiteral("itinerary.htm"));
             const QString pdfPath = work.filePath(baseName + QStringLiteral(".pdf"));
             WriteFileAtomically(htmlPath, EncodeUtf8WithBom(attached));
-            converter.setAllowedFiles(ItineraryLocalFiles(workspace));
+            DescribeItineraryPdf(workspace, converter);
             ConvertHtmlToPdf(converter, htmlPath, pdfPath);
             message.getBody()->appendPart(Attachment("application/pdf", ReadWholeFile(pdfPath),
                                                      baseName + QStringLiteral(".pdf")));
