@@ -40,7 +40,7 @@ from doc_in_writer import expected_words  # noqa: E402
 
 SKIPPED = 77
 # Every converter of [System] PdfConverter the program offers.
-CONVERTERS = ["webengine", "wkhtmltopdf"]
+CONVERTERS = ["webengine", "wkhtmltopdf", "chromium"]
 # The shipped itinerary and e-ticket templates in HTML (005 is plain text).
 TEMPLATES = ["001", "002", "003", "004", "006", "701"]
 # Blocks that must not be split over two pages, and those that close a document.
