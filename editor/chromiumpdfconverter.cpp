@@ -102,7 +102,10 @@ QString TrueTypeFontConfig(const QString& includePath) {
     const QString latinSans = Element("family", "DejaVu Sans");
     const QString latinMono = Element("family", "DejaVu Sans Mono");
     const QString latinSerif = Element("family", "DejaVu Serif");
-    const QString chinese = Element("family", "Droid Sans Fallback");
+    // Taiwan's standard shapes; the fallback font for what it lacks draws some shared
+    // ideographs (骨, 直, 角) in their mainland forms.
+    const QString chinese =
+        Element("family", "AR PL UMing TW") + Element("family", "Droid Sans Fallback");
     QString text = QStringLiteral("<?xml version=\"1.0\"?>\n"
                                   "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                                   "<fontconfig>\n");
@@ -125,7 +128,8 @@ QString TrueTypeFontConfig(const QString& includePath) {
     for (const char* serif : {"Noto Serif CJK TC", "新細明體", "PMingLiU", "serif"})
         alias(serif, latinSerif, chinese);
     text += QStringLiteral("  <match target=\"pattern\"><edit name=\"family\" mode=\"append\">") +
-            Element("string", "DejaVu Sans") + Element("string", "Droid Sans Fallback") +
+            Element("string", "DejaVu Sans") + Element("string", "AR PL UMing TW") +
+            Element("string", "Droid Sans Fallback") +
             QStringLiteral("</edit></match>\n</fontconfig>\n");
     return text;
 }
@@ -174,9 +178,10 @@ QString ChromiumPdfConverter::footerTemplate(const PageFooter& footer) {
         PageFooterText(PageFooter{footer.recordLocator.toHtmlEscaped(), footer.itineraryLanguage},
                        QStringLiteral("<span class=\"pageNumber\"></span>"),
                        QStringLiteral("<span class=\"totalPages\"></span>"));
-    return QStringLiteral("<div style=\"width:100%;margin:0 %1mm;text-align:center;"
-                          "font-family:'DejaVu Sans','Droid Sans Fallback',sans-serif;"
-                          "font-size:8pt;color:#444\">%2</div>")
+    return QStringLiteral(
+               "<div style=\"width:100%;margin:0 %1mm;text-align:center;"
+               "font-family:'DejaVu Sans','AR PL UMing TW','Droid Sans Fallback',sans-serif;"
+               "font-size:8pt;color:#444\">%2</div>")
         .arg(kPdfMarginMillimetres)
         .arg(text);
 }

@@ -119,7 +119,7 @@ private:
 // A fontconfig file for Chromium (includes includePath, the system configuration): only
 // TrueType-outline fonts are offered, so that the PDF embeds real fonts rather than
 // Type 3 glyph procedures, and the families the templates name fall to DejaVu for Latin
-// and Droid Sans Fallback for Chinese.
+// and AR PL UMing TW (then Droid Sans Fallback) for Chinese.
 QString TrueTypeFontConfig(const QString& includePath);
 
 } // namespace trov
