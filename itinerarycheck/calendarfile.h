@@ -22,6 +22,16 @@ struct PlaceNames {
     QString city;
 };
 
+// One event as the last calendar file of its booking delivered it, so that the next file
+// can tell whether the event changed (and raise its SEQUENCE) or was cancelled since.
+struct CalendarEventState {
+    QString uid;
+    int sequence = 0;
+    QByteArray fingerprint; // SHA-256 (hex) of the event's data, stamp and sequence aside
+    QByteArray event;       // the VEVENT as delivered, CR LF line ends
+    bool cancelled = false; // delivered as STATUS:CANCELLED
+};
+
 // Who sends the calendar and what else it names besides the booking.
 struct CalendarContext {
     AirportLookup airports;                               // CityCode

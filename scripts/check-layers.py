@@ -12,7 +12,7 @@ import re
 import sys
 
 LAYERS = ["base", "platform", "refdata", "hostaccess", "booking", "compose",
-          "itinerarycheck", "bookingimport", "editor", "app"]
+          "itinerarycheck", "history", "bookingimport", "editor", "app"]
 PROGRAMS = ["cli", "updater", "toolbar"]
 WIDGET_MODULES = ["QtWidgets", "QtWebEngineWidgets", "QtPrintSupport"]
 

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "booking/worktables.h"
+#include "itinerarycheck/calendarfile.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace trov {
+
+// How an itinerary left the program.
+enum class DeliveryKind { Print, Save, Mail, Sms, Calendar };
+
+// "print", "save", "mail", "sms", "calendar".
+QString DeliveryKindName(DeliveryKind kind);
+// The kind of a name DeliveryKindName gives; nothing for any other text.
+std::optional<DeliveryKind> DeliveryKindFromName(const QString& name);
+
+// One delivery of one booking.
+struct Delivery {
+    QDateTime time;
+    QString recordLocator;
+    DeliveryKind kind = DeliveryKind::Print;
+    QString target; // the file's path, or the recipients or numbers joined with ","
+    QString route;  // mail: "smtp" or "client"; empty otherwise
+    QString templateNo;
+    QString language; // "c" or "e"
+    QStringList passengers;
+    QStringList segments; // "CX465 12MAR", as composed
+    QString sha256;       // of the bytes delivered, lower-case hex
+    QJsonObject snapshot; // BookingSnapshot of the tables delivered from
+};
+
+// The user's own history file: Wayfolio/history.sqlite in $XDG_DATA_HOME, or in
+// ~/.local/share when that is unset or not an absolute path.
+QString DefaultHistoryPath();
+
+// The deliveries of this user, kept in a SQLite file (mode 0600, in a folder of mode 0700)
+// that several programs may write at once: every change is one transaction, and a writer
+// waits for another one's lock rather than failing. Every method throws trov::Error naming
+// the file and the reason when the file cannot be opened, read or written.
+class DeliveryHistory {
+public:
+    // Opens the file, making it and its folder when missing.
+    explicit DeliveryHistory(QString path);
+    ~DeliveryHistory();
+    DeliveryHistory(const DeliveryHistory&) = delete;
+    DeliveryHistory& operator=(const DeliveryHistory&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    void record(const Delivery& delivery);
+    // A calendar delivery together with the state of the events it delivered, in one
+    // transaction: a later file reads these back through calendarEvents().
+    void record(const Delivery& delivery, const QList<CalendarEventState>& events);
+
+    // The booking's deliveries, newest first; the snapshots only when asked for (they are
+    // the bulk of the file). Times are the workstation's local time.
+    QList<Delivery> deliveries(const QString& recordLocator, bool withSnapshots) const;
+    // The booking's newest delivery with its snapshot; nothing when it has none.
+    std::optional<Delivery> lastDelivery(const QString& recordLocator) const;
+    // Every booking with a delivery, in text order.
+    QStringList recordLocators() const;
+    // The last delivered state of each event of the booking's calendar files, in UID order.
+    QList<CalendarEventState> calendarEvents(const QString& recordLocator) const;
+
+    // Removes the deliveries (and calendar event states) older than keepDays days before
+    // now; 0 removes everything up to now. Returns how many deliveries went.
+    int removeOlderThan(int keepDays, const QDateTime& now);
+
+private:
+    void exec(const QString& statement) const;
+    void begin() const;
+    void commit() const;
+    void rollback() const;
+    void insertDelivery(const Delivery& delivery) const;
+    // Throws the Error for a read ("read") or a write ("written") that failed.
+    [[noreturn]] void failing(const char* doing, const QString& reason) const;
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+};
+
+// The booking's working tables as WorkTables::toJson gives them, for comparing a later
+// import with what was delivered: without identity-document data (the passengers' FOID,
+// the document service requests) and without the row lists (Params), which are composed
+// text, not booking data, and may hold the same numbers.
+QJsonObject BookingSnapshot(const WorkTables& tables);
+
+// The SHA-256 of bytes as lower-case hex.
+QString Sha256Hex(const QByteArray& bytes);
+
+} // namespace trov
