@@ -1,5 +1,7 @@
 #include "workspace.h"
 
+#include "base/clock.h"
+#include "base/errors.h"
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "bookingimport/pnrimport.h"
@@ -36,6 +38,22 @@ Workspace::Workspace(const QString& programFolder, Prompter& prompter)
                            m_errorPrefix, m_programFolder});
     m_assembly = std::make_unique<DocumentAssembly>(*m_builders);
     m_assembly->setLogSink([this](const QString& body) { m_host.AddLogLine(body); });
+}
+
+void Workspace::startHistory(const QString& historyPath) {
+    int keepDays = kDefaultHistoryKeepDays;
+    try {
+        keepDays = m_settings.historyKeepDays();
+    } catch (const Error& e) {
+        m_prompter.warning(e.message());
+    }
+    m_recorder = std::make_unique<DeliveryRecorder>(
+        historyPath.isEmpty() ? DefaultHistoryPath() : historyPath, keepDays);
+    try {
+        m_recorder->history(Clock::now());
+    } catch (const Error& e) {
+        m_prompter.warning(e.message());
+    }
 }
 
 void Workspace::showOpenProblems(const QStringList& problems) {

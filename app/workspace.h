@@ -7,6 +7,7 @@
 #include "bookingimport/pnrimport.h"
 #include "compose/bandbuilders.h"
 #include "compose/documentassembly.h"
+#include "editor/deliveryrecorder.h"
 #include "editor/itinerarysession.h"
 #include "hostaccess/hostsession.h"
 #include "platform/settings.h"
@@ -66,6 +67,14 @@ public:
     WorkTables& tables() override;
     CompositionState& state() override { return m_state; }
     PageTree& tree() override { return m_tree; }
+    DeliveryRecorder* deliveryRecorder() override { return m_recorder.get(); }
+
+    // Opens the user's delivery history (DefaultHistoryPath, or historyPath when given)
+    // and removes the deliveries older than [History] KeepDays, as a program does at its
+    // start; later deliveries are recorded there. A history that cannot be opened, and a
+    // KeepDays that is no number of days (the default then holds), are warnings through
+    // the prompter; the work goes on without the history until a delivery opens it.
+    void startHistory(const QString& historyPath = QString());
 
 private:
     void showOpenProblems(const QStringList& problems);
@@ -86,6 +95,7 @@ private:
     PlaceholderCatalogue m_catalogue;
     std::unique_ptr<ItineraryBuilders> m_builders;
     std::unique_ptr<DocumentAssembly> m_assembly;
+    std::unique_ptr<DeliveryRecorder> m_recorder;
 };
 
 } // namespace trov

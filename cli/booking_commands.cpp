@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "editor/bookingcheck.h"
+#include "editor/deliveryrecorder.h"
 #include "editor/mailmessage.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
@@ -228,6 +229,7 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
             : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
     try {
         SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter);
+        RecordSavedFile(workspace, path);
     } catch (const PdfSaveError& e) {
         workspace.prompter().error(e.message());
         if (!e.reason().isEmpty())
@@ -254,17 +256,23 @@ int Deliver(BookingRun& run, const ComposedDocument& document) {
         run.workspace().prompter().warning(warning);
     const QString out = run.arguments().value(kOut);
     int status = Ok;
-    if (out == QStringLiteral("-"))
-        WriteStandardOutput(WithReservations(run.workspace(), document.bodyHtml).toUtf8());
-    else if (!WriteComposedFile(run, document, out))
+    if (out == QStringLiteral("-")) {
+        const QByteArray bytes = WithReservations(run.workspace(), document.bodyHtml).toUtf8();
+        WriteStandardOutput(bytes);
+        RecordDelivery(run.workspace(), DeliveryKind::Save, out, bytes);
+    } else if (!WriteComposedFile(run, document, out))
         status = Failed;
     return run.finish(status);
 }
 
 // Imports the booking, then runs work on it; without a booking the command fails and
-// writes nothing else.
-template <typename Work> int OnImportedBooking(const Invocation& arguments, Work work) {
+// writes nothing else. A command that delivers records in the user's delivery history.
+enum class Delivers { No, Yes };
+template <typename Work>
+int OnImportedBooking(const Invocation& arguments, Work work, Delivers delivers = Delivers::No) {
     BookingRun run(arguments);
+    if (delivers == Delivers::Yes)
+        run.workspace().startHistory();
     if (!run.importBooking())
         return Failed;
     return run.finish(work(run));
@@ -340,6 +348,7 @@ int Import(const Invocation& arguments) {
 int Compose(const Invocation& arguments) {
     RequireOut(arguments);
     BookingRun run(arguments);
+    run.workspace().startHistory();
     // As the main program: the template first, then the import, then the composition.
     run.selectTemplate();
     if (!run.importBooking())
@@ -373,17 +382,22 @@ int ScheduleCommand(const Invocation& arguments) {
 }
 
 int Sms(const Invocation& arguments) {
-    return OnImportedBooking(arguments, [](BookingRun& run) {
-        Workspace& workspace = run.workspace();
-        const QString text = BuildSmsText(workspace.da(), workspace.state(), workspace.tables());
-        const QString numbers = CollectMobileNumbers(workspace.state().lastBookingReply);
-        WriteStandardOutput(
-            QJsonDocument(QJsonObject{{QStringLiteral("body"), text},
-                                      {QStringLiteral("sendTo"), numbers},
-                                      {QStringLiteral("messages"), Messages(run.prompter())}})
-                .toJson(QJsonDocument::Indented));
-        return int(Ok);
-    });
+    return OnImportedBooking(
+        arguments,
+        [](BookingRun& run) {
+            Workspace& workspace = run.workspace();
+            const QString text =
+                BuildSmsText(workspace.da(), workspace.state(), workspace.tables());
+            const QString numbers = CollectMobileNumbers(workspace.state().lastBookingReply);
+            WriteStandardOutput(
+                QJsonDocument(QJsonObject{{QStringLiteral("body"), text},
+                                          {QStringLiteral("sendTo"), numbers},
+                                          {QStringLiteral("messages"), Messages(run.prompter())}})
+                    .toJson(QJsonDocument::Indented));
+            RecordSms(workspace);
+            return int(Ok);
+        },
+        Delivers::Yes);
 }
 
 int Check(const Invocation& arguments) {
@@ -398,25 +412,31 @@ int Check(const Invocation& arguments) {
 
 int Ics(const Invocation& arguments) {
     RequireOut(arguments);
-    return OnImportedBooking(arguments, [&arguments](BookingRun& run) {
-        const CalendarFile calendar = CurrentBookingCalendarFile(run.workspace());
-        // Each segment without an event is named, with the reason, before the file.
-        for (const Finding& f : calendar.leftOut)
-            WriteStandardError(
-                QStringLiteral("warning: left out of the calendar: %1\n").arg(f.text));
-        const QString out = arguments.value(kOut);
-        if (out == QStringLiteral("-")) {
-            WriteStandardOutput(calendar.text);
+    return OnImportedBooking(
+        arguments,
+        [&arguments](BookingRun& run) {
+            const CalendarFile calendar = CurrentBookingCalendarFile(run.workspace());
+            // Each segment without an event is named, with the reason, before the file.
+            for (const Finding& f : calendar.leftOut)
+                WriteStandardError(
+                    QStringLiteral("warning: left out of the calendar: %1\n").arg(f.text));
+            const QString out = arguments.value(kOut);
+            if (out == QStringLiteral("-")) {
+                WriteStandardOutput(calendar.text);
+            } else {
+                try {
+                    WriteFileAtomically(out, calendar.text);
+                } catch (const Error& e) {
+                    ReportError(e.message());
+                    return int(Failed);
+                }
+            }
+            RecordCalendarDelivery(
+                run.workspace(),
+                out == QStringLiteral("-") ? out : QFileInfo(out).absoluteFilePath(), calendar);
             return int(Ok);
-        }
-        try {
-            WriteFileAtomically(out, calendar.text);
-        } catch (const Error& e) {
-            ReportError(e.message());
-            return int(Failed);
-        }
-        return int(Ok);
-    });
+        },
+        Delivers::Yes);
 }
 
 // The mail entry that --attach and --charset name.

@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 #include "booking_commands.h"
+#include "history_commands.h"
 #include "host_commands.h"
 
 #include "base/errors.h"
@@ -48,6 +49,8 @@ const char* const kUsage =
     "       [--attach html|pdf|none] [--charset utf-8|big5] [--ics] [--eml FILE|-]\n"
     "                           mail the itinerary through the SMTP server of [Mail],\n"
     "                           or write the message (--eml)\n"
+    "  history --pnr LOCATOR [--snapshots] [--folder DIR] [--now ISO-8601]\n"
+    "                           the booking's deliveries in the user's history (JSON)\n"
     "  --out FILE ending in .htm, .html, .doc or .pdf saves as the editor does.\n"
     "  --verbose                the PDF engine's start-up diagnostics on standard error\n"
     "  --help                   this text\n"
@@ -238,6 +241,7 @@ QList<Command> Commands() {
          .run = RefdataSummary}};
     commands += HostCommands();
     commands += BookingCommands();
+    commands += HistoryCommands();
     return commands;
 }
 

@@ -1,4 +1,5 @@
 #include "bookingcheck.h"
+#include "deliveryrecorder.h"
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -93,6 +94,7 @@ CalendarFile BookingCheck::calendarFile() {
     context.organizerEmail = CompanyField(da, "cmp_email");
     context.vendorLocators = m_workspace.state().VendorLocators;
     context.stamp = Clock::now();
+    context.delivered = DeliveredCalendarEvents(m_workspace);
     return MakeCalendar(trip(), context);
 }
 

@@ -16,6 +16,8 @@
 
 namespace trov {
 
+class DeliveryRecorder;
+
 // What the editor and delivery need of the program that holds the booking: its folder,
 // reference data, host, working tables, composition state and tree, and the import and
 // composition of a booking. The application's workspace provides it; the editor never
@@ -46,6 +48,8 @@ public:
     virtual WorkTables& tables() = 0;
     virtual CompositionState& state() = 0;
     virtual PageTree& tree() = 0;
+    // Where the session's deliveries are recorded; nothing: they are not.
+    virtual DeliveryRecorder* deliveryRecorder() { return nullptr; }
 };
 
 } // namespace trov

@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -151,6 +152,29 @@ QString StayUid(const QString& recordLocator, const TripStay& s) {
            QLatin1String(kUidDomain);
 }
 
+// An event's text (CR LF lines, folded as written) or an empty array when libical
+// cannot write it.
+QByteArray EventText(icalcomponent* event) {
+    char* text = icalcomponent_as_ical_string_r(event);
+    if (!text)
+        return {};
+    QByteArray bytes(text);
+    free(text);
+    return bytes;
+}
+
+// What tells one version of an event from another: its text without the stamp and the
+// sequence, which every file writes anew.
+QByteArray EventFingerprint(icalcomponent* event) {
+    Component copy(icalcomponent_new_clone(event));
+    for (icalproperty_kind kind : {ICAL_DTSTAMP_PROPERTY, ICAL_SEQUENCE_PROPERTY})
+        while (icalproperty* p = icalcomponent_get_first_property(copy.get(), kind)) {
+            icalcomponent_remove_property(copy.get(), p);
+            icalproperty_free(p);
+        }
+    return QCryptographicHash::hash(EventText(copy.get()), QCryptographicHash::Sha256).toHex();
+}
+
 class CalendarWriter {
 public:
     CalendarWriter(const Trip& trip, const CalendarContext& context)
@@ -170,6 +194,8 @@ public:
         for (const TripSeat& s : trip.seats)
             if (!s.seat.trimmed().isEmpty())
                 m_seats[s.segNum.trimmed()].append(s);
+        for (const CalendarEventState& state : context.delivered)
+            m_delivered.insert(state.uid, state);
     }
 
     CalendarFile write() {
@@ -178,7 +204,11 @@ public:
             fault.text = FindingText(fault);
             file.leftOut.append(std::move(fault));
         };
+        // Segments still booked keep their earlier events as they were, also when this
+        // file has no event for them.
+        QSet<QString> booked;
         for (const TripFlight& f : m_trip.flights) {
+            booked.insert(FlightEventUid(m_trip.recordLocator, f));
             if (f.openSegment)
                 continue; // no flight to place
             if (std::optional<Finding> fault = SegmentTimeFault(f, m_ctx.airports))
@@ -187,11 +217,17 @@ public:
                 addFlight(f);
         }
         for (const TripStay& s : m_trip.stays) {
+            booked.insert(StayUid(m_trip.recordLocator, s));
             if (std::optional<Finding> fault = SegmentTimeFault(s))
                 leaveOut(std::move(*fault));
             else
                 addStay(s);
         }
+        file.events = versionEvents();
+        for (const CalendarEventState& state : std::as_const(m_ctx.delivered))
+            if (!state.cancelled && !m_uids.contains(state.uid) && !booked.contains(state.uid))
+                if (std::optional<CalendarEventState> cancelled = cancel(state))
+                    file.events.append(*cancelled);
         char* text = icalcomponent_as_ical_string_r(m_calendar.get());
         if (!text)
             throw Error(QStringLiteral("The calendar could not be written: %1")
@@ -202,6 +238,57 @@ public:
     }
 
 private:
+    // Gives each event of the booking its SEQUENCE against its last delivery; returns the
+    // events' states as delivered now.
+    QList<CalendarEventState> versionEvents() {
+        QList<CalendarEventState> states;
+        for (icalcomponent* e =
+                 icalcomponent_get_first_component(m_calendar.get(), ICAL_VEVENT_COMPONENT);
+             e; e = icalcomponent_get_next_component(m_calendar.get(), ICAL_VEVENT_COMPONENT)) {
+            CalendarEventState state;
+            state.uid = QString::fromUtf8(icalcomponent_get_uid(e));
+            state.fingerprint = EventFingerprint(e);
+            if (auto last = m_delivered.constFind(state.uid); last != m_delivered.cend())
+                state.sequence =
+                    last->sequence +
+                    (last->cancelled || last->fingerprint != state.fingerprint ? 1 : 0);
+            icalcomponent_set_sequence(e, state.sequence);
+            state.event = EventText(e);
+            states.append(state);
+        }
+        return states;
+    }
+
+    // The event as last delivered, once more as cancelled with a raised SEQUENCE and
+    // without its reminder; nothing when the kept text is no event.
+    std::optional<CalendarEventState> cancel(const CalendarEventState& last) {
+        Component parsed(icalcomponent_new_from_string(last.event.constData()));
+        if (!parsed || icalcomponent_isa(parsed.get()) != ICAL_VEVENT_COMPONENT ||
+            QString::fromUtf8(icalcomponent_get_uid(parsed.get())) != last.uid)
+            return std::nullopt;
+        icalcomponent* e = parsed.release();
+        while (icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT)) {
+            icalcomponent_remove_component(e, alarm);
+            icalcomponent_free(alarm);
+        }
+        icalcomponent_set_dtstamp(e, m_stamp);
+        icalcomponent_set_sequence(e, last.sequence + 1);
+        icalcomponent_set_status(e, ICAL_STATUS_CANCELLED);
+        // Its times name their zones; the file defines each one it uses.
+        for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY})
+            if (icalproperty* p = icalcomponent_get_first_property(e, kind))
+                if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+                    m_zones.tzid(QString::fromUtf8(icalparameter_get_tzid(tzid)));
+        icalcomponent_add_component(m_calendar.get(), e);
+        m_uids.insert(last.uid);
+        CalendarEventState state = last;
+        state.sequence = last.sequence + 1;
+        state.cancelled = true;
+        state.fingerprint = EventFingerprint(e);
+        state.event = EventText(e);
+        return state;
+    }
+
     // The segment's UID, numbered from "-2" on when the file already has it: a segment
     // booked twice keeps both events, each with a UID of its own, the same at every run.
     QString uniqueUid(const QString& uid) {
@@ -407,7 +494,8 @@ private:
     QHash<QString, QList<TripSeat>> m_seats; // by trimmed segment number
     QHash<QString, QString> m_airlines;
     QHash<QString, QString> m_vendorLocators;
-    QSet<QString> m_uids; // every UID given so far
+    QSet<QString> m_uids;                           // every UID given so far
+    QHash<QString, CalendarEventState> m_delivered; // by UID
 };
 
 } // namespace

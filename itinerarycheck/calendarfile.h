@@ -43,6 +43,9 @@ struct CalendarContext {
     QDateTime stamp;                                      // DTSTAMP (now)
     // How long before its departure each timed flight reminds the traveller; 0: never.
     int reminderMinutes = kDefaultCalendarReminderMinutes;
+    // The booking's events as its last calendar files delivered them; empty when none was
+    // delivered or no history is kept (every event is then a first version).
+    QList<CalendarEventState> delivered;
 };
 
 // A calendar file and the segments it leaves out, each with the finding that says why
@@ -50,14 +53,21 @@ struct CalendarContext {
 struct CalendarFile {
     QByteArray text;
     QList<Finding> leftOut;
+    // Every event of the file as it is delivered, cancelled ones included, to keep for the
+    // next file of the booking.
+    QList<CalendarEventState> events;
 };
 
 // The booking as an iCalendar file (RFC 5545, CR LF line ends): one event per flight
 // from departure to arrival in the zones of its airports (floating times both where an
 // airport's zone is unknown), hotels as all-day events, cars from pick-up to return.
 // Every event names the airports or the city by name and code and the booking's
-// passengers, and is the first version of itself (SEQUENCE 0); a flight with its times
-// carries a reminder (VALARM) before departure.
+// passengers; a flight with its times carries a reminder (VALARM) before departure.
+// An event's SEQUENCE is 0 when first delivered, the last delivered one while its data stay
+// the same and that + 1 when they differ (so A, B, A gives 0, 1, 2). An event delivered
+// before whose segment is no longer in the booking is included once more as it was, with
+// STATUS:CANCELLED and a raised SEQUENCE, so that a calendar that imported it removes it;
+// a segment that is still booked but left out (below) is not cancelled.
 // Open segments have no event; a segment without a date or with times that cannot be
 // (SegmentTimeFault) is left out, so that no event ends before it starts. UIDs are
 // stable across runs, so that a re-sent file updates the events, and unique in the file

@@ -20,6 +20,7 @@ const QString kUpdate = QStringLiteral("Update");
 const QString kTripCheck = QStringLiteral("TripCheck");
 const QString kCalendar = QStringLiteral("Calendar");
 const QString kMail = QStringLiteral("Mail");
+const QString kHistory = QStringLiteral("History");
 const QString kPrintFields = QStringLiteral("FmEtiSetup");
 const QString kMealStatus = QStringLiteral("chkMealStatus");
 const QString kLanguages = QStringLiteral("Language");
@@ -95,6 +96,8 @@ SettingDefinition Setting(SettingKey key, SettingsReader reader) {
         return {kMail, QStringLiteral("Bcc"), QString()};
     case SettingKey::MailTimeoutSeconds:
         return {kMail, QStringLiteral("TimeoutSeconds"), QStringLiteral("60")};
+    case SettingKey::HistoryKeepDays:
+        return {kHistory, QStringLiteral("KeepDays"), QString::number(kDefaultHistoryKeepDays)};
     }
     return {};
 }
@@ -281,6 +284,19 @@ std::optional<int> Settings::minutes(SettingKey key) const {
         throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of minutes from 0 to 1440")
                         .arg(fileName(), def.section, def.key, text));
     return minutes;
+}
+
+int Settings::historyKeepDays() const {
+    const SettingDefinition def = Setting(SettingKey::HistoryKeepDays, m_reader);
+    if (!m_file.valueExists(def.section, def.key))
+        return kDefaultHistoryKeepDays;
+    const QString text = m_file.readString(def.section, def.key).trimmed();
+    bool ok = false;
+    const int days = text.toInt(&ok);
+    if (!ok || days < 0 || days > 36500)
+        throw Error(QStringLiteral("%1: [%2] %3=%4 is not a number of days from 0 to 36500")
+                        .arg(fileName(), def.section, def.key, text));
+    return days;
 }
 
 QList<QPair<QString, QString>> Settings::languages() const {

@@ -42,10 +42,13 @@ enum class SettingKey {
     MailFrom,
     MailBcc,
     MailTimeoutSeconds,
+    HistoryKeepDays,
 };
 
 // Minutes before a flight's departure its calendar event reminds the traveller.
 inline constexpr int kDefaultCalendarReminderMinutes = 3 * 60;
+// Days the delivery history keeps a delivery.
+inline constexpr int kDefaultHistoryKeepDays = 400;
 
 // What a change of the settings touched: one key, or a whole group of keys.
 enum class SettingGroup { Key, PrintFields, Host };
@@ -157,6 +160,11 @@ public:
         return minutes(SettingKey::CalendarReminderMinutes)
             .value_or(kDefaultCalendarReminderMinutes);
     }
+
+    // How many days the delivery history keeps a delivery; 0 keeps none (the history is
+    // off), kDefaultHistoryKeepDays when the key is absent. Throws trov::Error naming file,
+    // key and value when it is not a number of days from 0 to 36500.
+    int historyKeepDays() const;
 
     // The interface languages and translations offered (code, caption), in file order.
     QList<QPair<QString, QString>> languages() const;

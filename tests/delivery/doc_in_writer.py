@@ -39,9 +39,12 @@ EDGE_POINTS = 14.0
 
 
 def run(args, **kwargs):
-    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
-                          env=dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen"),
-                          **kwargs)
+    # The runs keep their delivery history away from the user's.
+    with tempfile.TemporaryDirectory(prefix="doc-data-") as data_home:
+        return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                              env=dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen",
+                                       XDG_DATA_HOME=data_home),
+                              **kwargs)
 
 
 def trov_cli(cli, folder, *args):

@@ -135,8 +135,11 @@ def run_case(case, cli, folder, work):
                         "TROV_HOST_PASSWORD")}
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     env["TZ"] = "Asia/Taipei"
-    run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, env=env,
-                         timeout=120)
+    # Every run delivers for the first time: a history of its own, empty.
+    with tempfile.TemporaryDirectory(prefix="golden-data-") as data_home:
+        env["XDG_DATA_HOME"] = data_home
+        run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                             timeout=120)
     files = {}
     if case.output_suffix:
         files[case.name + case.output_suffix] = (

@@ -10,12 +10,14 @@ using TestApplication = QCoreApplication;
 
 #include "base/runtimefolder.h"
 #include "base/webenginestart.h"
+#include "privatedatahome.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // As the programs do: no "XDG_RUNTIME_DIR not set" when the build lists the tests.
     trov::PrepareRuntimeFolder();
+    const trovtest::PrivateDataHome dataHome;
 #ifdef TROV_WIDGET_TESTS
     // Windows are tested without a display, also when the build lists the tests.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -63,11 +63,13 @@ def program_folder(build, root, reminder):
 
 
 def trov_cli(build, folder, *args):
-    run = subprocess.run([str(build / "program" / "trov-cli"), *args, "--folder", str(folder),
-                          "--host", str(DEMO_HOST), "--now", NOW],
-                         stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
-                         env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen",
-                              "TZ": "Asia/Taipei"})
+    # Each file is a first delivery: an empty history of its own.
+    with tempfile.TemporaryDirectory(prefix="ics-data-") as data_home:
+        run = subprocess.run([str(build / "program" / "trov-cli"), *args, "--folder", str(folder),
+                              "--host", str(DEMO_HOST), "--now", NOW],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                             env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen",
+                                  "TZ": "Asia/Taipei", "XDG_DATA_HOME": data_home})
     if run.returncode != 0:
         sys.exit("ics_client_check: trov-cli %s failed (%d): %s"
                  % (" ".join(args), run.returncode, run.stderr.decode(errors="replace")))

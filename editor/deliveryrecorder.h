@@ -1,0 +1,83 @@
+#pragma once
+
+#include "history/deliveryhistory.h"
+#include "itinerarycheck/calendarfile.h"
+#include "maildelivery.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+namespace trov {
+
+class ItinerarySession;
+
+// The delivery history a program records in: opened at the program's start, when the
+// entries older than the days kept are removed, and again at the next delivery when that
+// failed. With 0 days kept (or no path) there is no history: nothing is recorded and
+// calendars are first versions.
+class DeliveryRecorder {
+public:
+    DeliveryRecorder(QString path, int keepDays) : m_path(std::move(path)), m_keepDays(keepDays) {}
+
+    const QString& path() const { return m_path; }
+    bool enabled() const { return !m_path.isEmpty() && m_keepDays > 0; }
+
+    // The history, opened once with the entries older than the days kept before now
+    // removed. Nothing when there is no history; throws trov::Error naming the file and
+    // the reason when it cannot be opened (the next call tries again).
+    DeliveryHistory* history(const QDateTime& now);
+
+private:
+    QString m_path;
+    int m_keepDays;
+    std::unique_ptr<DeliveryHistory> m_history;
+};
+
+// The delivery of the booking at hand: its record locator, template and language, the
+// ticked passengers' names, its flights ("CX465 12MAR"), the SHA-256 of bytes and its
+// snapshot; the time is the program's clock.
+Delivery CurrentDelivery(ItinerarySession& session, DeliveryKind kind, const QString& target,
+                         const QByteArray& bytes);
+
+// Records a delivery of the booking at hand that was made: target as Delivery::target,
+// bytes what was delivered, route the mail's way ("smtp", "client"). A session without a
+// history records nothing; a history that cannot be opened or written is a warning
+// through the session's prompter ("HistoryNotKept" naming the file and the reason), and
+// the delivery stays made. A schedule without a booking (no record locator) is no delivery
+// of a booking and is not recorded.
+void RecordDelivery(ItinerarySession& session, DeliveryKind kind, const QString& target,
+                    const QByteArray& bytes, const QString& route = QString());
+
+// The same for a calendar file, with the state of its events for the next file.
+void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
+                            const CalendarFile& calendar);
+
+// A saved itinerary file (HTML, Word or PDF) at path: its bytes as written. A target that
+// is no regular file (a device, a pipe) cannot be read back; its SHA-256 stays empty.
+void RecordSavedFile(ItinerarySession& session, const QString& path);
+
+// The SMS of the booking at hand (BuildSmsText) that went to its mobile numbers.
+void RecordSms(ItinerarySession& session);
+
+// A mail client that records every message it handed on as a mail of the booking at
+// hand: the recipients (the copies, where the mail program adds the traveller's), route
+// "client", the bytes of the itinerary file attached.
+class RecordingDeliveryClient : public MailClient {
+public:
+    RecordingDeliveryClient(MailClient& next, ItinerarySession& session)
+        : m_next(next), m_session(session) {}
+    void send(const MailMessage& message) override;
+
+private:
+    MailClient& m_next;
+    ItinerarySession& m_session;
+};
+
+// The last delivered state of the events of the booking's calendar files; empty without a
+// history, also one that cannot be read (recording the calendar then warns).
+QList<CalendarEventState> DeliveredCalendarEvents(ItinerarySession& session);
+
+} // namespace trov
