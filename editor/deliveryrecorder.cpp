@@ -141,6 +141,18 @@ void RecordSavedFile(ItinerarySession& session, const QString& path) {
     }
 }
 
+void RecordPrintedFile(ItinerarySession& session, const QString& target, const QString& pdfPath) {
+    DeliveryHistory* history = HistoryFor(session);
+    if (!history)
+        return;
+    try {
+        RecordIn(session, *history,
+                 CurrentDelivery(session, DeliveryKind::Print, target, ReadWholeFile(pdfPath)));
+    } catch (const Error& e) {
+        WarnNotKept(session, e);
+    }
+}
+
 void RecordSms(ItinerarySession& session) {
     if (DeliveryHistory* history = HistoryFor(session)) {
         const QString text = BuildSmsText(session.da(), session.state(), session.tables());

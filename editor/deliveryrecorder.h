@@ -59,6 +59,10 @@ void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
 // is no regular file (a device, a pipe) cannot be read back; its SHA-256 stays empty.
 void RecordSavedFile(ItinerarySession& session, const QString& path);
 
+// A print to target (the printer's name, or the file it printed into) of the pages of the
+// PDF at pdfPath: its bytes are what was printed.
+void RecordPrintedFile(ItinerarySession& session, const QString& target, const QString& pdfPath);
+
 // The SMS of the booking at hand (BuildSmsText) that went to its mobile numbers.
 void RecordSms(ItinerarySession& session);
 

@@ -405,6 +405,7 @@ void TFmMain::prepareAtStart() {
         host.AddLogLine(QStringLiteral("Error:") + QString::fromUtf8(e.what()));
     }
     connectHost();
+    m_workspace.startHistory();
     startAutomaticUpdate();
     fillLanguageMenu();
     fillTranslationMenu();

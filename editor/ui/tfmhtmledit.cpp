@@ -6,6 +6,7 @@
 #include "base/prompter.h"
 #include "bookingimport/ui/tfmpno.h"
 #include "compose/ui/tfmetisetup.h"
+#include "editor/deliveryrecorder.h"
 #include "editor/itinerarysession.h"
 #include "editor/maildelivery.h"
 #include "editor/passengertreemodel.h"
@@ -1109,6 +1110,11 @@ void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
             });
         } else if (m_dialogs.print(printer)) {
             rendered = printed->paint(&printer, printer.resolution());
+            if (rendered)
+                RecordPrintedFile(m_workspace,
+                                  printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                     : printer.outputFileName(),
+                                  printed->pdfPath());
         }
         if (!rendered)
             throw Error(printFailed);
@@ -1124,7 +1130,9 @@ void TFmHtmlEdit::saveItinerary() {
         return;
     if (chosen.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
         reportErrors([&] {
-            WriteFileAtomically(chosen, m_bookingCheck->calendar());
+            const CalendarFile calendar = m_bookingCheck->calendarFile();
+            WriteFileAtomically(chosen, calendar.text);
+            RecordCalendarDelivery(m_workspace, chosen, calendar);
             QString note = m_workspace.language().message(QStringLiteral("SavedTo"));
             if (note.isEmpty())
                 note = QStringLiteral("Saved:");
@@ -1135,6 +1143,7 @@ void TFmHtmlEdit::saveItinerary() {
     withBodyHtml([this, chosen](const QString& body) {
         try {
             SaveItinerary(m_workspace, body, chosen, pdfConverter());
+            RecordSavedFile(m_workspace, chosen);
         } catch (const PdfSaveError& e) {
             m_workspace.prompter().error(e.message());
             m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + e.reason());
@@ -1207,6 +1216,7 @@ void TFmHtmlEdit::sendSms() {
     reportErrors([this] {
         try {
             m_sms->send(m_workspace);
+            RecordSms(m_workspace);
         } catch (const SmsNotSent& e) {
             for (const QString& message : e.messages())
                 m_workspace.prompter().error(message);

@@ -1,4 +1,5 @@
 #include "base/runtimefolder.h"
+#include "tests/support/privatedatahome.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     // As the programs do: no "XDG_RUNTIME_DIR not set" when the build lists the tests.
     trov::PrepareRuntimeFolder();
+    const trovtest::PrivateDataHome dataHome;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "base/runtimefolder.h"
+#include "tests/support/privatedatahome.h"
 #include "base/webenginestart.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     // As the programs do: no "XDG_RUNTIME_DIR not set" when the build lists the tests.
     trov::PrepareRuntimeFolder();
+    const trovtest::PrivateDataHome dataHome;
     trov::PrepareWebEngineStart({.headless = true, .testing = true, .verbose = true});
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
