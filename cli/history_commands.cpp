@@ -70,10 +70,11 @@ int History(const Invocation& arguments) {
     }
     const bool withSnapshots = arguments.isSet(QStringLiteral("snapshots"));
     QJsonArray list;
-    // With no days kept there is no history, and so no delivery to list.
-    if (const int keepDays = KeepDays(arguments); keepDays > 0) {
+    // With no days kept, a history kept before is emptied and none is made.
+    const QString path = DefaultHistoryPath();
+    if (const int keepDays = KeepDays(arguments); keepDays > 0 || QFileInfo::exists(path)) {
         try {
-            DeliveryHistory history(DefaultHistoryPath());
+            DeliveryHistory history(path);
             history.removeOlderThan(keepDays, Clock::now());
             for (const Delivery& d : history.deliveries(recordLocator, withSnapshots))
                 list.append(DeliveryJson(d, withSnapshots));

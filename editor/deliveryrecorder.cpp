@@ -79,8 +79,15 @@ void RecordIn(ItinerarySession& session, DeliveryHistory& history, Delivery deli
 } // namespace
 
 DeliveryHistory* DeliveryRecorder::history(const QDateTime& now) {
-    if (!enabled())
+    if (m_path.isEmpty())
         return nullptr;
+    if (m_keepDays <= 0) {
+        // Nothing is kept: what was kept before goes, once per run.
+        if (!m_emptied && QFileInfo::exists(m_path))
+            DeliveryHistory(m_path).removeOlderThan(0, now);
+        m_emptied = true;
+        return nullptr;
+    }
     if (!m_history) {
         auto opened = std::make_unique<DeliveryHistory>(m_path);
         opened->removeOlderThan(m_keepDays, now);

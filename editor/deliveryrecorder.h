@@ -17,7 +17,7 @@ class ItinerarySession;
 // The delivery history a program records in: opened at the program's start, when the
 // entries older than the days kept are removed, and again at the next delivery when that
 // failed. With 0 days kept (or no path) there is no history: nothing is recorded and
-// calendars are first versions.
+// calendars are first versions; a history file kept before is emptied at the start.
 class DeliveryRecorder {
 public:
     DeliveryRecorder(QString path, int keepDays) : m_path(std::move(path)), m_keepDays(keepDays) {}
@@ -26,13 +26,15 @@ public:
     bool enabled() const { return !m_path.isEmpty() && m_keepDays > 0; }
 
     // The history, opened once with the entries older than the days kept before now
-    // removed. Nothing when there is no history; throws trov::Error naming the file and
+    // removed. Nothing when there is no history (with 0 days kept, the file is emptied at
+    // the first call); throws trov::Error naming the file and
     // the reason when it cannot be opened (the next call tries again).
     DeliveryHistory* history(const QDateTime& now);
 
 private:
     QString m_path;
     int m_keepDays;
+    bool m_emptied = false;
     std::unique_ptr<DeliveryHistory> m_history;
 };
 

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -373,8 +374,9 @@ QList<CalendarEventState> DeliveryHistory::calendarEvents(const QString& recordL
 }
 
 int DeliveryHistory::removeOlderThan(int keepDays, const QDateTime& now) {
-    const qint64 limit =
-        keepDays <= 0 ? now.toMSecsSinceEpoch() + 1 : now.addDays(-keepDays).toMSecsSinceEpoch();
+    // Keeping nothing removes also what a clock set ahead recorded.
+    const qint64 limit = keepDays <= 0 ? std::numeric_limits<qint64>::max()
+                                       : now.addDays(-keepDays).toMSecsSinceEpoch();
     begin();
     int removed = 0;
     try {

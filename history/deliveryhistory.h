@@ -71,7 +71,7 @@ public:
     QList<CalendarEventState> calendarEvents(const QString& recordLocator) const;
 
     // Removes the deliveries (and calendar event states) older than keepDays days before
-    // now; 0 removes everything up to now. Returns how many deliveries went.
+    // now; 0 removes every one. Returns how many deliveries went.
     int removeOlderThan(int keepDays, const QDateTime& now);
 
 private:

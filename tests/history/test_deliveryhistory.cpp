@@ -115,9 +115,9 @@ TEST_F(HistoryTest, RetentionRemovesWhatIsOlderThanTheDaysKept) {
         QStringList expectedLeft; // targets, newest first
     };
     const QList<Case> cases = {
-        {400, 2, {"today", "399 days", "400 days less a minute"}},
-        {30, 4, {"today"}},
-        {0, 5, {}},
+        {400, 2, {"tomorrow", "today", "399 days", "400 days less a minute"}},
+        {30, 4, {"tomorrow", "today"}},
+        {0, 6, {}}, // also what a clock set ahead recorded
     };
     for (const Case& c : cases) {
         QTemporaryDir caseDir;
@@ -127,6 +127,7 @@ TEST_F(HistoryTest, RetentionRemovesWhatIsOlderThanTheDaysKept) {
                                     "400 days less a minute"));
         history.record(MakeDelivery("A", now.addDays(-399), DeliveryKind::Save, "399 days"));
         history.record(MakeDelivery("A", now, DeliveryKind::Save, "today"));
+        history.record(MakeDelivery("A", now.addDays(1), DeliveryKind::Save, "tomorrow"));
         CalendarEventState event;
         event.uid = QStringLiteral("old-event");
         history.record(MakeDelivery("A", now.addDays(-401), DeliveryKind::Calendar, "-"), {event});
