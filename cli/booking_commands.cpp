@@ -470,6 +470,7 @@ int Mail(const Invocation& arguments) {
         throw Error(QStringLiteral("--eml: %1 is a folder").arg(QDir::toNativeSeparators(eml)));
     BookingRun run(arguments);
     Workspace& workspace = run.workspace();
+    workspace.startHistory();
     // The server's settings are known usable before the booking is read.
     MailSettings mail = ReadMailSettings(workspace.settings());
     if (eml.isEmpty()) {
@@ -516,9 +517,15 @@ int Mail(const Invocation& arguments) {
         ReportError(e.message());
         return run.finish(Failed);
     }
-    if (eml.isEmpty())
+    if (eml.isEmpty()) {
         WriteStandardError(
             QStringLiteral("sent to %1\n").arg(envelope.recipients().join(QStringLiteral(", "))));
+        // A message written for another program (--eml) has not gone out yet.
+        const QString recipients = (envelope.to + envelope.cc).join(QLatin1Char(','));
+        RecordDelivery(workspace, DeliveryKind::Mail, recipients, message, QStringLiteral("smtp"));
+        if (options.calendar)
+            RecordCalendarDelivery(workspace, recipients, CurrentBookingCalendarFile(workspace));
+    }
     return run.finish(Ok);
 }
 

@@ -54,8 +54,13 @@ def command_lines():
     return "\n".join(lines) + "\n"
 
 
+# The runs' delivery history, away from the user's.
+DATA_HOME = tempfile.mkdtemp(prefix="mail-smtp-data-")
+
+
 def env(**extra):
-    return dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen", **extra)
+    return dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen",
+                XDG_DATA_HOME=DATA_HOME, **extra)
 
 
 class MailTest(unittest.TestCase):
@@ -120,6 +125,7 @@ class MailTest(unittest.TestCase):
             [str(self.cli), "import", "--folder", str(self.folder), "--host",
              str(golden.DEMO_HOST), "--now", golden.NOW, "--pnr", BOOKING],
             capture_output=True, check=True, env=env(), stdin=subprocess.DEVNULL).stdout)
+        delivered_before = self.history()
         for options, attachment, charset in cases:
             with self.subTest(options=options), self.server() as server:
                 self.settings(server.port)
@@ -132,6 +138,19 @@ class MailTest(unittest.TestCase):
                 self.check_message(envelope, raw, options, attachment, charset)
                 if options[1] == "pdf":
                     self.check_reservations(raw, imported)
+        # Each message sent is in the delivery history, newest first; the calendar beside
+        # one of them too.
+        delivered = self.history()[:len(self.history()) - len(delivered_before)]
+        self.assertEqual([d["kind"] for d in delivered], ["mail"] * 3 + ["calendar", "mail"])
+        for entry in delivered:
+            self.assertEqual(entry["target"].split(",")[0], "lin@traveller.example.org")
+            self.assertEqual(len(entry["sha256"]), 64)
+
+    def history(self):
+        run = subprocess.run([str(self.cli), "history", "--folder", str(self.folder), "--pnr",
+                              BOOKING], capture_output=True, check=True, env=env(),
+                             stdin=subprocess.DEVNULL)
+        return json.loads(run.stdout)
 
     def test_tls_from_the_first_byte_and_plain_on_this_machine(self):
         cases = [
@@ -365,7 +384,10 @@ def main():
     parser.add_argument("--build", required=True)
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    try:
+        unittest.main(argv=[sys.argv[0], "-v", *rest])
+    finally:
+        shutil.rmtree(DATA_HOME, ignore_errors=True)
 
 
 if __name__ == "__main__":
