@@ -74,11 +74,11 @@ QStringList SplitJson(const QString& text) {
 }
 
 // Sets a path's mode; a failure names the path and the system's reason.
-void SetMode(const QString& path, mode_t mode, const QString& what) {
+void SetMode(const QString& history, const QString& path, mode_t mode, const QString& what) {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        throw Error(QStringLiteral("The delivery history %1 cannot be opened: %2 %3 cannot be "
-                                   "made private: %4")
-                        .arg(QDir::toNativeSeparators(path), what, QDir::toNativeSeparators(path),
+        throw Error(QStringLiteral(
+                        "The delivery history %1 cannot be opened: %2 cannot be made private: %3")
+                        .arg(QDir::toNativeSeparators(history), what,
                              QString::fromLocal8Bit(std::strerror(errno))));
 }
 
@@ -139,7 +139,7 @@ DeliveryHistory::DeliveryHistory(QString path)
         throw Error(QStringLiteral("The delivery history %1 cannot be opened: the folder %2 "
                                    "cannot be made")
                         .arg(shown, QDir::toNativeSeparators(folder)));
-    SetMode(folder, 0700, QStringLiteral("its folder"));
+    SetMode(m_path, folder, 0700, QStringLiteral("its folder"));
     if (info.exists() && !info.isFile())
         throw Error(QStringLiteral("The delivery history %1 cannot be opened: it is not a file")
                         .arg(shown));
@@ -151,7 +151,7 @@ DeliveryHistory::DeliveryHistory(QString path)
             throw Error(QStringLiteral("The delivery history %1 cannot be opened: %2")
                             .arg(shown, file.errorString()));
     }
-    SetMode(m_path, 0600, QStringLiteral("the file"));
+    SetMode(m_path, m_path, 0600, QStringLiteral("the file"));
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_path);
@@ -297,13 +297,19 @@ void DeliveryHistory::record(const Delivery& delivery, const QList<CalendarEvent
 
 QList<Delivery> DeliveryHistory::deliveries(const QString& recordLocator,
                                             bool withSnapshots) const {
+    return select(recordLocator, withSnapshots, -1);
+}
+
+QList<Delivery> DeliveryHistory::select(const QString& recordLocator, bool withSnapshots,
+                                        int limit) const {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(
         QStringLiteral("SELECT time_ms, record_locator, kind, target, route, template, language,"
                        " passengers, segments, sha256, %1 FROM deliveries"
-                       " WHERE record_locator = ? ORDER BY time_ms DESC, id DESC")
-            .arg(withSnapshots ? QStringLiteral("snapshot") : QStringLiteral("''")));
+                       " WHERE record_locator = ? ORDER BY time_ms DESC, id DESC LIMIT %2")
+            .arg(withSnapshots ? QStringLiteral("snapshot") : QStringLiteral("''"))
+            .arg(limit));
     query.addBindValue(NormalLocator(recordLocator));
     if (!query.exec())
         failing("read", SqlReason(query.lastError()));
@@ -329,17 +335,10 @@ QList<Delivery> DeliveryHistory::deliveries(const QString& recordLocator,
 
 std::optional<Delivery> DeliveryHistory::lastDelivery(const QString& recordLocator) const {
     // The newest delivery alone, so that a long history reads one snapshot.
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT MAX(time_ms) FROM deliveries WHERE record_locator = ?"));
-    query.addBindValue(NormalLocator(recordLocator));
-    if (!query.exec() || !query.next())
-        failing("read", SqlReason(query.lastError()));
-    if (query.value(0).isNull())
+    const QList<Delivery> newest = select(recordLocator, true, 1);
+    if (newest.isEmpty())
         return std::nullopt;
-    const QList<Delivery> all = deliveries(recordLocator, true);
-    if (all.isEmpty())
-        return std::nullopt;
-    return all.first();
+    return newest.first();
 }
 
 QStringList DeliveryHistory::recordLocators() const {

@@ -80,6 +80,8 @@ private:
     void commit() const;
     void rollback() const;
     void insertDelivery(const Delivery& delivery) const;
+    // The booking's newest deliveries, at most limit of them (-1: all).
+    QList<Delivery> select(const QString& recordLocator, bool withSnapshots, int limit) const;
     // Throws the Error for a read ("read") or a write ("written") that failed.
     [[noreturn]] void failing(const char* doing, const QString& reason) const;
 

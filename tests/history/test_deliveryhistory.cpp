@@ -56,8 +56,10 @@ TEST_F(HistoryTest, RecordsAndReadsBackNewestFirst) {
     mail.sha256 = Sha256Hex("message");
     mail.snapshot = QJsonObject{{QStringLiteral("tbAirInfo"), QJsonArray{}}};
     history.record(mail);
-    history.record(
-        MakeDelivery(QStringLiteral("K7TQ2M"), now, DeliveryKind::Sms, QStringLiteral("+886")));
+    Delivery sms =
+        MakeDelivery(QStringLiteral("K7TQ2M"), now, DeliveryKind::Sms, QStringLiteral("+886"));
+    sms.snapshot = QJsonObject{{QStringLiteral("tbPassenger"), QJsonArray{QJsonObject{}}}};
+    history.record(sms);
     history.record(MakeDelivery(QStringLiteral("G4RPX9"), now.addDays(-1), DeliveryKind::Save,
                                 QStringLiteral("/tmp/x.htm")));
 
@@ -81,6 +83,7 @@ TEST_F(HistoryTest, RecordsAndReadsBackNewestFirst) {
     const std::optional<Delivery> last = history.lastDelivery(QStringLiteral("k7tq2m"));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->kind, DeliveryKind::Sms);
+    EXPECT_EQ(last->snapshot, sms.snapshot);
     EXPECT_FALSE(history.lastDelivery(QStringLiteral("ZZZZZZ")));
     EXPECT_EQ(history.recordLocators(), (QStringList{"G4RPX9", "K7TQ2M"}));
 
