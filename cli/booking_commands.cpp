@@ -496,6 +496,8 @@ int Mail(const Invocation& arguments) {
             : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
     MessageOptions options;
     options.calendar = arguments.isSet(QStringLiteral("ics"));
+    QByteArray calendar;
+    options.attachedCalendar = &calendar;
     QByteArray message;
     try {
         message = BuildItineraryMessage(workspace, variant, document.bodyHtml, envelope, *converter,
@@ -521,10 +523,7 @@ int Mail(const Invocation& arguments) {
         WriteStandardError(
             QStringLiteral("sent to %1\n").arg(envelope.recipients().join(QStringLiteral(", "))));
         // A message written for another program (--eml) has not gone out yet.
-        const QString recipients = (envelope.to + envelope.cc).join(QLatin1Char(','));
-        RecordDelivery(workspace, DeliveryKind::Mail, recipients, message, QStringLiteral("smtp"));
-        if (options.calendar)
-            RecordCalendarDelivery(workspace, recipients, CurrentBookingCalendarFile(workspace));
+        RecordMailMessage(workspace, envelope, message, calendar, QStringLiteral("smtp"));
     }
     return run.finish(Ok);
 }

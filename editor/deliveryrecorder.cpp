@@ -131,6 +131,36 @@ void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
                  calendar.events);
 }
 
+void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
+                            const QByteArray& calendarText) {
+    if (DeliveryHistory* history = HistoryFor(session))
+        RecordIn(session, *history,
+                 CurrentDelivery(session, DeliveryKind::Calendar, target, calendarText),
+                 CalendarEventStates(calendarText));
+}
+
+void RecordCalendarFile(ItinerarySession& session, const QString& path) {
+    if (!HistoryFor(session))
+        return;
+    QByteArray text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const Error& e) {
+        WarnNotKept(session, e);
+        return;
+    }
+    RecordCalendarDelivery(session, QFileInfo(path).absoluteFilePath(), text);
+}
+
+void RecordMailMessage(ItinerarySession& session, const MailEnvelope& envelope,
+                       const QByteArray& message, const QByteArray& calendar,
+                       const QString& route) {
+    const QString recipients = (envelope.to + envelope.cc).join(QLatin1Char(','));
+    RecordDelivery(session, DeliveryKind::Mail, recipients, message, route);
+    if (!calendar.isEmpty())
+        RecordCalendarDelivery(session, recipients, calendar);
+}
+
 void RecordSavedFile(ItinerarySession& session, const QString& path) {
     DeliveryHistory* history = HistoryFor(session);
     if (!history)

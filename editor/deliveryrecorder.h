@@ -3,6 +3,7 @@
 #include "history/deliveryhistory.h"
 #include "itinerarycheck/calendarfile.h"
 #include "maildelivery.h"
+#include "smtpsender.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -81,6 +82,20 @@ private:
     MailClient& m_next;
     ItinerarySession& m_session;
 };
+
+// The same for a calendar file delivered as its text alone (beside a mail): the states of
+// its events are read from the text.
+void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
+                            const QByteArray& calendarText);
+
+// A calendar file written at path and handed over beside a mail.
+void RecordCalendarFile(ItinerarySession& session, const QString& path);
+
+// A whole mail message that went out by route ("smtp"; "client" for a draft handed to
+// the desktop's mail program): to the envelope's To and Cc, the SHA-256 of message; with
+// the calendar it carried, when calendar is not empty, as a calendar delivery beside it.
+void RecordMailMessage(ItinerarySession& session, const MailEnvelope& envelope,
+                       const QByteArray& message, const QByteArray& calendar, const QString& route);
 
 // The last delivered state of the events of the booking's calendar files; empty without a
 // history, also one that cannot be read (recording the calendar then warns).

@@ -291,10 +291,13 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
                                                      baseName + QStringLiteral(".pdf")));
         }
     }
-    if (options.calendar)
-        message.getBody()->appendPart(Attachment("text/calendar", CurrentBookingCalendar(workspace),
-                                                 baseName + QStringLiteral(".ics"),
-                                                 QStringLiteral("utf-8")));
+    if (options.calendar) {
+        const QByteArray calendar = CurrentBookingCalendar(workspace);
+        if (options.attachedCalendar)
+            *options.attachedCalendar = calendar;
+        message.getBody()->appendPart(Attachment(
+            "text/calendar", calendar, baseName + QStringLiteral(".ics"), QStringLiteral("utf-8")));
+    }
     return Generate(message);
 }
 

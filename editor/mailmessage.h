@@ -26,6 +26,8 @@ MailEnvelope ProposedEnvelope(ItinerarySession& workspace, MailVariant variant,
 struct MessageOptions {
     bool calendar = false; // attach the booking's calendar file (.ics)
     bool unsent = false;   // mark the message as a draft for the mail client (X-Unsent: 1)
+    // Where to put the calendar file attached (for the delivery history); may be null.
+    QByteArray* attachedCalendar = nullptr;
 };
 
 // The message of a variant as one RFC 5322 text (CR LF lines):

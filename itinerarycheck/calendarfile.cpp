@@ -518,6 +518,25 @@ CalendarFile MakeCalendar(const Trip& trip, const CalendarContext& context) {
     return CalendarWriter(trip, context).write();
 }
 
+QList<CalendarEventState> CalendarEventStates(const QByteArray& calendarText) {
+    QList<CalendarEventState> states;
+    Component calendar(icalparser_parse_string(calendarText.constData()));
+    if (!calendar)
+        return states;
+    for (icalcomponent* e =
+             icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+         e; e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        CalendarEventState state;
+        state.uid = QString::fromUtf8(icalcomponent_get_uid(e));
+        state.sequence = icalcomponent_get_sequence(e);
+        state.cancelled = icalcomponent_get_status(e) == ICAL_STATUS_CANCELLED;
+        state.fingerprint = EventFingerprint(e);
+        state.event = EventText(e);
+        states.append(state);
+    }
+    return states;
+}
+
 QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context) {
     return MakeCalendar(trip, context).text;
 }

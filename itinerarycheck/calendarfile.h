@@ -73,6 +73,11 @@ struct CalendarFile {
 // stable across runs, so that a re-sent file updates the events, and unique in the file
 // (a segment booked twice gets a numbered second UID).
 CalendarFile MakeCalendar(const Trip& trip, const CalendarContext& context);
+// The state of every event of a calendar file's text as MakeCalendar gives it (a
+// cancelled event by its STATUS), for a file that was delivered as text alone; nothing
+// for a text libical cannot read.
+QList<CalendarEventState> CalendarEventStates(const QByteArray& calendarText);
+
 // The text of MakeCalendar.
 QByteArray WriteCalendar(const Trip& trip, const CalendarContext& context);
 

@@ -2,6 +2,7 @@
 
 #include "tfmmailsend.h"
 
+#include "editor/deliveryrecorder.h"
 #include "editor/itinerarysession.h"
 #include "editor/mailhandoff.h"
 #include "editor/mailmessage.h"
@@ -48,14 +49,19 @@ void EditorMail::openSendDialog(MailVariant variant, const QString& bodyHtml, bo
     dialog->setBuilder([this, variant, bodyHtml](const MailEnvelope& envelope, bool calendar) {
         MessageOptions options;
         options.calendar = calendar;
-        return BuildItineraryMessage(m_workspace, variant, bodyHtml, envelope, m_hooks.converter(),
-                                     options);
+        m_built = {envelope, {}, {}};
+        options.attachedCalendar = &m_built.calendar;
+        m_built.message = BuildItineraryMessage(m_workspace, variant, bodyHtml, envelope,
+                                                m_hooks.converter(), options);
+        return m_built.message;
     });
     // The sender runs in a thread of its own: it gets its own copy of the settings.
     dialog->setSender([settings](const MailEnvelope& envelope, const QByteArray& message) {
         SendBySmtp(settings, envelope, message);
     });
     connect(dialog, &TFmMailSend::sent, this, [this, &language](const QStringList& recipients) {
+        RecordMailMessage(m_workspace, m_built.envelope, m_built.message, m_built.calendar,
+                          QStringLiteral("smtp"));
         Q_EMIT statusMessage(language.message(QStringLiteral("MailSentTo"))
                                  .arg(recipients.join(QStringLiteral(", "))));
     });
@@ -67,12 +73,15 @@ void EditorMail::handToClient(MailVariant variant, const QString& bodyHtml, bool
                               const MailSettings& settings) {
     const QString folder = m_workspace.programFolder();
     if (TakesAttachmentsOnCommandLine(DefaultMailProgram(folder))) {
+        RecordingDeliveryClient recorded(*m_client, m_workspace);
         if (!withCalendar) {
-            SendItineraryMail(m_workspace, variant, bodyHtml, m_hooks.converter(), *m_client);
+            SendItineraryMail(m_workspace, variant, bodyHtml, m_hooks.converter(), recorded);
             return;
         }
-        AttachingMailClient client(*m_client, m_hooks.writeCalendar());
+        const QString calendar = m_hooks.writeCalendar();
+        AttachingMailClient client(recorded, calendar);
         SendItineraryMail(m_workspace, variant, bodyHtml, m_hooks.converter(), client);
+        RecordCalendarFile(m_workspace, calendar);
         return;
     }
     // Any other program would get the attachments as mailto: parameters, which most
@@ -80,12 +89,15 @@ void EditorMail::handToClient(MailVariant variant, const QString& bodyHtml, bool
     MessageOptions options;
     options.calendar = withCalendar;
     options.unsent = true;
-    const QByteArray message = BuildItineraryMessage(
-        m_workspace, variant, bodyHtml, ProposedEnvelope(m_workspace, variant, settings),
-        m_hooks.converter(), options);
+    QByteArray calendar;
+    options.attachedCalendar = &calendar;
+    const MailEnvelope envelope = ProposedEnvelope(m_workspace, variant, settings);
+    const QByteArray message = BuildItineraryMessage(m_workspace, variant, bodyHtml, envelope,
+                                                     m_hooks.converter(), options);
     const QString path =
         WriteMessageFile(folder, m_workspace.state().currentRecordLocator, message);
     OpenWithDesktop(folder, path);
+    RecordMailMessage(m_workspace, envelope, message, calendar, QStringLiteral("client"));
     Q_EMIT statusMessage(m_workspace.language()
                              .message(QStringLiteral("MailFileOpened"))
                              .arg(QDir::toNativeSeparators(path)));

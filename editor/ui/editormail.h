@@ -64,6 +64,13 @@ private:
     Hooks m_hooks;
     std::unique_ptr<MailClient> m_client;
     QPointer<TFmMailSend> m_dialog;
+    // What the send dialog built last, recorded once it is sent.
+    struct Built {
+        MailEnvelope envelope;
+        QByteArray message;
+        QByteArray calendar;
+    };
+    Built m_built;
 };
 
 } // namespace trov

@@ -43,6 +43,17 @@ TEST(CalendarVersions, OnlyWhatLeftTheBookingIsCancelled) {
         EXPECT_TRUE(e.event.startsWith("BEGIN:VEVENT\r\n")) << e.event.toStdString();
     }
 
+    // Read back from the text alone (a calendar beside a mail), the states are the same.
+    const QList<CalendarEventState> read = CalendarEventStates(first.text);
+    ASSERT_EQ(read.size(), first.events.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].uid, first.events[i].uid);
+        EXPECT_EQ(read[i].sequence, first.events[i].sequence);
+        EXPECT_EQ(read[i].fingerprint, first.events[i].fingerprint) << read[i].uid.toStdString();
+        EXPECT_EQ(read[i].cancelled, first.events[i].cancelled);
+    }
+    EXPECT_TRUE(CalendarEventStates("no calendar").isEmpty());
+
     // The return flight's times cannot be: it is left out, still booked, not cancelled.
     Trip broken = TwoFlights();
     broken.flights[1].arriveTime = T("11:00");
@@ -56,6 +67,10 @@ TEST(CalendarVersions, OnlyWhatLeftTheBookingIsCancelled) {
     Trip oneWay = TwoFlights();
     oneWay.flights.removeLast();
     const CalendarFile cancelled = MakeCalendar(oneWay, Context(first.events));
+    const QList<CalendarEventState> readCancelled = CalendarEventStates(cancelled.text);
+    ASSERT_EQ(readCancelled.size(), 2);
+    EXPECT_TRUE(readCancelled[1].cancelled);
+    EXPECT_EQ(readCancelled[1].sequence, 1);
     const CalendarEventState* gone = Find(cancelled.events, "CI101");
     ASSERT_NE(gone, nullptr);
     EXPECT_TRUE(gone->cancelled);

@@ -6,6 +6,7 @@
 #include "editor/maildelivery.h"
 #include "editor/ui/tfmhtmledit.h"
 #include "history/deliveryhistory.h"
+#include "tests/support/fakedesktop.h"
 #include "tests/support/guifixture.h"
 #include "tests/support/programfoldercopy.h"
 #include "tests/support/recordingmailclient.h"
@@ -75,7 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(HistoryEditorTest, SaveCalendarAndMailAreRecorded) {
+TEST_F(HistoryEditorTest, SavesAndMailsAreRecordedWithTheirCalendars) {
     const QString historyPath = out.filePath(QStringLiteral("data/Wayfolio/history.sqlite"));
     open(historyPath, QStringLiteral("K7TQ2M"));
     const QString htm = out.filePath(QStringLiteral("K7TQ2M.htm"));
@@ -84,22 +85,40 @@ TEST_F(HistoryEditorTest, SaveCalendarAndMailAreRecorded) {
     const QString ics = out.filePath(QStringLiteral("K7TQ2M.ics"));
     saveAs(ics);
     ASSERT_TRUE(QFile::exists(ics));
-    deliverAndWait([&] { editor->mailItinerary(QStringLiteral("N22")); });
+    editor->mailCalendarOption()->setChecked(true);
+    {
+        // A mail program that takes the attachments on its command line.
+        const trovtest::FakeDesktop desktop(QStringLiteral("thunderbird.desktop"));
+        deliverAndWait([&] { editor->mailItinerary(QStringLiteral("N22")); });
+    }
     ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(sent[0].extraAttachments.size(), 1);
+    {
+        // Any other gets the whole message as a file.
+        const trovtest::FakeDesktop desktop(QStringLiteral("other.desktop"));
+        deliverAndWait([&] { editor->mailItinerary(QStringLiteral("N12")); });
+    }
     for (const auto& m : prompter.messages())
         EXPECT_NE(m.kind, Prompter::Kind::Warning) << m.text.toStdString();
 
     DeliveryHistory history(historyPath);
     const QList<Delivery> list = history.deliveries(QStringLiteral("K7TQ2M"), true);
-    ASSERT_EQ(list.size(), 3);
+    QStringList kinds;
+    for (const Delivery& d : list)
+        kinds << DeliveryKindName(d.kind);
     // The clock stands still: the newest first is the last one recorded.
-    EXPECT_EQ(list[0].kind, DeliveryKind::Mail);
-    EXPECT_EQ(list[0].route, QStringLiteral("client"));
-    EXPECT_EQ(list[0].sha256, Sha256Hex(ReadBytes(sent[0].attachmentPath)));
-    EXPECT_EQ(list[1].kind, DeliveryKind::Calendar);
-    EXPECT_EQ(list[1].target, ics);
-    EXPECT_EQ(list[1].sha256, Sha256Hex(ReadBytes(ics)));
-    const Delivery& save = list[2];
+    ASSERT_EQ(kinds, (QStringList{"calendar", "mail", "calendar", "mail", "calendar", "save"}));
+    const QByteArray messageFile = ReadBytes(folder.filePath(QStringLiteral("Mail/K7TQ2M.eml")));
+    ASSERT_FALSE(messageFile.isEmpty());
+    EXPECT_EQ(list[1].sha256, Sha256Hex(messageFile));
+    EXPECT_EQ(list[1].route, QStringLiteral("client"));
+    EXPECT_EQ(list[2].target, sent[0].extraAttachments[0]);
+    EXPECT_EQ(list[2].sha256, Sha256Hex(ReadBytes(sent[0].extraAttachments[0])));
+    EXPECT_EQ(list[3].route, QStringLiteral("client"));
+    EXPECT_EQ(list[3].sha256, Sha256Hex(ReadBytes(sent[0].attachmentPath)));
+    EXPECT_EQ(list[4].target, ics);
+    EXPECT_EQ(list[4].sha256, Sha256Hex(ReadBytes(ics)));
+    const Delivery& save = list[5];
     EXPECT_EQ(save.kind, DeliveryKind::Save);
     EXPECT_EQ(save.target, htm);
     EXPECT_EQ(save.sha256, Sha256Hex(ReadBytes(htm)));
