@@ -8,6 +8,7 @@
 #include "editor/ui/tfmhtmledit.h"
 #include "editor/ui/tfmmailsend.h"
 #include "editor/ui/tfmmailserver.h"
+#include "history/deliveryhistory.h"
 #include "platform/settings.h"
 #include "tests/support/editorfixture.h"
 #include "tests/support/fakedesktop.h"
@@ -211,6 +212,9 @@ TEST_F(MailWindowsTest, SendDialogSendsTheMessageOnce) {
     useSettings(mail);
     workspace().state().lastBookingReply = kBookingReply;
     editor().mailCalendarOption()->setChecked(true);
+    QTemporaryDir historyFolder;
+    const QString historyPath = historyFolder.filePath(QStringLiteral("history.sqlite"));
+    workspace().startHistory(historyPath);
 
     TFmMailSend* dialog = openSendDialog("N22");
     ASSERT_NE(dialog, nullptr);
@@ -248,6 +252,15 @@ TEST_F(MailWindowsTest, SendDialogSendsTheMessageOnce) {
                 statusMessages.last().contains(QStringLiteral("office@traveller.example")))
         << statusMessages.last().toStdString();
     EXPECT_TRUE(prompter.messages().isEmpty());
+    // The delivery history holds the message and its calendar, to whom they went.
+    const QList<Delivery> kept =
+        DeliveryHistory(historyPath).deliveries(QStringLiteral("K7TQ2M"), false);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].kind, DeliveryKind::Calendar);
+    EXPECT_EQ(kept[1].kind, DeliveryKind::Mail);
+    EXPECT_EQ(kept[1].route, QStringLiteral("smtp"));
+    for (const Delivery& d : kept)
+        EXPECT_EQ(d.target, QStringLiteral("lin.mei@traveller.example,office@traveller.example"));
 }
 
 // A refused recipient: nothing arrives, the dialog stays with what the agent typed and
