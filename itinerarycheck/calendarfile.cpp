@@ -131,7 +131,9 @@ QHash<QString, QString> VendorLocators(const QStringList& lines) {
     return locators;
 }
 
-QDate FirstDay(const Trip& trip) {
+// The first day of the booking's events, and of the events delivered before that this
+// file may cancel (their zones are defined from there on too).
+QDate FirstDay(const Trip& trip, const QList<CalendarEventState>& delivered) {
     QDate first;
     auto consider = [&first](const QDate& d) {
         if (d.isValid() && (!first.isValid() || d < first))
@@ -141,6 +143,16 @@ QDate FirstDay(const Trip& trip) {
         consider(f.departDate);
     for (const TripStay& s : trip.stays)
         consider(s.startDate);
+    for (const CalendarEventState& state : delivered) {
+        if (state.cancelled)
+            continue;
+        Component event(icalcomponent_new_from_string(state.event.constData()));
+        if (event && icalcomponent_isa(event.get()) == ICAL_VEVENT_COMPONENT) {
+            const icaltimetype start = icalcomponent_get_dtstart(event.get());
+            if (!icaltime_is_null_time(start))
+                consider(QDate(start.year, start.month, start.day));
+        }
+    }
     return first;
 }
 
@@ -182,7 +194,7 @@ public:
           m_calendar(icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
                                          icalproperty_new_prodid("-//Wayfolio//Itinerary//EN"),
                                          icalproperty_new_method(ICAL_METHOD_PUBLISH), nullptr)),
-          m_zones(m_calendar.get(), FirstDay(trip)),
+          m_zones(m_calendar.get(), FirstDay(trip, context.delivered)),
           m_stamp(icaltime_from_timet_with_zone(time_t(context.stamp.toSecsSinceEpoch()), 0,
                                                 icaltimezone_get_utc_timezone())) {
         if (!m_ctx.organizerName.isEmpty() || !m_ctx.organizerEmail.isEmpty()) {

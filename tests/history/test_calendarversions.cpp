@@ -3,6 +3,8 @@
 #include "itinerarycheck/calendarfile.h"
 #include "tests/tripcheck/tripfixture.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace trov;
@@ -95,4 +97,23 @@ TEST(CalendarVersions, OnlyWhatLeftTheBookingIsCancelled) {
     const CalendarFile unreadable = MakeCalendar(oneWay, Context({first.events[0], garbled}));
     EXPECT_EQ(unreadable.events.size(), 1);
     EXPECT_FALSE(unreadable.text.contains("CI101"));
+}
+
+// A cancelled event before every event still booked: the file defines its zone from the
+// cancelled event's day on, so that a calendar places it where it was.
+TEST(CalendarVersions, ACancelledEventBeforeTheRestHasItsZoneDefined) {
+    const CalendarFile first = MakeCalendar(TwoFlights(), Context());
+    Trip later = TwoFlights();
+    later.flights.removeFirst(); // CI 100 TPE-NRT on 1 March goes; NRT-HKG on 5 March stays
+    const CalendarFile file = MakeCalendar(later, Context(first.events));
+    ASSERT_TRUE(file.text.contains("DTSTART;TZID=Asia/Taipei:20270301T080000\r\n"));
+    const qsizetype zone = file.text.indexOf("BEGIN:VTIMEZONE\r\nTZID:Asia/Taipei\r\n");
+    ASSERT_GE(zone, 0) << file.text.toStdString();
+    const QString definition =
+        QString::fromUtf8(file.text.mid(zone, file.text.indexOf("END:VTIMEZONE", zone) - zone));
+    // Its observances begin no later than the event.
+    const QRegularExpressionMatch observance =
+        QRegularExpression(QStringLiteral("\\r\\nDTSTART:(\\d{8})T")).match(definition);
+    ASSERT_TRUE(observance.hasMatch()) << definition.toStdString();
+    EXPECT_LE(observance.captured(1), QStringLiteral("20270301")) << definition.toStdString();
 }
