@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 using namespace trov;
@@ -176,4 +177,38 @@ TEST_F(HistoryEditorTest, AHistoryThatCannotBeOpenedWarnsAndTheFileIsSaved) {
         QStringLiteral("The itinerary went out, but the delivery history did not keep it: ")))
         << warnings()[0].toStdString();
     EXPECT_TRUE(warnings()[0].contains(historyPath));
+}
+
+TEST_F(HistoryEditorTest, APrintIsRecordedAPreviewIsNot) {
+    const QString historyPath = out.filePath(QStringLiteral("history.sqlite"));
+    open(historyPath, QStringLiteral("K7TQ2M"));
+    const QString pdf = out.filePath(QStringLiteral("printed.pdf"));
+    TFmHtmlEdit::Dialogs dialogs;
+    dialogs.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    dialogs.preview = [&](QPrinter& printer, const std::function<bool(QPrinter*)>& render) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("preview.pdf")));
+        EXPECT_TRUE(render(&printer));
+    };
+    editor->setDialogs(dialogs);
+    // The print button prints (the workstation does not ask for the preview instead).
+    Dataset& sysdb = workspace->da().tbSysdb;
+    sysdb.edit();
+    sysdb.setFieldText(QStringLiteral("isViewL"), QStringLiteral("0"));
+    sysdb.post();
+    deliverAndWait([&] { editor->printItinerary(true); });
+    deliverAndWait([&] { editor->printItinerary(false); });
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const QList<Delivery> list =
+        DeliveryHistory(historyPath).deliveries(QStringLiteral("K7TQ2M"), false);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].kind, DeliveryKind::Print);
+    EXPECT_EQ(list[0].target, pdf);
+    // The document as printed: the editor's body, not an empty text.
+    EXPECT_NE(list[0].sha256, Sha256Hex(QByteArray()));
 }
