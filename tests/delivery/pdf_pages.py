@@ -54,8 +54,11 @@ FOCUS_RING = (229, 151, 0)
 
 
 def run(args):
-    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
-                          env=dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen"))
+    # The runs keep their delivery history away from the user's.
+    with tempfile.TemporaryDirectory(prefix="pdf-pages-data-") as data_home:
+        return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                              env=dict(os.environ, TZ="Asia/Taipei", QT_QPA_PLATFORM="offscreen",
+                                       XDG_DATA_HOME=data_home))
 
 
 def squeezed(text):
