@@ -1,6 +1,6 @@
 #include "base/runtimefolder.h"
-#include "tests/support/privatedatahome.h"
 #include "base/webenginestart.h"
+#include "tests/support/privatedatahome.h"
 
 #include <QGuiApplication>
 
