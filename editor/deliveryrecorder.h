@@ -28,8 +28,8 @@ public:
 
     // The history, opened once with the entries older than the days kept before now
     // removed. Nothing when there is no history (with 0 days kept, the file is emptied at
-    // the first call); throws trov::Error naming the file and
-    // the reason when it cannot be opened (the next call tries again).
+    // the first call); throws trov::Error naming the file and the reason when it cannot
+    // be opened (the next call tries again).
     DeliveryHistory* history(const QDateTime& now);
 
 private:
@@ -83,8 +83,8 @@ private:
     ItinerarySession& m_session;
 };
 
-// The same for a calendar file delivered as its text alone (beside a mail): the states of
-// its events are read from the text.
+// The same for a calendar file delivered as its text alone (beside a mail): the state of
+// its events is read from the text.
 void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
                             const QByteArray& calendarText);
 
