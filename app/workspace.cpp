@@ -5,6 +5,8 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "bookingimport/pnrimport.h"
+#include "history/changessince.h"
+#include "history/deliveryhistory.h"
 #include "hostaccess/hostconfig.h"
 
 #include <QDir>
@@ -80,7 +82,10 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
     m_state.currentRecordLocator = recordLocator.trimmed().toUpper();
     PnrImporter importer(ImportContext{m_host, *m_da, m_tables, m_state, m_tree, m_errorPrefix,
                                        m_builders.get(), &m_catalogue});
+    m_state.SinceDelivery = {};
     ImportOutcome outcome = importer.ImportCurrentPnr();
+    if (outcome.bookingRead)
+        noteChangesSinceDelivery();
     for (const HostFailure& failure : outcome.absorbed)
         if (failure.signInRequired)
             m_prompter.error(HostSession::kSignInMessage);
@@ -96,6 +101,25 @@ ImportOutcome Workspace::importBooking(const QString& recordLocator) {
     else if (!outcome.failureMessage.isEmpty())
         m_prompter.error(outcome.failureMessage);
     return outcome;
+}
+
+void Workspace::noteChangesSinceDelivery() {
+    const QString recordLocator = m_state.currentRecordLocator;
+    // Without a history (none started, or none kept) nothing counts as delivered.
+    if (recordLocator.isEmpty() || !m_recorder)
+        return;
+    try {
+        const DeliveryHistory* history = m_recorder->history(Clock::now());
+        if (!history)
+            return;
+        m_state.SinceDelivery = m_delivered.changesSince(*history, recordLocator, m_tables);
+    } catch (const Error& e) {
+        m_prompter.warning(e.message());
+        return;
+    }
+    const QList<BookingChange>& changes = m_state.SinceDelivery.changes;
+    SetPlaceholder(m_state.GlobalList, QStringLiteral("@CHANGES_E"), ChangesHtml(changes, false));
+    SetPlaceholder(m_state.GlobalList, QStringLiteral("@CHANGES_C"), ChangesHtml(changes, true));
 }
 
 QString Workspace::message(const QString& key, const char* fallback) const {

@@ -9,6 +9,7 @@
 #include "compose/documentassembly.h"
 #include "editor/deliveryrecorder.h"
 #include "editor/itinerarysession.h"
+#include "history/changessince.h"
 #include "hostaccess/hostsession.h"
 #include "platform/settings.h"
 #include "refdata/da.h"
@@ -75,8 +76,14 @@ public:
     // KeepDays that is no number of days (the default then holds), are warnings through
     // the prompter; the work goes on without the history until a delivery opens it.
     void startHistory(const QString& historyPath = QString());
+    // The deliveries the imports compared with, kept between imports.
+    DeliveredBookings& deliveredBookings() { return m_delivered; }
 
 private:
+    // Compares the booking just imported with its last delivery in the started history:
+    // the state's SinceDelivery and the placeholders @CHANGES_E and @CHANGES_C. A history
+    // that cannot be read is a warning naming it; the import stands.
+    void noteChangesSinceDelivery();
     void showOpenProblems(const QStringList& problems);
     // A message of the interface language; fallback where the language file lacks it.
     QString message(const QString& key, const char* fallback) const;
@@ -96,6 +103,7 @@ private:
     std::unique_ptr<ItineraryBuilders> m_builders;
     std::unique_ptr<DocumentAssembly> m_assembly;
     std::unique_ptr<DeliveryRecorder> m_recorder;
+    DeliveredBookings m_delivered;
 };
 
 } // namespace trov

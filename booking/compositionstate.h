@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookingchanges.h"
 #include "placeholders.h"
 
 #include <QHash>
@@ -40,6 +41,9 @@ struct CompositionState {
     // The import leaves the row memo lists of the working tables to the first reader
     // that needs them (composition, delivery); set until they are built.
     bool rowMemosPending = false;
+    // The booking's last delivery and what changed in it since (empty when it was never
+    // delivered or there is no history to ask).
+    ChangesSinceDelivery SinceDelivery;
 
     DatePartWords words;
     QString YearWord, MonthWord, DayWord;

@@ -1,6 +1,7 @@
 #include "booking_commands.h"
 #include "jsonstream.h"
 
+#include "app/recheck.h"
 #include "app/workspace.h"
 #include "base/atomicfile.h"
 #include "base/clock.h"
@@ -17,6 +18,7 @@
 #include "editor/smsdelivery.h"
 #include "editor/smtpsender.h"
 #include "editor/wkhtmltopdfconverter.h"
+#include "history/deliveryhistory.h"
 #include "platform/protectedvalue.h"
 #include "platform/settings.h"
 
@@ -400,8 +402,19 @@ int Sms(const Invocation& arguments) {
         Delivers::Yes);
 }
 
+// The same for a command that reads the user's delivery history: the import compares the
+// booking with its last delivery.
+template <typename Work>
+int OnImportedBookingSinceDelivery(const Invocation& arguments, Work work) {
+    BookingRun run(arguments);
+    run.workspace().startHistory();
+    if (!run.importBooking())
+        return Failed;
+    return run.finish(work(run));
+}
+
 int Check(const Invocation& arguments) {
-    return OnImportedBooking(arguments, [](BookingRun& run) {
+    return OnImportedBookingSinceDelivery(arguments, [](BookingRun& run) {
         const QList<Finding> findings = CheckCurrentBooking(run.workspace());
         WriteStandardOutput(
             QJsonDocument(FindingsToJson(run.workspace().state().currentRecordLocator, findings))
@@ -558,6 +571,54 @@ QList<QCommandLineOption> MailOptions() {
     return options;
 }
 
+int Changes(const Invocation& arguments) {
+    return OnImportedBookingSinceDelivery(arguments, [](BookingRun& run) {
+        const CompositionState& s = run.workspace().state();
+        WriteStandardOutput(QJsonDocument(ChangesToJson(s.currentRecordLocator, s.SinceDelivery))
+                                .toJson(QJsonDocument::Indented));
+        return int(Ok);
+    });
+}
+
+const QString kDepartingWithin = QStringLiteral("departing-within");
+
+// Imports again every booking of the history with a flight departing within the days
+// asked, and prints what changed in each since it was delivered, one line per booking.
+int Recheck(const Invocation& arguments) {
+    bool ok = false;
+    const QString daysText = arguments.value(kDepartingWithin);
+    const int days = daysText.toInt(&ok);
+    if (daysText.isEmpty())
+        throw Error(QStringLiteral("this command needs --departing-within DAYS"));
+    if (!ok || days < 0 || days > 3660)
+        throw Error(QStringLiteral("--departing-within: '%1' is not a number of days from 0 to "
+                                   "3660")
+                        .arg(Shown(daysText)));
+    if (!arguments.value(QStringLiteral("pnr")).isEmpty())
+        throw Error(QStringLiteral("--pnr: recheck reads every booking of the history"));
+    BookingRun run(arguments);
+    Workspace& workspace = run.workspace();
+    workspace.startHistory();
+    QStringList due;
+    try {
+        due = BookingsDepartingWithin(workspace, Clock::now(), days);
+    } catch (const Error& e) {
+        ReportError(e.message());
+        return run.finish(Failed);
+    }
+    int status = Ok;
+    for (const QString& recordLocator : std::as_const(due)) {
+        const RecheckResult result = RecheckBooking(workspace, recordLocator);
+        if (!result.read) {
+            status = Failed;
+            ReportError(
+                QStringLiteral("%1: no booking was read: %2").arg(recordLocator, result.error));
+        }
+        WriteStandardOutput(QJsonDocument(result.json).toJson(QJsonDocument::Compact) + '\n');
+    }
+    return run.finish(status);
+}
+
 QCommandLineOption OutOption(const QString& description) {
     return {kOut, description, QStringLiteral("FILE|-")};
 }
@@ -641,6 +702,26 @@ QList<Command> BookingCommands() {
              hostHelp,
          .options = MailOptions(),
          .run = Mail},
+        {.name = QStringLiteral("changes"),
+         .description =
+             QStringLiteral("Imports a booking and prints as JSON what changed since its last\n"
+                            "delivery in the history.") +
+             hostHelp,
+         .options = BookingOptions(),
+         .run = Changes},
+        {.name = QStringLiteral("recheck"),
+         .description =
+             QStringLiteral("Imports again every booking of the history with a flight departing\n"
+                            "within DAYS and prints what changed in each, one JSON line per\n"
+                            "booking; ends with status 1 when a booking could not be read. It\n"
+                            "delivers nothing.") +
+             hostHelp,
+         .options = BookingOptions() << QCommandLineOption(
+                        kDepartingWithin,
+                        QStringLiteral("Bookings with a flight departing from now up to DAYS "
+                                       "days later. Needed."),
+                        QStringLiteral("DAYS")),
+         .run = Recheck},
     };
 }
 

@@ -1073,23 +1073,25 @@ INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('268', 'footer', '--�
 INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('269', 'footer', '@FOOTER_E', 'Footer remarks (English)', '頁尾備註(英文)');
 INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('270', 'footer', '@FOOTER_C', 'Footer remarks (Chinese)', '頁尾備註(中文)');
 INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('271', 'footer', '@URI', 'Itinerary remarks of the booking', '訂位紀錄行程備註');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('272', 'footer', '@CHANGES_E', 'Changes since the itinerary last sent (English list)', '上次寄出行程表後的異動(英文清單)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('273', 'footer', '@CHANGES_C', 'Changes since the itinerary last sent (Chinese list)', '上次寄出行程表後的異動(中文清單)');
 
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('272', 'passenger', '--旅客', 'Passengers of the page (header / footer / flights)', '本頁旅客(頁首 頁尾 航班)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('273', 'passenger', '@NAME_BR', 'Passenger names (own line when several)', '旅客姓名(多人時換行)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('274', 'passenger', '@NAME_E', 'Passenger names with ticket numbers (English)', '旅客姓名及機票號碼(英文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('275', 'passenger', '@NAME_C', 'Passenger names with ticket numbers (Chinese)', '旅客姓名及機票號碼(中文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('276', 'passenger', '@NAME', 'Passenger names in the itinerary language', '旅客姓名(行程表語言)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('277', 'passenger', '@CARD_BR', 'Frequent flyer cards (own line when several)', '飛行常客卡號(多行時換行)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('278', 'passenger', '@CARD', 'Frequent flyer cards', '飛行常客卡號');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('279', 'passenger', '@MEAL_B', 'Meal requests on this flight (both languages)', '本航段特殊餐(中英文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('280', 'passenger', '@MEAL_E', 'Meal requests (English)', '特殊餐(英文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('281', 'passenger', '@MEAL_C', 'Meal requests (Chinese)', '特殊餐(中文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('282', 'passenger', '@SEAT_E', 'Seats on this flight (English)', '本航段座位(英文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('283', 'passenger', '@SEAT_C', 'Seats on this flight (Chinese)', '本航段座位(中文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('284', 'passenger', '@SSR_E', 'Confirmed service requests (English)', '已確認特殊服務(英文)');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('285', 'passenger', '@SSR_C', 'Confirmed service requests (Chinese)', '已確認特殊服務(中文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('274', 'passenger', '--旅客', 'Passengers of the page (header / footer / flights)', '本頁旅客(頁首 頁尾 航班)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('275', 'passenger', '@NAME_BR', 'Passenger names (own line when several)', '旅客姓名(多人時換行)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('276', 'passenger', '@NAME_E', 'Passenger names with ticket numbers (English)', '旅客姓名及機票號碼(英文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('277', 'passenger', '@NAME_C', 'Passenger names with ticket numbers (Chinese)', '旅客姓名及機票號碼(中文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('278', 'passenger', '@NAME', 'Passenger names in the itinerary language', '旅客姓名(行程表語言)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('279', 'passenger', '@CARD_BR', 'Frequent flyer cards (own line when several)', '飛行常客卡號(多行時換行)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('280', 'passenger', '@CARD', 'Frequent flyer cards', '飛行常客卡號');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('281', 'passenger', '@MEAL_B', 'Meal requests on this flight (both languages)', '本航段特殊餐(中英文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('282', 'passenger', '@MEAL_E', 'Meal requests (English)', '特殊餐(英文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('283', 'passenger', '@MEAL_C', 'Meal requests (Chinese)', '特殊餐(中文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('284', 'passenger', '@SEAT_E', 'Seats on this flight (English)', '本航段座位(英文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('285', 'passenger', '@SEAT_C', 'Seats on this flight (Chinese)', '本航段座位(中文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('286', 'passenger', '@SSR_E', 'Confirmed service requests (English)', '已確認特殊服務(英文)');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('287', 'passenger', '@SSR_C', 'Confirmed service requests (Chinese)', '已確認特殊服務(中文)');
 
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('286', 'layout', '--版面', 'Layout', '版面');
-INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('287', 'layout', 'SPACE', 'Filler: five blanks in a column layout', '填充字:欄位排版中的五個空白');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('288', 'layout', '--版面', 'Layout', '版面');
+INSERT INTO Params (sno, kind, code, ename, cname) VALUES ('289', 'layout', 'SPACE', 'Filler: five blanks in a column layout', '填充字:欄位排版中的五個空白');
 
 COMMIT;

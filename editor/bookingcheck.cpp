@@ -72,6 +72,10 @@ QList<Finding> BookingCheck::check(const CheckRequest& request) {
     context.smsPending = request.smsPending;
     context.mobileNumbers = request.mobileNumbers;
     context.settings = ReadTripCheckSettings(m_workspace.settings());
+    context.changesSinceSent = m_workspace.state().SinceDelivery.changes;
+    // The itinerary's Chinese is the one a Chinese interface reads best.
+    context.chineseChangeTexts =
+        m_workspace.settings().languageCode().compare(u"EN", Qt::CaseInsensitive) != 0;
     const LanguageFile& language = m_workspace.language();
     return RunTripCheck(trip(), context,
                         [&language](const QString& key) { return language.message(key); });

@@ -39,6 +39,7 @@ constexpr RuleInfo kRules[] = {
     {"impossible-time", Severity::Stop, ""},
     {"undated-segment", Severity::Warn, "%1 has no date"},
     {"duplicate-segment", Severity::Warn, "%1 is booked twice (also segment %2)"},
+    {"changed-since-sent", Severity::Warn, "Changed since the itinerary was sent: %1"},
 };
 
 // Texts of rules that say one of two things.
@@ -241,7 +242,8 @@ QString SeverityName(Severity severity) {
 }
 
 QString Finding::key() const {
-    return rule + QLatin1Char('|') + passenger + QLatin1Char('|') + segment;
+    return rule + QLatin1Char('|') + passenger + QLatin1Char('|') + segment + QLatin1Char('|') +
+           arguments.join(QChar(0x1f));
 }
 
 QString DefaultFindingText(const QString& message) {
@@ -705,6 +707,14 @@ QList<Finding> Duplicates(const Trip& trip) {
     return out;
 }
 
+QList<Finding> ChangedSinceSent(const TripCheckContext& context) {
+    QList<Finding> out;
+    for (const BookingChange& c : context.changesSinceSent)
+        out.append(Make("changed-since-sent", c.passengerIndex, c.segNum,
+                        {context.chineseChangeTexts ? c.textC : c.textE}));
+    return out;
+}
+
 } // namespace checkrules
 
 QString FindingText(const Finding& finding, const MessageText& messages) {
@@ -734,6 +744,7 @@ QList<Finding> RunTripCheck(const Trip& trip, const TripCheckContext& context,
     }
     all += NoMobile(context);
     all += UnknownTimeZones(trip, context);
+    all += ChangedSinceSent(context);
     for (Finding& f : all)
         f.text = FindingText(f, messages);
     return all;

@@ -2,6 +2,8 @@
 
 #include "trip.h"
 
+#include "booking/bookingchanges.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
@@ -28,7 +30,9 @@ struct Finding {
     QString message;       // the text's message key after "TripCheck_"; empty: rule
     QString text;          // in the interface language; filled by RunTripCheck
 
-    // Identifies the finding within one booking (what a dismissal remembers).
+    // Identifies the finding within one booking (what a dismissal remembers): its rule,
+    // passenger, segment and the values it names, so that two findings of one rule on one
+    // segment are dismissed apart.
     QString key() const;
     bool operator==(const Finding&) const = default;
 };
@@ -47,6 +51,9 @@ struct TripCheckContext {
     bool smsPending = false;     // an SMS is about to be sent
     QString mobileNumbers;       // the booking's mobile numbers, for smsPending
     TripCheckSettings settings;
+    // What changed since the booking's last delivery, named in Chinese (textC) or English.
+    QList<BookingChange> changesSinceSent;
+    bool chineseChangeTexts = false;
 };
 
 // The text of a message key of the interface language ("TripCheck_" + rule); empty
@@ -67,6 +74,8 @@ QList<Finding> UnknownTimeZones(const Trip& trip, const TripCheckContext& contex
 QList<Finding> SegmentTimes(const Trip& trip, const TripCheckContext& context);
 // A flight, hotel or car booked a second time; the finding names the later one.
 QList<Finding> Duplicates(const Trip& trip);
+// One warning per change since the itinerary was last delivered.
+QList<Finding> ChangedSinceSent(const TripCheckContext& context);
 
 // The steps of StayDates. The flights a stay sits between in its city: the one that brings
 // the traveller (the last arrival before the stay ends) and the one that takes them on

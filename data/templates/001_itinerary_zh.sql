@@ -26,7 +26,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--ifset_begin//--><tr><th scope="row" class="k">航空公司訂位代號<span>AIRLINE REF.</span></th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
 <!--MMN_begin//--><!--ifset_begin//--><tr><th scope="row" class="k">飛行常客<span>FREQUENT FLYER</span></th><td class="v mono"><!--value//-->@CARD<!--/value//--></td></tr><!--ifset_end//--><!--MMN_end//-->
 <!--ifset_begin//--><tr><th scope="row" class="k">開立日期<span>DATE OF ISSUE</span></th><td class="v"><!--value//-->@TODAY_C<!--/value//--></td></tr><!--ifset_end//-->
-</table>
+</table><!--ifset_begin//--><div class="wf-changes" role="note"><div class="lb">行程異動 CHANGES SINCE THE LAST ITINERARY</div><!--value//-->@CHANGES_C<!--/value//--></div><!--ifset_end//-->
 </div>',
 -- detail
 '<div class="wf wf-card" lang="zh-Hant">

@@ -26,7 +26,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <!--ifset_begin//--><tr><th scope="row" class="k">Airline references</th><td class="v"><!--value//-->@AIRPNRALL<!--/value//--></td></tr><!--ifset_end//-->
 <!--MMN_begin//--><!--ifset_begin//--><tr><th scope="row" class="k">Frequent flyer</th><td class="v mono"><!--value//-->@CARD<!--/value//--></td></tr><!--ifset_end//--><!--MMN_end//-->
 <!--ifset_begin//--><tr><th scope="row" class="k">Date of issue</th><td class="v"><!--value//-->@TODAY_E<!--/value//--></td></tr><!--ifset_end//-->
-</table>
+</table><!--ifset_begin//--><div class="wf-changes" role="note"><div class="lb">Changes since the last itinerary</div><!--value//-->@CHANGES_E<!--/value//--></div><!--ifset_end//-->
 </div>',
 -- detail
 '<div class="wf wf-card" lang="en">

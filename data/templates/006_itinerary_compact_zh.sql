@@ -50,7 +50,7 @@ INSERT INTO Template (sno, name, lang, kind, ext, nolist, font_size, bands, head
 <table class="wf-cpax">
 <tr><th scope="row" class="k">旅客 PASSENGER</th><td class="mono">@NAME_C</td></tr>
 <!--MMN_begin//--><tr><th scope="row" class="k">飛行常客 FFP</th><td class="mono">@CARD</td></tr><!--MMN_end//-->
-</table>
+</table><!--ifset_begin//--><div class="wf-changes" role="note"><div class="lb">行程異動 CHANGES SINCE THE LAST ITINERARY</div><!--value//-->@CHANGES_C<!--/value//--></div><!--ifset_end//-->
 <table role="presentation" class="wf-ln" style="margin-top:2.4mm;">
 <tr class="th"><td class="c1">日期</td><td class="c2">航班</td><td class="c3">出發</td><td class="c4">起飛</td><td class="c5">抵達</td><td class="c6">抵達</td><td class="c7">艙等</td><td class="c8">狀態</td></tr>
 </table>

@@ -1,5 +1,7 @@
 #include "tfmhtmledit.h"
 
+#include "changespanel.h"
+
 #include "base/atomicfile.h"
 #include "base/companylogo.h"
 #include "base/errors.h"
@@ -202,7 +204,15 @@ TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(buildLeftPanel());
-    splitter->addWidget(m_view);
+    // What changed since the last delivery stands above the document.
+    auto* document = new QWidget(splitter);
+    auto* documentLayout = new QVBoxLayout(document);
+    documentLayout->setContentsMargins(0, 0, 0, 0);
+    documentLayout->setSpacing(0);
+    m_changesPanel = new ChangesPanel(document);
+    documentLayout->addWidget(m_changesPanel);
+    documentLayout->addWidget(m_view, 1);
+    splitter->addWidget(document);
     m_checkPanel = new TripCheckPanel(splitter);
     m_checkPanel->setMessageSource(
         [this](const QString& key) { return m_workspace.language().message(key); });
@@ -830,6 +840,9 @@ bool TFmHtmlEdit::importBooking(const QString& recordLocator) {
     }
     refreshTree();
     runTripCheck();
+    m_changesPanel->showChanges(
+        m_workspace.state().SinceDelivery, m_workspace.settings().languageCode(),
+        [this](const QString& key) { return m_workspace.language().message(key); });
     // The booking on screen before is gone: the document must not look as if it were read.
     if (!read)
         showNoBooking();

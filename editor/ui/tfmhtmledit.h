@@ -42,6 +42,7 @@ class MailClient;
 class PassengerTreeModel;
 class SmsDelivery;
 class TFmEtiSetup;
+class ChangesPanel;
 class TripCheckPanel;
 class ItinerarySession;
 enum class EditorIcon;
@@ -158,6 +159,7 @@ public:
     // Checks the booking (or command-mode schedule) on screen and shows the findings.
     void runTripCheck(const CheckRequest& request = {});
     TripCheckPanel* tripCheckPanel() const { return m_checkPanel; }
+    ChangesPanel* changesPanel() const { return m_changesPanel; }
     QToolButton* tripCheckCount() const { return m_checkCount; }
     QAction* mailCalendarOption() const { return m_mailCalendar; }
 
@@ -258,6 +260,7 @@ private:
     QList<QToolButton*> m_deliveryButtons;
     QAction* m_mailCalendar = nullptr;
     TripCheckPanel* m_checkPanel = nullptr;
+    ChangesPanel* m_changesPanel = nullptr;
     QToolButton* m_checkCount = nullptr;
     QAction* m_checkCountAction = nullptr;
     std::unique_ptr<BookingCheck> m_bookingCheck;
