@@ -55,6 +55,7 @@ void Workspace::startHistory(const QString& historyPath) {
         m_recorder->history(Clock::now());
     } catch (const Error& e) {
         m_prompter.warning(e.message());
+        m_historyWarning = e.message();
     }
 }
 
@@ -114,7 +115,10 @@ void Workspace::noteChangesSinceDelivery() {
             return;
         m_state.SinceDelivery = m_delivered.changesSince(*history, recordLocator, m_tables);
     } catch (const Error& e) {
-        m_prompter.warning(e.message());
+        // The agent hears of a history that cannot be used once, not at every import.
+        if (e.message() != m_historyWarning)
+            m_prompter.warning(e.message());
+        m_historyWarning = e.message();
         return;
     }
     const QList<BookingChange>& changes = m_state.SinceDelivery.changes;

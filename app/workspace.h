@@ -104,6 +104,7 @@ private:
     std::unique_ptr<DocumentAssembly> m_assembly;
     std::unique_ptr<DeliveryRecorder> m_recorder;
     DeliveredBookings m_delivered;
+    QString m_historyWarning; // the last warning given of the history
 };
 
 } // namespace trov

@@ -331,7 +331,8 @@ Label Shown(const QString& value) {
 
 class Comparison {
 public:
-    Comparison(const Facts& before, const Facts& now) : m_before(before), m_now(now) {
+    Comparison(const Facts& before, const Facts& now, const QDate& today)
+        : m_before(before), m_now(now), m_today(today) {
         // Passengers are the same person by name: their numbers move when one leaves.
         m_beforeOfNow.reserve(now.passengers.size());
         for (const Passenger& p : now.passengers)
@@ -365,6 +366,8 @@ public:
             if (kept[b])
                 continue;
             const Segment& gone = m_before.segments[b];
+            if (gone.kind == Segment::Kind::Flight && FlownBefore(gone, m_today))
+                continue;
             if (gone.kind == Segment::Kind::Flight)
                 flights.append({gone.date, {whole("segment-cancelled", gone)}});
             else
@@ -663,8 +666,14 @@ private:
         return out;
     }
 
+    static bool FlownBefore(const Segment& flight, const QDate& today) {
+        const QDate departed = DateOf(flight.date);
+        return today.isValid() && departed.isValid() && departed < today;
+    }
+
     const Facts& m_before;
     const Facts& m_now;
+    QDate m_today;
     QList<const Passenger*> m_beforeOfNow; // each passenger now as delivered; null: added
 };
 
@@ -711,10 +720,11 @@ bool BookingFacts::departsWithin(const QDateTime& now, int days) const {
     return false;
 }
 
-QList<BookingChange> CompareBookings(const BookingFacts& delivered, const BookingFacts& now) {
+QList<BookingChange> CompareBookings(const BookingFacts& delivered, const BookingFacts& now,
+                                     const QDate& today) {
     if (delivered.isEmpty() || now.isEmpty())
         return {};
-    return Comparison(*delivered.m_data, *now.m_data).run();
+    return Comparison(*delivered.m_data, *now.m_data, today).run();
 }
 
 QList<BookingChange> CompareBookings(const QJsonObject& delivered, const WorkTables& now) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -58,13 +59,17 @@ public:
 
 private:
     struct Data;
-    friend QList<BookingChange> CompareBookings(const BookingFacts&, const BookingFacts&);
+    friend QList<BookingChange> CompareBookings(const BookingFacts&, const BookingFacts&,
+                                                const QDate&);
     std::shared_ptr<const Data> m_data;
 };
 
 // The changes from the booking as delivered to the booking now; none when either holds no
-// booking.
-QList<BookingChange> CompareBookings(const BookingFacts& delivered, const BookingFacts& now);
+// booking. A flight delivered and gone since that departed before today was flown, not
+// cancelled (the import leaves flown segments out), and is no change; without today every
+// flight gone counts as cancelled.
+QList<BookingChange> CompareBookings(const BookingFacts& delivered, const BookingFacts& now,
+                                     const QDate& today = QDate());
 
 // The changes from a snapshot of the working tables (WorkTables::toJson, also with
 // fields left out) to the tables now. Flights first (in departure order), then hotels

@@ -2,6 +2,8 @@
 
 #include "deliveryhistory.h"
 
+#include "base/clock.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -72,7 +74,8 @@ ChangesSinceDelivery DeliveredBookings::changesSince(const DeliveryHistory& hist
     if (!delivered)
         return {};
     ChangesSinceDelivery since = delivered->header;
-    since.changes = CompareBookings(delivered->facts, BookingFacts::fromTables(tables));
+    since.changes =
+        CompareBookings(delivered->facts, BookingFacts::fromTables(tables), Clock::today());
     return since;
 }
 

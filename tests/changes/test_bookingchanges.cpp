@@ -136,6 +136,17 @@ TEST(SegmentMatching, RulesPairSegmentsAsDelivered) {
             << c.name;
 }
 
+TEST(SegmentMatching, AFlightGoneAfterItsDayWasFlownNotCancelled) {
+    const BookingFacts delivered = BookingFacts::fromSnapshot(
+        Snapshot({"CX 465 TPE-HKG 20270312 19:10", "CX 255 HKG-LHR 20270312 23:55"}));
+    const BookingFacts now =
+        BookingFacts::fromSnapshot(Snapshot({"CX 255 HKG-LHR 20270312 23:55"}));
+    // The import leaves out the flown flight; on its own day it may still be cancelled.
+    EXPECT_EQ(Brief(CompareBookings(delivered, now, QDate(2027, 3, 13))), QStringList());
+    EXPECT_EQ(Brief(CompareBookings(delivered, now, QDate(2027, 3, 12))),
+              QStringList{"segment-cancelled CX465 12MAR"});
+}
+
 TEST(SegmentMatching, NoSnapshotGivesNoChanges) {
     EXPECT_TRUE(
         CompareBookings(QJsonObject(), Snapshot({"CX 465 TPE-HKG 20270312 19:10"})).isEmpty());
