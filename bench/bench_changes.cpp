@@ -287,8 +287,9 @@ int main(int argc, char** argv) {
                     double(turns->counters.at("comparedUs")),
                     double(turns->counters.at("addedPercent")));
     if (import > 0 && compared > 0)
-        std::printf("%s: the comparison with its last delivery adds %.2f %% to the import "
-                    "(replayed, CPU; the comparison alone %.2f %%; goal <= 5 %%)\n",
+        std::printf("%s, measured apart: the compared import takes %.2f %% more (replayed, CPU); "
+                    "a comparison from the snapshot itself (read into facts and compared) is "
+                    "%.2f %% of the import\n",
                     qPrintable(g_pnr), (compared - import) / import * 100.0,
                     compare / import * 100.0);
     const double first = reporter.cpuTime("BM_ImportFirstAfterDelivery");
