@@ -13,6 +13,7 @@
 #include "editor/mailmessage.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
+#include "editor/pdfservice.h"
 #include "editor/reservationsblock.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
@@ -38,6 +39,8 @@ namespace {
 const QString kOut = QStringLiteral("out");
 const QString kLog = QStringLiteral("log");
 const QString kTemplate = QStringLiteral("template");
+// In --out, the record locator of the booking written there.
+const QString kPnrField = QStringLiteral("{pnr}");
 
 // Compose, command and ics write where --out says, to a file or standard output. A name
 // that can be no file (a folder, or in a folder that does not exist) is refused before
@@ -94,16 +97,43 @@ public:
     // on standard error. When no booking was read, the messages, the reason and the log
     // are written and the result is false: the command then writes nothing else.
     bool importBooking() {
-        const ImportOutcome outcome =
-            m_workspace->importBooking(m_arguments.value(QStringLiteral("pnr")));
+        if (importBookingOf(m_arguments.value(QStringLiteral("pnr"))))
+            return true;
+        saveHostLog();
+        return false;
+    }
+
+    // Imports the booking recordLocator as one of several: its warnings and messages are
+    // written at once, each line led by the label ("K7TQ2M: ") set for the booking. False
+    // when no booking was read, said on standard error.
+    bool importBookingOf(const QString& recordLocator) {
+        const ImportOutcome outcome = m_workspace->importBooking(recordLocator);
         for (const HostFailure& f : outcome.absorbed)
-            WriteStandardError(QStringLiteral("warning: %1 failed: %2\n").arg(f.request, f.error));
+            WriteStandardError(m_label +
+                               QStringLiteral("warning: %1 failed: %2\n").arg(f.request, f.error));
         if (outcome.bookingRead)
             return true;
         writeMessages();
-        ReportError(QStringLiteral("no booking was read: ") + outcome.failure);
-        saveHostLog();
+        ReportError(m_label + QStringLiteral("no booking was read: ") + outcome.failure);
         return false;
+    }
+
+    // The text that leads every message of the booking at hand in a batch; empty otherwise.
+    void setLabel(const QString& label) { m_label = label; }
+    const QString& label() const { return m_label; }
+
+    // The converter of every PDF of this run, made on first use and kept, so that the
+    // documents of a batch share one warm engine.
+    PdfConverter& pdfConverter(bool batch);
+
+    // Writes the messages not yet written.
+    void writeMessages() {
+        const QList<RecordingPrompter::Message>& messages = m_prompter.messages();
+        for (; m_messagesWritten < messages.size(); ++m_messagesWritten) {
+            const auto& m = messages.at(m_messagesWritten);
+            WriteStandardError(m_label + RecordingPrompter::kindName(m.kind) +
+                               QStringLiteral(": ") + m.text + QLatin1Char('\n'));
+        }
     }
 
     // Selects the template of --template, else the workstation's, as the main program
@@ -135,12 +165,6 @@ private:
             throw Error(
                 QStringLiteral("%1 is not a program folder (no Data folder in it)").arg(folder));
         return folder;
-    }
-
-    void writeMessages() const {
-        for (const auto& m : m_prompter.messages())
-            WriteStandardError(RecordingPrompter::kindName(m.kind) + QStringLiteral(": ") + m.text +
-                               QLatin1Char('\n'));
     }
 
     // Writes the log after the host is let go, so that it also holds the line of an
@@ -186,8 +210,11 @@ private:
 
     const Invocation& m_arguments;
     RecordingPrompter m_prompter;
+    qsizetype m_messagesWritten = 0;
+    QString m_label;
     std::unique_ptr<OutputFile> m_log;
     std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<PdfConverter> m_pdfConverter;
 };
 
 QJsonArray Messages(const RecordingPrompter& prompter) {
@@ -199,25 +226,46 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
 }
 
 // The PDF converter the settings choose, the WebEngine converter in its helper program
-// beside trov-cli; a build without windows has no helper.
-std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose) {
+// beside trov-cli; a build without windows has no helper. The user's helper that stays
+// (editor/pdfservice.h) converts, so its engine is warm from an earlier run, unless
+// TROV_PDF_HELPER=0 or --verbose, which wants the engine's start-up on standard error;
+// then a batch has a helper of its own for its documents, and a single document a run of
+// the helper for itself. A helper that cannot be reached is replaced by that run.
+std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose, bool batch) {
     PdfConverterChooser::WebEngineMaker helper;
 #ifdef TROV_PDF_HELPER
-    helper = [verbose] {
-        return std::make_unique<HelperPdfConverter>(
-            ExecutableFolder() + HelperPdfConverter::programName(), verbose);
+    helper = [verbose, batch]() -> std::unique_ptr<PdfConverter> {
+        const QString program = ExecutableFolder() + HelperPdfConverter::programName();
+        auto ownRun = std::make_unique<HelperPdfConverter>(program, verbose);
+        const bool shared = SharedPdfHelperEnabled() && !verbose;
+        if (!shared && !batch)
+            return ownRun;
+        ServedPdfConverter::Options options;
+        options.helperPath = program;
+        options.reach =
+            shared ? ServedPdfConverter::Reach::Shared : ServedPdfConverter::Reach::Private;
+        options.verbose = verbose;
+        return std::make_unique<ServedPdfConverter>(options, std::move(ownRun));
     };
 #else
     Q_UNUSED(verbose);
+    Q_UNUSED(batch);
 #endif
     return PdfConverterChooser(std::move(helper))
         .make(workspace.settings(), workspace.programFolder(), workspace.prompter());
 }
 
+PdfConverter& BookingRun::pdfConverter(bool batch) {
+    if (!m_pdfConverter)
+        m_pdfConverter = MakePdfConverter(*m_workspace, m_arguments.verbose(), batch);
+    return *m_pdfConverter;
+}
+
 // Writes the composed itinerary as the editor's save does: .htm, .html or .doc in the
 // saved-file layout, .pdf converted from it. A batch run leaves the desktop's remembered
 // save folder alone.
-bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const QString& path) {
+bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const QString& path,
+                       bool batch) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QStringLiteral("htm") && suffix != QStringLiteral("html") &&
         suffix != QStringLiteral("doc") && suffix != QStringLiteral("pdf"))
@@ -225,21 +273,20 @@ bool WriteComposedFile(BookingRun& run, const ComposedDocument& document, const 
             QStringLiteral("--out: %1 does not end in .htm, .html, .doc or .pdf").arg(path));
     Workspace& workspace = run.workspace();
     // An HTML save never converts; the external converter costs nothing until it runs.
-    const std::unique_ptr<PdfConverter> converter =
-        suffix == QStringLiteral("pdf")
-            ? MakePdfConverter(workspace, run.arguments().verbose())
-            : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
+    WkhtmltopdfConverter unused(workspace.programFolder());
+    PdfConverter& converter = suffix == QStringLiteral("pdf") ? run.pdfConverter(batch) : unused;
     try {
-        SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), *converter);
+        SaveItinerary(workspace, document.bodyHtml, QFileInfo(path).absoluteFilePath(), converter);
         RecordSavedFile(workspace, path);
     } catch (const PdfSaveError& e) {
         workspace.prompter().error(e.message());
+        run.writeMessages();
         if (!e.reason().isEmpty())
-            ReportError(e.reason());
+            ReportError(run.label() + e.reason());
         return false;
     } catch (const Error& e) {
         // The work ran; the file could not be written (a full device, no permission).
-        ReportError(e.message());
+        ReportError(run.label() + e.message());
         return false;
     }
     return true;
@@ -251,20 +298,27 @@ QString WithReservations(Workspace& workspace, const QString& bodyHtml) {
     return script.isEmpty() ? bodyHtml : script + QStringLiteral("\r\n") + bodyHtml;
 }
 
-// Writes the composed document where --out says, then the messages and the log.
-int Deliver(BookingRun& run, const ComposedDocument& document) {
+// Writes the composed document to out (a file or "-"); false when that failed.
+bool WriteDocument(BookingRun& run, const ComposedDocument& document, const QString& out,
+                   bool batch) {
     // The composition left out a logo it must not read; the agent hears why.
     if (const QString warning = ItineraryLogo(run.workspace()).warning(); !warning.isEmpty())
         run.workspace().prompter().warning(warning);
-    const QString out = run.arguments().value(kOut);
-    int status = Ok;
     if (out == QStringLiteral("-")) {
         const QByteArray bytes = WithReservations(run.workspace(), document.bodyHtml).toUtf8();
         WriteStandardOutput(bytes);
         RecordDelivery(run.workspace(), DeliveryKind::Save, out, bytes);
-    } else if (!WriteComposedFile(run, document, out))
-        status = Failed;
-    return run.finish(status);
+        return true;
+    }
+    return WriteComposedFile(run, document, out, batch);
+}
+
+// Writes the composed document where --out says, then the messages and the log.
+int Deliver(BookingRun& run, const ComposedDocument& document) {
+    const QString out = run.arguments().value(kOut).replace(
+        kPnrField, run.workspace().state().currentRecordLocator);
+    const bool written = WriteDocument(run, document, out, false);
+    return run.finish(written ? int(Ok) : int(Failed));
 }
 
 // Imports the booking, then runs work on it; without a booking the command fails and
@@ -347,10 +401,56 @@ int Import(const Invocation& arguments) {
     });
 }
 
+// Every booking of --pnr in turn, on one workspace and one PDF converter, each written to
+// --out with its record locator for {pnr}. A booking that fails is named on standard
+// error with its record locator and the others are still made; the run then fails.
+int ComposeBatch(BookingRun& run, const QStringList& recordLocators) {
+    const Invocation& arguments = run.arguments();
+    const QStringList unchecked = arguments.values(QStringLiteral("uncheck"));
+    Workspace& workspace = run.workspace();
+    int failures = 0;
+    for (const QString& recordLocator : recordLocators) {
+        run.setLabel(recordLocator + QStringLiteral(": "));
+        bool made = run.importBookingOf(recordLocator);
+        for (const QString& prefix : unchecked) {
+            if (made && workspace.tree().uncheckByPrefix(prefix) == 0) {
+                ReportError(run.label() + QStringLiteral("--uncheck %1: no passenger or ticket "
+                                                         "of the booking begins with it")
+                                              .arg(prefix));
+                made = false;
+            }
+        }
+        if (made) {
+            const ComposedDocument document = workspace.compose(
+                arguments.isSet(QStringLiteral("split")), arguments.isSet(QStringLiteral("debug")));
+            made = WriteDocument(run, document,
+                                 QString(arguments.value(kOut)).replace(kPnrField, recordLocator),
+                                 true);
+        }
+        run.writeMessages();
+        if (!made)
+            ++failures;
+    }
+    run.setLabel({});
+    if (failures > 0)
+        ReportError(QStringLiteral("%1 of %2 itineraries were not made")
+                        .arg(failures)
+                        .arg(recordLocators.size()));
+    return run.finish(failures > 0 ? int(Failed) : int(Ok));
+}
+
 int Compose(const Invocation& arguments) {
+    const QStringList recordLocators = arguments.values(QStringLiteral("pnr"));
+    if (recordLocators.size() > 1 && !arguments.value(kOut).contains(kPnrField))
+        throw Error(QStringLiteral("--out: with several --pnr the file name needs {pnr}, "
+                                   "which each record locator replaces (e.g. out/{pnr}.pdf)"));
     RequireOut(arguments);
     BookingRun run(arguments);
     run.workspace().startHistory();
+    if (recordLocators.size() > 1) {
+        run.selectTemplate();
+        return ComposeBatch(run, recordLocators);
+    }
     // As the main program: the template first, then the import, then the composition.
     run.selectTemplate();
     if (!run.importBooking())
@@ -625,6 +725,14 @@ QCommandLineOption OutOption(const QString& description) {
 
 QList<QCommandLineOption> ComposeOptions() {
     QList<QCommandLineOption> options = BookingOptions();
+    for (QCommandLineOption& option : options)
+        if (option.names().contains(QStringLiteral("pnr")))
+            option.setDescription(
+                QStringLiteral("The record locator of the booking (default: the booking open "
+                               "in the terminal); may be repeated for a batch: each booking is "
+                               "composed in turn, written where --out says with its record "
+                               "locator for {pnr}. Exit 1 when any of them failed, each named "
+                               "on standard error; the others are still made."));
     options += {
         {kTemplate, QStringLiteral("The template number (default: the workstation's template)."),
          QStringLiteral("SNO")},
@@ -638,7 +746,9 @@ QList<QCommandLineOption> ComposeOptions() {
          QStringLiteral("NODE")},
         OutOption(QStringLiteral("Where the itinerary goes: a file ending in .htm, .html, .doc "
                                  "or .pdf, saved as the editor does; - writes the document to "
-                                 "standard output. Needed.")),
+                                 "standard output. Needed. {pnr} in the name stands for the "
+                                 "record locator, needed with several --pnr "
+                                 "(out/{pnr}.pdf).")),
         {QStringLiteral("verbose"),
          QStringLiteral("The PDF engine's start-up diagnostics on standard error.")},
     };
