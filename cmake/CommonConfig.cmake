@@ -40,9 +40,12 @@ function(trov_add_test name)
     target_compile_definitions(${name} PRIVATE
         TROV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TROV_PROGRAM_DIR="${TROV_PROGRAM_DIR}")
+    # No test meets a PDF helper left running by another: the tests of the helper start
+    # their own, in a runtime folder of their own.
     if(T_LOCK)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK ${T_LOCK})
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK ${T_LOCK}
+            ENVIRONMENT TROV_PDF_HELPER=0)
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT TROV_PDF_HELPER=0)
     endif()
 endfunction()

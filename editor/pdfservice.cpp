@@ -438,7 +438,7 @@ void ServedPdfConverter::convert(const QString& htmlPath, const QString& outputP
         QFile::remove(outputPath);
         if (timedOut)
             throw Error(QStringLiteral("trov-pdf did not finish within %1 seconds")
-                            .arg(m_options.limitMs / 1000));
+                            .arg(qMax(1, (m_options.limitMs + 999) / 1000)));
         throw Error(QStringLiteral("trov-pdf was stopped: the run was interrupted"));
     }
     ::close(connection);

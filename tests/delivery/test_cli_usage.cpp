@@ -85,6 +85,9 @@ TEST(TrovCliUsage, FaultsNameWhatWasWrongAndCannotRun) {
          "trov-cli: query takes one argument (a request file); unexpected argument --b.xml\n"},
         {{Q("compose"), Q("--host"), kHost},
          "trov-cli: this command needs --out FILE or --out -\n"},
+        {{Q("compose"), Q("--host"), kHost, Q("--pnr"), Q("B2HJ5V"), Q("--pnr"), Q("N8WD3L"),
+          Q("--out"), Q("out.pdf")},
+         "with several --pnr the file name needs {pnr}"},
         {{Q("fly")}, "trov-cli: Unknown command fly\nUsage: trov-cli COMMAND"},
         {{}, "Usage: trov-cli COMMAND"},
     };
