@@ -1,16 +1,24 @@
 // PDF conversion of composed itineraries, each made by trov-cli from the demo host before
 // the runs: the demo booking with the default template, a small booking (B2HJ5V), the
-// demo booking with the per-coupon e-ticket template (about ten pages) and the group
-// booking G4RPX9 composed per passenger (split). The in-process WebEngine converter (kept
-// alive, so warm), the external wkhtmltopdf and, when installed, headless Chromium convert
-// them in one run; prints the page count of every PDF and each converter's time relative
-// to wkhtmltopdf.
+// demo booking with the per-coupon e-ticket template (9 pages), the group booking G4RPX9
+// composed per passenger (split) and with the e-ticket template (32 pages). The in-process
+// WebEngine converter (kept alive, so warm, as the desktop keeps it), the external
+// wkhtmltopdf and, when installed, headless Chromium convert them in one run; prints the
+// page count of every PDF and each converter's time relative to wkhtmltopdf.
+//
+// Then trov-cli itself, end to end (import, composition, PDF), against trov-cli with
+// wkhtmltopdf chosen in Trov.ini: a single document once the user's PDF helper is warm
+// from an earlier run, the first run's cold cost (no helper running), and a batch of 20
+// documents per document (with the shared helper switched off, so the batch starts its
+// own engine). Last, the engine memory of a 400-page split document: the peak of the
+// summed PSS and RSS of the converter's processes while it converts.
 //
 //   bench_pdf [--host DIR] [benchmark flags]
 
 #include "base/errors.h"
 #include "base/webenginestart.h"
 #include "editor/pdfconverter.h"
+#include "editor/pdfservice.h"
 #include "editor/ui/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
 #include "tests/support/benchreporter.h"
@@ -27,11 +35,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,7 +74,15 @@ const std::vector<Itinerary>& Itineraries() {
         {"B2HJ5V", {q("--pnr"), q("B2HJ5V")}},
         {"demo-701", {q("--template"), q("701")}},
         {"G4RPX9-split", {q("--pnr"), q("G4RPX9"), q("--split")}},
+        {"G4RPX9-701", {q("--pnr"), q("G4RPX9"), q("--template"), q("701")}},
     };
+    return list;
+}
+
+// The itineraries trov-cli is timed on end to end: the small one (the smoke run's), 9 and
+// 32 pages.
+const std::vector<Itinerary>& CliItineraries() {
+    static const std::vector<Itinerary> list{Itineraries()[1], Itineraries()[2], Itineraries()[4]};
     return list;
 }
 
@@ -163,8 +186,283 @@ void BM_Chromium(benchmark::State& state, const Itinerary& itinerary) {
     Convert(state, converter, itinerary);
 }
 
-// Keeps each benchmark's time by its registered name: the median of its repetitions, or
-// its one run.
+// The program folder with wkhtmltopdf chosen in its Trov.ini.
+trovtest::ProgramFolderCopy* g_wkhtmltopdfProgram = nullptr;
+// The user's runtime folder of this run, where the PDF helper's socket lies.
+QTemporaryDir* g_runtime = nullptr;
+
+const QString kHelper = QStringLiteral(TROV_PROGRAM_DIR "/trov-pdf");
+
+// Runs trov-cli compose in folder with options, writing out; the shared helper is used
+// unless sharedHelper is false.
+bool RunCli(const QString& folder, const QStringList& options, const QString& out,
+            bool sharedHelper = true) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtime->path());
+    env.insert(QStringLiteral("TROV_PDF_HELPER"),
+               sharedHelper ? QStringLiteral("1") : QStringLiteral("0"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(TROV_PROGRAM_DIR "/trov-cli"),
+            QStringList{QStringLiteral("compose"), QStringLiteral("--folder"), folder,
+                        QStringLiteral("--host"), g_host} +
+                options + QStringList{QStringLiteral("--out"), out});
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The process of the user's helper; 0 when none serves.
+pid_t SharedHelper() {
+    const QByteArray path = QFile::encodeName(pdfservice::SocketPath(kHelper));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    pdfservice::Peer peer;
+    const bool reached = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         pdfservice::PeerOf(s, peer);
+    ::close(s);
+    return reached ? peer.pid : 0;
+}
+
+void StopSharedHelper() {
+    if (const pid_t helper = SharedHelper(); helper > 0) {
+        ::kill(helper, SIGKILL);
+        while (::kill(helper, 0) == 0 && SharedHelper() == helper)
+            ::usleep(5000);
+    }
+}
+
+QString CliPdf(const char* row, const Itinerary& itinerary) {
+    return g_dir->filePath(
+        QStringLiteral("cli-%1-%2.pdf").arg(QLatin1String(row), QLatin1String(itinerary.name)));
+}
+
+// One document as trov-cli makes it with its helper warm from the run before.
+void BM_CliWarm(benchmark::State& state, const Itinerary& itinerary) {
+    const QString pdf = CliPdf("warm", itinerary);
+    if (!RunCli(g_program->path(), itinerary.options, pdf)) {
+        state.SkipWithError("trov-cli failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!RunCli(g_program->path(), itinerary.options, pdf)) {
+            state.SkipWithError("trov-cli failed");
+            return;
+        }
+}
+
+// The first run: no helper runs yet, so this run starts it.
+void BM_CliCold(benchmark::State& state, const Itinerary& itinerary) {
+    const QString pdf = CliPdf("cold", itinerary);
+    for (auto _ : state) {
+        state.PauseTiming();
+        StopSharedHelper();
+        state.ResumeTiming();
+        if (!RunCli(g_program->path(), itinerary.options, pdf)) {
+            state.SkipWithError("trov-cli failed");
+            return;
+        }
+    }
+    StopSharedHelper();
+}
+
+void BM_CliWkhtmltopdf(benchmark::State& state, const Itinerary& itinerary) {
+    const QString pdf = CliPdf("wkhtmltopdf", itinerary);
+    for (auto _ : state)
+        if (!RunCli(g_wkhtmltopdfProgram->path(), itinerary.options, pdf)) {
+            state.SkipWithError("trov-cli with wkhtmltopdf failed");
+            return;
+        }
+}
+
+// A batch of 20 documents: the small booking 20 times (the smoke run's), or the five demo
+// bookings four times each.
+struct Batch {
+    const char* name;
+    QStringList recordLocators;
+};
+const std::vector<Batch>& Batches() {
+    static const std::vector<Batch> list = [] {
+        QStringList small, demo;
+        for (int i = 0; i < 20; ++i)
+            small << QStringLiteral("B2HJ5V");
+        for (int i = 0; i < 4; ++i)
+            demo << QStringLiteral("K7TQ2M") << QStringLiteral("B2HJ5V") << QStringLiteral("G4RPX9")
+                 << QStringLiteral("N8WD3L") << QStringLiteral("B2HJ5V");
+        return std::vector<Batch>{{"B2HJ5V/x20", small}, {"demo/x20", demo}};
+    }();
+    return list;
+}
+
+QStringList BatchOptions(const Batch& batch) {
+    QStringList options;
+    for (const QString& locator : batch.recordLocators)
+        options << QStringLiteral("--pnr") << locator;
+    return options;
+}
+
+void RunBatch(benchmark::State& state, const QString& folder, const Batch& batch, const char* row) {
+    const QString out =
+        g_dir->filePath(QStringLiteral("batch-%1-{pnr}.pdf").arg(QLatin1String(row)));
+    for (auto _ : state)
+        if (!RunCli(folder, BatchOptions(batch), out, false)) {
+            state.SkipWithError("the batch failed");
+            return;
+        }
+    state.counters["documents"] = double(batch.recordLocators.size());
+}
+
+void BM_CliBatch(benchmark::State& state, const Batch& batch) {
+    RunBatch(state, g_program->path(), batch, "helper");
+}
+
+void BM_CliBatchWkhtmltopdf(benchmark::State& state, const Batch& batch) {
+    RunBatch(state, g_wkhtmltopdfProgram->path(), batch, "wkhtmltopdf");
+}
+
+// The memory of a process and all its descendants, in KiB: PSS and RSS summed.
+struct Memory {
+    long pss = 0;
+    long rss = 0;
+};
+
+long ProcField(const QByteArray& text, const char* field) {
+    const qsizetype at = text.indexOf(field);
+    if (at < 0)
+        return 0;
+    return text.mid(at + qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+}
+
+Memory TreeMemory(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close > 0)
+            parents[pid] = text.mid(close + 2).split(' ').value(1).toInt();
+    }
+    Memory memory;
+    for (const auto& [pid, parent] : parents) {
+        pid_t up = pid;
+        for (int depth = 0; up > 1 && up != root && depth < 32; ++depth)
+            up = parents.count(up) ? parents[up] : 0;
+        if (up != root)
+            continue;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = rollup.readAll();
+        memory.pss += ProcField(text, "\nPss:");
+        memory.rss += ProcField(text, "\nRss:");
+    }
+    return memory;
+}
+
+// Runs program and samples its processes' memory until it ends; the peaks.
+Memory PeakMemory(const QString& program, const QStringList& arguments, bool& ok) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    ok = p.waitForStarted();
+    if (!ok)
+        return {};
+    const pid_t root = pid_t(p.processId());
+    std::atomic<bool> done{false};
+    Memory peak;
+    std::thread sampler([&] {
+        while (!done) {
+            const Memory now = TreeMemory(root);
+            peak.pss = std::max(peak.pss, now.pss);
+            peak.rss = std::max(peak.rss, now.rss);
+            ::usleep(20000);
+        }
+    });
+    ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    done = true;
+    sampler.join();
+    return peak;
+}
+
+// A split document of about 400 pages: the passengers of G4RPX9's e-ticket document (32
+// pages) thirteen times over. The small booking in the smoke run.
+QString MemoryHtml(const std::string& name) {
+    const Itinerary& source = name == "B2HJ5V" ? Itineraries()[1] : Itineraries()[4];
+    if (name == "B2HJ5V")
+        return HtmlPath(source);
+    const QString path = g_dir->filePath(QStringLiteral("split-400.htm"));
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess p;
+    const QString split = g_dir->filePath(QStringLiteral("G4RPX9-701-split.htm"));
+    if (!RunCli(g_program->path(), source.options + QStringList{QStringLiteral("--split")}, split,
+                false))
+        return {};
+    QFile in(split);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray html = in.readAll();
+    const qsizetype bodyAt = html.indexOf("</style>") + 8;
+    QByteArray big = html.left(bodyAt);
+    for (int i = 0; i < 13; ++i)
+        big += html.mid(bodyAt);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(big) != big.size())
+        return {};
+    return path;
+}
+
+void ReportMemory(benchmark::State& state, const Memory& peak, const QString& pdf) {
+    state.counters["peak_pss_MiB"] = double(peak.pss) / 1024.0;
+    state.counters["peak_rss_MiB"] = double(peak.rss) / 1024.0;
+    state.counters["pages"] = PageCount(pdf);
+}
+
+// The WebEngine converter as trov-cli runs it for one document: trov-pdf and its engine
+// processes, started afresh.
+void BM_EngineMemory(benchmark::State& state, const std::string& name) {
+    const QString html = MemoryHtml(name);
+    const QString pdf = g_dir->filePath(QStringLiteral("memory-webengine.pdf"));
+    Memory peak;
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        bool ok = !html.isEmpty();
+        if (ok)
+            peak = PeakMemory(kHelper, {QStringLiteral("--"), html, pdf}, ok);
+        if (!ok) {
+            state.SkipWithError("trov-pdf failed");
+            return;
+        }
+    }
+    ReportMemory(state, peak, pdf);
+}
+
+void BM_EngineMemoryWkhtmltopdf(benchmark::State& state, const std::string& name) {
+    const QString html = MemoryHtml(name);
+    const QString pdf = g_dir->filePath(QStringLiteral("memory-wkhtmltopdf.pdf"));
+    const QString program = WkhtmltopdfConverter(QString{}).program();
+    Memory peak;
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        bool ok = !html.isEmpty() && !program.isEmpty();
+        if (ok)
+            peak = PeakMemory(program, {QStringLiteral("--quiet"), html, pdf}, ok);
+        if (!ok) {
+            state.SkipWithError("wkhtmltopdf failed");
+            return;
+        }
+    }
+    ReportMemory(state, peak, pdf);
+}
 
 } // namespace
 
@@ -178,6 +476,26 @@ int main(int argc, char** argv) {
     g_dir = &dir;
     trovtest::ProgramFolderCopy program;
     g_program = &program;
+    // The same installation with wkhtmltopdf chosen, for trov-cli's own rows.
+    trovtest::ProgramFolderCopy wkhtmltopdfProgram;
+    g_wkhtmltopdfProgram = &wkhtmltopdfProgram;
+    {
+        QFile ini(wkhtmltopdfProgram.filePath(QStringLiteral("Trov.ini")));
+        QByteArray text = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+        ini.close();
+        text.replace(QByteArray("PdfConverter=webengine"), QByteArray("PdfConverter=wkhtmltopdf"));
+        if (!text.contains("PdfConverter=wkhtmltopdf") || !ini.open(QIODevice::WriteOnly) ||
+            ini.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot choose wkhtmltopdf in the copy's Trov.ini\n");
+            return 1;
+        }
+    }
+    // A runtime folder of this run's own: the helper the rows start is this run's, and
+    // ends with it.
+    QTemporaryDir runtime;
+    g_runtime = &runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto stopHelper = qScopeGuard([] { StopSharedHelper(); });
     for (const Itinerary& itinerary : Itineraries())
         if (!Compose(itinerary))
             return 1;
@@ -208,6 +526,32 @@ int main(int argc, char** argv) {
                 ->Repetitions(converter.repetitions)
                 ->DisplayAggregatesOnly(converter.repetitions > 1);
 
+    // trov-cli end to end; each run takes about a second, so three of each.
+    const auto registerRow = [](const std::string& name, auto function, const auto& subject,
+                                int repetitions) {
+        benchmark::RegisterBenchmark(name.c_str(), function, subject)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->DisplayAggregatesOnly(repetitions > 1);
+    };
+    for (const Itinerary& itinerary : CliItineraries()) {
+        const std::string suffix = std::string("/") + itinerary.name;
+        registerRow("BM_CliWkhtmltopdf" + suffix, BM_CliWkhtmltopdf, itinerary, 3);
+        registerRow("BM_CliWarm" + suffix, BM_CliWarm, itinerary, 3);
+        registerRow("BM_CliCold" + suffix, BM_CliCold, itinerary, 3);
+    }
+    for (const Batch& batch : Batches()) {
+        const std::string suffix = std::string("/") + batch.name;
+        registerRow("BM_CliBatchWkhtmltopdf" + suffix, BM_CliBatchWkhtmltopdf, batch, 1);
+        registerRow("BM_CliBatch" + suffix, BM_CliBatch, batch, 1);
+    }
+    for (const std::string memory : {"B2HJ5V", "split-400"}) {
+        registerRow("BM_EngineMemoryWkhtmltopdf/" + memory, BM_EngineMemoryWkhtmltopdf, memory, 1);
+        registerRow("BM_EngineMemory/" + memory, BM_EngineMemory, memory, 1);
+    }
+
     trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -227,10 +571,58 @@ int main(int argc, char** argv) {
             continue;
         for (const Converter& converter : converters) {
             const double time = reporter.realTime(converter.benchmark + suffix);
-            if (converter.function != BM_Wkhtmltopdf && time > 0)
-                std::printf("%s: %s / wkhtmltopdf = %.2f\n", itinerary.name,
-                            converter.benchmark + 3, time / base);
+            if (converter.function != BM_Wkhtmltopdf && time > 0) {
+                // The desktop's converter is warm for its whole session.
+                const char* goal = converter.function != BM_WebEngine ? ""
+                                   : itinerary.name == std::string("demo-701")
+                                       ? "   (the desktop, 9 pages: goal <= 0.50)"
+                                   : itinerary.name == std::string("G4RPX9-701")
+                                       ? "   (the desktop, 32 pages: goal <= 1.00)"
+                                       : "";
+                std::printf("%s: %s / wkhtmltopdf = %.2f%s\n", itinerary.name,
+                            converter.benchmark + 3, time / base, goal);
+            }
         }
+    }
+    for (const Itinerary& itinerary : CliItineraries()) {
+        const std::string suffix = std::string("/") + itinerary.name;
+        const double base = reporter.realTime("BM_CliWkhtmltopdf" + suffix);
+        const double warm = reporter.realTime("BM_CliWarm" + suffix);
+        const double cold = reporter.realTime("BM_CliCold" + suffix);
+        if (base <= 0 || warm <= 0)
+            continue;
+        const int pages = PageCount(CliPdf("warm", itinerary));
+        const char* goal = pages == 9 ? "1.00" : pages == 32 ? "1.50" : "none";
+        std::printf("%s (%d pages): trov-cli warm helper / trov-cli wkhtmltopdf = %.2f "
+                    "(%.0f ms / %.0f ms; goal <= %s); first run, cold = %.2f (%.0f ms)\n",
+                    itinerary.name, pages, warm / base, warm, base, goal, cold / base, cold);
+    }
+    for (const Batch& batch : Batches()) {
+        const std::string suffix = std::string("/") + batch.name;
+        const double base = reporter.realTime("BM_CliBatchWkhtmltopdf" + suffix);
+        const double time = reporter.realTime("BM_CliBatch" + suffix);
+        const double documents = double(batch.recordLocators.size());
+        if (base > 0 && time > 0)
+            std::printf("batch %s: per document %.0f ms / wkhtmltopdf %.0f ms = %.2f (goal <= "
+                        "0.50)\n",
+                        batch.name, time / documents, base / documents, time / base);
+    }
+    for (const std::string memory : {"B2HJ5V", "split-400"}) {
+        const auto* engine = reporter.result("BM_EngineMemory/" + memory);
+        const auto* reference = reporter.result("BM_EngineMemoryWkhtmltopdf/" + memory);
+        if (!engine)
+            continue;
+        const auto counter = [](const benchmark::BenchmarkReporter::Run* run, const char* name) {
+            if (!run)
+                return 0.0;
+            const auto found = run->counters.find(name);
+            return found != run->counters.end() ? double(found->second) : 0.0;
+        };
+        std::printf("%s (%0.f pages): webengine engine memory peak PSS %.0f MiB, RSS %.0f MiB "
+                    "(goal <= 300 MiB); wkhtmltopdf PSS %.0f MiB, RSS %.0f MiB\n",
+                    memory.c_str(), counter(engine, "pages"), counter(engine, "peak_pss_MiB"),
+                    counter(engine, "peak_rss_MiB"), counter(reference, "peak_pss_MiB"),
+                    counter(reference, "peak_rss_MiB"));
     }
     benchmark::Shutdown();
     return 0;
