@@ -226,33 +226,41 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
 }
 
 // The PDF converter the settings choose, the WebEngine converter in its helper program
-// beside trov-cli; a build without windows has no helper. The user's helper that stays
-// (editor/pdfservice.h) converts, so its engine is warm from an earlier run, unless
-// TROV_PDF_HELPER=0 or --verbose, which wants the engine's start-up on standard error;
-// then a batch has a helper of its own for its documents, and a single document a run of
-// the helper for itself. A helper that cannot be reached is replaced by that run.
+// beside trov-cli; a build without windows has no helper. A converter with an engine to
+// keep warm converts in the user's helper that stays (editor/pdfservice.h), warm from an
+// earlier run, and falls back to converting here; not so with TROV_PDF_HELPER=0 or
+// --verbose (which wants the engine's start-up on standard error). A batch then keeps its
+// converter warm itself, the WebEngine one through a helper of its own.
 std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose, bool batch) {
-    PdfConverterChooser::WebEngineMaker helper;
+    PdfConverterChooser::WebEngineMaker oneRunHelper;
 #ifdef TROV_PDF_HELPER
-    helper = [verbose, batch]() -> std::unique_ptr<PdfConverter> {
-        const QString program = ExecutableFolder() + HelperPdfConverter::programName();
-        auto ownRun = std::make_unique<HelperPdfConverter>(program, verbose);
-        const bool shared = SharedPdfHelperEnabled() && !verbose;
-        if (!shared && !batch)
-            return ownRun;
-        ServedPdfConverter::Options options;
-        options.helperPath = program;
-        options.reach =
-            shared ? ServedPdfConverter::Reach::Shared : ServedPdfConverter::Reach::Private;
-        options.verbose = verbose;
-        return std::make_unique<ServedPdfConverter>(options, std::move(ownRun));
+    const QString helperProgram = ExecutableFolder() + HelperPdfConverter::programName();
+    oneRunHelper = [helperProgram, verbose] {
+        return std::make_unique<HelperPdfConverter>(helperProgram, verbose);
     };
+#endif
+    const PdfConverterChooser chooser(std::move(oneRunHelper));
+    const PdfConverterKind kind = chooser.chosenKind(workspace.settings());
+    std::unique_ptr<PdfConverter> here =
+        chooser.make(workspace.settings(), workspace.programFolder(), workspace.prompter());
+#ifdef TROV_PDF_HELPER
+    const bool shared = SharedPdfHelperEnabled() && !verbose;
+    if (!pdfservice::IsServedKind(kind) ||
+        (!shared && !(batch && kind == PdfConverterKind::WebEngine)))
+        return here;
+    ServedPdfConverter::Options options;
+    options.helperPath = helperProgram;
+    options.kind = kind;
+    options.programFolder = workspace.programFolder();
+    options.reach = shared ? ServedPdfConverter::Reach::Shared : ServedPdfConverter::Reach::Private;
+    options.verbose = verbose;
+    return std::make_unique<ServedPdfConverter>(options, std::move(here));
 #else
     Q_UNUSED(verbose);
     Q_UNUSED(batch);
+    Q_UNUSED(kind);
+    return here;
 #endif
-    return PdfConverterChooser(std::move(helper))
-        .make(workspace.settings(), workspace.programFolder(), workspace.prompter());
 }
 
 PdfConverter& BookingRun::pdfConverter(bool batch) {

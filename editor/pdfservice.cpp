@@ -97,12 +97,12 @@ QString SocketPath(const QString& helperPath) {
 }
 
 bool IsServedKind(PdfConverterKind kind) {
-    return kind == PdfConverterKind::WebEngine;
+    return kind == PdfConverterKind::WebEngine || kind == PdfConverterKind::Chromium;
 }
 
 bool KindByName(const QString& name, PdfConverterKind& kind) {
     for (const PdfConverterKind known :
-         {PdfConverterKind::WebEngine, PdfConverterKind::Wkhtmltopdf})
+         {PdfConverterKind::WebEngine, PdfConverterKind::Wkhtmltopdf, PdfConverterKind::Chromium})
         if (name == PdfConverterKindName(known)) {
             kind = known;
             return true;
@@ -115,7 +115,11 @@ QByteArray EncodeRequest(const Request& request) {
         {QStringLiteral("converter"), request.converter},
         {QStringLiteral("html"), request.htmlPath},
         {QStringLiteral("pdf"), request.pdfPath},
-        {QStringLiteral("allow"), QJsonArray::fromStringList(request.allowedFiles)}};
+        {QStringLiteral("allow"), QJsonArray::fromStringList(request.allowedFiles)},
+        {QStringLiteral("footer"),
+         QJsonObject{{QStringLiteral("recordLocator"), request.footer.recordLocator},
+                     {QStringLiteral("language"), request.footer.itineraryLanguage}}},
+        {QStringLiteral("folder"), request.programFolder}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -148,6 +152,10 @@ Request DecodeRequest(const QByteArray& line) {
             throw Error(QStringLiteral("The request's \"allow\" holds a value that is no path"));
         request.allowedFiles.append(file.toString());
     }
+    const QJsonObject footer = object.value(QLatin1String("footer")).toObject();
+    request.footer.recordLocator = footer.value(QLatin1String("recordLocator")).toString();
+    request.footer.itineraryLanguage = footer.value(QLatin1String("language")).toString();
+    request.programFolder = object.value(QLatin1String("folder")).toString();
     return request;
 }
 
@@ -417,6 +425,9 @@ int ServedPdfConverter::connectToHelper(int waitMs) {
 
 void ServedPdfConverter::convert(const QString& htmlPath, const QString& outputPath) {
     m_lastHelper = 0;
+    m_fallback->setAllowedFiles(allowedFiles());
+    m_fallback->setPageFooter(pageFooter());
+    m_fallback->setDocumentInfo(documentInfo());
     const int connection = connectToHelper(m_options.startWaitMs);
     if (connection < 0) {
         m_fallback->convert(htmlPath, outputPath);
@@ -424,7 +435,10 @@ void ServedPdfConverter::convert(const QString& htmlPath, const QString& outputP
     }
     const pdfservice::Request request{PdfConverterKindName(m_options.kind),
                                       QFileInfo(htmlPath).absoluteFilePath(),
-                                      QFileInfo(outputPath).absoluteFilePath(), allowedFiles()};
+                                      QFileInfo(outputPath).absoluteFilePath(),
+                                      allowedFiles(),
+                                      pageFooter(),
+                                      m_options.programFolder};
     QByteArray reply;
     bool timedOut = false;
     const bool answered = pdfservice::WriteAll(connection, pdfservice::EncodeRequest(request)) &&

@@ -39,7 +39,7 @@ QString SocketPath(const QString& helperPath);
 void RequirePrivateFolder(const QString& path);
 
 // Whether a converter of this kind gains from a helper that stays: one with an engine to
-// keep warm. wkhtmltopdf starts afresh for every document anyway.
+// keep warm (Qt WebEngine, Chromium). wkhtmltopdf starts afresh for every document anyway.
 bool IsServedKind(PdfConverterKind kind);
 // The kind named by PdfConverterKindName(); false when name names none.
 bool KindByName(const QString& name, PdfConverterKind& kind);
@@ -48,7 +48,10 @@ struct Request {
     QString converter; // PdfConverterKindName() of the converter to use
     QString htmlPath;
     QString pdfPath;
-    QStringList allowedFiles;
+    QStringList allowedFiles = {};
+    PageFooter footer = {};
+    // Where the caller's installation looks for the converter's program first.
+    QString programFolder = {};
 };
 // One line each (ending in '\n').
 QByteArray EncodeRequest(const Request& request);
@@ -103,8 +106,9 @@ private:
 // warm from the second conversion on, also across runs of the program. The helper is
 // started when there is none, and this conversion waits for it: starting it costs what
 // starting a converter for this one document would. When no helper can be started or
-// reached, or it dies during a conversion, fallback converts instead; a helper that does
-// not answer within the limit is stopped and the conversion fails naming it.
+// reached, or it dies during a conversion, fallback converts instead (with the same
+// allowed files and page footer); a helper that does not answer within the limit is
+// stopped and the conversion fails naming it.
 class ServedPdfConverter : public PdfConverter {
 public:
     enum class Reach {
@@ -115,6 +119,7 @@ public:
     struct Options {
         QString helperPath;
         PdfConverterKind kind = PdfConverterKind::WebEngine;
+        QString programFolder = {}; // where the converter's program is looked for first
         Reach reach = Reach::Shared;
         int idleSeconds = pdfservice::kIdleSeconds;
         int limitMs = 400000;   // one conversion, in the helper

@@ -7,6 +7,7 @@
 // what this user's programs ask through the socket (editor/pdfservice.h) until nothing
 // came for N seconds (default 120). Exit 0 also when another helper serves there already.
 #include "base/errors.h"
+#include "base/privatefolder.h"
 #include "base/runtimefolder.h"
 #include "base/webenginestart.h"
 #include "editor/pdfservice.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,13 +63,14 @@ public:
         ::close(connection);
     }
 
-    void warm(trov::PdfConverterKind kind) { converter(kind).prepare(); }
-
 private:
-    trov::PdfConverter& converter(trov::PdfConverterKind kind) {
-        std::unique_ptr<trov::PdfConverter>& slot = m_converters[kind];
+    // A converter of kind as a program in programFolder makes it (its program looked for
+    // there first).
+    using Key = std::pair<trov::PdfConverterKind, QString>;
+    trov::PdfConverter& converter(const Key& key) {
+        std::unique_ptr<trov::PdfConverter>& slot = m_converters[key];
         if (!slot)
-            slot = trov::CreatePdfConverter(kind, QString());
+            slot = trov::CreatePdfConverter(key.first, key.second);
         return *slot;
     }
 
@@ -87,12 +90,14 @@ private:
             trov::pdfservice::RequirePrivateFolder(QFileInfo(request.pdfPath).absolutePath());
             if (QFileInfo(request.pdfPath).exists() || QFileInfo(request.pdfPath).isSymLink())
                 return QStringLiteral("%1 exists already").arg(request.pdfPath);
-            trov::PdfConverter& engine = converter(kind);
+            const Key key{kind, request.programFolder};
+            trov::PdfConverter& engine = converter(key);
             engine.setAllowedFiles(request.allowedFiles);
+            engine.setPageFooter(request.footer);
             try {
                 engine.convert(request.htmlPath, request.pdfPath);
             } catch (const trov::Error&) {
-                m_converters.erase(kind);
+                m_converters.erase(key);
                 throw;
             }
             return {};
@@ -101,7 +106,7 @@ private:
         }
     }
 
-    std::map<trov::PdfConverterKind, std::unique_ptr<trov::PdfConverter>> m_converters;
+    std::map<Key, std::unique_ptr<trov::PdfConverter>> m_converters;
 };
 
 int Serve(const QString& socketPath, int idleSeconds) {
@@ -112,6 +117,8 @@ int Serve(const QString& socketPath, int idleSeconds) {
     } catch (const trov::Error& e) {
         return Fail(Failed, e.message());
     }
+    // A helper that was killed left its engine's private folders.
+    trov::RemoveStaleWorkFolders();
     Service service;
     QTimer idle;
     idle.setSingleShot(true);
@@ -127,7 +134,6 @@ int Serve(const QString& socketPath, int idleSeconds) {
         idle.start();
     });
     idle.start();
-    service.warm(trov::PdfConverterKind::WebEngine);
     return QCoreApplication::exec();
 }
 

@@ -86,8 +86,10 @@ protected:
         return FinishTrovCli(*StartTrovCli(QStringList{Q("compose"), Q("--host"), kHost} + more,
                                            environment(helper)));
     }
+    // The private folders of trov-cli's conversions left in the temporary folder (the
+    // helper's own live as long as it does).
     QStringList temporaryEntries() const {
-        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(temp.path()).entryList({Q("trov-cli-*")}, QDir::AllEntries | QDir::Hidden);
     }
     // An HTML file that takes the engine a good while, to be caught mid-conversion.
     QString largeHtml() const {
@@ -173,8 +175,8 @@ TEST_F(PdfServiceTest, AnotherUserIsRefused) {
             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
                 ::_exit(0);
-            if (::write(s, request.constData(), size_t(request.size())) < 0)
-                ::_exit(2);
+            // The helper may have refused and closed before the request is sent.
+            (void)::send(s, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
             char buffer[512];
             const ssize_t got = ::read(s, buffer, sizeof buffer);
             if (got <= 0)
