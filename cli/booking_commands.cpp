@@ -9,11 +9,13 @@
 #include "base/paths.h"
 #include "base/prompter.h"
 #include "editor/bookingcheck.h"
+#include "editor/chromiumpdfconverter.h"
 #include "editor/deliveryrecorder.h"
 #include "editor/mailmessage.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
 #include "editor/pdfservice.h"
+#include "editor/processwait.h"
 #include "editor/reservationsblock.h"
 #include "editor/savedfile.h"
 #include "editor/smsdelivery.h"
@@ -245,13 +247,19 @@ std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbos
         chooser.make(workspace.settings(), workspace.programFolder(), workspace.prompter());
 #ifdef TROV_PDF_HELPER
     const bool shared = SharedPdfHelperEnabled() && !verbose;
+    // The helper runs the browser found here; without one, the converter here says so.
+    const QString browser =
+        kind == PdfConverterKind::Chromium
+            ? FindProgram(workspace.programFolder(), ChromiumPdfConverter::programName())
+            : QString();
     if (!pdfservice::IsServedKind(kind) ||
+        (kind == PdfConverterKind::Chromium && browser.isEmpty()) ||
         (!shared && !(batch && kind == PdfConverterKind::WebEngine)))
         return here;
     ServedPdfConverter::Options options;
     options.helperPath = helperProgram;
     options.kind = kind;
-    options.programFolder = workspace.programFolder();
+    options.program = browser;
     options.reach = shared ? ServedPdfConverter::Reach::Shared : ServedPdfConverter::Reach::Private;
     options.verbose = verbose;
     return std::make_unique<ServedPdfConverter>(options, std::move(here));

@@ -119,7 +119,7 @@ QByteArray EncodeRequest(const Request& request) {
         {QStringLiteral("footer"),
          QJsonObject{{QStringLiteral("recordLocator"), request.footer.recordLocator},
                      {QStringLiteral("language"), request.footer.itineraryLanguage}}},
-        {QStringLiteral("folder"), request.programFolder}};
+        {QStringLiteral("program"), request.program}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -155,7 +155,7 @@ Request DecodeRequest(const QByteArray& line) {
     const QJsonObject footer = object.value(QLatin1String("footer")).toObject();
     request.footer.recordLocator = footer.value(QLatin1String("recordLocator")).toString();
     request.footer.itineraryLanguage = footer.value(QLatin1String("language")).toString();
-    request.programFolder = object.value(QLatin1String("folder")).toString();
+    request.program = object.value(QLatin1String("program")).toString();
     return request;
 }
 
@@ -438,7 +438,7 @@ void ServedPdfConverter::convert(const QString& htmlPath, const QString& outputP
                                       QFileInfo(outputPath).absoluteFilePath(),
                                       allowedFiles(),
                                       pageFooter(),
-                                      m_options.programFolder};
+                                      m_options.program};
     QByteArray reply;
     bool timedOut = false;
     const bool answered = pdfservice::WriteAll(connection, pdfservice::EncodeRequest(request)) &&

@@ -50,8 +50,9 @@ struct Request {
     QString pdfPath;
     QStringList allowedFiles = {};
     PageFooter footer = {};
-    // Where the caller's installation looks for the converter's program first.
-    QString programFolder = {};
+    // The converter's program as the caller found it (Chromium's browser), so the helper
+    // runs the same one whatever its own PATH says; empty for Qt WebEngine.
+    QString program = {};
 };
 // One line each (ending in '\n').
 QByteArray EncodeRequest(const Request& request);
@@ -119,7 +120,7 @@ public:
     struct Options {
         QString helperPath;
         PdfConverterKind kind = PdfConverterKind::WebEngine;
-        QString programFolder = {}; // where the converter's program is looked for first
+        QString program = {}; // the converter's program (Chromium's browser)
         Reach reach = Reach::Shared;
         int idleSeconds = pdfservice::kIdleSeconds;
         int limitMs = 400000;   // one conversion, in the helper

@@ -10,6 +10,7 @@
 #include "base/privatefolder.h"
 #include "base/runtimefolder.h"
 #include "base/webenginestart.h"
+#include "editor/chromiumpdfconverter.h"
 #include "editor/pdfservice.h"
 #include "editor/ui/pdfconverterfactory.h"
 #include "editor/ui/webenginepdfconverter.h"
@@ -64,13 +65,14 @@ public:
     }
 
 private:
-    // A converter of kind as a program in programFolder makes it (its program looked for
-    // there first).
+    // A converter of a kind running a program (Chromium's browser; none for WebEngine).
     using Key = std::pair<trov::PdfConverterKind, QString>;
     trov::PdfConverter& converter(const Key& key) {
         std::unique_ptr<trov::PdfConverter>& slot = m_converters[key];
         if (!slot)
-            slot = trov::CreatePdfConverter(key.first, key.second);
+            slot = key.first == trov::PdfConverterKind::Chromium
+                       ? std::make_unique<trov::ChromiumPdfConverter>(key.second)
+                       : trov::CreatePdfConverter(key.first, QString());
         return *slot;
     }
 
@@ -90,7 +92,7 @@ private:
             trov::pdfservice::RequirePrivateFolder(QFileInfo(request.pdfPath).absolutePath());
             if (QFileInfo(request.pdfPath).exists() || QFileInfo(request.pdfPath).isSymLink())
                 return QStringLiteral("%1 exists already").arg(request.pdfPath);
-            const Key key{kind, request.programFolder};
+            const Key key{kind, request.program};
             trov::PdfConverter& engine = converter(key);
             engine.setAllowedFiles(request.allowedFiles);
             engine.setPageFooter(request.footer);
