@@ -14,6 +14,7 @@
 #include "editor/mailmessage.h"
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
+#include "editor/pdfparts.h"
 #include "editor/pdfservice.h"
 #include "editor/processwait.h"
 #include "editor/reservationsblock.h"
@@ -233,7 +234,8 @@ QJsonArray Messages(const RecordingPrompter& prompter) {
 // earlier run, and falls back to converting here; not so with TROV_PDF_HELPER=0 or
 // --verbose (which wants the engine's start-up on standard error). A batch then keeps its
 // converter warm itself, the WebEngine one through a helper of its own.
-std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose, bool batch) {
+std::unique_ptr<PdfConverter> ConverterHereOrServed(Workspace& workspace, bool verbose,
+                                                    bool batch) {
     PdfConverterChooser::WebEngineMaker oneRunHelper;
 #ifdef TROV_PDF_HELPER
     const QString helperProgram = ExecutableFolder() + HelperPdfConverter::programName();
@@ -269,6 +271,15 @@ std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbos
     Q_UNUSED(kind);
     return here;
 #endif
+}
+
+// The converter for trov-cli's PDFs: a browser engine converts a long document composed
+// per passenger part by part, so that its memory stays that of one part.
+std::unique_ptr<PdfConverter> MakePdfConverter(Workspace& workspace, bool verbose, bool batch) {
+    std::unique_ptr<PdfConverter> converter = ConverterHereOrServed(workspace, verbose, batch);
+    if (converter->name() == WkhtmltopdfConverter::programName())
+        return converter;
+    return std::make_unique<PartedPdfConverter>(std::move(converter));
 }
 
 PdfConverter& BookingRun::pdfConverter(bool batch) {

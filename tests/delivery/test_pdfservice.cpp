@@ -4,7 +4,9 @@
 #include "deliveryfixture.h"
 
 #include "editor/pdfconverterhelper.h"
+#include "editor/pdfparts.h"
 #include "editor/pdfservice.h"
+#include "editor/ui/webenginepdfconverter.h"
 #include "tests/support/trovcli.h"
 
 #include <QElapsedTimer>
@@ -295,6 +297,88 @@ TEST_F(PdfServiceTest, TrovCliConvertsItselfWhenTheHelperDies) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(IsCompletePdfFile(out.filePath(Q("receipt.pdf"))));
     EXPECT_EQ(temporaryEntries(), QStringList());
+}
+
+// A document composed per passenger: the page's wrapper, then each passenger after a
+// page ruler.
+QByteArray PassengersHtml(int passengers, const QByteArray& ruler = "<hr class=\"hr_page\" "
+                                                                    "style=\"page-break-after:"
+                                                                    "always\">") {
+    QByteArray body = "<table class=\"wrap\"><tr><td><div>\n";
+    for (int i = 1; i <= passengers; ++i) {
+        if (i > 1)
+            body += ruler + "\n";
+        body += "<div class=\"wf\">PASSENGER" + QByteArray::number(i) + " 旅客</div>\n";
+    }
+    body += "</div></td></tr></table>\n";
+    return "<!DOCTYPE html>\n<html lang=\"zh-Hant\"><head><title>T</title></head>\n<body>" + body +
+           "</body>\n</html>\n";
+}
+
+TEST(ItineraryParts, EachPassengerBecomesADocumentOfItsOwn) {
+    EXPECT_EQ(ItineraryParts(PassengersHtml(1)), QList<QByteArray>{PassengersHtml(1)});
+    const QList<QByteArray> parts = ItineraryParts(PassengersHtml(3));
+    ASSERT_EQ(parts.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray& part = parts.at(i);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(
+            part.startsWith("<!DOCTYPE html>\n<html lang=\"zh-Hant\"><head><title>T</title>"));
+        EXPECT_TRUE(part.contains("<body><table class=\"wrap\"><tr><td><div>\n"))
+            << part.toStdString();
+        for (int other = 1; other <= 3; ++other) {
+            const QByteArray mark = "PASSENGER" + QByteArray::number(other);
+            EXPECT_EQ(part.contains(mark), other == i + 1);
+        }
+        EXPECT_FALSE(part.contains("hr_page"));
+        EXPECT_TRUE(part.endsWith("</body>\n</html>\n"));
+    }
+    // A ruler with nothing after it adds no part.
+    QByteArray trailing = PassengersHtml(2);
+    trailing.replace("</div></td></tr></table>", "<hr id=\"hr_page\"></div></td></tr></table>");
+    EXPECT_EQ(ItineraryParts(trailing).size(), 2);
+}
+
+// Counts the documents an engine converts.
+class CountingConverter : public PdfConverter {
+public:
+    explicit CountingConverter(PdfConverter& engine) : m_engine(engine) {}
+    QString name() const override { return m_engine.name(); }
+    void convert(const QString& html, const QString& pdf) override {
+        ++documents;
+        m_engine.setAllowedFiles(allowedFiles());
+        m_engine.convert(html, pdf);
+    }
+    int documents = 0;
+
+private:
+    PdfConverter& m_engine;
+};
+
+// A long document is converted part by part and joined: every passenger once, in order,
+// each from a page of its own, and nothing of the parts left.
+TEST(PartedPdfConverter, ConvertsALongDocumentPerPassengerAndJoinsThePages) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString html = dir.filePath(Q("long.htm"));
+    WriteFile(html, PassengersHtml(3));
+    WebEnginePdfConverter engine;
+    auto counting = std::make_unique<CountingConverter>(engine);
+    CountingConverter& counted = *counting;
+    PartedPdfConverter converter(std::move(counting), 0);
+    const QString pdf = dir.filePath(Q("long.pdf"));
+    QString error;
+    ASSERT_TRUE(TryConvertHtmlToPdf(converter, html, pdf, &error)) << error.toStdString();
+    EXPECT_EQ(counted.documents, 3);
+    EXPECT_EQ(PdfPageCount(pdf), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(PdfText(pdf, page).contains(Q("PASSENGER%1").arg(page))) << page;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{Q("long.htm"), Q("long.pdf")}));
+
+    // Below the size it takes whole.
+    PartedPdfConverter whole(std::make_unique<CountingConverter>(engine));
+    ASSERT_TRUE(TryConvertHtmlToPdf(whole, html, pdf, &error)) << error.toStdString();
+    EXPECT_EQ(static_cast<CountingConverter&>(whole.inner()).documents, 1);
 }
 
 } // namespace
