@@ -9,15 +9,17 @@
 // Then trov-cli itself, end to end (import, composition, PDF), against trov-cli with
 // wkhtmltopdf chosen in Trov.ini: a single document once the user's PDF helper is warm
 // from an earlier run, the first run's cold cost (no helper running), and a batch of 20
-// documents per document (with the shared helper switched off, so the batch starts its
-// own engine). Last, the engine memory of a 400-page split document: the peak of the
-// summed PSS and RSS of the converter's processes while it converts.
+// documents per document (no helper running before it). Last, the engine memory of a
+// 400-page split document in a fresh helper, converted whole and per passenger: the peak
+// of the summed PSS and RSS of the helper's processes while it converts.
 //
 //   bench_pdf [--host DIR] [benchmark flags]
 
 #include "base/errors.h"
 #include "base/webenginestart.h"
+#include "editor/chromiumpdfconverter.h"
 #include "editor/pdfconverter.h"
+#include "editor/pdfparts.h"
 #include "editor/pdfservice.h"
 #include "editor/ui/webenginepdfconverter.h"
 #include "editor/wkhtmltopdfconverter.h"
@@ -37,6 +39,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,7 +169,7 @@ QString ChromiumProgram() {
 class ChromiumConverter : public PdfConverter {
 public:
     explicit ChromiumConverter(QString program) : m_program(std::move(program)) {}
-    QString name() const override { return QStringLiteral("chromium"); }
+    QString name() const override { return QStringLiteral("chromium-cold"); }
     void convert(const QString& htmlPath, const QString& outputPath) override {
         QProcess p;
         p.start(m_program,
@@ -180,6 +183,16 @@ public:
 private:
     QString m_program;
 };
+
+// The desktop's Chromium converter, kept between conversions as the desktop keeps it.
+std::unique_ptr<ChromiumPdfConverter> g_chromium;
+
+void BM_ChromiumWarm(benchmark::State& state, const Itinerary& itinerary) {
+    if (!g_chromium)
+        g_chromium = std::make_unique<ChromiumPdfConverter>(ChromiumProgram());
+    g_chromium->setPageFooter({QStringLiteral("K7TQ2M"), QStringLiteral("c")});
+    Convert(state, *g_chromium, itinerary);
+}
 
 void BM_Chromium(benchmark::State& state, const Itinerary& itinerary) {
     ChromiumConverter converter(ChromiumProgram());
@@ -303,14 +316,20 @@ QStringList BatchOptions(const Batch& batch) {
     return options;
 }
 
+// The batch as trov-cli runs it by default: through the user's helper, which the batch
+// starts (no helper runs before it), so its start is part of the cost.
 void RunBatch(benchmark::State& state, const QString& folder, const Batch& batch, const char* row) {
     const QString out =
         g_dir->filePath(QStringLiteral("batch-%1-{pnr}.pdf").arg(QLatin1String(row)));
-    for (auto _ : state)
-        if (!RunCli(folder, BatchOptions(batch), out, false)) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StopSharedHelper();
+        state.ResumeTiming();
+        if (!RunCli(folder, BatchOptions(batch), out)) {
             state.SkipWithError("the batch failed");
             return;
         }
+    }
     state.counters["documents"] = double(batch.recordLocators.size());
 }
 
@@ -367,16 +386,8 @@ Memory TreeMemory(pid_t root) {
     return memory;
 }
 
-// Runs program and samples its processes' memory until it ends; the peaks.
-Memory PeakMemory(const QString& program, const QStringList& arguments, bool& ok) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, arguments);
-    ok = p.waitForStarted();
-    if (!ok)
-        return {};
-    const pid_t root = pid_t(p.processId());
+// Samples the memory of root's processes while work runs; the peaks.
+template <typename Work> Memory PeakWhile(pid_t root, Work work, bool& ok) {
     std::atomic<bool> done{false};
     Memory peak;
     std::thread sampler([&] {
@@ -387,10 +398,28 @@ Memory PeakMemory(const QString& program, const QStringList& arguments, bool& ok
             ::usleep(20000);
         }
     });
-    ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    ok = work();
     done = true;
     sampler.join();
     return peak;
+}
+
+// Runs program and samples its processes' memory until it ends; the peaks.
+Memory PeakMemory(const QString& program, const QStringList& arguments, bool& ok) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    ok = p.waitForStarted();
+    if (!ok)
+        return {};
+    return PeakWhile(
+        pid_t(p.processId()),
+        [&p] {
+            return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit &&
+                   p.exitCode() == 0;
+        },
+        ok);
 }
 
 // A split document of about 400 pages: the passengers of G4RPX9's e-ticket document (32
@@ -427,23 +456,74 @@ void ReportMemory(benchmark::State& state, const Memory& peak, const QString& pd
     state.counters["pages"] = PageCount(pdf);
 }
 
-// The WebEngine converter as trov-cli runs it for one document: trov-pdf and its engine
-// processes, started afresh.
-void BM_EngineMemory(benchmark::State& state, const std::string& name) {
-    const QString html = MemoryHtml(name);
-    const QString pdf = g_dir->filePath(QStringLiteral("memory-webengine.pdf"));
+// A converter that must not be needed: the helper the row started converts.
+class NoFallback : public PdfConverter {
+public:
+    QString name() const override { return QStringLiteral("none"); }
+    void convert(const QString&, const QString&) override {
+        throw Error(QStringLiteral("the PDF helper could not be reached"));
+    }
+};
+
+struct MemoryCase {
+    std::string document; // "B2HJ5V" or "split-400"
+    PdfConverterKind kind;
+    bool parted; // per passenger, joined
+};
+
+// A converter as trov-cli runs it: in the user's helper, a fresh one (trov-pdf and its
+// engine's processes are measured), the document whole or per passenger.
+void BM_EngineMemory(benchmark::State& state, const MemoryCase& c) {
+    const QString html = MemoryHtml(c.document);
+    const QString pdf =
+        g_dir->filePath(QStringLiteral("memory-%1.pdf").arg(PdfConverterKindName(c.kind)));
     Memory peak;
     for (auto _ : state) {
-        QFile::remove(pdf);
-        bool ok = !html.isEmpty();
+        StopSharedHelper();
+        QProcess helper;
+        helper.setStandardOutputFile(QProcess::nullDevice());
+        helper.setStandardErrorFile(QProcess::nullDevice());
+        helper.start(kHelper, {QStringLiteral("--serve"), pdfservice::SocketPath(kHelper),
+                               QStringLiteral("--idle-seconds"), QStringLiteral("600")});
+        for (int i = 0; i < 1000 && SharedHelper() == 0; ++i)
+            ::usleep(10000);
+        ServedPdfConverter::Options options;
+        options.helperPath = kHelper;
+        options.kind = c.kind;
+        options.program = c.kind == PdfConverterKind::Chromium ? ChromiumProgram() : QString();
+        PartedPdfConverter converter(
+            std::make_unique<ServedPdfConverter>(options, std::make_unique<NoFallback>()),
+            c.parted ? 0 : std::numeric_limits<qint64>::max());
+        converter.setPageFooter({QStringLiteral("G4RPX9"), QStringLiteral("c")});
+        QString error;
+        bool ok = !html.isEmpty() && SharedHelper() > 0;
         if (ok)
-            peak = PeakMemory(kHelper, {QStringLiteral("--"), html, pdf}, ok);
+            peak = PeakWhile(
+                pid_t(helper.processId()),
+                [&] {
+                    try {
+                        ConvertHtmlToPdf(converter, html, pdf);
+                        return true;
+                    } catch (const Error& e) {
+                        error = e.message();
+                        return false;
+                    }
+                },
+                ok);
+        helper.kill();
+        helper.waitForFinished();
         if (!ok) {
-            state.SkipWithError("trov-pdf failed");
+            state.SkipWithError(
+                QString(QStringLiteral("the conversion failed: ") + error).toStdString().c_str());
             return;
         }
     }
     ReportMemory(state, peak, pdf);
+}
+
+std::string MemoryRowName(const MemoryCase& c) {
+    return "BM_EngineMemory" + PdfConverterKindName(c.kind).toStdString() +
+           (c.parted ? "Parted/" : "/") + c.document;
 }
 
 void BM_EngineMemoryWkhtmltopdf(benchmark::State& state, const std::string& name) {
@@ -470,7 +550,10 @@ int main(int argc, char** argv) {
     PrepareWebEngineStart({.headless = true, .testing = true});
     QGuiApplication app(argc, argv);
     // The converter's page and profile must go while the application still exists.
-    const auto releaseConverter = qScopeGuard([] { g_webEngine.reset(); });
+    const auto releaseConverter = qScopeGuard([] {
+        g_webEngine.reset();
+        g_chromium.reset();
+    });
     trovtest::InitializeBenchmark(argc, argv, {{"--host", &g_host}});
     QTemporaryDir dir;
     g_dir = &dir;
@@ -483,7 +566,11 @@ int main(int argc, char** argv) {
         QFile ini(wkhtmltopdfProgram.filePath(QStringLiteral("Trov.ini")));
         QByteArray text = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
         ini.close();
-        text.replace(QByteArray("PdfConverter=webengine"), QByteArray("PdfConverter=wkhtmltopdf"));
+        text = QString::fromUtf8(text)
+                   .replace(QRegularExpression(QStringLiteral("^PdfConverter=\\w*"),
+                                               QRegularExpression::MultilineOption),
+                            QStringLiteral("PdfConverter=wkhtmltopdf"))
+                   .toUtf8();
         if (!text.contains("PdfConverter=wkhtmltopdf") || !ini.open(QIODevice::WriteOnly) ||
             ini.write(text) != text.size()) {
             std::fprintf(stderr, "cannot choose wkhtmltopdf in the copy's Trov.ini\n");
@@ -511,9 +598,10 @@ int main(int argc, char** argv) {
     // change in the machine's load between them stays small.
     std::vector<Converter> converters{{"BM_Wkhtmltopdf", "wkhtmltopdf", BM_Wkhtmltopdf, 3},
                                       {"BM_WebEngine", "webengine", BM_WebEngine, 3}};
-    if (!ChromiumProgram().isEmpty())
-        converters.push_back({"BM_Chromium", "chromium", BM_Chromium, 1});
-    else
+    if (!ChromiumProgram().isEmpty()) {
+        converters.push_back({"BM_ChromiumWarm", "chromium", BM_ChromiumWarm, 3});
+        converters.push_back({"BM_Chromium", "chromium-cold", BM_Chromium, 1});
+    } else
         std::printf("chromium is not installed: its conversion is left out\n");
     for (const Itinerary& itinerary : Itineraries())
         for (const Converter& converter : converters)
@@ -547,10 +635,19 @@ int main(int argc, char** argv) {
         registerRow("BM_CliBatchWkhtmltopdf" + suffix, BM_CliBatchWkhtmltopdf, batch, 1);
         registerRow("BM_CliBatch" + suffix, BM_CliBatch, batch, 1);
     }
+    static std::vector<MemoryCase> memoryCases;
     for (const std::string memory : {"B2HJ5V", "split-400"}) {
         registerRow("BM_EngineMemoryWkhtmltopdf/" + memory, BM_EngineMemoryWkhtmltopdf, memory, 1);
-        registerRow("BM_EngineMemory/" + memory, BM_EngineMemory, memory, 1);
+        for (const PdfConverterKind kind :
+             {PdfConverterKind::Chromium, PdfConverterKind::WebEngine}) {
+            if (kind == PdfConverterKind::Chromium && ChromiumProgram().isEmpty())
+                continue;
+            for (const bool parted : {false, true})
+                memoryCases.push_back({memory, kind, parted});
+        }
     }
+    for (const MemoryCase& c : memoryCases)
+        registerRow(MemoryRowName(c), BM_EngineMemory, c, 1);
 
     trovtest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -573,12 +670,13 @@ int main(int argc, char** argv) {
             const double time = reporter.realTime(converter.benchmark + suffix);
             if (converter.function != BM_Wkhtmltopdf && time > 0) {
                 // The desktop's converter is warm for its whole session.
-                const char* goal = converter.function != BM_WebEngine ? ""
-                                   : itinerary.name == std::string("demo-701")
-                                       ? "   (the desktop, 9 pages: goal <= 0.50)"
-                                   : itinerary.name == std::string("G4RPX9-701")
-                                       ? "   (the desktop, 32 pages: goal <= 1.00)"
-                                       : "";
+                const char* goal =
+                    converter.function != BM_WebEngine && converter.function != BM_ChromiumWarm ? ""
+                    : itinerary.name == std::string("demo-701")
+                        ? "   (the desktop, 9 pages: goal <= 0.50)"
+                    : itinerary.name == std::string("G4RPX9-701")
+                        ? "   (the desktop, 32 pages: goal <= 1.00)"
+                        : "";
                 std::printf("%s: %s / wkhtmltopdf = %.2f%s\n", itinerary.name,
                             converter.benchmark + 3, time / base, goal);
             }
@@ -607,20 +705,22 @@ int main(int argc, char** argv) {
                         "0.50)\n",
                         batch.name, time / documents, base / documents, time / base);
     }
-    for (const std::string memory : {"B2HJ5V", "split-400"}) {
-        const auto* engine = reporter.result("BM_EngineMemory/" + memory);
-        const auto* reference = reporter.result("BM_EngineMemoryWkhtmltopdf/" + memory);
+    const auto counter = [](const benchmark::BenchmarkReporter::Run* run, const char* name) {
+        if (!run)
+            return 0.0;
+        const auto found = run->counters.find(name);
+        return found != run->counters.end() ? double(found->second) : 0.0;
+    };
+    for (const MemoryCase& c : memoryCases) {
+        const auto* engine = reporter.result(MemoryRowName(c));
+        const auto* reference = reporter.result("BM_EngineMemoryWkhtmltopdf/" + c.document);
         if (!engine)
             continue;
-        const auto counter = [](const benchmark::BenchmarkReporter::Run* run, const char* name) {
-            if (!run)
-                return 0.0;
-            const auto found = run->counters.find(name);
-            return found != run->counters.end() ? double(found->second) : 0.0;
-        };
-        std::printf("%s (%0.f pages): webengine engine memory peak PSS %.0f MiB, RSS %.0f MiB "
+        std::printf("%s (%0.f pages): %s %s, engine memory peak PSS %.0f MiB, RSS %.0f MiB "
                     "(goal <= 300 MiB); wkhtmltopdf PSS %.0f MiB, RSS %.0f MiB\n",
-                    memory.c_str(), counter(engine, "pages"), counter(engine, "peak_pss_MiB"),
+                    c.document.c_str(), counter(engine, "pages"),
+                    PdfConverterKindName(c.kind).toStdString().c_str(),
+                    c.parted ? "per passenger, joined" : "whole", counter(engine, "peak_pss_MiB"),
                     counter(engine, "peak_rss_MiB"), counter(reference, "peak_pss_MiB"),
                     counter(reference, "peak_rss_MiB"));
     }
