@@ -632,7 +632,7 @@ int Mail(const Invocation& arguments) {
     const ComposedDocument document = workspace.compose(false, false);
     const std::unique_ptr<PdfConverter> converter =
         variant == MailVariant::AttachPdf
-            ? MakePdfConverter(workspace, arguments.verbose())
+            ? MakePdfConverter(workspace, arguments.verbose(), false)
             : std::make_unique<WkhtmltopdfConverter>(workspace.programFolder());
     MessageOptions options;
     options.calendar = arguments.isSet(QStringLiteral("ics"));
