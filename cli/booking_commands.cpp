@@ -793,7 +793,10 @@ QList<Command> BookingCommands() {
          .options = BookingOptions(),
          .run = Import},
         {.name = QStringLiteral("compose"),
-         .description = QStringLiteral("Imports a booking and composes its itinerary.") + hostHelp,
+         .description =
+             QStringLiteral("Imports a booking and composes its itinerary; with --pnr given "
+                            "more than once, each booking in turn (a batch).") +
+             hostHelp,
          .options = ComposeOptions(),
          .run = Compose},
         {.name = QStringLiteral("command"),
