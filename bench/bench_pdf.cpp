@@ -690,7 +690,10 @@ int main(int argc, char** argv) {
         if (base <= 0 || warm <= 0)
             continue;
         const int pages = PageCount(CliPdf("warm", itinerary));
-        const char* goal = pages == 9 ? "1.00" : pages == 32 ? "1.50" : "none";
+        // The goals are set for the 9-page and the 32-page itinerary (as WebEngine
+        // paginates them).
+        const std::string name = itinerary.name;
+        const char* goal = name == "demo-701" ? "1.00" : name == "G4RPX9-701" ? "1.50" : "none";
         std::printf("%s (%d pages): trov-cli warm helper / trov-cli wkhtmltopdf = %.2f "
                     "(%.0f ms / %.0f ms; goal <= %s); first run, cold = %.2f (%.0f ms)\n",
                     itinerary.name, pages, warm / base, warm, base, goal, cold / base, cold);
