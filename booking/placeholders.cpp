@@ -1253,4 +1253,8 @@ QString NormaliseTerminalText(const QString& text) {
     return result;
 }
 
+void FindAllOf(QStringView text, char16_t c, QVarLengthArray<qsizetype, 64>& positions) {
+    FindCharacters(text, c, false, positions);
+}
+
 } // namespace trov

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -219,6 +220,11 @@ void ApplyPlaceholderListEntryByEntry(QString& text, const PlaceholderList& list
 // Turns every column filler of a finished text into "&nbsp;" (as QString::replace does,
 // in one pass over a document of a few hundred thousand characters).
 void ExpandColumnFillers(QString& text);
+
+// Appends the position of every c of text to positions, in order, in one pass over the
+// text (a character search started anew after each hit costs more than the hit where
+// hits are a few dozen characters apart).
+void FindAllOf(QStringView text, char16_t c, QVarLengthArray<qsizetype, 64>& positions);
 
 // Month and weekday words. Out-of-range numbers give empty text.
 QString MonthAbbrev(int month, bool upper);

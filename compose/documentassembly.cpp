@@ -132,19 +132,82 @@ bool ShowsSomething(QStringView value) {
     return false;
 }
 
-// Whether a block holds value marks and every one of them shows nothing.
-bool HoldsOnlyEmptyValues(QStringView block) {
-    static const QString valueBegin = QStringLiteral("<!--value//-->");
-    static const QString valueEnd = QStringLiteral("<!--/value//-->");
+// The comment marks of the blocks and their values, in the order of the text.
+enum class MarkKind { BlockBegin, BlockEnd, ValueBegin, ValueEnd };
+struct Mark {
+    qsizetype at;
+    MarkKind kind;
+};
+
+const QString kBlockBegin = QStringLiteral("<!--ifset_begin//-->");
+const QString kBlockEnd = QStringLiteral("<!--ifset_end//-->");
+const QString kValueBegin = QStringLiteral("<!--value//-->");
+const QString kValueEnd = QStringLiteral("<!--/value//-->");
+
+qsizetype MarkLength(MarkKind kind) {
+    switch (kind) {
+    case MarkKind::BlockBegin:
+        return kBlockBegin.size();
+    case MarkKind::BlockEnd:
+        return kBlockEnd.size();
+    case MarkKind::ValueBegin:
+        return kValueBegin.size();
+    case MarkKind::ValueEnd:
+        break;
+    }
+    return kValueEnd.size();
+}
+
+// Every block and value mark of the text. They are found by their "!", which the composed
+// text holds almost nowhere else, in one scan of the whole document.
+QList<Mark> MarksOf(QStringView text) {
+    QVarLengthArray<qsizetype, 64> bangs;
+    FindAllOf(text, u'!', bangs);
+    QList<Mark> marks;
+    marks.reserve(bangs.size());
+    const char16_t* data = text.utf16();
+    auto holds = [&](qsizetype at, const QString& mark) {
+        return at + mark.size() <= text.size() &&
+               std::equal(mark.utf16(), mark.utf16() + mark.size(), data + at);
+    };
+    for (const qsizetype bang : bangs) {
+        const qsizetype at = bang - 1;
+        if (at < 0 || data[at] != u'<')
+            continue;
+        if (holds(at, kValueBegin))
+            marks.append({at, MarkKind::ValueBegin});
+        else if (holds(at, kValueEnd))
+            marks.append({at, MarkKind::ValueEnd});
+        else if (holds(at, kBlockBegin))
+            marks.append({at, MarkKind::BlockBegin});
+        else if (holds(at, kBlockEnd))
+            marks.append({at, MarkKind::BlockEnd});
+    }
+    return marks;
+}
+
+// The first mark of a kind from index on that begins at or after from; marks.size() when
+// there is none.
+qsizetype NextMark(const QList<Mark>& marks, qsizetype index, MarkKind kind, qsizetype from) {
+    while (index < marks.size() && (marks[index].kind != kind || marks[index].at < from))
+        ++index;
+    return index;
+}
+
+// Whether the block of marks [first, last) holds value marks and every one of them shows
+// nothing. A value runs from its begin mark to the next end mark.
+bool HoldsOnlyEmptyValues(QStringView text, const QList<Mark>& marks, qsizetype first,
+                          qsizetype last) {
     bool anyValue = false;
-    for (qsizetype v = block.indexOf(valueBegin); v >= 0;
-         v = block.indexOf(valueBegin, v + valueBegin.size())) {
-        const qsizetype start = v + valueBegin.size();
-        const qsizetype stop = block.indexOf(valueEnd, start);
-        if (stop < 0)
+    qsizetype stop = first;
+    for (qsizetype v = NextMark(marks, first, MarkKind::ValueBegin, 0); v < last;
+         v = NextMark(marks, v + 1, MarkKind::ValueBegin, 0)) {
+        const qsizetype start = marks[v].at + kValueBegin.size();
+        stop = NextMark(marks, std::max(stop, v + 1), MarkKind::ValueEnd, start);
+        if (stop >= last)
             break;
         anyValue = true;
-        if (ShowsSomething(block.mid(start, stop - start)))
+        if (ShowsSomething(text.sliced(start, marks[stop].at - start)))
             return false;
     }
     return anyValue;
@@ -153,28 +216,29 @@ bool HoldsOnlyEmptyValues(QStringView block) {
 } // namespace
 
 QString DocumentAssembly::RemoveUnfilledBlocks(const QString& text) {
-    static const QString begin = QStringLiteral("<!--ifset_begin//-->");
-    static const QString end = QStringLiteral("<!--ifset_end//-->");
-    qsizetype b = text.indexOf(begin);
-    if (b < 0)
+    const QStringView all(text);
+    const QList<Mark> marks = MarksOf(all);
+    qsizetype b = NextMark(marks, 0, MarkKind::BlockBegin, 0);
+    if (b >= marks.size())
         return text;
     // One pass: the text between blocks and every block that shows something is copied.
-    const QStringView all(text);
     QString result;
     result.reserve(text.size());
     qsizetype from = 0;
-    for (; b >= 0; b = text.indexOf(begin, from)) {
-        const qsizetype e = text.indexOf(end, b + begin.size());
-        if (e < 0)
+    for (; b < marks.size(); b = NextMark(marks, b, MarkKind::BlockBegin, from)) {
+        const qsizetype e =
+            NextMark(marks, b + 1, MarkKind::BlockEnd, marks[b].at + kBlockBegin.size());
+        if (e >= marks.size())
             break;
-        const qsizetype afterEnd = e + end.size();
-        const QStringView block = all.mid(b, afterEnd - b);
-        result += all.mid(from, b - from);
-        if (!HoldsOnlyEmptyValues(block))
-            result += block;
+        const qsizetype blockStart = marks[b].at;
+        const qsizetype afterEnd = marks[e].at + MarkLength(MarkKind::BlockEnd);
+        result += all.sliced(from, blockStart - from);
+        if (!HoldsOnlyEmptyValues(all, marks, b + 1, e))
+            result += all.sliced(blockStart, afterEnd - blockStart);
         from = afterEnd;
+        b = e + 1;
     }
-    result += all.mid(from);
+    result += all.sliced(from);
     return result;
 }
 

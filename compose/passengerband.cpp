@@ -291,109 +291,128 @@ PlaceholderList ItineraryBuilders::BuildPagePassengerList(int nodeIndex) {
     return list;
 }
 
-PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QString& segNum) {
-    const Da& da = m_ctx.da;
-    WorkTables& t = m_ctx.tables;
-    const PassengerTable& psgr = t.tbPassenger;
-    const bool all = nodeIndex == kAllPassengers;
-    const QList<int> rows = PagePassengerRows(m_ctx.tree, psgr, nodeIndex);
+namespace {
 
+// What one air segment's detail band says of the page's passengers, in both languages
+// (and, for meals, both at once).
+struct SegmentPassengerTexts {
     QString seatsE, seatsC, mealsE, mealsC, mealsB, ssrE, ssrC;
-    for (int row : rows) {
-        const QString idx = psgr.value(row, PassengerField::PsgrIdx);
-        const QString name = HtmlEscaped(psgr.value(row, PassengerField::Name));
+};
 
-        const int seat =
-            FindRow(t.tbSeatInfo, {SeatField::FltSegNum, SeatField::PsgrIdx}, {segNum, idx});
-        if (seat >= 0) {
-            const QString status = t.tbSeatInfo.value(seat, SeatField::Status);
-            QString e = HtmlEscaped(status);
-            QString c = e;
-            if (const RefRow description = da.seatDescription(status)) {
-                e = description.text(QStringLiteral("edes"));
-                c = description.text(QStringLiteral("cdes"));
-            }
-            const QString locn =
-                QLatin1Char(',') + HtmlEscaped(t.tbSeatInfo.value(seat, SeatField::Locn));
-            seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
-            seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
-        }
+// ",12A(Window)" for the passenger's seat on the segment, the seat kind in each language.
+void AddSeat(const Da& da, const SeatTable& seats, const QString& segNum, const QString& idx,
+             SegmentPassengerTexts& out) {
+    const int seat = FindRow(seats, {SeatField::FltSegNum, SeatField::PsgrIdx}, {segNum, idx});
+    if (seat < 0)
+        return;
+    const QString status = seats.value(seat, SeatField::Status);
+    QString e = HtmlEscaped(status);
+    QString c = e;
+    if (const RefRow description = da.seatDescription(status)) {
+        e = description.text(QStringLiteral("edes"));
+        c = description.text(QStringLiteral("cdes"));
+    }
+    const QString locn = QLatin1Char(',') + HtmlEscaped(seats.value(seat, SeatField::Locn));
+    out.seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
+    out.seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
+}
 
-        const int meal =
-            FindRow(t.tbMealInfo, {MealField::SegNum, MealField::PsgrIdx}, {segNum, idx});
-        if (meal >= 0) {
-            const MealTable& m = t.tbMealInfo;
-            const QString code = m.value(meal, MealField::Code);
-            QString e, c;
-            QString b;
-            if (LookupNames(da.meal(code), e, c)) {
-                b = e + QLatin1Char(' ') + c;
-            } else {
-                e = c = b = HtmlEscaped(code);
-            }
-            const QString des = HtmlEscaped(m.value(meal, MealField::Des).trimmed());
-            if (!des.isEmpty()) {
-                e += des;
-                c += des;
-                b += des;
-            }
-            if (m_ctx.state.ShowMealStatus) {
-                const QString status = m.value(meal, MealField::Status);
-                if (const RefRow mealStatus = da.mealStatus(status)) {
-                    const QString se = mealStatus.text(QStringLiteral("edes"));
-                    const QString sc = mealStatus.text(QStringLiteral("cdes"));
-                    e += QLatin1Char('-') + se;
-                    c += QLatin1Char('-') + sc;
-                    b += QLatin1Char('-') + se + sc;
-                } else {
-                    const QString shown = HtmlEscaped(status);
-                    e += QLatin1Char('-') + shown;
-                    c += QLatin1Char('-') + shown;
-                    b += QLatin1Char('-') + shown;
-                }
-            }
-            const QString prefix = kBr + name + QLatin1Char(':');
-            mealsE += prefix + e;
-            mealsC += prefix + c;
-            mealsB += prefix + b;
-        }
-
-        const SsrTable& ssr = t.tbSSRInfo;
-        for (int s = 0; s < ssr.rowCount(); ++s) {
-            if (ssr.value(s, SsrField::SegNum) != segNum ||
-                ssr.value(s, SsrField::PsgrIdx) != idx ||
-                !IsConfirmedRequest(ssr.value(s, SsrField::Status)))
-                continue;
-            QString e = kBr;
-            if (all)
-                e += name + QLatin1Char(':');
-            QString c = e;
-            QString ssrNameE, ssrNameC;
-            if (LookupNames(da.ssr(ssr.value(s, SsrField::Code)), ssrNameE, ssrNameC)) {
-                e += ssrNameE;
-                c += ssrNameC;
-            }
-            const QString des = HtmlEscaped(ssr.value(s, SsrField::Des));
-            if (!des.isEmpty()) {
-                e += QLatin1Char('*') + des;
-                c += QLatin1Char('*') + des;
-            }
-            ssrE += e;
-            ssrC += c;
+// "<br>NAME:meal" for the passenger's meal on the segment: the meal's name (the code when
+// it has none), its description and, where the print fields ask for it, its status.
+void AddMeal(const Da& da, const MealTable& meals, bool showStatus, const QString& segNum,
+             const QString& idx, const QString& name, SegmentPassengerTexts& out) {
+    const int meal = FindRow(meals, {MealField::SegNum, MealField::PsgrIdx}, {segNum, idx});
+    if (meal < 0)
+        return;
+    const QString code = meals.value(meal, MealField::Code);
+    QString e, c, b;
+    if (LookupNames(da.meal(code), e, c))
+        b = e + QLatin1Char(' ') + c;
+    else
+        e = c = b = HtmlEscaped(code);
+    const QString des = HtmlEscaped(meals.value(meal, MealField::Des).trimmed());
+    if (!des.isEmpty()) {
+        e += des;
+        c += des;
+        b += des;
+    }
+    if (showStatus) {
+        const QString status = meals.value(meal, MealField::Status);
+        if (const RefRow mealStatus = da.mealStatus(status)) {
+            const QString se = mealStatus.text(QStringLiteral("edes"));
+            const QString sc = mealStatus.text(QStringLiteral("cdes"));
+            e += QLatin1Char('-') + se;
+            c += QLatin1Char('-') + sc;
+            b += QLatin1Char('-') + se + sc;
+        } else {
+            const QString shown = HtmlEscaped(status);
+            e += QLatin1Char('-') + shown;
+            c += QLatin1Char('-') + shown;
+            b += QLatin1Char('-') + shown;
         }
     }
+    const QString prefix = kBr + name + QLatin1Char(':');
+    out.mealsE += prefix + e;
+    out.mealsC += prefix + c;
+    out.mealsB += prefix + b;
+}
 
+// "<br>request*description" for each confirmed service request of the passenger on the
+// segment; on a page of several passengers each names its passenger.
+void AddRequests(const Da& da, const SsrTable& ssr, bool namePassenger, const QString& segNum,
+                 const QString& idx, const QString& name, SegmentPassengerTexts& out) {
+    for (int s = 0; s < ssr.rowCount(); ++s) {
+        if (ssr.value(s, SsrField::SegNum) != segNum || ssr.value(s, SsrField::PsgrIdx) != idx ||
+            !IsConfirmedRequest(ssr.value(s, SsrField::Status)))
+            continue;
+        QString e = kBr;
+        if (namePassenger)
+            e += name + QLatin1Char(':');
+        QString c = e;
+        QString ssrNameE, ssrNameC;
+        if (LookupNames(da.ssr(ssr.value(s, SsrField::Code)), ssrNameE, ssrNameC)) {
+            e += ssrNameE;
+            c += ssrNameC;
+        }
+        const QString des = HtmlEscaped(ssr.value(s, SsrField::Des));
+        if (!des.isEmpty()) {
+            e += QLatin1Char('*') + des;
+            c += QLatin1Char('*') + des;
+        }
+        out.ssrE += e;
+        out.ssrC += c;
+    }
+}
+
+// The segment list's entries, each name once, so appended without a search.
+PlaceholderList SegmentListOf(const SegmentPassengerTexts& texts) {
     PlaceholderList list;
-    SetPlaceholder(list, QStringLiteral("@SEAT_E"), DropLeading(seatsE, QStringLiteral(",")));
-    SetPlaceholder(list, QStringLiteral("@SEAT_C"), DropLeading(seatsC, QStringLiteral(",")));
+    list.append(QStringLiteral("@SEAT_E"), DropLeading(texts.seatsE, QStringLiteral(",")));
+    list.append(QStringLiteral("@SEAT_C"), DropLeading(texts.seatsC, QStringLiteral(",")));
     // @MEAL_B goes ahead of @MEAL_E and @MEAL_C: a band that holds only @MEAL_B would
     // otherwise have its "@MEAL" part taken by the language fallback of @MEAL_E/@MEAL_C.
-    SetPlaceholder(list, QStringLiteral("@MEAL_B"), DropLeading(mealsB, kBr));
-    SetPlaceholder(list, QStringLiteral("@MEAL_E"), DropLeading(mealsE, kBr));
-    SetPlaceholder(list, QStringLiteral("@MEAL_C"), DropLeading(mealsC, kBr));
-    SetPlaceholder(list, QStringLiteral("@SSR_E"), DropLeading(ssrE, kBr));
-    SetPlaceholder(list, QStringLiteral("@SSR_C"), DropLeading(ssrC, kBr));
+    list.append(QStringLiteral("@MEAL_B"), DropLeading(texts.mealsB, kBr));
+    list.append(QStringLiteral("@MEAL_E"), DropLeading(texts.mealsE, kBr));
+    list.append(QStringLiteral("@MEAL_C"), DropLeading(texts.mealsC, kBr));
+    list.append(QStringLiteral("@SSR_E"), DropLeading(texts.ssrE, kBr));
+    list.append(QStringLiteral("@SSR_C"), DropLeading(texts.ssrC, kBr));
     return list;
+}
+
+} // namespace
+
+PlaceholderList ItineraryBuilders::BuildPageSegmentList(int nodeIndex, const QString& segNum) {
+    const WorkTables& t = m_ctx.tables;
+    const PassengerTable& psgr = t.tbPassenger;
+    SegmentPassengerTexts texts;
+    for (int row : PagePassengerRows(m_ctx.tree, psgr, nodeIndex)) {
+        const QString idx = psgr.value(row, PassengerField::PsgrIdx);
+        const QString name = HtmlEscaped(psgr.value(row, PassengerField::Name));
+        AddSeat(m_ctx.da, t.tbSeatInfo, segNum, idx, texts);
+        AddMeal(m_ctx.da, t.tbMealInfo, m_ctx.state.ShowMealStatus, segNum, idx, name, texts);
+        AddRequests(m_ctx.da, t.tbSSRInfo, nodeIndex == kAllPassengers, segNum, idx, name, texts);
+    }
+    return SegmentListOf(texts);
 }
 
 } // namespace trov
