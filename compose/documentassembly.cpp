@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 #include "bandformat.h"
 #include "base/clock.h"
 #include "booking/pagetree.h"
@@ -160,11 +162,11 @@ qsizetype MarkLength(MarkKind kind) {
 
 // Every block and value mark of the text. They are found by their "!", which the composed
 // text holds almost nowhere else, in one scan of the whole document.
-QList<Mark> MarksOf(QStringView text) {
+std::vector<Mark> MarksOf(QStringView text) {
     QVarLengthArray<qsizetype, 64> bangs;
     FindAllOf(text, u'!', bangs);
-    QList<Mark> marks;
-    marks.reserve(bangs.size());
+    std::vector<Mark> marks;
+    marks.reserve(size_t(bangs.size()));
     const char16_t* data = text.utf16();
     auto holds = [&](qsizetype at, const QString& mark) {
         return at + mark.size() <= text.size() &&
@@ -172,42 +174,58 @@ QList<Mark> MarksOf(QStringView text) {
     };
     for (const qsizetype bang : bangs) {
         const qsizetype at = bang - 1;
-        if (at < 0 || data[at] != u'<')
+        if (at < 0 || data[at] != u'<' || at + kValueBegin.size() > text.size())
             continue;
-        if (holds(at, kValueBegin))
-            marks.append({at, MarkKind::ValueBegin});
-        else if (holds(at, kValueEnd))
-            marks.append({at, MarkKind::ValueEnd});
-        else if (holds(at, kBlockBegin))
-            marks.append({at, MarkKind::BlockBegin});
-        else if (holds(at, kBlockEnd))
-            marks.append({at, MarkKind::BlockEnd});
+        // The character after "<!--" tells the marks apart.
+        switch (data[at + 4]) {
+        case u'v':
+            if (holds(at, kValueBegin))
+                marks.push_back({at, MarkKind::ValueBegin});
+            break;
+        case u'/':
+            if (holds(at, kValueEnd))
+                marks.push_back({at, MarkKind::ValueEnd});
+            break;
+        case u'i':
+            if (holds(at, kBlockBegin))
+                marks.push_back({at, MarkKind::BlockBegin});
+            else if (holds(at, kBlockEnd))
+                marks.push_back({at, MarkKind::BlockEnd});
+            break;
+        default:
+            break;
+        }
     }
     return marks;
 }
 
+qsizetype CountOf(const std::vector<Mark>& marks) {
+    return qsizetype(marks.size());
+}
+
 // The first mark of a kind from index on that begins at or after from; marks.size() when
 // there is none.
-qsizetype NextMark(const QList<Mark>& marks, qsizetype index, MarkKind kind, qsizetype from) {
-    while (index < marks.size() && (marks[index].kind != kind || marks[index].at < from))
+qsizetype NextMark(const std::vector<Mark>& marks, qsizetype index, MarkKind kind, qsizetype from) {
+    while (index < CountOf(marks) &&
+           (marks[size_t(index)].kind != kind || marks[size_t(index)].at < from))
         ++index;
     return index;
 }
 
 // Whether the block of marks [first, last) holds value marks and every one of them shows
 // nothing. A value runs from its begin mark to the next end mark.
-bool HoldsOnlyEmptyValues(QStringView text, const QList<Mark>& marks, qsizetype first,
+bool HoldsOnlyEmptyValues(QStringView text, const std::vector<Mark>& marks, qsizetype first,
                           qsizetype last) {
     bool anyValue = false;
     qsizetype stop = first;
     for (qsizetype v = NextMark(marks, first, MarkKind::ValueBegin, 0); v < last;
          v = NextMark(marks, v + 1, MarkKind::ValueBegin, 0)) {
-        const qsizetype start = marks[v].at + kValueBegin.size();
+        const qsizetype start = marks[size_t(v)].at + kValueBegin.size();
         stop = NextMark(marks, std::max(stop, v + 1), MarkKind::ValueEnd, start);
         if (stop >= last)
             break;
         anyValue = true;
-        if (ShowsSomething(text.sliced(start, marks[stop].at - start)))
+        if (ShowsSomething(text.sliced(start, marks[size_t(stop)].at - start)))
             return false;
     }
     return anyValue;
@@ -217,21 +235,21 @@ bool HoldsOnlyEmptyValues(QStringView text, const QList<Mark>& marks, qsizetype 
 
 QString DocumentAssembly::RemoveUnfilledBlocks(const QString& text) {
     const QStringView all(text);
-    const QList<Mark> marks = MarksOf(all);
+    const std::vector<Mark> marks = MarksOf(all);
     qsizetype b = NextMark(marks, 0, MarkKind::BlockBegin, 0);
-    if (b >= marks.size())
+    if (b >= CountOf(marks))
         return text;
     // One pass: the text between blocks and every block that shows something is copied.
     QString result;
     result.reserve(text.size());
     qsizetype from = 0;
-    for (; b < marks.size(); b = NextMark(marks, b, MarkKind::BlockBegin, from)) {
+    for (; b < CountOf(marks); b = NextMark(marks, b, MarkKind::BlockBegin, from)) {
         const qsizetype e =
-            NextMark(marks, b + 1, MarkKind::BlockEnd, marks[b].at + kBlockBegin.size());
-        if (e >= marks.size())
+            NextMark(marks, b + 1, MarkKind::BlockEnd, marks[size_t(b)].at + kBlockBegin.size());
+        if (e >= CountOf(marks))
             break;
-        const qsizetype blockStart = marks[b].at;
-        const qsizetype afterEnd = marks[e].at + MarkLength(MarkKind::BlockEnd);
+        const qsizetype blockStart = marks[size_t(b)].at;
+        const qsizetype afterEnd = marks[size_t(e)].at + MarkLength(MarkKind::BlockEnd);
         result += all.sliced(from, blockStart - from);
         if (!HoldsOnlyEmptyValues(all, marks, b + 1, e))
             result += all.sliced(blockStart, afterEnd - blockStart);
@@ -272,7 +290,7 @@ public:
                 continue;
             if (!document.isEmpty())
                 document += kPageBreak;
-            document += composePage(i, nodes[i]);
+            composePage(i, nodes[i], document);
             // A merged itinerary is one page for every passenger.
             if (m_kind == TemplateKind::Itinerary && !m_split)
                 break;
@@ -283,7 +301,8 @@ public:
     }
 
 private:
-    QString composePage(int nodeIndex, const PageTree::Node& node) {
+    // Appends the page to the document.
+    void composePage(int nodeIndex, const PageTree::Node& node, QString& document) {
         PageBands bands;
         composeHeaderAndFooter(nodeIndex, bands);
         // A band the template leaves out yields nothing, so its rows need no work (the
@@ -292,7 +311,7 @@ private:
         bands.hotels = composeRowBand(m_tables.tbHotelInfo, m_state.HotelBand);
         bands.cars = composeRowBand(m_tables.tbCarInfo, m_state.CarBand);
         bands.tickets = composeTickets(node, bands);
-        return assemblePage(bands);
+        assemblePage(bands, document);
     }
 
     // The page header and footer: the page's passenger list, then the document-wide one.
@@ -388,9 +407,8 @@ private:
         return out;
     }
 
-    // The page: the bands in the template's order.
-    QString assemblePage(const PageBands& bands) const {
-        QString page;
+    // The page: the bands in the template's order, written straight into the document.
+    void assemblePage(const PageBands& bands, QString& page) const {
         for (const QString& band : m_state.TemplateBands.split(QLatin1Char(','))) {
             if (band == QStringLiteral("header"))
                 page += bands.header;
@@ -405,7 +423,6 @@ private:
             else if (band == QStringLiteral("footer"))
                 page += bands.footer;
         }
-        return page;
     }
 
     // A copy of band filled from a row's memo list, followed by the list in debug mode.
