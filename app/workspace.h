@@ -78,6 +78,7 @@ public:
     void startHistory(const QString& historyPath = QString());
     // The deliveries the imports compared with, kept between imports.
     DeliveredBookings& deliveredBookings() { return m_delivered; }
+    TripReading& tripReading() override { return m_tripReading; }
 
 private:
     // Compares the booking just imported with its last delivery in the started history:
@@ -99,6 +100,7 @@ private:
     WorkTables m_tables;
     CompositionState m_state;
     PageTree m_tree;
+    TripReading m_tripReading; // read again when the booking in the tables changes
     PlaceholderCatalogue m_catalogue;
     std::unique_ptr<ItineraryBuilders> m_builders;
     std::unique_ptr<DocumentAssembly> m_assembly;

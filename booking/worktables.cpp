@@ -42,6 +42,7 @@ QString WorkTable::cut(int column, const QString& value) const {
 }
 
 void WorkTable::reset() {
+    ++m_textRevision;
     for (Row& row : m_rows) {
         std::fill(row.cells.begin(), row.cells.end(), QString());
         row.list.clear();
@@ -52,6 +53,7 @@ void WorkTable::reset() {
 }
 
 void WorkTable::append() {
+    ++m_textRevision;
     if (m_spareRows.isEmpty())
         m_rows.append(Row{QStringList(m_fields.size()), {}});
     else
@@ -60,6 +62,7 @@ void WorkTable::append() {
 }
 
 void WorkTable::post() {
+    ++m_textRevision;
     if (m_orderColumn >= 0)
         restoreOrder();
 }
@@ -93,6 +96,7 @@ void WorkTable::setField(QAnyStringView field, const QString& value) {
 }
 
 void WorkTable::setColumn(int column, const QString& value) {
+    ++m_textRevision;
     if (m_current < 0 || m_current >= m_rows.size())
         throw Error(QStringLiteral("The table %1 has no current row").arg(m_name));
     store(m_rows[m_current], column, value);
@@ -153,6 +157,7 @@ QString WorkTable::value(int row, QAnyStringView field) const {
 }
 
 void WorkTable::setValue(int row, int column, const QString& value) {
+    ++m_textRevision;
     store(m_rows[row], column, value);
     if (m_orderColumn >= 0 && column == m_orderColumn) {
         const int keep = m_current;
@@ -183,6 +188,7 @@ void WorkTable::sort(const QString& fieldList) {
 }
 
 void WorkTable::sortColumns(const QList<int>& columns) {
+    ++m_textRevision;
     std::stable_sort(m_rows.begin(), m_rows.end(), [&columns](const Row& a, const Row& b) {
         for (int c : columns) {
             const int cmp = a.cells[c].compare(b.cells[c], Qt::CaseSensitive);
@@ -220,6 +226,13 @@ QList<const WorkTable*> WorkTables::all() const {
 void WorkTables::resetAll() {
     for (WorkTable* t : all())
         t->reset();
+}
+
+quint64 WorkTables::textRevision() const {
+    quint64 revision = 0;
+    for (const WorkTable* t : all())
+        revision += t->textRevision();
+    return revision;
 }
 
 QJsonObject WorkTables::toJson() const {

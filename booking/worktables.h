@@ -317,6 +317,10 @@ public:
     // Rows as objects with the field names; a list field as its text form.
     QJsonArray toJson() const;
 
+    // Grows with every change of the rows or their texts (not of their placeholder
+    // lists), so that a reader can tell whether what it read from the table still holds.
+    quint64 textRevision() const { return m_textRevision; }
+
 private:
     struct Row {
         QStringList cells; // a list field's cell stays empty
@@ -334,6 +338,7 @@ private:
     QList<Row> m_rows;
     QList<Row> m_spareRows; // emptied rows of earlier bookings, used again by append()
     int m_current = -1;
+    quint64 m_textRevision = 0;
 };
 
 // The fields of a table definition as WorkTable takes them.
@@ -408,6 +413,8 @@ public:
     QList<WorkTable*> all();
     QList<const WorkTable*> all() const;
     void resetAll();
+    // Grows with every change of any table's rows or texts (see WorkTable::textRevision).
+    quint64 textRevision() const;
     // Every table by name, rows as objects with the field names, in iteration order.
     QJsonObject toJson() const;
 };

@@ -45,8 +45,9 @@ TripCheckSettings ReadTripCheckSettings(const Settings& settings) {
 }
 
 Trip CurrentTrip(ItinerarySession& workspace) {
+    const WorkTables& tables = workspace.tables();
     const CompositionState& s = workspace.state();
-    return TripFromTables(workspace.tables(), s.currentRecordLocator, s.lastBookingReply);
+    return workspace.tripReading().trip(tables, s.currentRecordLocator, s.lastBookingReply);
 }
 
 Trip BookingCheck::trip() {

@@ -8,6 +8,7 @@
 #include "bookingimport/pnrimport.h"
 #include "compose/documentassembly.h"
 #include "hostaccess/hostsession.h"
+#include "itinerarycheck/trip.h"
 #include "platform/languagefile.h"
 #include "platform/settings.h"
 #include "refdata/da.h"
@@ -50,6 +51,9 @@ public:
     virtual PageTree& tree() = 0;
     // Where the session's deliveries are recorded; nothing: they are not.
     virtual DeliveryRecorder* deliveryRecorder() { return nullptr; }
+    // The booking as the trip check, the calendar and the reservations read it, shared
+    // by every reader until the booking changes.
+    virtual TripReading& tripReading() = 0;
 };
 
 } // namespace trov

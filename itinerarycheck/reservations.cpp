@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace trov {
 namespace {
@@ -22,13 +23,13 @@ namespace {
 // reservations, so each shared part is written once and copied.
 class Json {
 public:
-    explicit Json(QByteArray& out) : m_out(out) {}
+    explicit Json(std::string& out) : m_out(out) {}
 
     Json& raw(const char* text) {
         m_out += text;
         return *this;
     }
-    Json& raw(const QByteArray& text) {
+    Json& raw(const std::string& text) {
         m_out += text;
         return *this;
     }
@@ -36,8 +37,8 @@ public:
     // characters; everything else is \uXXXX.
     Json& string(QStringView text) {
         static const char hex[] = "0123456789abcdef";
-        const qsizetype start = m_out.size();
-        m_out.resize(start + text.size() * 6 + 2);
+        const size_t start = m_out.size();
+        m_out.resize(start + size_t(text.size()) * 6 + 2);
         char* to = m_out.data() + start;
         *to++ = '"';
         for (const QChar c : text) {
@@ -58,7 +59,7 @@ public:
             }
         }
         *to++ = '"';
-        m_out.truncate(to - m_out.constData());
+        m_out.resize(size_t(to - m_out.data()));
         return *this;
     }
     // ,"key":"value", nothing for an empty value.
@@ -82,7 +83,7 @@ public:
     }
 
 private:
-    QByteArray& m_out;
+    std::string& m_out;
 };
 
 // Names that ask for each code once: a booking names the same airports and airlines on
@@ -103,13 +104,39 @@ QString Name(const ReservationContext::Names& names, const QString& code) {
     return names && !code.isEmpty() ? names(code).trimmed() : QString();
 }
 
-// Zones by name, from the system's database; each looked up once per program run.
-QTimeZone ZoneNamed(const QString& name) {
-    static QHash<QString, QTimeZone> zones;
+// A zone by name, from the system's database, and the offsets asked of it: the zone rules
+// do not change while the program runs, and finding an offset in them costs more than
+// writing a whole reservation. Each zone is looked up once per program run.
+class Zone {
+public:
+    explicit Zone(const QString& name)
+        : m_zone(name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1())) {}
+
+    bool isValid() const { return m_zone.isValid(); }
+    // The offset from UTC at an instant, given in milliseconds since the epoch.
+    int offsetAt(qint64 utcMSecs) {
+        auto it = m_offsets.constFind(utcMSecs);
+        if (it != m_offsets.cend())
+            return *it;
+        if (m_offsets.size() >= kMaxOffsets)
+            m_offsets.clear();
+        const int offset = m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMSecs, Qt::UTC));
+        m_offsets.insert(utcMSecs, offset);
+        return offset;
+    }
+
+private:
+    static constexpr qsizetype kMaxOffsets = 4096;
+    QTimeZone m_zone;
+    QHash<qint64, int> m_offsets;
+};
+
+Zone& ZoneNamed(const QString& name) {
+    static QHash<QString, std::shared_ptr<Zone>> zones;
     auto it = zones.find(name);
     if (it == zones.end())
-        it = zones.insert(name, name.isEmpty() ? QTimeZone() : QTimeZone(name.toLatin1()));
-    return *it;
+        it = zones.insert(name, std::make_shared<Zone>(name));
+    return **it;
 }
 
 void Digits(char*& to, int value, int count) {
@@ -153,16 +180,20 @@ struct IsoText {
 // A local time of a place as the time it is in UTC, through the place's zone: the offset
 // that holds at the instant the local time names (the earlier one where a clock change
 // makes a local time repeat).
-std::optional<int> OffsetAt(const QTimeZone& zone, const QDate& date, const QTime& time) {
+// A date and time read as UTC, in milliseconds since the epoch (what QDateTime gives for
+// them, without building one).
+qint64 MSecsAsUtc(const QDate& date, const QTime& time) {
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    return (date.toJulianDay() - kEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay();
+}
+
+std::optional<int> OffsetAt(Zone& zone, const QDate& date, const QTime& time) {
     if (!zone.isValid())
         return std::nullopt;
-    const qint64 local = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
-    auto offsetAt = [&zone](qint64 utc) {
-        return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC));
-    };
-    const int first = offsetAt(local);
-    const int second = offsetAt(local - qint64(first) * 1000);
-    return first == second ? first : offsetAt(local - qint64(second) * 1000);
+    const qint64 local = MSecsAsUtc(date, time);
+    const int first = zone.offsetAt(local);
+    const int second = zone.offsetAt(local - qint64(first) * 1000);
+    return first == second ? first : zone.offsetAt(local - qint64(second) * 1000);
 }
 
 // The places of the booking's codes, each asked for once per build.
@@ -177,7 +208,7 @@ public:
                                  m_airports && !code.isEmpty() ? m_airports(code) : AirportPlace{});
         return *it;
     }
-    QTimeZone zone(const QString& code) { return ZoneNamed(place(code).timeZone); }
+    Zone& zone(const QString& code) { return ZoneNamed(place(code).timeZone); }
 
 private:
     const AirportLookup& m_airports;
@@ -246,7 +277,7 @@ struct TreeTicket {
 struct TreePassenger {
     QString index; // BarePassenger
     QList<TreeTicket> tickets;
-    QByteArray person;
+    std::string person;
 };
 
 QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
@@ -259,7 +290,7 @@ QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
         // earlier booking's while the tables hold a schedule.
         for (const TripPassenger& p : trip.passengers) {
             if (SamePassenger(p.index, index)) {
-                QByteArray person;
+                std::string person;
                 Json(person)
                     .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
                     .string(p.name.trimmed())
@@ -322,10 +353,8 @@ std::optional<FlightTimes> TimesOf(const TripFlight& f, Places& places) {
     const std::optional<int> from = OffsetAt(places.zone(f.from), f.departDate, f.departTime);
     const std::optional<int> to = OffsetAt(places.zone(f.to), f.arriveDate, f.arriveTime);
     const bool zoned = from && to;
-    const qint64 departs =
-        QDateTime(f.departDate, f.departTime, Qt::UTC).toSecsSinceEpoch() - (zoned ? *from : 0);
-    const qint64 arrives =
-        QDateTime(f.arriveDate, f.arriveTime, Qt::UTC).toSecsSinceEpoch() - (zoned ? *to : 0);
+    const qint64 departs = MSecsAsUtc(f.departDate, f.departTime) / 1000 - (zoned ? *from : 0);
+    const qint64 arrives = MSecsAsUtc(f.arriveDate, f.arriveTime) / 1000 - (zoned ? *to : 0);
     if (arrives <= departs)
         return std::nullopt;
     FlightTimes times{IsoText(f.departDate, f.departTime), IsoText(f.arriveDate, f.arriveTime)};
@@ -353,8 +382,8 @@ bool StayShown(const QDate& end, const ReservationContext& context) {
 }
 
 // The start of a reservation up to its passenger: type, number and status.
-QByteArray Head(const char* type, const QString& number, bool confirmed) {
-    QByteArray head;
+std::string Head(const char* type, const QString& number, bool confirmed) {
+    std::string head;
     Json(head)
         .raw("{\"@context\":\"http://schema.org\",\"@type\":\"")
         .raw(type)
@@ -370,9 +399,9 @@ void Airport(Json& j, const char* key, const QString& code, const ReservationCon
     j.field("name", Name(context.placeName, code)).raw("}");
 }
 
-QByteArray FlightOf(const TripFlight& f, const FlightTimes& times,
-                    const ReservationContext& context) {
-    QByteArray flight;
+std::string FlightOf(const TripFlight& f, const FlightTimes& times,
+                     const ReservationContext& context) {
+    std::string flight;
     Json j(flight);
     j.raw(",\"reservationFor\":{\"@type\":\"Flight\"").field("flightNumber", f.flightNumber);
     j.raw(",\"airline\":{\"@type\":\"Airline\"").field("iataCode", f.carrier);
@@ -419,10 +448,10 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
     for (ReservationContext::Names* names : {&context.airlineName, &context.placeName,
                                              &context.carCompanyName, &context.airlineLocator})
         *names = Remembered(*names);
-    QByteArray out("[");
+    std::string out("[");
     Json json(out);
     // Each reservation: its head, its passenger, then what is its own.
-    auto begin = [&out](const QByteArray& head, const TreePassenger& p) {
+    auto begin = [&out](const std::string& head, const TreePassenger& p) {
         if (out.size() > 1)
             out += ',';
         out += head;
@@ -435,12 +464,12 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         const std::optional<FlightTimes> times = TimesOf(f, places);
         if (!times)
             continue;
-        const QByteArray head =
+        const std::string head =
             Head("FlightReservation", NumberOr(Name(context.airlineLocator, f.carrier), context),
                  IsConfirmedFlightStatus(f.status));
-        const QByteArray flight = FlightOf(f, *times, context);
+        const std::string flight = FlightOf(f, *times, context);
         if (out.size() == 1)
-            out.reserve(trip.flights.size() * passengers.size() *
+            out.reserve(size_t(trip.flights.size() * passengers.size()) *
                         (head.size() + flight.size() + passengers[0].person.size() + 80));
         const QHash<QString, QString> seats = index.seats(f.segNum);
         for (const TreePassenger& p : passengers) {
@@ -463,10 +492,10 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         const QDate checkout = TripDate(hotels.value(row, HotelField::EndDt));
         if (!checkin.isValid() || !StayShown(checkout, context))
             continue;
-        const QByteArray head =
+        const std::string head =
             Head("LodgingReservation", NumberOr(hotels.value(row, HotelField::ConfNum), context),
                  IsConfirmedStayStatus(hotels.value(row, HotelField::Status)));
-        QByteArray hotel;
+        std::string hotel;
         Json j(hotel);
         j.raw(",\"reservationFor\":{\"@type\":\"LodgingBusiness\"")
             .field("name", hotels.value(row, HotelField::PropName));
@@ -500,12 +529,12 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         QString placeName = Name(context.placeName, s.city);
         if (placeName.isEmpty())
             placeName = s.city.isEmpty() ? brand : s.city;
-        QByteArray location;
+        std::string location;
         Json l(location);
         l.raw("{\"@type\":\"Place\"").field("name", placeName);
         Address(l, cars.value(row, CarField::Address), s.city, context, places);
         l.field("telephone", cars.value(row, CarField::Phone)).raw("}");
-        QByteArray car;
+        std::string car;
         Json c(car);
         c.raw(",\"reservationFor\":{\"@type\":\"RentalCar\"").field("name", brand);
         c.raw(",\"brand\":{\"@type\":\"Brand\"").field("name", brand).raw("}}");
@@ -513,8 +542,8 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         c.plainField("pickupTime", StayTime(s.startDate, s.startTime, s.city, places).text);
         c.raw(",\"dropoffLocation\":").raw(location);
         c.plainField("dropoffTime", StayTime(s.endDate, s.endTime, s.city, places).text);
-        const QByteArray head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
-                                     IsConfirmedStayStatus(s.status));
+        const std::string head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
+                                      IsConfirmedStayStatus(s.status));
         for (const TreePassenger& p : passengers) {
             begin(head, p);
             json.raw(car);
@@ -522,7 +551,7 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
         }
     }
     out += ']';
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,

@@ -75,20 +75,6 @@ ReplySegments ReadSegments(const QString& bookingReply) {
     return segments;
 }
 
-// The trip check, the calendar and the reservations of a save each read the same
-// booking: its reply is parsed once.
-ReplySegments SegmentsOf(const QString& bookingReply) {
-    static QString lastReply;
-    static ReplySegments lastSegments;
-    if (bookingReply.isEmpty())
-        return {};
-    if (bookingReply != lastReply) {
-        lastSegments = ReadSegments(bookingReply);
-        lastReply = bookingReply;
-    }
-    return lastSegments;
-}
-
 // The host's day change from the tables' DayChg; the text itself when it is no number.
 QString DayChangeOfTable(const QString& dayChg) {
     const std::optional<int> days = DayChangeDays(dayChg);
@@ -166,7 +152,7 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
     Rows cars(t.tbCarInfo);
     // The reply is read again only for what the tables leave out.
     ReplySegments reply =
-        air.count() > 0 || cars.count() > 0 ? SegmentsOf(bookingReply) : ReplySegments();
+        air.count() > 0 || cars.count() > 0 ? ReadSegments(bookingReply) : ReplySegments();
     trip.flights.reserve(air.count());
     for (int r = 0; r < air.count(); ++r) {
         TripFlight f;
@@ -258,6 +244,28 @@ Trip TripFromTables(const WorkTables& t, const QString& recordLocator,
         trip.seats.append({seats(r, SeatField::FltSegNum), seats(r, SeatField::PsgrIdx),
                            seats(r, SeatField::Locn)});
     return trip;
+}
+
+bool TripReading::holds(const WorkTables& tables, const QString& recordLocator,
+                        const QString& bookingReply) const {
+    // The reply is the state's own text, shared with the copy kept here, so it is seldom
+    // compared character by character.
+    return m_readings > 0 && m_tables == &tables && m_textRevision == tables.textRevision() &&
+           m_recordLocator == recordLocator &&
+           (m_bookingReply.isSharedWith(bookingReply) || m_bookingReply == bookingReply);
+}
+
+const Trip& TripReading::trip(const WorkTables& tables, const QString& recordLocator,
+                              const QString& bookingReply) {
+    if (!holds(tables, recordLocator, bookingReply)) {
+        m_trip = TripFromTables(tables, recordLocator, bookingReply);
+        m_tables = &tables;
+        m_textRevision = tables.textRevision();
+        m_recordLocator = recordLocator;
+        m_bookingReply = bookingReply;
+        ++m_readings;
+    }
+    return m_trip;
 }
 
 } // namespace trov

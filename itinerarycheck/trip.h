@@ -110,6 +110,30 @@ struct Trip {
 Trip TripFromTables(const WorkTables& tables, const QString& recordLocator,
                     const QString& bookingReply);
 
+// The booking as the trip check, the calendar and the reservations read it, read from the
+// tables and the booking reply once and kept until either changes (the next import, a
+// schedule of command mode, a table edited): each save, check and calendar of the same
+// booking then shares one reading. The workspace keeps one for its booking.
+class TripReading {
+public:
+    const Trip& trip(const WorkTables& tables, const QString& recordLocator,
+                     const QString& bookingReply);
+    // How often the booking was read, for those who check that it is read no more often
+    // than it changes.
+    int readings() const { return m_readings; }
+
+private:
+    bool holds(const WorkTables& tables, const QString& recordLocator,
+               const QString& bookingReply) const;
+
+    int m_readings = 0;
+    const WorkTables* m_tables = nullptr;
+    quint64 m_textRevision = 0;
+    QString m_recordLocator;
+    QString m_bookingReply;
+    Trip m_trip;
+};
+
 // "yyyymmdd" to a date; invalid for anything else.
 QDate TripDate(const QString& yyyymmdd);
 
