@@ -33,7 +33,7 @@ TEST(CatalogueCode, BareAtIsSkippedWithAWarningAndTheDocumentKeepsItsAtSigns) {
     spoilt.sql(QStringLiteral("TW.mdb"),
                {QStringLiteral("INSERT INTO Params (sno, kind, code, ename, cname) VALUES "
                                "('010', 'header', '@', 'At', 'At'),"
-                               "('052', 'flight', ' @ ', 'At', 'At')")});
+                               "('054', 'flight', ' @ ', 'At', 'At')")});
     // An HTML template with the shared style sheet, and the plain-text one.
     for (const char* sno : {"001", "005"}) {
         const CliRun expected = TrovCli(Compose(clean, sno));
