@@ -276,3 +276,49 @@ TEST_F(ReservationsTest, ScriptEscapesEverythingOutsideAsciiAndMarkup) {
 
     EXPECT_TRUE(ReservationsScript("[]").isEmpty());
 }
+
+// The trip check, the calendar and the reservations share one reading of the booking per
+// workspace. It lasts as long as the booking: another import, even of the same booking
+// again, an edit of a table and another workspace's booking each have their own.
+TEST_F(ReservationsTest, TheBookingIsReadOncePerBookingOfItsOwnWorkspace) {
+    const TripReading& reading = workspace->tripReading();
+    import("K7TQ2M");
+    const Trip first = CurrentTrip(*workspace);
+    const int readings = reading.readings();
+    ASSERT_EQ(first.recordLocator, QStringLiteral("K7TQ2M"));
+    ASSERT_EQ(first.flights.value(0).flightNumber, QStringLiteral("465"));
+    // The car's times are the reply's own.
+    ASSERT_EQ(first.stays.last().kind, TripStay::Kind::Car);
+    ASSERT_FALSE(first.stays.last().startTimeText.isEmpty());
+    EXPECT_EQ(CurrentTrip(*workspace).flights.size(), first.flights.size());
+    build();
+    EXPECT_EQ(reading.readings(), readings) << "the same booking is read once";
+
+    // Another workspace's booking is its own.
+    RecordingPrompter otherPrompter;
+    Workspace other(program.path(), otherPrompter);
+    ASSERT_TRUE(other.connectHost(QStringLiteral(TROV_SOURCE_DIR "/demo/host")));
+    ASSERT_TRUE(other.importBooking(QStringLiteral("B2HJ5V")).bookingRead);
+    EXPECT_EQ(CurrentTrip(other).flights.value(0).flightNumber, QStringLiteral("132"));
+    EXPECT_EQ(CurrentTrip(*workspace).recordLocator, QStringLiteral("K7TQ2M"));
+    EXPECT_EQ(reading.readings(), readings);
+
+    import("B2HJ5V");
+    const Trip second = CurrentTrip(*workspace);
+    EXPECT_EQ(second.recordLocator, QStringLiteral("B2HJ5V"));
+    EXPECT_EQ(second.flights.value(0).flightNumber, QStringLiteral("132"));
+    for (const TripStay& stay : second.stays)
+        EXPECT_EQ(stay.kind, TripStay::Kind::Hotel) << "this booking rents no car";
+
+    // The same booking imported again is read again, with its reply.
+    import("K7TQ2M");
+    const Trip again = CurrentTrip(*workspace);
+    EXPECT_EQ(again.flights.value(0).flightNumber, QStringLiteral("465"));
+    EXPECT_EQ(again.stays.last().startTimeText, first.stays.last().startTimeText);
+
+    // An edited table is read again.
+    AirTable& air = workspace->tables().tbAirInfo;
+    air.setValue(0, AirTable::columnOf(AirField::FltNum), QStringLiteral("466"));
+    EXPECT_EQ(CurrentTrip(*workspace).flights.value(0).flightNumber, QStringLiteral("466"));
+    EXPECT_EQ(reading.readings(), readings + 3);
+}
