@@ -3,9 +3,11 @@
 // starts one under Xvfb): the engine processes the program has started, and the
 // proportional set size of the program with all of them, from /proc.
 //
-//   bench_engines [--host DIR] [--with-templates]
+//   bench_engines [--host DIR] [--with-templates] [--mappings]
 //
 // --with-templates also opens the template window, whose band pages are made only then.
+// --mappings also lists, per process, what holds the most of its proportional set size
+// (each library or file, the anonymous memory, the heap), to see where memory goes.
 #include "app/ui/tfmmain.h"
 #include "base/prompter.h"
 #include "base/webenginestart.h"
@@ -20,9 +22,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <unistd.h>
@@ -36,12 +41,29 @@ constexpr double kMemoryGoalMiB = 250;
 
 using trovtest::RunEventsUntil;
 
-// Lets the engine settle: the pages' renderers start a little after the pages load.
-void Settle(int ms) {
+// Lets the engine settle: the pages' renderers start a little after the pages load, and
+// on a busy machine their work goes on for a while. Waits at least minMs, then until the
+// memory of the program and its engines stays within 1 % over half a second (at most
+// maxMs).
+qint64 TotalPssKiB();
+void Settle(int minMs, int maxMs) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto run = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    run(minMs);
+    qint64 last = TotalPssKiB();
+    while (timer.elapsed() < maxMs) {
+        run(500);
+        const qint64 now = TotalPssKiB();
+        if (std::abs(now - last) * 100 <= last)
+            return;
+        last = now;
+    }
 }
 
 QList<qint64> Children(qint64 pid) {
@@ -98,6 +120,30 @@ Memory MemoryOf(qint64 pid) {
     return memory;
 }
 
+// The proportional set size of a process by what it maps (file, "[heap]", "[anon]"),
+// largest first.
+QList<QPair<qint64, QByteArray>> MappingsOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QHash<QByteArray, qint64> byName;
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray name;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && !line.endsWith(" kB")) {
+            name = parts.size() >= 6 ? parts.mid(5).join(' ') : QByteArrayLiteral("[anon]");
+            continue;
+        }
+        if (line.startsWith("Pss:"))
+            byName[name] += parts.value(1).toLongLong();
+    }
+    QList<QPair<qint64, QByteArray>> sorted;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a > b; });
+    return sorted;
+}
+
 double MiB(qint64 kib) {
     return double(kib) / 1024;
 }
@@ -117,6 +163,14 @@ QByteArray ProcessKind(qint64 pid) {
     return kind.isEmpty() ? QByteArrayLiteral("?") : kind;
 }
 
+qint64 TotalPssKiB() {
+    const qint64 self = getpid();
+    qint64 total = MemoryOf(self).pssKiB;
+    for (qint64 pid : Descendants(self))
+        total += MemoryOf(pid).pssKiB;
+    return total;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -126,14 +180,18 @@ int main(int argc, char* argv[]) {
 
     QString host = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
     bool withTemplates = false;
+    bool mappings = false;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--host") && i + 1 < args.size())
             host = args[++i];
         else if (args[i] == QStringLiteral("--with-templates"))
             withTemplates = true;
+        else if (args[i] == QStringLiteral("--mappings"))
+            mappings = true;
         else {
-            std::fprintf(stderr, "usage: bench_engines [--host DIR] [--with-templates]\n");
+            std::fprintf(stderr,
+                         "usage: bench_engines [--host DIR] [--with-templates] [--mappings]\n");
             return 2;
         }
     }
@@ -166,7 +224,7 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    Settle(3000);
+    Settle(3000, 15000);
 
     const qint64 self = getpid();
     Memory total = MemoryOf(self);
@@ -182,6 +240,18 @@ int main(int argc, char* argv[]) {
         total += memory;
         std::printf("%-8lld %-28s %10.1f %12.1f\n", static_cast<long long>(pid),
                     ProcessKind(pid).constData(), MiB(memory.pssKiB), MiB(memory.privateKiB));
+    }
+    if (mappings) {
+        QList<qint64> processes{self};
+        processes += Descendants(self);
+        for (qint64 pid : processes) {
+            std::printf("-- %lld %s\n", static_cast<long long>(pid),
+                        pid == self ? "(this program)" : ProcessKind(pid).constData());
+            const auto sorted = MappingsOf(pid);
+            for (qsizetype i = 0; i < sorted.size() && i < 10; ++i)
+                std::printf("   %8.1f MiB  %s\n", MiB(sorted[i].first),
+                            sorted[i].second.constData());
+        }
     }
     std::printf("engine processes      %5d     (goal: at most %d)%s\n", engines, kProcessGoal,
                 engines <= kProcessGoal ? "" : "  NOT MET");
