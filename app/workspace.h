@@ -79,6 +79,7 @@ public:
     // The deliveries the imports compared with, kept between imports.
     DeliveredBookings& deliveredBookings() { return m_delivered; }
     TripReading& tripReading() override { return m_tripReading; }
+    ReservationsWriter& reservationsWriter() override { return m_reservationsWriter; }
 
 private:
     // Compares the booking just imported with its last delivery in the started history:
@@ -101,6 +102,7 @@ private:
     CompositionState m_state;
     PageTree m_tree;
     TripReading m_tripReading; // read again when the booking in the tables changes
+    ReservationsWriter m_reservationsWriter;
     PlaceholderCatalogue m_catalogue;
     std::unique_ptr<ItineraryBuilders> m_builders;
     std::unique_ptr<DocumentAssembly> m_assembly;

@@ -19,9 +19,12 @@
 // and, for template 001, what every saved or mailed itinerary adds to its composition:
 //   BM_ReservationsBlock  the booking's reservations for the traveller's apps, read from
 //                 the tables and the booking reply and written as their script element;
-//                 at most 5 % of BM_Compose. The reply is parsed once per booking (the
-//                 trip check after the import parses it first), so the iterations measure
-//                 every save after the first.
+//                 at most 5 % of BM_Compose. The booking is read once (the trip check
+//                 after the import reads it first) and each flight's, hotel's and car's
+//                 part is written at the first save, so the iterations measure every save
+//                 after the first;
+//   BM_ReservationsFirstSave  the same with every part written anew, as the first save of
+//                 a booking does (shown, not judged).
 //
 // ctemplate has no width marks "(n)"/"[n]" and no column mode: there a placeholder with a
 // width mark, a placeholder followed by blanks and the word "SPACE" are plain
@@ -32,6 +35,7 @@
 #include "base/prompter.h"
 #include "compose/bandformat.h"
 #include "compose/documentassembly.h"
+#include "editor/bookingcheck.h"
 #include "editor/reservationsblock.h"
 #include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
@@ -621,10 +625,28 @@ void BM_ReservationsBlock(benchmark::State& state, const char* sno) {
     state.counters["chars"] = double(chars);
 }
 
+void BM_ReservationsFirstSave(benchmark::State& state, const char* sno) {
+    Prepared& p = Prepare(QString::fromLatin1(sno));
+    if (!p.ok) {
+        state.SkipWithError(p.error.toStdString().c_str());
+        return;
+    }
+    Workspace& ws = TheWorkspace();
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        const QString block = ReservationsScript(ReservationsJson(
+            ws.tables(), CurrentTrip(ws), ws.tree(), ItineraryReservationContext(ws)));
+        chars = block.size();
+        benchmark::DoNotOptimize(block.constData());
+    }
+    state.counters["chars"] = double(chars);
+}
+
 BENCHMARK_CAPTURE(BM_Compose, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ctemplate, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListsOnly, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReservationsBlock, tpl001, "001")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReservationsFirstSave, tpl001, "001")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Compose, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ctemplate, tpl003, "003")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListsOnly, tpl003, "003")->Unit(benchmark::kMillisecond);
@@ -675,6 +697,11 @@ int main(int argc, char** argv) {
                     "%.2f %% (goal <= %.0f %%: %s)\n",
                     block, compose, block / compose * 100.0, kReservationsGoal * 100.0,
                     block / compose <= kReservationsGoal ? "met" : "NOT met");
+    const double firstSave = time("BM_ReservationsFirstSave/tpl001");
+    if (compose > 0 && firstSave > 0)
+        std::printf("template 001: reservations block at a booking's first save %.3f ms: "
+                    "%.2f %% of compose\n",
+                    firstSave, firstSave / compose * 100.0);
 #ifndef __OPTIMIZE__
     std::printf("note: built without optimisation; configure with "
                 "-DCMAKE_BUILD_TYPE=RelWithDebInfo for meaningful times\n");

@@ -8,6 +8,7 @@
 #include "bookingimport/pnrimport.h"
 #include "compose/documentassembly.h"
 #include "hostaccess/hostsession.h"
+#include "itinerarycheck/reservations.h"
 #include "itinerarycheck/trip.h"
 #include "platform/languagefile.h"
 #include "platform/settings.h"
@@ -54,6 +55,8 @@ public:
     // The booking as the trip check, the calendar and the reservations read it, shared
     // by every reader until the booking changes.
     virtual TripReading& tripReading() = 0;
+    // Keeps what the booking's reservations share from one save to the next.
+    virtual ReservationsWriter& reservationsWriter() = 0;
 };
 
 } // namespace trov

@@ -67,10 +67,37 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
     return context;
 }
 
+namespace {
+
+// Everything the reservations' shared parts are made from besides the ticked passengers:
+// the reading of the booking and its tables, the reference tables the names and zones
+// come from (a maintenance window's edit changes their revision), and the context.
+QByteArray PartsKey(ItinerarySession& workspace, const ReservationContext& context) {
+    Da& da = workspace.da();
+    const CompositionState& state = workspace.state();
+    const QStringList parts{
+        QString::number(workspace.tripReading().readings()),
+        QString::number(workspace.tables().textRevision()),
+        da.languageDatabasePath(),
+        QString::number(da.tbAirNo.revision()),
+        QString::number(da.tbCitycode.revision()),
+        QString::number(da.tbCarVendor.revision()),
+        state.itineraryLanguage,
+        state.VendorLocators.join(QLatin1Char('\n')),
+        context.recordLocator,
+        context.today.toString(Qt::ISODate),
+        context.pastStaysShown ? QStringLiteral("1") : QStringLiteral("0"),
+    };
+    return parts.join(QChar(0x1f)).toUtf8();
+}
+
+} // namespace
+
 QString ItineraryReservationsScript(ItinerarySession& workspace) {
-    return ReservationsScript(ReservationsJson(workspace.tables(), CurrentTrip(workspace),
-                                               workspace.tree(),
-                                               ItineraryReservationContext(workspace)));
+    const Trip trip = CurrentTrip(workspace);
+    const ReservationContext context = ItineraryReservationContext(workspace);
+    return ReservationsScript(workspace.reservationsWriter().json(
+        workspace.tables(), trip, workspace.tree(), context, PartsKey(workspace, context)));
 }
 
 } // namespace trov

@@ -238,7 +238,7 @@ class BookingIndex {
 public:
     explicit BookingIndex(const Trip& trip) {
         for (const TripCoupon& c : trip.coupons)
-            m_coupons[c.ticketNumber].append(&c);
+            m_coupons[c.ticketNumber].append(c);
         for (const TripSeat& s : trip.seats) {
             QHash<QString, QString>& ofSegment = m_seats[s.segNum.trimmed()];
             const QString passenger = BarePassenger(s.passengerIndex);
@@ -251,9 +251,9 @@ public:
         if (it == m_coupons.cend())
             return false;
         const QStringView number = BareFlightNumber(f.flightNumber);
-        for (const TripCoupon* c : *it)
-            if (c->date == f.departDate && c->carrier == f.carrier &&
-                BareFlightNumber(c->flightNumber) == number)
+        for (const TripCoupon& c : *it)
+            if (c.date == f.departDate && c.carrier == f.carrier &&
+                BareFlightNumber(c.flightNumber) == number)
                 return true;
         return false;
     }
@@ -263,7 +263,7 @@ public:
     }
 
 private:
-    QHash<QString, QList<const TripCoupon*>> m_coupons;
+    QHash<QString, QList<TripCoupon>> m_coupons;
     QHash<QString, QHash<QString, QString>> m_seats;
 };
 
@@ -280,7 +280,7 @@ struct TreePassenger {
     std::string person;
 };
 
-QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
+QList<TreePassenger> TickedPassengers(const QList<TripPassenger>& booked, const PageTree& tree) {
     QList<TreePassenger> passengers;
     for (const PageTree::Node& node : tree.nodes()) {
         if (!node.checked)
@@ -288,7 +288,7 @@ QList<TreePassenger> TickedPassengers(const Trip& trip, const PageTree& tree) {
         const QString index = node.text.section(QLatin1Char('.'), 0, 0);
         // Only passengers of the booking in the tables: the tree may still show an
         // earlier booking's while the tables hold a schedule.
-        for (const TripPassenger& p : trip.passengers) {
+        for (const TripPassenger& p : booked) {
             if (SamePassenger(p.index, index)) {
                 std::string person;
                 Json(person)
@@ -439,119 +439,178 @@ bool IsConfirmedStayStatus(const QString& status) {
     return s == u"HK" || s == u"KK" || s == u"RR" || s == u"GK";
 }
 
-QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
-                            const ReservationContext& given) {
-    const QList<TreePassenger> passengers = TickedPassengers(trip, tree);
-    if (passengers.isEmpty())
-        return QByteArrayLiteral("[]");
-    ReservationContext context = given;
-    for (ReservationContext::Names* names : {&context.airlineName, &context.placeName,
-                                             &context.carCompanyName, &context.airlineLocator})
-        *names = Remembered(*names);
-    std::string out("[");
-    Json json(out);
-    // Each reservation: its head, its passenger, then what is its own.
-    auto begin = [&out](const std::string& head, const TreePassenger& p) {
-        if (out.size() > 1)
-            out += ',';
-        out += head;
-        out += p.person;
+// What the reservations of a booking hold whoever is ticked: each flight's, hotel's and
+// car's own text, and what tells which passengers take part in them.
+class ReservationParts {
+public:
+    struct Flight {
+        TripFlight flight;
+        std::string head; // up to the passenger
+        std::string body; // after the passenger, up to the seat
+        QHash<QString, QString> seats;
     };
-    Places places(context.airports);
-    const BookingIndex index(trip);
+    struct Stay {
+        std::string head;
+        std::string body;
+    };
 
-    for (const TripFlight& f : trip.flights) {
-        const std::optional<FlightTimes> times = TimesOf(f, places);
-        if (!times)
-            continue;
-        const std::string head =
-            Head("FlightReservation", NumberOr(Name(context.airlineLocator, f.carrier), context),
-                 IsConfirmedFlightStatus(f.status));
-        const std::string flight = FlightOf(f, *times, context);
-        if (out.size() == 1)
-            out.reserve(size_t(trip.flights.size() * passengers.size()) *
-                        (head.size() + flight.size() + passengers[0].person.size() + 80));
-        const QHash<QString, QString> seats = index.seats(f.segNum);
-        for (const TreePassenger& p : passengers) {
-            const FlightTicket ticket = TicketFor(index, p, f);
-            if (ticket.covered && ticket.number.isEmpty())
-                continue; // the agent left this passenger's ticket for it out
-            begin(head, p);
-            json.raw(flight).field("airplaneSeat", seats.value(p.index));
-            if (!ticket.number.isEmpty())
-                json.raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
-                    .field("ticketNumber", ticket.number)
-                    .raw("}");
-            out += '}';
+    ReservationParts(const WorkTables& tables, const Trip& trip, const ReservationContext& given)
+        : m_passengers(trip.passengers), m_index(trip) {
+        ReservationContext context = given;
+        for (ReservationContext::Names* names : {&context.airlineName, &context.placeName,
+                                                 &context.carCompanyName, &context.airlineLocator})
+            *names = Remembered(*names);
+        Places places(context.airports);
+        addFlights(trip, context, places);
+        addHotels(tables, context, places);
+        addCars(tables, trip, context, places);
+    }
+
+    QByteArray json(const PageTree& tree) const {
+        const QList<TreePassenger> passengers = TickedPassengers(m_passengers, tree);
+        if (passengers.isEmpty())
+            return QByteArrayLiteral("[]");
+        std::string out("[");
+        out.reserve(m_size * size_t(passengers.size()) + size_t(passengers.size()) *
+                                                             passengers[0].person.size() *
+                                                             (m_flights.size() + m_stays.size()));
+        Json json(out);
+        // Each reservation: its head, its passenger, then what is its own.
+        auto begin = [&out](const std::string& head, const TreePassenger& p) {
+            if (out.size() > 1)
+                out += ',';
+            out += head;
+            out += p.person;
+        };
+        for (const Flight& f : m_flights) {
+            for (const TreePassenger& p : passengers) {
+                const FlightTicket ticket = TicketFor(m_index, p, f.flight);
+                if (ticket.covered && ticket.number.isEmpty())
+                    continue; // the agent left this passenger's ticket for it out
+                begin(f.head, p);
+                json.raw(f.body).field("airplaneSeat", f.seats.value(p.index));
+                if (!ticket.number.isEmpty())
+                    json.raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
+                        .field("ticketNumber", ticket.number)
+                        .raw("}");
+                out += '}';
+            }
+        }
+        for (const Stay& stay : m_stays) {
+            for (const TreePassenger& p : passengers) {
+                begin(stay.head, p);
+                json.raw(stay.body);
+                out += '}';
+            }
+        }
+        out += ']';
+        return QByteArray(out.data(), qsizetype(out.size()));
+    }
+
+private:
+    void addFlights(const Trip& trip, const ReservationContext& context, Places& places) {
+        for (const TripFlight& f : trip.flights) {
+            const std::optional<FlightTimes> times = TimesOf(f, places);
+            if (!times)
+                continue;
+            Flight part{f,
+                        Head("FlightReservation",
+                             NumberOr(Name(context.airlineLocator, f.carrier), context),
+                             IsConfirmedFlightStatus(f.status)),
+                        FlightOf(f, *times, context), m_index.seats(f.segNum)};
+            add(part.head, part.body, 80);
+            m_flights.push_back(std::move(part));
         }
     }
 
-    const HotelTable& hotels = tables.tbHotelInfo;
-    for (int row = 0; row < hotels.rowCount(); ++row) {
-        const QDate checkin = TripDate(hotels.value(row, HotelField::StartDt));
-        const QDate checkout = TripDate(hotels.value(row, HotelField::EndDt));
-        if (!checkin.isValid() || !StayShown(checkout, context))
-            continue;
-        const std::string head =
-            Head("LodgingReservation", NumberOr(hotels.value(row, HotelField::ConfNum), context),
-                 IsConfirmedStayStatus(hotels.value(row, HotelField::Status)));
-        std::string hotel;
-        Json j(hotel);
-        j.raw(",\"reservationFor\":{\"@type\":\"LodgingBusiness\"")
-            .field("name", hotels.value(row, HotelField::PropName));
-        Address(j, hotels.value(row, HotelField::Address),
-                hotels.value(row, HotelField::Pt).trimmed(), context, places);
-        j.field("telephone", hotels.value(row, HotelField::Phone)).raw("}");
-        j.plainField("checkinTime", IsoText(checkin).text);
-        if (checkout.isValid())
-            j.plainField("checkoutTime", IsoText(checkout).text);
-        for (const TreePassenger& p : passengers) {
-            begin(head, p);
-            json.raw(hotel);
-            out += '}';
+    void addHotels(const WorkTables& tables, const ReservationContext& context, Places& places) {
+        const HotelTable& hotels = tables.tbHotelInfo;
+        for (int row = 0; row < hotels.rowCount(); ++row) {
+            const QDate checkin = TripDate(hotels.value(row, HotelField::StartDt));
+            const QDate checkout = TripDate(hotels.value(row, HotelField::EndDt));
+            if (!checkin.isValid() || !StayShown(checkout, context))
+                continue;
+            Stay stay;
+            stay.head = Head("LodgingReservation",
+                             NumberOr(hotels.value(row, HotelField::ConfNum), context),
+                             IsConfirmedStayStatus(hotels.value(row, HotelField::Status)));
+            Json j(stay.body);
+            j.raw(",\"reservationFor\":{\"@type\":\"LodgingBusiness\"")
+                .field("name", hotels.value(row, HotelField::PropName));
+            Address(j, hotels.value(row, HotelField::Address),
+                    hotels.value(row, HotelField::Pt).trimmed(), context, places);
+            j.field("telephone", hotels.value(row, HotelField::Phone)).raw("}");
+            j.plainField("checkinTime", IsoText(checkin).text);
+            if (checkout.isValid())
+                j.plainField("checkoutTime", IsoText(checkout).text);
+            add(stay.head, stay.body, 1);
+            m_stays.push_back(std::move(stay));
         }
     }
 
     // The trip's cars follow the car table's order, with the reply's times and place.
-    const CarTable& cars = tables.tbCarInfo;
-    int carRow = 0;
-    for (const TripStay& s : trip.stays) {
-        if (s.kind != TripStay::Kind::Car)
-            continue;
-        const int row = carRow++;
-        if (!s.startDate.isValid() || !StayShown(s.endDate, context) || SegmentTimeFault(s))
-            continue;
-        const QString company = s.name.trimmed();
-        QString brand = Name(context.carCompanyName, company);
-        if (brand.isEmpty())
-            brand = company;
-        // The booking names one rental location: the car is returned where it was taken.
-        QString placeName = Name(context.placeName, s.city);
-        if (placeName.isEmpty())
-            placeName = s.city.isEmpty() ? brand : s.city;
-        std::string location;
-        Json l(location);
-        l.raw("{\"@type\":\"Place\"").field("name", placeName);
-        Address(l, cars.value(row, CarField::Address), s.city, context, places);
-        l.field("telephone", cars.value(row, CarField::Phone)).raw("}");
-        std::string car;
-        Json c(car);
-        c.raw(",\"reservationFor\":{\"@type\":\"RentalCar\"").field("name", brand);
-        c.raw(",\"brand\":{\"@type\":\"Brand\"").field("name", brand).raw("}}");
-        c.raw(",\"pickupLocation\":").raw(location);
-        c.plainField("pickupTime", StayTime(s.startDate, s.startTime, s.city, places).text);
-        c.raw(",\"dropoffLocation\":").raw(location);
-        c.plainField("dropoffTime", StayTime(s.endDate, s.endTime, s.city, places).text);
-        const std::string head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
-                                      IsConfirmedStayStatus(s.status));
-        for (const TreePassenger& p : passengers) {
-            begin(head, p);
-            json.raw(car);
-            out += '}';
+    void addCars(const WorkTables& tables, const Trip& trip, const ReservationContext& context,
+                 Places& places) {
+        const CarTable& cars = tables.tbCarInfo;
+        int carRow = 0;
+        for (const TripStay& s : trip.stays) {
+            if (s.kind != TripStay::Kind::Car)
+                continue;
+            const int row = carRow++;
+            if (!s.startDate.isValid() || !StayShown(s.endDate, context) || SegmentTimeFault(s))
+                continue;
+            const QString company = s.name.trimmed();
+            QString brand = Name(context.carCompanyName, company);
+            if (brand.isEmpty())
+                brand = company;
+            // The booking names one rental location: the car is returned where it was taken.
+            QString placeName = Name(context.placeName, s.city);
+            if (placeName.isEmpty())
+                placeName = s.city.isEmpty() ? brand : s.city;
+            std::string location;
+            Json l(location);
+            l.raw("{\"@type\":\"Place\"").field("name", placeName);
+            Address(l, cars.value(row, CarField::Address), s.city, context, places);
+            l.field("telephone", cars.value(row, CarField::Phone)).raw("}");
+            Stay stay;
+            Json c(stay.body);
+            c.raw(",\"reservationFor\":{\"@type\":\"RentalCar\"").field("name", brand);
+            c.raw(",\"brand\":{\"@type\":\"Brand\"").field("name", brand).raw("}}");
+            c.raw(",\"pickupLocation\":").raw(location);
+            c.plainField("pickupTime", StayTime(s.startDate, s.startTime, s.city, places).text);
+            c.raw(",\"dropoffLocation\":").raw(location);
+            c.plainField("dropoffTime", StayTime(s.endDate, s.endTime, s.city, places).text);
+            stay.head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
+                             IsConfirmedStayStatus(s.status));
+            add(stay.head, stay.body, 1);
+            m_stays.push_back(std::move(stay));
         }
     }
-    out += ']';
-    return QByteArray(out.data(), qsizetype(out.size()));
+
+    void add(const std::string& head, const std::string& body, size_t extra) {
+        m_size += head.size() + body.size() + extra;
+    }
+
+    QList<TripPassenger> m_passengers;
+    BookingIndex m_index;
+    std::vector<Flight> m_flights;
+    std::vector<Stay> m_stays; // hotels, then cars
+    size_t m_size = 0;         // of one passenger's reservations, the passenger aside
+};
+
+QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                            const ReservationContext& context) {
+    return ReservationParts(tables, trip, context).json(tree);
+}
+
+QByteArray ReservationsWriter::json(const WorkTables& tables, const Trip& trip,
+                                    const PageTree& tree, const ReservationContext& context,
+                                    const QByteArray& key) {
+    if (!m_parts || key != m_key) {
+        m_parts = std::make_shared<const ReservationParts>(tables, trip, context);
+        m_key = key;
+    }
+    return m_parts->json(tree);
 }
 
 QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,

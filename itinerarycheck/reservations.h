@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace trov {
 
@@ -37,6 +38,22 @@ struct ReservationContext {
 // holds it and no text of the booking can end the element it stands in.
 QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
                             const ReservationContext& context);
+// Writes the reservations of one booking as ReservationsJson does, again and again as
+// passengers are ticked: the parts the ticked passengers do not change (each flight's,
+// hotel's and car's text) are written again only when the key differs from the last
+// call's. The caller makes the key of all they are made from: the reading of the booking
+// and its tables, the reference data the names come from, and the context's own values.
+class ReservationParts;
+class ReservationsWriter {
+public:
+    QByteArray json(const WorkTables& tables, const Trip& trip, const PageTree& tree,
+                    const ReservationContext& context, const QByteArray& key);
+
+private:
+    QByteArray m_key;
+    std::shared_ptr<const ReservationParts> m_parts;
+};
+
 // The same, read back.
 QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,
                              const ReservationContext& context);

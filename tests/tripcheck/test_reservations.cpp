@@ -322,3 +322,48 @@ TEST_F(ReservationsTest, TheBookingIsReadOncePerBookingOfItsOwnWorkspace) {
     EXPECT_EQ(CurrentTrip(*workspace).flights.value(0).flightNumber, QStringLiteral("466"));
     EXPECT_EQ(reading.readings(), readings + 3);
 }
+
+// A save writes the reservations' shared parts once per booking and reuses them: the
+// script of every later save is the one written from scratch, whatever the agent ticked
+// or edited in between.
+TEST_F(ReservationsTest, EverySaveGivesTheBlockWrittenAfresh) {
+    import("K7TQ2M");
+    const auto fresh = [this] {
+        return ReservationsScript(ReservationsJson(workspace->tables(), CurrentTrip(*workspace),
+                                                   workspace->tree(),
+                                                   ItineraryReservationContext(*workspace)));
+    };
+    const QString first = ItineraryReservationsScript(*workspace);
+    ASSERT_TRUE(first.contains(QStringLiteral("\"flightNumber\":\"465\""))) << "the flights";
+    EXPECT_EQ(ItineraryReservationsScript(*workspace), first);
+
+    // A passenger unticked, then ticked again.
+    PageTree::Node& passenger = workspace->tree().nodes()[1];
+    PageTree::setChecked(passenger, false);
+    const QString fewer = ItineraryReservationsScript(*workspace);
+    EXPECT_EQ(fewer, fresh());
+    EXPECT_LT(fewer.size(), first.size());
+    PageTree::setChecked(passenger, true);
+    EXPECT_EQ(ItineraryReservationsScript(*workspace), first);
+
+    // An airline renamed in its maintenance window.
+    Da& da = workspace->da();
+    ASSERT_TRUE(da.tbAirNo.locate(QStringLiteral("air_no"), QStringLiteral("CX")));
+    da.tbAirNo.edit();
+    da.tbAirNo.setFieldText(QStringLiteral("cname"), QStringLiteral("國泰"));
+    da.tbAirNo.setFieldText(QStringLiteral("ename"), QStringLiteral("Cathay"));
+    da.tbAirNo.post();
+    const QString renamed = ItineraryReservationsScript(*workspace);
+    EXPECT_EQ(renamed, fresh());
+    EXPECT_NE(renamed, first);
+
+    // Another booking, and a past stay shown after all.
+    import("B2HJ5V");
+    EXPECT_EQ(ItineraryReservationsScript(*workspace), fresh());
+    Clock::setFixed(QDateTime(QDate(2027, 12, 1), QTime(9, 0)));
+    const QString later = ItineraryReservationsScript(*workspace);
+    EXPECT_EQ(later, fresh());
+    workspace->state().ShowPast = true;
+    EXPECT_EQ(ItineraryReservationsScript(*workspace), fresh());
+    EXPECT_NE(ItineraryReservationsScript(*workspace), later);
+}
