@@ -142,6 +142,13 @@ QString WorkTable::value(int row, int column) const {
     return column == m_listColumn ? m_rows[row].list.text() : m_rows[row].cells[column];
 }
 
+bool WorkTable::holds(int row, int column, QStringView text) const {
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    return column == m_listColumn ? m_rows[row].list.text() == text
+                                  : m_rows[row].cells[column] == text;
+}
+
 void WorkTable::setCurrentRow(int row) {
     if (row >= 0 && row < m_rows.size())
         m_current = row;

@@ -303,6 +303,9 @@ public:
     // A placeholder-list field gives the list's text form. Empty for a row out of range.
     QString value(int row, int column) const;
     void setValue(int row, int column, const QString& value);
+    // Whether a field of a row holds exactly text (false for a row out of range), without
+    // a copy of the field: a lookup compares it on many rows.
+    bool holds(int row, int column, QStringView text) const;
 
     // Positions on the first row whose field equals value exactly. False when none
     // matches; the current row then stays. Throws trov::Error for an unknown field.
@@ -376,6 +379,9 @@ public:
     QString field(Field f) const { return column(columnOf(f)); }
     void setField(Field f, const QString& value) { setColumn(columnOf(f), value); }
     QString value(int row, Field f) const { return WorkTable::value(row, columnOf(f)); }
+    bool holds(int row, Field f, QStringView text) const {
+        return WorkTable::holds(row, columnOf(f), text);
+    }
     bool locate(Field f, const QString& value) { return locateColumn(columnOf(f), value); }
     void sort(std::initializer_list<Field> fields) {
         QList<int> columns;

@@ -78,7 +78,7 @@ int FindRow(const Table<Field>& table, std::initializer_list<Field> fields,
         bool equal = true;
         auto value = values.begin();
         for (auto field = fields.begin(); field != fields.end() && equal; ++field, ++value)
-            equal = table.value(row, *field) == *value;
+            equal = table.holds(row, *field, *value);
         if (equal)
             return row;
     }
@@ -87,7 +87,7 @@ int FindRow(const Table<Field>& table, std::initializer_list<Field> fields,
 template <typename Field>
 int FindRow(const Table<Field>& table, Field field, const QString& value) {
     for (int row = 0; row < table.rowCount(); ++row)
-        if (table.value(row, field) == value)
+        if (table.holds(row, field, value))
             return row;
     return -1;
 }
