@@ -105,70 +105,7 @@ QString HtmlLanguage(const QString& htmlPath) {
     return htmlTag.match(QString::fromUtf8(file.read(16384))).captured(1);
 }
 
-// A PDF text string: UTF-16 with a byte-order mark, in hexadecimal.
-QByteArray PdfTextString(const QString& text) {
-    QByteArray bytes("\xFE\xFF");
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() >> 8));
-        bytes.append(char(c.unicode() & 0xFF));
-    }
-    return '<' + bytes.toHex().toUpper() + '>';
-}
-
 } // namespace
-
-QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title) {
-    if (title.isEmpty())
-        return pdf;
-    // The last cross-reference section and its trailer.
-    static const QRegularExpression tail(
-        QStringLiteral("trailer\\s*<<(.*?)>>\\s*startxref\\s*(\\d+)\\s*%%EOF\\s*$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const qsizetype from = qMax<qsizetype>(0, pdf.size() - 4096);
-    const QRegularExpressionMatch end = tail.match(QString::fromLatin1(pdf.mid(from)));
-    if (!end.hasMatch())
-        return pdf; // a cross-reference stream: left as it is
-    const QString trailer = end.captured(1);
-    const auto entry = [&trailer](const char* pattern) {
-        return QRegularExpression(QString::fromLatin1(pattern)).match(trailer);
-    };
-    const QRegularExpressionMatch size = entry("/Size\\s+(\\d+)");
-    const QRegularExpressionMatch root = entry("/Root\\s+(\\d+\\s+\\d+\\s+R)");
-    if (!size.hasMatch() || !root.hasMatch())
-        return pdf;
-
-    // The document information so far (creator, producer, dates), without a title.
-    QByteArray info;
-    const QRegularExpressionMatch infoRef = entry("/Info\\s+(\\d+)\\s+(\\d+)\\s+R");
-    if (infoRef.hasMatch()) {
-        const QByteArray start =
-            infoRef.captured(1).toLatin1() + ' ' + infoRef.captured(2).toLatin1() + " obj";
-        qsizetype at = pdf.lastIndexOf(start);
-        while (at > 0 && !QChar::isSpace(uchar(pdf[at - 1]))) // not "11 0 obj" for "1 0 obj"
-            at = pdf.lastIndexOf(start, at - 1);
-        const qsizetype open = at < 0 ? -1 : pdf.indexOf("<<", at);
-        const qsizetype close = open < 0 ? -1 : pdf.indexOf(">>", open);
-        if (close > open && open >= 0 && !pdf.mid(open + 2, close - open - 2).contains("<<"))
-            info = pdf.mid(open + 2, close - open - 2);
-        static const QRegularExpression oldTitle(
-            QStringLiteral("/Title\\s*(\\((\\\\.|[^\\\\)])*\\)|<[0-9A-Fa-f\\s]*>)"));
-        info = QString::fromLatin1(info).remove(oldTitle).toLatin1();
-    }
-
-    const int object = size.captured(1).toInt();
-    QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
-    const qsizetype objectOffset = pdf.size() + update.size();
-    update += QByteArray::number(object) + " 0 obj\n<</Title " + PdfTextString(title) + ' ' +
-              info.trimmed() + ">>\nendobj\n";
-    const qsizetype xrefOffset = pdf.size() + update.size();
-    update += "xref\n" + QByteArray::number(object) + " 1\n" +
-              QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n" +
-              "trailer\n<</Size " + QByteArray::number(object + 1) + " /Root " +
-              root.captured(1).toLatin1() + " /Info " + QByteArray::number(object) + " 0 R /Prev " +
-              end.captured(2).toLatin1() + ">>\nstartxref\n" + QByteArray::number(xrefOffset) +
-              "\n%%EOF\n";
-    return pdf + update;
-}
 
 QByteArray WithPdfDocumentInfo(const QByteArray& pdf, const QString& title, const QString& language,
                                const PdfDocumentInfo& info) {

@@ -93,11 +93,6 @@ enum class ExistingPdf {
 void ConvertHtmlToPdf(PdfConverter& converter, const QString& htmlPath, const QString& pdfPath,
                       ExistingPdf existing = ExistingPdf::RemovedFirst);
 
-// pdf with its document title set to title (an incremental update: the original bytes
-// stay as they are). A document whose structure is not the classic cross-reference table
-// is returned unchanged.
-QByteArray WithPdfTitle(const QByteArray& pdf, const QString& title);
-
 // pdf rewritten with the document properties: title, author and subject in its document
 // information (and the title shown in the viewer's title bar), language in the catalog;
 // empty values leave what is there. A document that cannot be read is returned unchanged.
