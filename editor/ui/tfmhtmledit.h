@@ -29,6 +29,7 @@ class QSpinBox;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QVBoxLayout;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -202,8 +203,32 @@ Q_SIGNALS:
     void deliveryFinished();
 
 private:
+    // The window's controls and their layout (tfmhtmledit.cpp).
+    void buildBrowser();
+    void createDeliveryServices();
+    // Qt's print, print preview and file dialogs, until setDialogs replaces them.
+    void installStandardDialogs();
+    void layOutWindow();
+    QWidget* buildDocumentColumn(QWidget* parent);
+    QWidget* buildCheckPanel(QWidget* parent);
     void buildToolBar();
+    void buildTemplateButton();
+    void buildFontBoxes();
+    void buildFormattingButtons();
+    QToolButton* addCommandButton(const QString& name, const QString& caption, EditorIcon icon,
+                                  const QString& command);
+    QToolButton* addDeliveryButton(const QString& name, const QString& caption,
+                                   const QString& iconName, const QKeySequence& shortcut);
+    void buildDeliveryButtons();
+    void buildMailMenu();
+    void buildFindingCount();
     QWidget* buildLeftPanel();
+    // The left panel's rows: the tree with its buttons, the print mode, the command box.
+    void addPassengerRows(QWidget* panel, QVBoxLayout* layout);
+    void addPrintModeRows(QWidget* panel, QVBoxLayout* layout);
+    void addCommandRows(QWidget* panel, QVBoxLayout* layout);
+
+    // The editing page (tfmhtmleditpage.cpp).
     void loadDefaultPage();
     void showDocument(const ComposedDocument& document);
     // After a failed import: the document says that no booking is loaded.
@@ -211,13 +236,16 @@ private:
     // The font boxes show a CSS font-family value and a size in pixels.
     void showCaretFont(const QString& familyValue, double pixels);
     void allowLocalFiles();
-    QToolButton* addCommandButton(const QString& name, const QString& caption, EditorIcon icon,
-                                  const QString& command);
-    void showSelectAll();
     QString chooseColour();
-    QToolButton* addDeliveryButton(const QString& name, const QString& caption,
-                                   const QString& iconName, const QKeySequence& shortcut);
-    void buildDeliveryButtons();
+
+    // The booking on screen (tfmhtmleditbooking.cpp).
+    void showSelectAll();
+    // While a "stop" finding is open, asks once whether the itinerary goes out anyway.
+    bool confirmOpenStops();
+    void showFindingCount(int count);
+    void selectFinding(const Finding& finding);
+
+    // Deliveries (tfmhtmleditdelivery.cpp).
     void setDelivering(bool delivering);
     void finishDelivery();
     void reportErrors(const std::function<void()>& action);
@@ -225,10 +253,6 @@ private:
     void printPrepared(bool preview, const QString& bodyHtml);
     QString askSaveFile(SaveDialogState& state);
     PdfConverter& pdfConverter();
-    // While a "stop" finding is open, asks once whether the itinerary goes out anyway.
-    bool confirmOpenStops();
-    void showFindingCount(int count);
-    void selectFinding(const Finding& finding);
     // Writes the booking's calendar beside the mail copies; returns its path.
     QString writeMailCalendar();
 
