@@ -204,6 +204,19 @@ void ChromiumPdfConverter::prepare() {
 
 void ChromiumPdfConverter::startBrowser() {
     stopBrowser();
+    requireExecutable();
+    m_folder = std::make_unique<PrivateWorkFolder>();
+    if (!m_folder->isValid())
+        throw Error(
+            QStringLiteral("Cannot make a temporary folder: %1").arg(m_folder->errorString()));
+    const QString fontConfig = writeFontConfig();
+    const BrowserPipeEnds browser = openPipes();
+    makeProcess(fontConfig);
+    launch(browser);
+    watchAnswers();
+}
+
+void ChromiumPdfConverter::requireExecutable() const {
     const QString setting = QStringLiteral("[%1] %2").arg(Setting(SettingKey::PdfConverter).section,
                                                           Setting(SettingKey::PdfConverter).key);
     const QFileInfo program(m_executable);
@@ -216,17 +229,18 @@ void ChromiumPdfConverter::startBrowser() {
                          ? QStringLiteral("no chromium in the program folder or on PATH")
                          : QDir::toNativeSeparators(m_executable) + QStringLiteral(" is missing"),
                      setting));
+}
 
-    m_folder = std::make_unique<PrivateWorkFolder>();
-    if (!m_folder->isValid())
-        throw Error(
-            QStringLiteral("Cannot make a temporary folder: %1").arg(m_folder->errorString()));
+QString ChromiumPdfConverter::writeFontConfig() const {
     QString systemConfig = qEnvironmentVariable("FONTCONFIG_FILE");
     if (systemConfig.isEmpty())
         systemConfig = QStringLiteral("/etc/fonts/fonts.conf");
     const QString fontConfig = m_folder->filePath(QStringLiteral("fonts.conf"));
     WriteFileAtomically(fontConfig, TrueTypeFontConfig(systemConfig).toUtf8());
+    return fontConfig;
+}
 
+ChromiumPdfConverter::BrowserPipeEnds ChromiumPdfConverter::openPipes() {
     int commands[2] = {-1, -1}; // the browser reads [0]
     int answers[2] = {-1, -1};  // the browser writes [1]
     if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) {
@@ -238,7 +252,10 @@ void ChromiumPdfConverter::startBrowser() {
     m_toBrowser = commands[1];
     m_fromBrowser = answers[0];
     ::fcntl(m_fromBrowser, F_SETFL, ::fcntl(m_fromBrowser, F_GETFL) | O_NONBLOCK);
+    return {commands[0], answers[1]};
+}
 
+void ChromiumPdfConverter::makeProcess(const QString& fontConfig) {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FONTCONFIG_FILE"), fontConfig);
@@ -252,10 +269,11 @@ void ChromiumPdfConverter::startBrowser() {
         m_output.append(m_process->readAllStandardOutput());
         m_output = m_output.right(kOutputKept);
     });
+}
+
+void ChromiumPdfConverter::launch(BrowserPipeEnds browser) {
     const pid_t parent = ::getpid();
-    const int browserReads = commands[0];
-    const int browserWrites = answers[1];
-    m_process->setChildProcessModifier([parent, browserReads, browserWrites] {
+    m_process->setChildProcessModifier([parent, browser] {
         // In the child between fork and exec: system calls only. It ends with this
         // program, and leads a process group of its own, which goes as a whole when
         // the browser is stopped.
@@ -264,18 +282,21 @@ void ChromiumPdfConverter::startBrowser() {
             ::_exit(127);
         ::setsid();
         // Through free descriptors first: a pipe end may itself be 3 or 4.
-        const int reads = ::fcntl(browserReads, F_DUPFD, 10);
-        const int writes = ::fcntl(browserWrites, F_DUPFD, 10);
+        const int reads = ::fcntl(browser.reads, F_DUPFD, 10);
+        const int writes = ::fcntl(browser.writes, F_DUPFD, 10);
         if (reads < 0 || writes < 0 || ::dup2(reads, 3) < 0 || ::dup2(writes, 4) < 0)
             ::_exit(127);
         ::close(reads);
         ::close(writes);
     });
     m_process->start(m_executable, launchArguments(m_folder->filePath(QStringLiteral("profile"))));
-    ::close(browserReads);
-    ::close(browserWrites);
+    ::close(browser.reads);
+    ::close(browser.writes);
     m_closed = false;
     m_output.clear();
+}
+
+void ChromiumPdfConverter::watchAnswers() {
     m_readable = std::make_unique<QSocketNotifier>(m_fromBrowser, QSocketNotifier::Read);
     // Between conversions the answers for the spare page are taken as they come.
     QObject::connect(m_readable.get(), &QSocketNotifier::activated, m_readable.get(), [this] {

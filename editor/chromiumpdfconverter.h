@@ -53,7 +53,21 @@ public:
     static QString footerTemplate(const PageFooter& footer);
 
 private:
+    // The descriptors the browser reads its commands from and writes its answers to.
+    struct BrowserPipeEnds {
+        int reads;
+        int writes;
+    };
+    // Starts the browser in a private folder of its own, with the fonts it may use and
+    // the pipes of the DevTools protocol. Throws Error when it cannot be started.
     void startBrowser();
+    // The steps of startBrowser.
+    void requireExecutable() const;
+    QString writeFontConfig() const;
+    BrowserPipeEnds openPipes();
+    void makeProcess(const QString& fontConfig);
+    void launch(BrowserPipeEnds browser);
+    void watchAnswers();
     void stopBrowser();
     // Stops the browser and throws Error with what happened.
     [[noreturn]] void fail(const QString& what);
