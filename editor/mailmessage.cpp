@@ -178,6 +178,83 @@ std::string ImageTypeOf(const QString& dataAddress) {
     return Utf8(dataAddress.mid(5, end - 5));
 }
 
+// What every part of an itinerary message is made from.
+struct ItineraryParts {
+    const QString& bodyHtml; // the editor's document
+    QString title;           // the subject, also the documents' title
+    QString language;        // the itinerary's language
+    QString reservations;    // the reservations block for the traveller's apps
+    QString logoFile;        // the company's logo; empty for none
+    QString baseName;        // the attachments' names before their extension
+};
+
+// The itinerary as the message's HTML (big5: in Big5, else UTF-8) with the parts it
+// refers to: the logo, when the document shows it, as an inline image part named by a
+// Content-ID of domain.
+vmime::shared_ptr<vmime::bodyPart> RelatedHtmlPart(const ItineraryParts& parts, bool big5,
+                                                   const QString& domain) {
+    const QString charset = big5 ? QStringLiteral("big5") : QStringLiteral("utf-8");
+    QString html = BuildMailHtml(parts.bodyHtml, parts.title, charset, parts.reservations,
+                                 parts.language, parts.logoFile);
+    auto related = Multipart("multipart/related");
+    // The root of the related parts is the HTML, as its readers expect it named.
+    vmime::dynamicCast<vmime::contentTypeField>(related->getHeader()->ContentType())
+        ->getParameter("type")
+        ->setValue(vmime::word("text/html"));
+    const QString logoAddress = EmbeddedImageAddress(parts.logoFile);
+    vmime::shared_ptr<vmime::bodyPart> logoPart;
+    if (!logoAddress.isEmpty() && html.contains(logoAddress)) {
+        const vmime::messageId logoId = NewMessageId(domain);
+        html.replace(logoAddress, QStringLiteral("cid:") + QString::fromStdString(logoId.getId()));
+        QFile logo(parts.logoFile);
+        if (!logo.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Cannot read the logo %1: %2")
+                            .arg(parts.logoFile, logo.errorString()));
+        logoPart = LeafPart(ImageTypeOf(logoAddress), logo.readAll(), vmime::encodingTypes::BASE64);
+        logoPart->getHeader()->ContentId()->setValue(logoId);
+        const auto disposition = vmime::dynamicCast<vmime::contentDispositionField>(
+            logoPart->getHeader()->ContentDisposition());
+        disposition->setValue(vmime::contentDisposition(vmime::contentDispositionTypes::INLINE));
+    }
+    related->getBody()->appendPart(LeafPart("text/html", EncodeIn(html, big5),
+                                            vmime::encodingTypes::QUOTED_PRINTABLE, charset));
+    if (logoPart)
+        related->getBody()->appendPart(logoPart);
+    return related;
+}
+
+// The PDF converter's document of the itinerary file html, read whole.
+QByteArray ItineraryPdf(ItinerarySession& workspace, const QString& html, const QString& baseName,
+                        PdfConverter& converter) {
+    const DeferredTermination deferred;
+    const PrivateWorkFolder work;
+    if (!work.isValid())
+        throw Error(QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
+    const QString htmlPath = work.filePath(QStringLiteral("itinerary.htm"));
+    const QString pdfPath = work.filePath(baseName + QStringLiteral(".pdf"));
+    WriteFileAtomically(htmlPath, EncodeUtf8WithBom(html));
+    DescribeItineraryPdf(workspace, converter);
+    ConvertHtmlToPdf(converter, htmlPath, pdfPath);
+    return ReadWholeFile(pdfPath);
+}
+
+// The itinerary file an attachment entry attaches: the file the agent would save, the
+// logo inside it, in the entry's charset (HTML) or made a PDF.
+vmime::shared_ptr<vmime::bodyPart> ItineraryAttachment(ItinerarySession& workspace,
+                                                       const MailVariantDetails& details,
+                                                       const ItineraryParts& parts,
+                                                       PdfConverter& converter) {
+    const QString file = BuildMailHtml(parts.bodyHtml, parts.title, details.charset,
+                                       parts.reservations, parts.language, parts.logoFile);
+    if (details.pdf)
+        return Attachment("application/pdf",
+                          ItineraryPdf(workspace, file, parts.baseName, converter),
+                          parts.baseName + QStringLiteral(".pdf"));
+    return Attachment("text/html",
+                      details.ansiFile ? EncodeAnsiReplacing(file) : EncodeUtf8WithBom(file),
+                      parts.baseName + QStringLiteral(".htm"), details.charset);
+}
+
 } // namespace
 
 QStringList BookingEmailAddresses(const QString& bookingReply) {
@@ -216,11 +293,12 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
                                  const QString& bodyHtml, const MailEnvelope& envelope,
                                  PdfConverter& converter, const MessageOptions& options) {
     const MailVariantDetails& details = DetailsOf(variant);
-    const QString language = workspace.state().itineraryLanguage;
-    const QString baseName = MailAttachmentBaseName(workspace.state().currentRecordLocator);
-    const QString reservations = ItineraryReservationsScript(workspace);
-    const QString logoFile = ItineraryLogo(workspace).file;
-    const QString title = envelope.subject;
+    const ItineraryParts parts{bodyHtml,
+                               envelope.subject,
+                               workspace.state().itineraryLanguage,
+                               ItineraryReservationsScript(workspace),
+                               ItineraryLogo(workspace).file,
+                               MailAttachmentBaseName(workspace.state().currentRecordLocator)};
 
     vmime::message message;
     SetHeaders(*message.getHeader(), envelope, options.unsent);
@@ -229,74 +307,22 @@ QByteArray BuildItineraryMessage(ItinerarySession& workspace, MailVariant varian
     auto alternative = Multipart("multipart/alternative");
     message.getBody()->appendPart(alternative);
     alternative->getBody()->appendPart(
-        LeafPart("text/plain", TripSummary(workspace, title).toUtf8(),
+        LeafPart("text/plain", TripSummary(workspace, parts.title).toUtf8(),
                  vmime::encodingTypes::QUOTED_PRINTABLE, QStringLiteral("utf-8")));
-
     // The HTML body: the body entries write it in their charset, the attachment entries
     // in UTF-8 beside the file they attach.
     const bool bodyBig5 = details.ansiFile && details.noteText.isEmpty();
-    const QString bodyCharset = bodyBig5 ? QStringLiteral("big5") : QStringLiteral("utf-8");
-    const QString file =
-        BuildMailHtml(bodyHtml, title, bodyCharset, reservations, language, logoFile);
-    QString html = file;
-    auto related = Multipart("multipart/related");
-    // The root of the related parts is the HTML, as its readers expect it named.
-    vmime::dynamicCast<vmime::contentTypeField>(related->getHeader()->ContentType())
-        ->getParameter("type")
-        ->setValue(vmime::word("text/html"));
-    alternative->getBody()->appendPart(related);
-    const QString logoAddress = EmbeddedImageAddress(logoFile);
-    vmime::shared_ptr<vmime::bodyPart> logoPart;
-    if (!logoAddress.isEmpty() && html.contains(logoAddress)) {
-        const vmime::messageId logoId = NewMessageId(DomainOf(envelope.from));
-        html.replace(logoAddress, QStringLiteral("cid:") + QString::fromStdString(logoId.getId()));
-        QFile logo(logoFile);
-        if (!logo.open(QIODevice::ReadOnly))
-            throw Error(
-                QStringLiteral("Cannot read the logo %1: %2").arg(logoFile, logo.errorString()));
-        logoPart = LeafPart(ImageTypeOf(logoAddress), logo.readAll(), vmime::encodingTypes::BASE64);
-        logoPart->getHeader()->ContentId()->setValue(logoId);
-        const auto disposition = vmime::dynamicCast<vmime::contentDispositionField>(
-            logoPart->getHeader()->ContentDisposition());
-        disposition->setValue(vmime::contentDisposition(vmime::contentDispositionTypes::INLINE));
-    }
-    related->getBody()->appendPart(LeafPart("text/html", EncodeIn(html, bodyBig5),
-                                            vmime::encodingTypes::QUOTED_PRINTABLE, bodyCharset));
-    if (logoPart)
-        related->getBody()->appendPart(logoPart);
+    alternative->getBody()->appendPart(RelatedHtmlPart(parts, bodyBig5, DomainOf(envelope.from)));
 
-    if (!details.noteText.isEmpty()) {
-        // The attached itinerary is the file the agent would save: the logo inside it. In
-        // the body's charset it is the body's own text before the logo became a part.
-        const QString attached =
-            details.charset == bodyCharset
-                ? file
-                : BuildMailHtml(bodyHtml, title, details.charset, reservations, language, logoFile);
-        if (!details.pdf) {
-            message.getBody()->appendPart(Attachment(
-                "text/html", details.ansiFile ? EncodeAnsiReplacing(file) : EncodeUtf8WithBom(file),
-                baseName + QStringLiteral(".htm"), details.charset));
-        } else {
-            const DeferredTermination deferred;
-            const PrivateWorkFolder work;
-            if (!work.isValid())
-                throw Error(
-                    QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
-            const QString htmlPath = work.filePath(QStringLiteral("itinerary.htm"));
-            const QString pdfPath = work.filePath(baseName + QStringLiteral(".pdf"));
-            WriteFileAtomically(htmlPath, EncodeUtf8WithBom(attached));
-            DescribeItineraryPdf(workspace, converter);
-            ConvertHtmlToPdf(converter, htmlPath, pdfPath);
-            message.getBody()->appendPart(Attachment("application/pdf", ReadWholeFile(pdfPath),
-                                                     baseName + QStringLiteral(".pdf")));
-        }
-    }
+    if (!details.noteText.isEmpty())
+        message.getBody()->appendPart(ItineraryAttachment(workspace, details, parts, converter));
     if (options.calendar) {
         const QByteArray calendar = CurrentBookingCalendar(workspace);
         if (options.attachedCalendar)
             *options.attachedCalendar = calendar;
-        message.getBody()->appendPart(Attachment(
-            "text/calendar", calendar, baseName + QStringLiteral(".ics"), QStringLiteral("utf-8")));
+        message.getBody()->appendPart(Attachment("text/calendar", calendar,
+                                                 parts.baseName + QStringLiteral(".ics"),
+                                                 QStringLiteral("utf-8")));
     }
     return Generate(message);
 }

@@ -238,6 +238,8 @@ class MailTest(unittest.TestCase):
                 self.assertTrue(flights, "no event of CX465 in the calendar")
             elif part.get_content_type() == "text/html":
                 self.assertEqual(part.get_content_charset(), charset)
+                # The file names the charset it is written in, for a browser that opens it.
+                self.assertIn(("charset=" + charset + '"').encode(), data)
                 # Big5 bytes, not UTF-8: the title as Big5 encodes it.
                 self.assertIn("您的行程表".encode("big5"), data)
                 self.assertIn("<script type=\"application/ld+json\">".encode(), data)
