@@ -31,7 +31,13 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
     setObjectName(QStringLiteral("FmMailServer"));
     MarkAsLanguageWindow(this);
     setWindowTitle(QStringLiteral("郵件伺服器"));
+    showStoredSettings();
+    setUpTestAndButtons();
+    layOutFields();
+    showPasswordHint();
+}
 
+void TFmMailServer::showStoredSettings() {
     m_route->setObjectName(QStringLiteral("cbRoute"));
     MarkAsItemList(m_route); // the texts of the routes; their data stays
     m_route->addItem(QStringLiteral("交給電腦的郵件程式"),
@@ -55,9 +61,6 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
         std::max(0, m_security->findData(static_cast<int>(m_stored.security))));
     m_caFile->setObjectName(QStringLiteral("edCaFile"));
     m_caFile->setText(m_stored.caFile);
-    auto* browse = new QPushButton(QStringLiteral("瀏覽…"), this);
-    browse->setObjectName(QStringLiteral("BtnCaFile"));
-    connect(browse, &QPushButton::clicked, this, &TFmMailServer::chooseCaFile);
     m_user->setObjectName(QStringLiteral("edUser"));
     m_user->setText(m_stored.user);
     m_password->setObjectName(QStringLiteral("edPassword"));
@@ -71,6 +74,9 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
     m_timeout->setObjectName(QStringLiteral("seTimeout"));
     m_timeout->setRange(1, 600);
     m_timeout->setValue(m_stored.timeoutSeconds);
+}
+
+void TFmMailServer::setUpTestAndButtons() {
     m_testTo->setObjectName(QStringLiteral("edTestTo"));
     m_test->setObjectName(QStringLiteral("BtnTestSend"));
     // Unnamed: a bar without text, moving while the test message is on its way.
@@ -86,7 +92,12 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
     connect(m_test, &QPushButton::clicked, this, &TFmMailServer::sendTestMessage);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &TFmMailServer::reject);
+}
 
+void TFmMailServer::layOutFields() {
+    auto* browse = new QPushButton(QStringLiteral("瀏覽…"), this);
+    browse->setObjectName(QStringLiteral("BtnCaFile"));
+    connect(browse, &QPushButton::clicked, this, &TFmMailServer::chooseCaFile);
     auto* form = new QFormLayout;
     auto addRow = [this, form](const char* name, const QString& caption, auto* field) {
         auto* label = new QLabel(caption, this);
@@ -119,7 +130,6 @@ TFmMailServer::TFmMailServer(MailSettings stored, QString companyAddress, QWidge
     layout->addWidget(m_busy);
     layout->addWidget(m_result);
     layout->addLayout(buttons);
-    showPasswordHint();
 }
 
 TFmMailServer::~TFmMailServer() = default;

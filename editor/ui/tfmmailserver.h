@@ -61,6 +61,11 @@ Q_SIGNALS:
     void testFinished();
 
 private:
+    // The fields with the stored settings; the test message and the dialog's buttons; the
+    // labelled rows.
+    void showStoredSettings();
+    void setUpTestAndButtons();
+    void layOutFields();
     QString message(const QString& key) const;
     void showPasswordHint();
     void chooseCaFile();
