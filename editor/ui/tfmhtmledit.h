@@ -41,6 +41,7 @@ class EditorPage;
 class LocalOnlyInterceptor;
 class MailClient;
 class PassengerTreeModel;
+class PrintedItinerary;
 class SmsDelivery;
 class TFmEtiSetup;
 class ChangesPanel;
@@ -251,6 +252,11 @@ private:
     void reportErrors(const std::function<void()>& action);
     void withBodyHtml(std::function<void(const QString& bodyHtml)> action);
     void printPrepared(bool preview, const QString& bodyHtml);
+    // The document as the converter's PDF; throws Error(printFailed), the reason logged.
+    std::unique_ptr<PrintedItinerary> convertForPrinting(const QString& bodyHtml,
+                                                         const QString& printFailed);
+    // Previews or prints the pages (the print recorded); false when a page failed.
+    bool printPages(PrintedItinerary& printed, bool preview);
     QString askSaveFile(SaveDialogState& state);
     PdfConverter& pdfConverter();
     // Writes the booking's calendar beside the mail copies; returns its path.

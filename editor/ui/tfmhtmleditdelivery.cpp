@@ -27,7 +27,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
-#include <optional>
+#include <memory>
 
 namespace trov {
 
@@ -123,46 +123,51 @@ void TFmHtmlEdit::printPrepared(bool preview, const QString& bodyHtml) {
     reportErrors([&] {
         const QString printFailed = m_workspace.errorPrefix() + QStringLiteral(": ") +
                                     m_workspace.language().message(QStringLiteral("PrintFailed"));
-        // Preview and paper show the pages of the PDF the converter makes, as saved.
-        std::optional<PrintedItinerary> printed;
-        {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-            try {
-                printed.emplace(m_workspace, bodyHtml, pdfConverter());
-            } catch (const PdfSaveError& e) {
-                m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") +
-                                              e.reason());
-                throw Error(printFailed);
-            } catch (const Error& e) {
-                m_workspace.host().AddLogLine(e.message());
-                throw Error(printFailed);
-            }
-        }
-        QPrinter printer;
-        // The pages go to the printer as pictures: 300 dpi prints sharp text, where the
-        // 1200 dpi of a high-resolution printer take a gigabyte and many seconds for a few
-        // pages. The preview keeps a picture per page in memory: screen sharpness is enough.
-        printer.setResolution(300);
-        printed->preparePrinter(printer);
-        bool rendered = true;
-        if (preview) {
-            m_dialogs.preview(printer, [&printed, &rendered](QPrinter* target) {
-                const bool ok = printed->paint(target, kPreviewDotsPerInch);
-                rendered = rendered && ok;
-                return ok;
-            });
-        } else if (m_dialogs.print(printer)) {
-            rendered = printed->paint(&printer, printer.resolution());
-            if (rendered)
-                RecordPrintedFile(m_workspace,
-                                  printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                     : printer.outputFileName(),
-                                  printed->pdfPath());
-        }
-        if (!rendered)
+        const std::unique_ptr<PrintedItinerary> printed = convertForPrinting(bodyHtml, printFailed);
+        if (!printPages(*printed, preview))
             throw Error(printFailed);
     });
+}
+
+std::unique_ptr<PrintedItinerary> TFmHtmlEdit::convertForPrinting(const QString& bodyHtml,
+                                                                  const QString& printFailed) {
+    // Preview and paper show the pages of the PDF the converter makes, as saved.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    try {
+        return std::make_unique<PrintedItinerary>(m_workspace, bodyHtml, pdfConverter());
+    } catch (const PdfSaveError& e) {
+        m_workspace.host().AddLogLine(QStringLiteral("PDF conversion failed: ") + e.reason());
+        throw Error(printFailed);
+    } catch (const Error& e) {
+        m_workspace.host().AddLogLine(e.message());
+        throw Error(printFailed);
+    }
+}
+
+bool TFmHtmlEdit::printPages(PrintedItinerary& printed, bool preview) {
+    QPrinter printer;
+    // The pages go to the printer as pictures: 300 dpi prints sharp text, where the
+    // 1200 dpi of a high-resolution printer take a gigabyte and many seconds for a few
+    // pages. The preview keeps a picture per page in memory: screen sharpness is enough.
+    printer.setResolution(300);
+    printed.preparePrinter(printer);
+    bool rendered = true;
+    if (preview) {
+        m_dialogs.preview(printer, [&printed, &rendered](QPrinter* target) {
+            const bool ok = printed.paint(target, kPreviewDotsPerInch);
+            rendered = rendered && ok;
+            return ok;
+        });
+    } else if (m_dialogs.print(printer)) {
+        rendered = printed.paint(&printer, printer.resolution());
+        if (rendered)
+            RecordPrintedFile(m_workspace,
+                              printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                 : printer.outputFileName(),
+                              printed.pdfPath());
+    }
+    return rendered;
 }
 
 void TFmHtmlEdit::saveItinerary() {
