@@ -11,6 +11,7 @@
 #include "editor/bookingcheck.h"
 #include "editor/itinerarysession.h"
 #include "editor/passengertreemodel.h"
+#include "editor/templatemenu.h"
 #include "itinerarycheck/ui/tripcheckpanel.h"
 #include "platform/settings.h"
 #include "platform/ui/languageui.h"
@@ -36,11 +37,6 @@ namespace {
 // Marks the template entries of the menus, which are refilled.
 const char* const kTemplateEntry = "trovTemplateEntry";
 
-bool IsYes(const QString& value) {
-    return value == QStringLiteral("1") || value == QStringLiteral("-1") ||
-           value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 void TFmHtmlEdit::fillTemplateMenu() {
@@ -52,23 +48,16 @@ void TFmHtmlEdit::fillTemplateMenu() {
             }
         }
     }
-    Dataset& templates = m_workspace.da().tbTemplate;
-    if (!templates.isOpen())
+    if (!m_workspace.da().tbTemplate.isOpen())
         return;
-    for (int row = 0; row < templates.rowCount(); ++row) {
-        const QString kind = templates.textAt(row, QStringLiteral("kind"));
-        if (kind != QStringLiteral("1") && kind != QStringLiteral("2"))
-            continue; // short messages and anything else are not itineraries
-        const QString sno = templates.textAt(row, QStringLiteral("sno"));
-        const QString caption =
-            sno + QLatin1Char('-') + templates.textAt(row, QStringLiteral("name"));
-        const bool other = IsYes(templates.textAt(row, QStringLiteral("nolist")));
-        auto* action = new QAction(EscapeMnemonic(caption), other ? m_menuOther : m_popup);
+    for (const TemplateMenuEntry& entry : ItineraryTemplateEntries(m_workspace.da().tbTemplate)) {
+        QMenu* menu = entry.otherTemplates ? m_menuOther : m_popup;
+        auto* action = new QAction(EscapeMnemonic(entry.caption), menu);
         action->setProperty(kTemplateEntry, true);
-        action->setData(sno);
+        action->setData(entry.number);
         connect(action, &QAction::triggered, this,
                 [this, action] { chooseTemplate(action->data().toString()); });
-        if (other)
+        if (entry.otherTemplates)
             m_menuOther->addAction(action);
         else
             m_popup->insertAction(m_separator, action);
