@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "platform/languagefile.h"
+#include "platform/ui/formrows.h"
 #include "platform/ui/languageui.h"
 
 #include <QCheckBox>
@@ -50,15 +51,9 @@ TFmMailSend::TFmMailSend(MailEnvelope proposed, bool withCalendar, QWidget* pare
     connect(m_cancel, &QPushButton::clicked, this, &TFmMailSend::reject);
 
     auto* form = new QFormLayout;
-    auto addRow = [this, form](const char* name, const QString& caption, QWidget* field) {
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    addRow("lbTo", QStringLiteral("收件人:"), m_to);
-    addRow("lbCc", QStringLiteral("副本:"), m_cc);
-    addRow("lbSubject", QStringLiteral("主旨:"), m_subject);
+    AddNamedRow(form, this, "lbTo", QStringLiteral("收件人:"), m_to);
+    AddNamedRow(form, this, "lbCc", QStringLiteral("副本:"), m_cc);
+    AddNamedRow(form, this, "lbSubject", QStringLiteral("主旨:"), m_subject);
     form->addRow(QString(), m_calendar);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -4,6 +4,7 @@
 
 #include "editor/mailmessage.h"
 #include "platform/languagefile.h"
+#include "platform/ui/formrows.h"
 #include "platform/ui/languageui.h"
 
 #include <QComboBox>
@@ -99,28 +100,23 @@ void TFmMailServer::layOutFields() {
     browse->setObjectName(QStringLiteral("BtnCaFile"));
     connect(browse, &QPushButton::clicked, this, &TFmMailServer::chooseCaFile);
     auto* form = new QFormLayout;
-    auto addRow = [this, form](const char* name, const QString& caption, auto* field) {
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QString::fromLatin1(name));
-        form->addRow(label, field);
-    };
     auto* caRow = new QHBoxLayout;
     caRow->addWidget(m_caFile);
     caRow->addWidget(browse);
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(m_testTo);
     testRow->addWidget(m_test);
-    addRow("lbRoute", QStringLiteral("寄送方式:"), m_route);
-    addRow("lbHost", QStringLiteral("SMTP 伺服器:"), m_host);
-    addRow("lbPort", QStringLiteral("連接埠:"), m_port);
-    addRow("lbSecurity", QStringLiteral("加密:"), m_security);
-    addRow("lbCaFile", QStringLiteral("憑證檔 (CA):"), caRow);
-    addRow("lbUser", QStringLiteral("帳號:"), m_user);
-    addRow("lbPassword", QStringLiteral("密碼:"), m_password);
-    addRow("lbFrom", QStringLiteral("寄件人:"), m_from);
-    addRow("lbBcc", QStringLiteral("密件副本:"), m_bcc);
-    addRow("lbTimeout", QStringLiteral("逾時（秒）:"), m_timeout);
-    addRow("lbTestTo", QStringLiteral("測試郵件寄至:"), testRow);
+    AddNamedRow(form, this, "lbRoute", QStringLiteral("寄送方式:"), m_route);
+    AddNamedRow(form, this, "lbHost", QStringLiteral("SMTP 伺服器:"), m_host);
+    AddNamedRow(form, this, "lbPort", QStringLiteral("連接埠:"), m_port);
+    AddNamedRow(form, this, "lbSecurity", QStringLiteral("加密:"), m_security);
+    AddNamedRow(form, this, "lbCaFile", QStringLiteral("憑證檔 (CA):"), caRow);
+    AddNamedRow(form, this, "lbUser", QStringLiteral("帳號:"), m_user);
+    AddNamedRow(form, this, "lbPassword", QStringLiteral("密碼:"), m_password);
+    AddNamedRow(form, this, "lbFrom", QStringLiteral("寄件人:"), m_from);
+    AddNamedRow(form, this, "lbBcc", QStringLiteral("密件副本:"), m_bcc);
+    AddNamedRow(form, this, "lbTimeout", QStringLiteral("逾時（秒）:"), m_timeout);
+    AddNamedRow(form, this, "lbTestTo", QStringLiteral("測試郵件寄至:"), testRow);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);

@@ -1,6 +1,7 @@
 #include "tfmhostconnection.h"
 
 #include "platform/languagefile.h"
+#include "platform/ui/formrows.h"
 #include "platform/ui/languageui.h"
 
 #include <QApplication>
@@ -67,19 +68,13 @@ TFmHostConnection::TFmHostConnection(HostSettings stored, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    auto addRow = [this, form](const char* name, const QString& caption, QWidget* field) {
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    addRow("lbKind", QStringLiteral("主機:"), m_kind);
-    addRow("lbFolder", QStringLiteral("資料夾:"), m_folder);
-    addRow("lbUrl", QStringLiteral("網址:"), m_url);
-    addRow("lbProfile", QStringLiteral("設定檔:"), m_profile);
-    addRow("lbUser", QStringLiteral("帳號:"), m_user);
-    addRow("lbPassword", QStringLiteral("密碼:"), m_password);
-    addRow("lbTimeout", QStringLiteral("逾時（秒）:"), m_timeout);
+    AddNamedRow(form, this, "lbKind", QStringLiteral("主機:"), m_kind);
+    AddNamedRow(form, this, "lbFolder", QStringLiteral("資料夾:"), m_folder);
+    AddNamedRow(form, this, "lbUrl", QStringLiteral("網址:"), m_url);
+    AddNamedRow(form, this, "lbProfile", QStringLiteral("設定檔:"), m_profile);
+    AddNamedRow(form, this, "lbUser", QStringLiteral("帳號:"), m_user);
+    AddNamedRow(form, this, "lbPassword", QStringLiteral("密碼:"), m_password);
+    AddNamedRow(form, this, "lbTimeout", QStringLiteral("逾時（秒）:"), m_timeout);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_test);
     buttons->addStretch();
