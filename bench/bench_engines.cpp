@@ -1,7 +1,9 @@
 // The desktop program's web-engine processes and memory after an import and a
 // composition of the demo booking, on the display it is given (bench/engine_memory.sh
 // starts one under Xvfb): the engine processes the program has started, and the
-// proportional set size of the program with all of them, from /proc.
+// proportional set size of the program with all of them, from /proc, and what that comes
+// to when no other program shares the engine's library pages (counted from the page
+// frames, as root).
 //
 //   bench_engines [--host DIR] [--with-templates] [--mappings]
 //
@@ -28,7 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -163,6 +167,51 @@ QByteArray ProcessKind(qint64 pid) {
     return kind.isEmpty() ? QByteArrayLiteral("?") : kind;
 }
 
+// The memory of the processes counted as if no other program shared their pages: each
+// physical page any of them maps counts once, whoever else maps it too. This is their
+// proportional set size on a machine where nothing else runs the engine, whatever runs
+// here now. Needs the page frame numbers of /proc/PID/pagemap, which only root may read;
+// -1 without them.
+qint64 UnsharedKiB(const QList<qint64>& pids) {
+    std::vector<quint64> frames;
+    const qint64 pageSize = sysconf(_SC_PAGESIZE);
+    for (qint64 pid : pids) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly))
+            continue;
+        quint64 start = 0, end = 0;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 5 && parts[0].contains('-') && !line.endsWith(" kB")) {
+                const QList<QByteArray> range = parts[0].split('-');
+                start = range[0].toULongLong(nullptr, 16);
+                end = range[1].toULongLong(nullptr, 16);
+                continue;
+            }
+            // Only the ranges with pages present are read: the script engine reserves
+            // far more address space than it uses.
+            if (!line.startsWith("Rss:") || parts.value(1).toLongLong() == 0)
+                continue;
+            const quint64 pages = (end - start) / pageSize;
+            if (!pagemap.seek(qint64(start / pageSize * 8)))
+                continue;
+            const QByteArray entries = pagemap.read(qint64(pages * 8));
+            for (qsizetype i = 0; i + 8 <= entries.size(); i += 8) {
+                quint64 entry;
+                std::memcpy(&entry, entries.constData() + i, 8);
+                if (entry >> 63) // present in memory
+                    frames.push_back(entry & ((quint64(1) << 55) - 1));
+            }
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    if (!frames.empty() && frames.front() == 0 && frames.size() == 1)
+        return -1; // frame numbers hidden: not root
+    return qint64(frames.size()) * pageSize / 1024;
+}
+
 qint64 TotalPssKiB() {
     const qint64 self = getpid();
     qint64 total = MemoryOf(self).pssKiB;
@@ -261,5 +310,15 @@ int main(int argc, char* argv[]) {
                 MiB(total.pssKiB) <= kMemoryGoalMiB ? "" : "  NOT MET");
     std::printf("private memory        %7.1f MiB (the part no other program shares)\n",
                 MiB(total.privateKiB));
+    QList<qint64> all{self};
+    all += Descendants(self);
+    const qint64 unshared = UnsharedKiB(all);
+    if (unshared < 0)
+        std::printf("unshared set size         n/a (the page frames need root)\n");
+    else
+        std::printf("unshared set size     %7.1f MiB (the proportional set size when no other "
+                    "program shares the engine's pages; goal: at most %.0f MiB)%s\n",
+                    MiB(unshared), kMemoryGoalMiB,
+                    MiB(unshared) <= kMemoryGoalMiB ? "" : "  NOT MET");
     return 0;
 }
