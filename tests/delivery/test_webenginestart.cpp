@@ -39,18 +39,19 @@ TEST(WebEngineStart, AddsItsSwitchesOnceAndKeepsTheGivenOnes) {
         {"",
          "",
          {.verbose = true, .gpuDevices = gpuPath},
-         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1",
+         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1,--lite-mode",
          ""},
         {"",
          "",
          {.gpuDevices = gpuPath},
-         sandbox + "--log-level=3 --renderer-process-limit=1 --js-flags=--max-semi-space-size=1",
+         sandbox + "--log-level=3 --renderer-process-limit=1 "
+                   "--js-flags=--max-semi-space-size=1,--lite-mode",
          ""},
         {"--disable-gpu",
          "",
          {.testing = true, .verbose = true, .gpuDevices = gpuPath},
          "--disable-gpu --no-sandbox --no-zygote --renderer-process-limit=1 "
-         "--js-flags=--max-semi-space-size=1",
+         "--js-flags=--max-semi-space-size=1,--lite-mode",
          ""},
         // A switch of the environment is not overridden or repeated.
         {" --log-level=0  --no-sandbox --renderer-process-limit=4 --js-flags=--jitless",
@@ -63,12 +64,13 @@ TEST(WebEngineStart, AddsItsSwitchesOnceAndKeepsTheGivenOnes) {
         {"",
          "",
          {.verbose = true, .gpuDevices = noGpuPath},
-         sandbox + "--renderer-process-limit=1 --disable-gpu --js-flags=--max-semi-space-size=1",
+         sandbox + "--renderer-process-limit=1 --disable-gpu "
+                   "--js-flags=--max-semi-space-size=1,--lite-mode",
          "software"},
         {"",
          "opengl",
          {.verbose = true, .gpuDevices = noGpuPath},
-         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1",
+         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1,--lite-mode",
          "opengl"},
     };
     for (const Case& c : cases) {
