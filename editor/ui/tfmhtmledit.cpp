@@ -54,6 +54,14 @@ namespace {
 // How long the engine gets to move the caret after a click or a key (milliseconds).
 constexpr int kCaretSettleMs = 50;
 
+// The toolbar buttons whose deliveries go through the PDF engine (print and preview are
+// painted from the PDF; save and mail may make one).
+bool IsPdfDeliveryButton(const QObject* object) {
+    static const QStringList names = {QStringLiteral("BtnPrint"), QStringLiteral("BtnPreview"),
+                                      QStringLiteral("BtnSave"), QStringLiteral("BtnMail")};
+    return object && names.contains(object->objectName());
+}
+
 } // namespace
 
 TFmHtmlEdit::TFmHtmlEdit(ItinerarySession& workspace, QWidget* parent)
@@ -167,6 +175,11 @@ bool TFmHtmlEdit::eventFilter(QObject* watched, QEvent* event) {
             return true; // the combo box would report the same key a second time
         }
     }
+    // The agent reaches for print, preview, save or mail: the PDF engine starts now, so
+    // the delivery does not wait for it, and an itinerary only read costs no engine.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
+        m_hasComposedDocument && IsPdfDeliveryButton(watched))
+        pdfConverter().prepare();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -308,6 +321,9 @@ void TFmHtmlEdit::buildDeliveryButtons() {
     connect(addDeliveryButton(QStringLiteral("BtnSms"), QStringLiteral("簡訊"),
                               QStringLiteral("phone"), {}),
             &QToolButton::clicked, this, &TFmHtmlEdit::sendSms);
+    for (QToolButton* button : std::as_const(m_deliveryButtons))
+        if (IsPdfDeliveryButton(button))
+            button->installEventFilter(this);
     buildFindingCount();
 }
 

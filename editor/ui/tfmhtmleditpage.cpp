@@ -194,9 +194,6 @@ void TFmHtmlEdit::showDocument(const ComposedDocument& document) {
     runScript(ShowDocumentScript(document), [this](const QVariant&) {
         m_hasComposedDocument = true;
         Q_EMIT documentComposed();
-        // While the agent reads the itinerary, the PDF engine gets ready, so a
-        // save or mail as PDF does not wait for its start.
-        QTimer::singleShot(500, this, [this] { pdfConverter().prepare(); });
     });
 }
 

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -382,4 +384,53 @@ TEST_F(DeliveryTest, CommandBoxComposesTheDisplayIntoThePage) {
     EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_FALSE(composed);
     EXPECT_EQ(script(QStringLiteral("document.body.innerText")), text);
+}
+
+namespace {
+
+// The processes this test program started whose command line names program.
+int ChildrenRunning(const QString& program) {
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // The parent's pid is the fourth field, after the name in parentheses.
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+        if (fields.value(2) == self.toLatin1() &&
+            cmdline.readAll().split('\0').value(0).endsWith(program.toLatin1()))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// An itinerary that is only read costs no PDF engine; the engine starts when the agent
+// reaches for a delivery that needs it, before the click.
+TEST_F(DeliveryTest, ThePdfEngineStartsWhenTheAgentReachesForADelivery) {
+    workspace().settings().setValue(SettingKey::PdfConverter, QStringLiteral("chromium"));
+    ASSERT_TRUE(workspace().connectHost(QStringLiteral(TROV_SOURCE_DIR "/demo/host")));
+    ASSERT_TRUE(editor().importBooking(QStringLiteral("K7TQ2M")));
+    bool composed = false;
+    QObject::connect(&editor(), &TFmHtmlEdit::documentComposed, [&] { composed = true; });
+    editor().recompose();
+    ASSERT_TRUE(WaitUntil([&] { return composed; }));
+    QTest::qWait(1000);
+    EXPECT_EQ(ChildrenRunning(QStringLiteral("chromium")), 0);
+
+    auto* sms = editor().findChild<QToolButton*>(QStringLiteral("BtnSms"));
+    ASSERT_NE(sms, nullptr);
+    QEvent enterSms(QEvent::Enter);
+    QCoreApplication::sendEvent(sms, &enterSms);
+    QTest::qWait(300);
+    EXPECT_EQ(ChildrenRunning(QStringLiteral("chromium")), 0) << "an SMS needs no PDF";
+
+    auto* save = editor().findChild<QToolButton*>(QStringLiteral("BtnSave"));
+    ASSERT_NE(save, nullptr);
+    QEvent enterSave(QEvent::Enter);
+    QCoreApplication::sendEvent(save, &enterSave);
+    EXPECT_TRUE(WaitUntil([] { return ChildrenRunning(QStringLiteral("chromium")) == 1; }));
 }
