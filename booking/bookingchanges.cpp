@@ -9,6 +9,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace trov {
@@ -35,11 +37,15 @@ struct Segment {
     // Hotels and cars.
     QString endDate, place;
     QString status;
+
+    bool operator==(const Segment&) const = default;
 };
 
 struct Passenger {
     QString index;
     QString name;
+
+    bool operator==(const Passenger&) const = default;
 };
 
 struct Ticket {
@@ -47,6 +53,8 @@ struct Ticket {
     QString number;        // TkNum, "1602491830217-18" for a conjunction ticket
     QStringList originals; // the tickets it was exchanged for
     bool voided = false;   // every coupon it has is void
+
+    bool operator==(const Ticket&) const = default;
 };
 
 // The part of one booking the comparison reads.
@@ -57,6 +65,8 @@ struct Facts {
     QHash<QString, QHash<QString, QString>> seats;
     QHash<QString, QHash<QString, QString>> meals;
     QList<Ticket> tickets;
+
+    bool operator==(const Facts&) const = default;
 };
 
 } // namespace bookingfacts
@@ -89,17 +99,34 @@ public:
         for (const QJsonValue& row : array)
             m_rows.append(row.toObject());
     }
-    int count() const { return m_table ? m_table->rowCount() : int(m_rows.size()); }
+    // The cells of a compact booking: width of them a row, in the order of fields.
+    TableRows(const QList<QString>& cells, const Field* fields, int width)
+        : m_cells(&cells), m_fields(fields), m_width(width) {}
+    int count() const {
+        if (m_table)
+            return m_table->rowCount();
+        return m_cells ? int(m_cells->size() / m_width) : int(m_rows.size());
+    }
     // A snapshot holds the tables' own texts, so both sides compare as they stand.
     QString at(int row, Field f) const {
         if (m_table)
             return m_table->value(row, f);
+        if (m_cells) {
+            for (int i = 0; i < m_width; ++i)
+                if (m_fields[i] == f)
+                    return m_cells->at(qsizetype(row) * m_width + i);
+            return {};
+        }
         return m_rows[row].value(QLatin1StringView(Table<Field>::spellingOf(f))).toString();
     }
+    const Table<Field>* table() const { return m_table; }
 
 private:
     const Table<Field>* m_table = nullptr;
     QList<QJsonObject> m_rows;
+    const QList<QString>* m_cells = nullptr;
+    const Field* m_fields = nullptr;
+    int m_width = 0;
 };
 
 QString Stops(const QString& legs, const QString& cities) {
@@ -108,6 +135,7 @@ QString Stops(const QString& legs, const QString& cities) {
                       : QString::number(count) + QLatin1Char(' ') + cities.simplified();
 }
 
+// Every field read here is one of CompactFields, which a stored booking keeps.
 template <typename Source> Facts ReadFacts(const Source& source) {
     Facts facts;
     const TableRows<AirField> air = source.template rows<AirField>();
@@ -334,9 +362,18 @@ public:
     Comparison(const Facts& before, const Facts& now, const QDate& today)
         : m_before(before), m_now(now), m_today(today) {
         // Passengers are the same person by name: their numbers move when one leaves.
+        // Namesakes pair in their order, each one with its own seats and tickets.
         m_beforeOfNow.reserve(now.passengers.size());
-        for (const Passenger& p : now.passengers)
-            m_beforeOfNow.append(passengerBefore(p.name));
+        QList<bool> paired(before.passengers.size(), false);
+        for (const Passenger& p : now.passengers) {
+            const Passenger* was = nullptr;
+            for (qsizetype b = 0; b < before.passengers.size() && !was; ++b)
+                if (!paired[b] && before.passengers[b].name == p.name) {
+                    paired[b] = true;
+                    was = &before.passengers[b];
+                }
+            m_beforeOfNow.append(was);
+        }
     }
 
     QList<BookingChange> run() {
@@ -702,10 +739,10 @@ BookingFacts BookingFacts::fromTables(const WorkTables& tables) {
     return facts;
 }
 
-bool BookingFacts::departsWithin(const QDateTime& now, int days) const {
+QStringList BookingFacts::departures() const {
+    QStringList list;
     if (!m_data)
-        return false;
-    const QDateTime until = now.addDays(days);
+        return list;
     for (const Segment& s : m_data->segments) {
         if (s.kind != Segment::Kind::Flight)
             continue;
@@ -713,11 +750,286 @@ bool BookingFacts::departsWithin(const QDateTime& now, int days) const {
         if (!date.isValid())
             continue;
         const QTime time = QTime::fromString(s.departs, QStringLiteral("HH:mm"));
-        const QDateTime departs(date, time.isValid() ? time : QTime(0, 0), now.timeZone());
-        if (departs >= now && departs <= until)
+        list.append(date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+                    (time.isValid() ? time : QTime(0, 0)).toString(QStringLiteral("HH:mm")));
+    }
+    return list;
+}
+
+bool BookingFacts::departsWithin(const QDateTime& now, int days) const {
+    return DepartureWindow(now, days).holdsAny(departures());
+}
+
+DepartureWindow::DepartureWindow(const QDateTime& now, int days)
+    : m_from(now), m_until(now.addDays(days)), m_zone(now.timeZone()) {
+    auto text = [](const QDate& date, const QTime& time) -> QString {
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+               time.toString(QStringLiteral("HH:mm"));
+    };
+    m_earliest = text(now.date().addDays(-1), now.time());
+    m_latest = text(m_until.date().addDays(1), m_until.time());
+}
+
+bool DepartureWindow::holdsAny(const QStringList& departures) const {
+    for (const QString& departure : departures) {
+        if (departure < m_earliest || departure > m_latest)
+            continue;
+        const QDate date = QDate::fromString(departure.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromString(departure.mid(11), QStringLiteral("HH:mm"));
+        if (!date.isValid() || !time.isValid())
+            continue;
+        const QDateTime departs(date, time, m_zone);
+        if (departs >= m_from && departs <= m_until)
             return true;
     }
     return false;
+}
+
+bool BookingFacts::operator==(const BookingFacts& other) const {
+    if (!m_data || !other.m_data)
+        return !m_data && !other.m_data;
+    return static_cast<const Facts&>(*m_data) == static_cast<const Facts&>(*other.m_data);
+}
+
+namespace {
+
+// The compact booking: a version byte and whether it holds a booking; then, table by table
+// in the order of ForEachCompactTable, the count of rows and each row's fields of
+// CompactFields as its length in bytes and its UTF-8 bytes (booking data is mostly ASCII,
+// so that a booking fits a page of the history). Every number is an unsigned LEB128
+// varint.
+constexpr char kCompactVersion = 1;
+
+template <typename Field> struct CompactFields;
+template <> struct CompactFields<AirField> {
+    static constexpr AirField list[] = {AirField::SegNum,    AirField::AirV,     AirField::FltNum,
+                                        AirField::StartAirp, AirField::EndAirp,  AirField::Dt,
+                                        AirField::StartTm,   AirField::Et,       AirField::EndTm,
+                                        AirField::Equip,     AirField::StTerm,   AirField::EndTerm,
+                                        AirField::NumLegs,   AirField::StopCity, AirField::Status};
+};
+template <> struct CompactFields<HotelField> {
+    static constexpr HotelField list[] = {HotelField::SegNum, HotelField::PropName,
+                                          HotelField::Pt,     HotelField::StartDt,
+                                          HotelField::EndDt,  HotelField::Status};
+};
+template <> struct CompactFields<CarField> {
+    static constexpr CarField list[] = {CarField::SegNum,  CarField::CarV,  CarField::Address,
+                                        CarField::StartDt, CarField::EndDt, CarField::Status};
+};
+template <> struct CompactFields<PassengerField> {
+    static constexpr PassengerField list[] = {PassengerField::PsgrIdx, PassengerField::Name};
+};
+template <> struct CompactFields<SeatField> {
+    static constexpr SeatField list[] = {SeatField::FltSegNum, SeatField::PsgrIdx, SeatField::Locn};
+};
+template <> struct CompactFields<MealField> {
+    static constexpr MealField list[] = {MealField::SegNum, MealField::PsgrIdx, MealField::Code};
+};
+template <> struct CompactFields<CouponField> {
+    static constexpr CouponField list[] = {CouponField::TkNum, CouponField::CouponStatus};
+};
+template <> struct CompactFields<TicketField> {
+    static constexpr TicketField list[] = {TicketField::PsgrIdx, TicketField::TkNum,
+                                           TicketField::OriginalTkNum};
+};
+template <typename Field> constexpr int kCompactWidth = int(std::size(CompactFields<Field>::list));
+
+// Every table ReadFacts reads, in the order of the compact form.
+template <typename Visit> void ForEachCompactTable(Visit&& visit) {
+    visit.template operator()<AirField>(0);
+    visit.template operator()<HotelField>(1);
+    visit.template operator()<CarField>(2);
+    visit.template operator()<PassengerField>(3);
+    visit.template operator()<SeatField>(4);
+    visit.template operator()<MealField>(5);
+    visit.template operator()<CouponField>(6);
+    visit.template operator()<TicketField>(7);
+}
+constexpr int kCompactTables = 8;
+
+void PutNumber(QByteArray& out, quint64 n) {
+    do {
+        char byte = char(n & 0x7f);
+        n >>= 7;
+        if (n)
+            byte = char(byte | 0x80);
+        out.append(byte);
+    } while (n);
+}
+
+void PutText(QByteArray& out, QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    PutNumber(out, quint64(utf8.size()));
+    out.append(utf8);
+}
+
+template <typename Source> QByteArray Compact(const Source& source) {
+    QByteArray out;
+    out.reserve(8192);
+    out.append(kCompactVersion);
+    PutNumber(out, 1);
+    ForEachCompactTable([&]<typename Field>(int) {
+        const TableRows<Field> rows = source.template rows<Field>();
+        PutNumber(out, quint64(rows.count()));
+        for (int r = 0; r < rows.count(); ++r)
+            for (Field f : CompactFields<Field>::list)
+                PutText(out, rows.at(r, f));
+    });
+    return out;
+}
+
+// Reads a compact booking; any fault (past the end, a count out of range) leaves it failed.
+class CompactReader {
+public:
+    explicit CompactReader(QByteArrayView bytes)
+        : m_at(reinterpret_cast<const uchar*>(bytes.data())), m_end(m_at + bytes.size()) {}
+    bool failed() const { return m_failed; }
+    bool atEnd() const { return m_at == m_end; }
+
+    quint64 number() {
+        quint64 n = 0;
+        for (int shift = 0; shift < 64 && m_at < m_end; shift += 7) {
+            const uchar byte = *m_at++;
+            n |= quint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return n;
+        }
+        return fail();
+    }
+    // A count of rows of width texts, each a byte at least, so that damaged bytes never
+    // make a large allocation.
+    qsizetype rows(int width) {
+        const quint64 n = number();
+        return n <= quint64(m_end - m_at) / quint64(width) ? qsizetype(n) : qsizetype(fail());
+    }
+    // The next text, left where it is: its UTF-8 bytes.
+    QByteArrayView text() {
+        const quint64 length = number();
+        if (length > quint64(m_end - m_at)) {
+            fail();
+            return {};
+        }
+        const QByteArrayView utf8(m_at, qsizetype(length));
+        m_at += length;
+        return utf8;
+    }
+    QString textCopy() { return QString::fromUtf8(text()); }
+
+private:
+    quint64 fail() {
+        m_failed = true;
+        m_at = m_end;
+        return 0;
+    }
+    const uchar* m_at;
+    const uchar* m_end;
+    bool m_failed = false;
+};
+
+bool SameText(QByteArrayView utf8, QStringView text) {
+    // UTF-8 takes a byte at least for each UTF-16 unit.
+    if (utf8.size() < text.size())
+        return false;
+    if (utf8.size() == text.size()) {
+        // ASCII, unless a byte says otherwise.
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const uchar byte = uchar(utf8[i]);
+            if (byte >= 0x80)
+                break;
+            if (byte != text[i].unicode())
+                return false;
+        }
+        if (i == text.size())
+            return true;
+    }
+    return QAnyStringView::equal(QUtf8StringView(utf8), text);
+}
+
+// The cells of a compact booking, table by table, for ReadFacts.
+struct FromCompact {
+    QList<QString> cells[kCompactTables];
+    template <typename Field> TableRows<Field> rows() const {
+        int slot = -1;
+        ForEachCompactTable([&]<typename Other>(int at) {
+            if constexpr (std::is_same_v<Other, Field>)
+                slot = at;
+        });
+        return TableRows<Field>(cells[slot], CompactFields<Field>::list, kCompactWidth<Field>);
+    }
+};
+
+} // namespace
+
+QByteArray CompactBooking(const WorkTables& tables) {
+    return Compact(FromTables{tables});
+}
+
+QByteArray CompactBooking(const QJsonObject& snapshot) {
+    const QJsonObject tables = TablesOf(snapshot);
+    if (tables.isEmpty()) {
+        QByteArray none(1, kCompactVersion);
+        PutNumber(none, 0);
+        return none;
+    }
+    return Compact(FromSnapshot{tables});
+}
+
+bool IsCompactBooking(QByteArrayView bytes) {
+    return !bytes.isEmpty() && bytes.front() == kCompactVersion;
+}
+
+bool SameBooking(QByteArrayView compact, const WorkTables& tables) {
+    if (!IsCompactBooking(compact))
+        return false;
+    CompactReader in(compact.sliced(1));
+    if (in.number() != 1)
+        return false;
+    const FromTables source{tables};
+    bool same = true;
+    ForEachCompactTable([&]<typename Field>(int) {
+        if (!same)
+            return;
+        const Table<Field>& table = *source.template rows<Field>().table();
+        if (in.rows(kCompactWidth<Field>) != qsizetype(table.rowCount()) || in.failed()) {
+            same = false;
+            return;
+        }
+        for (int r = 0; r < table.rowCount() && same; ++r)
+            for (Field f : CompactFields<Field>::list)
+                if (!SameText(in.text(), table.text(r, f))) {
+                    same = false;
+                    break;
+                }
+    });
+    return same && !in.failed() && in.atEnd();
+}
+
+std::optional<BookingFacts> BookingFacts::fromCompact(QByteArrayView compact) {
+    if (compact.isEmpty() || compact.front() != kCompactVersion)
+        return std::nullopt;
+    CompactReader in(compact.sliced(1));
+    const quint64 holds = in.number();
+    if (in.failed() || holds > 1)
+        return std::nullopt;
+    BookingFacts facts;
+    if (holds == 0)
+        return in.atEnd() ? std::optional(facts) : std::nullopt;
+    FromCompact source;
+    ForEachCompactTable([&]<typename Field>(int slot) {
+        const qsizetype rows = in.rows(kCompactWidth<Field>);
+        QList<QString>& cells = source.cells[slot];
+        cells.reserve(rows * kCompactWidth<Field>);
+        for (qsizetype i = 0; i < rows * kCompactWidth<Field> && !in.failed(); ++i)
+            cells.append(in.textCopy());
+    });
+    if (in.failed() || !in.atEnd())
+        return std::nullopt;
+    auto data = std::make_shared<Data>();
+    static_cast<Facts&>(*data) = ReadFacts(source);
+    facts.m_data = std::move(data);
+    return facts;
 }
 
 QList<BookingChange> CompareBookings(const BookingFacts& delivered, const BookingFacts& now,

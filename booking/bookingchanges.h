@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
 
 #include <memory>
+#include <optional>
 
 namespace trov {
 
@@ -57,12 +62,53 @@ public:
     // in the zone of now).
     bool departsWithin(const QDateTime& now, int days) const;
 
+    // The departures of the booking's flights as "yyyy-MM-ddTHH:mm" in the booking's local
+    // times, in booking order (a flight without a time departs at midnight, one without a
+    // date is left out): texts that sort as the times do.
+    QStringList departures() const;
+
+    // The facts of a compact booking (CompactBooking); nothing when the bytes are not one
+    // this program reads (empty, of another version, cut short or damaged).
+    static std::optional<BookingFacts> fromCompact(QByteArrayView compact);
+
+    // The same facts, read from anywhere.
+    bool operator==(const BookingFacts& other) const;
+
 private:
     struct Data;
     friend QList<BookingChange> CompareBookings(const BookingFacts&, const BookingFacts&,
                                                 const QDate&);
     std::shared_ptr<const Data> m_data;
 };
+
+// From now up to days later, for the departures of many bookings (as
+// BookingFacts::departures gives them), read in the zone of now.
+class DepartureWindow {
+public:
+    DepartureWindow(const QDateTime& now, int days);
+    bool holdsAny(const QStringList& departures) const;
+    // Departure texts a day before and after the window: a departure outside them is
+    // outside the window, whatever shift of the clock falls between.
+    const QString& earliest() const { return m_earliest; }
+    const QString& latest() const { return m_latest; }
+
+private:
+    QDateTime m_from, m_until;
+    QTimeZone m_zone;
+    QString m_earliest, m_latest;
+};
+
+// What the comparison reads of a booking, the fields of its tables row by row, in a form
+// that is quick to write and to read, and to hold against the tables now without reading
+// it: a snapshot that holds no tables gives the form of no booking.
+QByteArray CompactBooking(const WorkTables& tables);
+QByteArray CompactBooking(const QJsonObject& snapshot);
+// Whether bytes are of the compact form this program writes (their version; a damaged
+// one shows when it is read).
+bool IsCompactBooking(QByteArrayView bytes);
+// Whether the tables hold what compact holds, which then compares with them without a
+// change; false also for bytes that are no compact booking or of no booking.
+bool SameBooking(QByteArrayView compact, const WorkTables& tables);
 
 // The changes from the booking as delivered to the booking now; none when either holds no
 // booking. A flight delivered and gone since that departed before today was flown, not

@@ -149,6 +149,13 @@ bool WorkTable::holds(int row, int column, QStringView text) const {
                                   : m_rows[row].cells[column] == text;
 }
 
+QStringView WorkTable::text(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column == m_listColumn)
+        return {};
+    const QStringList& cells = m_rows[row].cells;
+    return column >= 0 && column < cells.size() ? QStringView(cells[column]) : QStringView();
+}
+
 void WorkTable::setCurrentRow(int row) {
     if (row >= 0 && row < m_rows.size())
         m_current = row;

@@ -302,6 +302,9 @@ public:
     QString value(int row, QAnyStringView field) const;
     // A placeholder-list field gives the list's text form. Empty for a row out of range.
     QString value(int row, int column) const;
+    // A cell's text without a copy, for reading many; empty for a list field or a row out
+    // of range.
+    QStringView text(int row, int column) const;
     void setValue(int row, int column, const QString& value);
     // Whether a field of a row holds exactly text (false for a row out of range), without
     // a copy of the field: a lookup compares it on many rows.
@@ -382,6 +385,7 @@ public:
     bool holds(int row, Field f, QStringView text) const {
         return WorkTable::holds(row, columnOf(f), text);
     }
+    QStringView text(int row, Field f) const { return WorkTable::text(row, columnOf(f)); }
     bool locate(Field f, const QString& value) { return locateColumn(columnOf(f), value); }
     void sort(std::initializer_list<Field> fields) {
         QList<int> columns;

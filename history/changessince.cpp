@@ -27,65 +27,79 @@ QString FileState(const QString& path) {
            QString::number(qint64(info.st_mtim.tv_nsec));
 }
 
-// Tells one delivery of a booking from the others without its snapshot.
-QString Identity(const Delivery& d) {
-    return QString::number(d.time.toMSecsSinceEpoch()) + QLatin1Char('|') +
-           DeliveryKindName(d.kind) + QLatin1Char('|') + d.target + QLatin1Char('|') + d.sha256;
-}
-
 } // namespace
 
-const DeliveredBookings::Delivered* DeliveredBookings::newest(const DeliveryHistory& history,
-                                                              const QString& recordLocator) {
+DeliveredBookings::Delivered& DeliveredBookings::keep(const QString& recordLocator,
+                                                      LastDelivered last,
+                                                      const QString& fileState) {
+    Delivered delivered;
+    delivered.id = last.id;
+    delivered.fileState = fileState;
+    delivered.header.delivered = true;
+    delivered.header.since = last.delivery.time;
+    delivered.header.deliveryKind = DeliveryKindName(last.delivery.kind);
+    delivered.header.target = last.delivery.target;
+    delivered.compact = std::move(last.compact);
+    delivered.departures = std::move(last.departures);
+    delivered.facts = std::move(last.facts);
+    return *m_kept.insert(recordLocator, std::move(delivered));
+}
+
+DeliveredBookings::Delivered* DeliveredBookings::newest(const DeliveryHistory& history,
+                                                        const QString& recordLocator) {
     const QString fileState = FileState(history.path());
     auto kept = m_kept.find(recordLocator);
     if (kept != m_kept.end() && kept->fileState == fileState)
-        return kept->identity.isEmpty() ? nullptr : &*kept;
+        return kept->id == 0 ? nullptr : &*kept;
     // A booking read before is read again only when a newer delivery took its place.
-    if (kept != m_kept.end() && !kept->identity.isEmpty()) {
-        const QList<Delivery> deliveries = history.deliveries(recordLocator, false);
-        if (!deliveries.isEmpty() && Identity(deliveries.first()) == kept->identity) {
-            kept->fileState = fileState;
-            return &*kept;
-        }
+    if (kept != m_kept.end() && kept->id != 0 &&
+        history.lastDeliveryId(recordLocator) == kept->id) {
+        kept->fileState = fileState;
+        return &*kept;
     }
-    const std::optional<Delivery> last = history.lastDelivery(recordLocator);
+    std::optional<LastDelivered> last = history.lastDelivered(recordLocator);
     if (!last) {
         Delivered none;
         none.fileState = fileState;
         m_kept.insert(recordLocator, none);
         return nullptr;
     }
-    Delivered delivered;
-    delivered.identity = Identity(*last);
-    delivered.fileState = fileState;
-    delivered.header.delivered = true;
-    delivered.header.since = last->time;
-    delivered.header.deliveryKind = DeliveryKindName(last->kind);
-    delivered.header.target = last->target;
-    delivered.facts = BookingFacts::fromSnapshot(last->snapshot);
-    return &*m_kept.insert(recordLocator, std::move(delivered));
+    return &keep(recordLocator, std::move(*last), fileState);
 }
 
 ChangesSinceDelivery DeliveredBookings::changesSince(const DeliveryHistory& history,
                                                      const QString& recordLocator,
                                                      const WorkTables& tables) {
-    const Delivered* delivered = newest(history, recordLocator);
+    Delivered* delivered = newest(history, recordLocator);
     if (!delivered)
         return {};
     ChangesSinceDelivery since = delivered->header;
+    // Most bookings are as they were delivered: then nothing delivered needs reading.
+    if (SameBooking(delivered->compact, tables))
+        return since;
+    if (!delivered->facts) {
+        std::optional<BookingFacts> read = BookingFacts::fromCompact(delivered->compact);
+        // A damaged compact form: the snapshot beside it says the same.
+        delivered->facts = read ? std::move(*read) : history.snapshotFacts(delivered->id);
+    }
     since.changes =
-        CompareBookings(delivered->facts, BookingFacts::fromTables(tables), Clock::today());
+        CompareBookings(*delivered->facts, BookingFacts::fromTables(tables), Clock::today());
     return since;
 }
 
 QStringList DeliveredBookings::departingWithin(const DeliveryHistory& history, const QDateTime& now,
                                                int days) {
+    // Taken before the history is read: a delivery recorded meanwhile makes the next
+    // import ask again.
+    const QString fileState = FileState(history.path());
+    const DepartureWindow window(now, days);
     QStringList due;
-    for (const QString& recordLocator : history.recordLocators())
-        if (const Delivered* delivered = newest(history, recordLocator);
-            delivered && delivered->facts.departsWithin(now, days))
+    for (LastDelivered& last : history.lastDeliveredDepartingWithin(now, days)) {
+        const QString recordLocator = last.delivery.recordLocator;
+        // Kept for the import that follows, which compares with it.
+        if (window.holdsAny(keep(recordLocator, std::move(last), fileState).departures))
             due.append(recordLocator);
+    }
     return due;
 }
 

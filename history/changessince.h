@@ -1,6 +1,7 @@
 #pragma once
 
 #include "booking/bookingchanges.h"
+#include "deliveryhistory.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,7 +10,6 @@
 
 namespace trov {
 
-class DeliveryHistory;
 class WorkTables;
 
 // What the history says of each booking's newest delivery, kept between imports: the
@@ -28,14 +28,17 @@ public:
 
 private:
     struct Delivered {
-        QString identity;            // of the delivery it was read from; empty: none
-        QString fileState;           // of the history's files when that was last asked
-        ChangesSinceDelivery header; // delivered, since, kind and target; no changes
-        BookingFacts facts;
+        qint64 id = 0;                     // of the delivery it was read from; 0: none
+        QString fileState;                 // of the history's files when that was last asked
+        ChangesSinceDelivery header;       // delivered, since, kind and target; no changes
+        QByteArray compact;                // CompactBooking of the booking delivered
+        QStringList departures;            // BookingFacts::departures of it
+        std::optional<BookingFacts> facts; // read from compact when the booking differs
     };
     // The booking's newest delivery, read from the history when it is not the one kept;
     // null when the booking has none.
-    const Delivered* newest(const DeliveryHistory& history, const QString& recordLocator);
+    Delivered* newest(const DeliveryHistory& history, const QString& recordLocator);
+    Delivered& keep(const QString& recordLocator, LastDelivered last, const QString& fileState);
 
     QHash<QString, Delivered> m_kept;
 };

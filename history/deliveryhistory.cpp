@@ -23,6 +23,9 @@ namespace trov {
 
 namespace {
 
+// Raised only for a change an older program cannot live with, since a program refuses a
+// file of a newer version. Tables are added instead: an older program goes on reading and
+// writing the file, and its entries lack what it does not know.
 constexpr int kSchemaVersion = 1;
 // How long a writer waits for another program's transaction before giving up.
 constexpr int kBusyTimeoutMs = 10000;
@@ -193,6 +196,15 @@ DeliveryHistory::DeliveryHistory(QString path)
                                 " PRIMARY KEY (record_locator, uid))"));
             exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         }
+        // Each delivery's booking in its compact form (CompactBooking) and the departures
+        // of its flights (BookingFacts::departures, the first and the last of them for
+        // choosing in a query, "" without a flight), apart from the snapshot
+        // so that reading them never pages through it. An entry an older program wrote
+        // has none.
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS delivered_facts ("
+                            " delivery_id INTEGER PRIMARY KEY, compact BLOB NOT NULL,"
+                            " departures TEXT NOT NULL, first_departure TEXT NOT NULL,"
+                            " last_departure TEXT NOT NULL)"));
         commit();
     } catch (...) {
         m_db.close();
@@ -241,6 +253,8 @@ void DeliveryHistory::rollback() const {
 
 void DeliveryHistory::insertDelivery(const Delivery& delivery) const {
     const QDateTime time = delivery.time.isValid() ? delivery.time : QDateTime::currentDateTime();
+    QStringList departures = BookingFacts::fromSnapshot(delivery.snapshot).departures();
+    departures.sort();
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
         "INSERT INTO deliveries (time_ms, utc_offset, record_locator, kind, target, route,"
@@ -261,6 +275,17 @@ void DeliveryHistory::insertDelivery(const Delivery& delivery) const {
         QString::fromUtf8(QJsonDocument(delivery.snapshot).toJson(QJsonDocument::Compact)));
     if (!query.exec())
         failing("written", SqlReason(query.lastError()));
+    QSqlQuery compact(m_db);
+    compact.prepare(QStringLiteral("INSERT INTO delivered_facts (delivery_id, compact,"
+                                   " departures, first_departure, last_departure)"
+                                   " VALUES (?, ?, ?, ?, ?)"));
+    compact.addBindValue(query.lastInsertId());
+    compact.addBindValue(CompactBooking(delivery.snapshot));
+    compact.addBindValue(Text(departures.join(QLatin1Char(' '))));
+    compact.addBindValue(departures.isEmpty() ? QStringLiteral("") : departures.first());
+    compact.addBindValue(departures.isEmpty() ? QStringLiteral("") : departures.last());
+    if (!compact.exec())
+        failing("written", SqlReason(compact.lastError()));
 }
 
 void DeliveryHistory::record(const Delivery& delivery) {
@@ -352,6 +377,98 @@ QStringList DeliveryHistory::recordLocators() const {
     return list;
 }
 
+LastDelivered DeliveryHistory::lastDeliveredOf(const QSqlQuery& row) const {
+    LastDelivered last;
+    last.id = row.value(0).toLongLong();
+    Delivery& d = last.delivery;
+    d.time = QDateTime::fromMSecsSinceEpoch(row.value(1).toLongLong()).toLocalTime();
+    d.recordLocator = row.value(2).toString();
+    d.kind = DeliveryKindFromName(row.value(3).toString()).value_or(DeliveryKind::Print);
+    d.target = row.value(4).toString();
+    last.compact = row.value(5).toByteArray();
+    if (IsCompactBooking(last.compact)) {
+        last.departures = row.value(6).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return last;
+    }
+    // Written by an older program (or in a newer one's form): the snapshot says the same.
+    const QJsonObject snapshot = snapshotOf(last.id);
+    last.facts = BookingFacts::fromSnapshot(snapshot);
+    last.compact = CompactBooking(snapshot);
+    last.departures = last.facts->departures();
+    return last;
+}
+
+QJsonObject DeliveryHistory::snapshotOf(qint64 id) const {
+    QSqlQuery snapshot(m_db);
+    snapshot.setForwardOnly(true);
+    snapshot.prepare(QStringLiteral("SELECT snapshot FROM deliveries WHERE id = ?"));
+    snapshot.addBindValue(id);
+    if (!snapshot.exec())
+        failing("read", SqlReason(snapshot.lastError()));
+    if (!snapshot.next())
+        return {};
+    return QJsonDocument::fromJson(snapshot.value(0).toString().toUtf8()).object();
+}
+
+BookingFacts DeliveryHistory::snapshotFacts(qint64 id) const {
+    return BookingFacts::fromSnapshot(snapshotOf(id));
+}
+
+namespace {
+const QString kNewestOfBooking = QStringLiteral("SELECT id FROM deliveries WHERE record_locator = ?"
+                                                " ORDER BY time_ms DESC, id DESC LIMIT 1");
+} // namespace
+
+std::optional<LastDelivered> DeliveryHistory::lastDelivered(const QString& recordLocator) const {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT d.id, d.time_ms, d.record_locator, d.kind, d.target,"
+                                 " f.compact, f.departures FROM deliveries d"
+                                 " LEFT JOIN delivered_facts f ON f.delivery_id = d.id"
+                                 " WHERE d.id = (%1)")
+                      .arg(kNewestOfBooking));
+    query.addBindValue(NormalLocator(recordLocator));
+    if (!query.exec())
+        failing("read", SqlReason(query.lastError()));
+    if (!query.next())
+        return std::nullopt;
+    return lastDeliveredOf(query);
+}
+
+qint64 DeliveryHistory::lastDeliveryId(const QString& recordLocator) const {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(kNewestOfBooking);
+    query.addBindValue(NormalLocator(recordLocator));
+    if (!query.exec())
+        failing("read", SqlReason(query.lastError()));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QList<LastDelivered> DeliveryHistory::lastDeliveredDepartingWithin(const QDateTime& now,
+                                                                   int days) const {
+    const DepartureWindow window(now, days);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT d.id, d.time_ms, d.record_locator, d.kind, d.target, f.compact, f.departures"
+        " FROM (SELECT DISTINCT record_locator AS booking FROM deliveries) b"
+        " JOIN deliveries d ON d.id = (SELECT id FROM deliveries WHERE record_locator = b.booking"
+        " ORDER BY time_ms DESC, id DESC LIMIT 1)"
+        " LEFT JOIN delivered_facts f ON f.delivery_id = d.id"
+        " WHERE f.delivery_id IS NULL"
+        " OR (f.first_departure <> '' AND f.first_departure <= ? AND f.last_departure >= ?)"
+        " ORDER BY b.booking"));
+    query.addBindValue(window.latest());
+    query.addBindValue(window.earliest());
+    if (!query.exec())
+        failing("read", SqlReason(query.lastError()));
+    QList<LastDelivered> list;
+    while (query.next())
+        list.append(lastDeliveredOf(query));
+    return list;
+}
+
 QList<CalendarEventState> DeliveryHistory::calendarEvents(const QString& recordLocator) const {
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT uid, sequence, fingerprint, event, cancelled"
@@ -389,6 +506,9 @@ int DeliveryHistory::removeOlderThan(int keepDays, const QDateTime& now) {
             if (table == QLatin1String("deliveries"))
                 removed = query.numRowsAffected();
         }
+        // With their deliveries, also those an older program removed without knowing them.
+        exec(QStringLiteral("DELETE FROM delivered_facts WHERE delivery_id NOT IN"
+                            " (SELECT id FROM deliveries)"));
     } catch (...) {
         rollback();
         throw;

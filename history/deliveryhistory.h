@@ -1,5 +1,6 @@
 #pragma once
 
+#include "booking/bookingchanges.h"
 #include "booking/worktables.h"
 #include "itinerarycheck/calendarfile.h"
 
@@ -37,6 +38,18 @@ struct Delivery {
     QJsonObject snapshot; // BookingSnapshot of the tables delivered from
 };
 
+// A booking's newest delivery as the comparison reads it: what and when, and the booking
+// as delivered; no snapshot, passengers or segments.
+struct LastDelivered {
+    qint64 id = 0;          // the entry's own number, never given to another entry
+    Delivery delivery;      // time, record locator, kind and target
+    QByteArray compact;     // CompactBooking of the booking delivered
+    QStringList departures; // BookingFacts::departures of the booking delivered
+    // Read already where the entry has no compact form (an older program wrote it) and the
+    // snapshot was read for it.
+    std::optional<BookingFacts> facts;
+};
+
 // The user's own history file: Wayfolio/history.sqlite in $XDG_DATA_HOME, or in
 // ~/.local/share when that is unset or not an absolute path.
 QString DefaultHistoryPath();
@@ -67,6 +80,19 @@ public:
     std::optional<Delivery> lastDelivery(const QString& recordLocator) const;
     // Every booking with a delivery, in text order.
     QStringList recordLocators() const;
+
+    // The booking's newest delivery with the booking as delivered in its compact form
+    // (made from the snapshot for an entry an older program wrote); nothing when it has
+    // none.
+    std::optional<LastDelivered> lastDelivered(const QString& recordLocator) const;
+    // The number of the booking's newest delivery; 0 when it has none.
+    qint64 lastDeliveryId(const QString& recordLocator) const;
+    // The newest delivery of every booking it may hold a flight departing from now up to
+    // days later for, in text order: the bookings its first and last departure rule out
+    // are not read. BookingFacts::departsWithin decides for the others.
+    QList<LastDelivered> lastDeliveredDepartingWithin(const QDateTime& now, int days) const;
+    // The booking of a delivery read from its snapshot; empty when the entry is gone.
+    BookingFacts snapshotFacts(qint64 id) const;
     // The last delivered state of each event of the booking's calendar files, in UID order.
     QList<CalendarEventState> calendarEvents(const QString& recordLocator) const;
 
@@ -80,6 +106,10 @@ private:
     void commit() const;
     void rollback() const;
     void insertDelivery(const Delivery& delivery) const;
+    // The LastDelivered of a row of id, time_ms, record_locator, kind, target, compact,
+    // departures.
+    LastDelivered lastDeliveredOf(const QSqlQuery& row) const;
+    QJsonObject snapshotOf(qint64 id) const;
     // The booking's newest deliveries, at most limit of them (-1: all).
     QList<Delivery> select(const QString& recordLocator, bool withSnapshots, int limit) const;
     // Throws the Error for a read ("read") or a write ("written") that failed.

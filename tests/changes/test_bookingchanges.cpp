@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,22 @@ TEST(SegmentMatching, NoSnapshotGivesNoChanges) {
         CompareBookings(QJsonObject(), Snapshot({"CX 465 TPE-HKG 20270312 19:10"})).isEmpty());
 }
 
+// Two passengers of one name are two people: each keeps their own seat.
+TEST(PassengerMatching, NamesakesPairInTheirOrder) {
+    auto booking = [](const char* secondSeat) {
+        QJsonObject snapshot = Snapshot({"CX 465 TPE-HKG 20270312 19:10"});
+        snapshot["tbPassenger"] = QJsonArray{QJsonObject{{"PsgrIdx", "1"}, {"Name", "LIN/MEI MS"}},
+                                             QJsonObject{{"PsgrIdx", "2"}, {"Name", "LIN/MEI MS"}}};
+        snapshot["tbSeatInfo"] =
+            QJsonArray{QJsonObject{{"FltSegNum", "1"}, {"PsgrIdx", "1"}, {"Locn", "42A"}},
+                       QJsonObject{{"FltSegNum", "1"}, {"PsgrIdx", "2"}, {"Locn", secondSeat}}};
+        return snapshot;
+    };
+    EXPECT_EQ(Brief(CompareBookings(booking("42B"), booking("42B"))), QStringList());
+    EXPECT_EQ(Brief(CompareBookings(booking("42B"), booking("44C"))),
+              QStringList{"seat-changed CX465 12MAR LIN/MEI MS seat 42B → 44C"});
+}
+
 namespace {
 
 // The demo booking K7TQ2M delivered from the demo host, then imported again from a host
@@ -177,8 +195,9 @@ protected:
         return workspace;
     }
 
-    // The booking as the demo host has it, mailed on 3 January.
-    void deliver() {
+    // The booking as the demo host has it, mailed on 3 January; as a program that keeps no
+    // compact form records it when olderProgram.
+    void deliver(bool olderProgram = false) {
         const std::unique_ptr<Workspace> workspace = importFrom(kDemoHost);
         Delivery mail;
         mail.time = QDateTime(QDate(2027, 1, 3), QTime(16, 30));
@@ -187,6 +206,17 @@ protected:
         mail.target = QStringLiteral("lin@example.com");
         mail.snapshot = BookingSnapshot(workspace->tables());
         DeliveryHistory(DefaultHistoryPath()).record(mail);
+        if (olderProgram) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "older");
+                db.setDatabaseName(DefaultHistoryPath());
+                ASSERT_TRUE(db.open());
+                ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DELETE FROM delivered_facts")));
+            }
+            QSqlDatabase::removeDatabase("older");
+            ASSERT_TRUE(DeliveryHistory(DefaultHistoryPath()).lastDelivered("K7TQ2M")->facts)
+                << "the delivered booking is read from its snapshot";
+        }
     }
 
     const QString kDemoHost = QStringLiteral(TROV_SOURCE_DIR "/demo/host");
@@ -212,75 +242,124 @@ QStringList FindingsOf(const QList<Finding>& findings, const char* rule) {
 // From a delivery in the history to the changes the import lists, the placeholders of the
 // header band and the trip check's warnings, for each kind of change of the host.
 TEST_F(ChangesOfDemoBooking, EachChangeOfTheHostIsListedPlacedAndChecked) {
-    deliver();
-    struct Case {
-        const char* name;
-        QList<HostEdit> edits;
-        QStringList changes;
-        QStringList findings; // changed-since-sent@segment#passenger
-    } cases[] = {
-        {"a time change",
-         {{"k7tq2m/booking.xml", "<StartTm>1910</StartTm>", "<StartTm>2020</StartTm>"},
-          {"k7tq2m/booking.xml", "<EndTm>2105</EndTm>", "<EndTm>2215</EndTm>"}},
-         {"flight-changed CX465 12MAR departure 19:10 → 20:20",
-          "flight-changed CX465 12MAR arrival 21:05 → 22:15"},
-         {"changed-since-sent@1#", "changed-since-sent@1#"}},
-        {"a flight number change on the same route",
-         {{"k7tq2m/booking.xml", "<FltNum>465</FltNum>(?=\\s*<OpSuf/>\\s*<COG>)",
-           "<FltNum>467</FltNum>"},
-          // The host knows the new number's details as it knew the old one's.
-          {"host.json", "465</FltNum>", "467</FltNum>"}},
-         {"flight-changed CX465 12MAR flightNumber CX465 → CX467"},
-         {"changed-since-sent@1#"}},
-        {"a cancelled and an added segment",
-         {{"k7tq2m/booking.xml", "(?<=<EndAirp>)LHR(?=</EndAirp>\\s*<StartTm>1755<)", "LGW"},
-          {"k7tq2m/booking.xml", "<FltNum>1459</FltNum>(?=\\s*<OpSuf/>\\s*<COG>)",
-           "<FltNum>2941</FltNum>"}},
-         {"segment-added BA2941 18MAR", "segment-cancelled BA1459 18MAR"},
-         {"changed-since-sent@7#", "changed-since-sent@7#"}},
-        {"a reissued ticket",
-         {{"k7tq2m/ticket-01.xml", "<FirstTkNum>2491830217</FirstTkNum>",
-           "<FirstTkNum>2491830301</FirstTkNum>"}},
-         {"ticket-reissued LIN/CHIHHAO MR"},
-         {"changed-since-sent@#1"}},
-        {"a seat change",
-         {{"k7tq2m/booking.xml", "<Locn>42A</Locn>", "<Locn>44C</Locn>"}},
-         {"seat-changed CX465 12MAR LIN/CHIHHAO MR seat 42A → 44C"},
-         {"changed-since-sent@1#1"}},
-        {"a passenger removed",
-         {{"k7tq2m/booking.xml", "(?s)<LNameInfo>\\s*<LNameNum>2</LNameNum>.*?</FNameInfo>", ""}},
-         {"passenger-removed WANG/SHUFEN MRS"},
-         {"changed-since-sent@#3"}},
-        {"a hotel date change",
-         {{"k7tq2m/booking.xml", "<EndDt>20270316</EndDt>", "<EndDt>20270317</EndDt>"}},
-         {"hotel-changed HOTEL LON 13MAR date 13MAR-16MAR → 13MAR-17MAR"},
-         {"changed-since-sent@3#"}},
-    };
-    for (const Case& c : cases) {
-        const AlteredHost host(c.edits);
-        const std::unique_ptr<Workspace> workspace = importFrom(host.path());
-        const CompositionState& state = workspace->state();
-        const QList<BookingChange>& changes = state.SinceDelivery.changes;
-        EXPECT_EQ(Brief(changes), c.changes) << c.name;
-        EXPECT_TRUE(state.SinceDelivery.delivered);
-        EXPECT_EQ(state.SinceDelivery.target, QStringLiteral("lin@example.com"));
-        EXPECT_EQ(state.SinceDelivery.since, QDateTime(QDate(2027, 1, 3), QTime(16, 30)));
-        EXPECT_EQ(state.GlobalList.value(QStringLiteral("@CHANGES_E")), ChangesHtml(changes, false))
-            << c.name;
-        EXPECT_EQ(state.GlobalList.value(QStringLiteral("@CHANGES_C")), ChangesHtml(changes, true))
-            << c.name;
-        const QList<Finding> findings = CheckCurrentBooking(*workspace);
-        EXPECT_EQ(FindingsOf(findings, "changed-since-sent"), c.findings) << c.name;
-        for (const Finding& f : findings)
-            EXPECT_TRUE(f.rule != QStringLiteral("changed-since-sent") ||
-                        f.severity == Severity::Warn);
+    // Delivered by this program, then by one that kept the snapshot alone.
+    for (const bool olderProgram : {false, true}) {
+        SCOPED_TRACE(olderProgram ? "an older program's delivery" : "a delivery of this program");
+        deliver(olderProgram);
+        struct Case {
+            const char* name;
+            QList<HostEdit> edits;
+            QStringList changes;
+            QStringList findings; // changed-since-sent@segment#passenger
+        } cases[] = {
+            {"a time change",
+             {{"k7tq2m/booking.xml", "<StartTm>1910</StartTm>", "<StartTm>2020</StartTm>"},
+              {"k7tq2m/booking.xml", "<EndTm>2105</EndTm>", "<EndTm>2215</EndTm>"}},
+             {"flight-changed CX465 12MAR departure 19:10 → 20:20",
+              "flight-changed CX465 12MAR arrival 21:05 → 22:15"},
+             {"changed-since-sent@1#", "changed-since-sent@1#"}},
+            {"a flight number change on the same route",
+             {{"k7tq2m/booking.xml", "<FltNum>465</FltNum>(?=\\s*<OpSuf/>\\s*<COG>)",
+               "<FltNum>467</FltNum>"},
+              // The host knows the new number's details as it knew the old one's.
+              {"host.json", "465</FltNum>", "467</FltNum>"}},
+             {"flight-changed CX465 12MAR flightNumber CX465 → CX467"},
+             {"changed-since-sent@1#"}},
+            {"a cancelled and an added segment",
+             {{"k7tq2m/booking.xml", "(?<=<EndAirp>)LHR(?=</EndAirp>\\s*<StartTm>1755<)", "LGW"},
+              {"k7tq2m/booking.xml", "<FltNum>1459</FltNum>(?=\\s*<OpSuf/>\\s*<COG>)",
+               "<FltNum>2941</FltNum>"}},
+             {"segment-added BA2941 18MAR", "segment-cancelled BA1459 18MAR"},
+             {"changed-since-sent@7#", "changed-since-sent@7#"}},
+            {"a reissued ticket",
+             {{"k7tq2m/ticket-01.xml", "<FirstTkNum>2491830217</FirstTkNum>",
+               "<FirstTkNum>2491830301</FirstTkNum>"}},
+             {"ticket-reissued LIN/CHIHHAO MR"},
+             {"changed-since-sent@#1"}},
+            {"a seat change",
+             {{"k7tq2m/booking.xml", "<Locn>42A</Locn>", "<Locn>44C</Locn>"}},
+             {"seat-changed CX465 12MAR LIN/CHIHHAO MR seat 42A → 44C"},
+             {"changed-since-sent@1#1"}},
+            {"a passenger removed",
+             {{"k7tq2m/booking.xml", "(?s)<LNameInfo>\\s*<LNameNum>2</LNameNum>.*?</FNameInfo>",
+               ""}},
+             {"passenger-removed WANG/SHUFEN MRS"},
+             {"changed-since-sent@#3"}},
+            {"a hotel date change",
+             {{"k7tq2m/booking.xml", "<EndDt>20270316</EndDt>", "<EndDt>20270317</EndDt>"}},
+             {"hotel-changed HOTEL LON 13MAR date 13MAR-16MAR → 13MAR-17MAR"},
+             {"changed-since-sent@3#"}},
+        };
+        for (const Case& c : cases) {
+            const AlteredHost host(c.edits);
+            const std::unique_ptr<Workspace> workspace = importFrom(host.path());
+            const CompositionState& state = workspace->state();
+            const QList<BookingChange>& changes = state.SinceDelivery.changes;
+            EXPECT_EQ(Brief(changes), c.changes) << c.name;
+            EXPECT_TRUE(state.SinceDelivery.delivered);
+            EXPECT_EQ(state.SinceDelivery.target, QStringLiteral("lin@example.com"));
+            EXPECT_EQ(state.SinceDelivery.since, QDateTime(QDate(2027, 1, 3), QTime(16, 30)));
+            EXPECT_EQ(state.GlobalList.value(QStringLiteral("@CHANGES_E")),
+                      ChangesHtml(changes, false))
+                << c.name;
+            EXPECT_EQ(state.GlobalList.value(QStringLiteral("@CHANGES_C")),
+                      ChangesHtml(changes, true))
+                << c.name;
+            const QList<Finding> findings = CheckCurrentBooking(*workspace);
+            EXPECT_EQ(FindingsOf(findings, "changed-since-sent"), c.findings) << c.name;
+            for (const Finding& f : findings)
+                EXPECT_TRUE(f.rule != QStringLiteral("changed-since-sent") ||
+                            f.severity == Severity::Warn);
+        }
+        // The same booking again: nothing changed, nothing to show or warn of.
+        const std::unique_ptr<Workspace> again = importFrom(kDemoHost);
+        EXPECT_TRUE(again->state().SinceDelivery.delivered);
+        EXPECT_EQ(Brief(again->state().SinceDelivery.changes), QStringList());
+        EXPECT_EQ(again->state().GlobalList.value(QStringLiteral("@CHANGES_E")), QString());
+        EXPECT_TRUE(FindingsOf(CheckCurrentBooking(*again), "changed-since-sent").isEmpty());
     }
-    // The same booking again: nothing changed, nothing to show or warn of.
-    const std::unique_ptr<Workspace> again = importFrom(kDemoHost);
-    EXPECT_TRUE(again->state().SinceDelivery.delivered);
-    EXPECT_EQ(Brief(again->state().SinceDelivery.changes), QStringList());
-    EXPECT_EQ(again->state().GlobalList.value(QStringLiteral("@CHANGES_E")), QString());
-    EXPECT_TRUE(FindingsOf(CheckCurrentBooking(*again), "changed-since-sent").isEmpty());
+}
+
+// The compact form reads back as the snapshot it was made from, and tells the tables of an
+// unchanged booking from those of a changed one; bytes it cannot read are none.
+TEST_F(ChangesOfDemoBooking, TheCompactFormReadsBackAsTheSnapshot) {
+    const std::unique_ptr<Workspace> workspace = importFrom(kDemoHost);
+    const WorkTables& tables = workspace->tables();
+    const QJsonObject snapshot = BookingSnapshot(tables);
+    const QByteArray compact = CompactBooking(snapshot);
+    EXPECT_EQ(CompactBooking(tables), compact);
+    const std::optional<BookingFacts> read = BookingFacts::fromCompact(compact);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->isEmpty());
+    EXPECT_EQ(*read, BookingFacts::fromSnapshot(snapshot));
+    EXPECT_EQ(*read, BookingFacts::fromTables(tables));
+    EXPECT_EQ(read->departures().first(), QStringLiteral("2027-03-12T19:10"));
+    EXPECT_TRUE(SameBooking(compact, tables));
+
+    const AlteredHost seat({{"k7tq2m/booking.xml", "<Locn>42A</Locn>", "<Locn>44C</Locn>"}});
+    const std::unique_ptr<Workspace> changed = importFrom(seat.path());
+    EXPECT_FALSE(SameBooking(compact, changed->tables()));
+    EXPECT_EQ(Brief(CompareBookings(*read, BookingFacts::fromTables(changed->tables()))),
+              QStringList{"seat-changed CX465 12MAR LIN/CHIHHAO MR seat 42A → 44C"});
+
+    QByteArray otherVersion = compact;
+    otherVersion[0] = char(otherVersion[0] + 1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } unreadable[] = {{"empty", {}},
+                      {"cut short", compact.chopped(1)},
+                      {"another version", otherVersion},
+                      {"with a byte more", compact + '\0'}};
+    for (const auto& c : unreadable) {
+        EXPECT_FALSE(BookingFacts::fromCompact(c.bytes)) << c.name;
+        EXPECT_FALSE(SameBooking(c.bytes, tables)) << c.name;
+    }
+    // A snapshot without tables is no booking, the same as from the snapshot itself.
+    const QByteArray none = CompactBooking(QJsonObject());
+    ASSERT_TRUE(BookingFacts::fromCompact(none));
+    EXPECT_TRUE(BookingFacts::fromCompact(none)->isEmpty());
+    EXPECT_FALSE(SameBooking(none, tables));
 }
 
 TEST_F(ChangesOfDemoBooking, NeverDeliveredOrNoHistoryMeansNoChanges) {

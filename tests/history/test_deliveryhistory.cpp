@@ -1,3 +1,4 @@
+#include "history/changessince.h"
 #include "history/deliveryhistory.h"
 
 #include "tests/support/qstringprinter.h"
@@ -9,8 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +215,141 @@ TEST_F(HistoryTest, TwoProgramsWritingAtOnceLoseNoEntry) {
     DeliveryHistory history(path());
     EXPECT_EQ(history.deliveries("AAAAAA", false).size(), kEach);
     EXPECT_EQ(history.deliveries("BBBBBB", false).size(), kEach);
+}
+
+namespace {
+
+// A booking whose flights depart at "yyyyMMdd HH:mm" each.
+QJsonObject FlightsAt(const QStringList& departures) {
+    QJsonArray air;
+    for (const QString& departure : departures)
+        air.append(QJsonObject{{"SegNum", QString::number(air.size() + 1)},
+                               {"AirV", "CX"},
+                               {"FltNum", "465"},
+                               {"Dt", departure.left(8)},
+                               {"StartTm", departure.mid(9)}});
+    return {{"tbAirInfo", air}};
+}
+
+// Runs statements on a history file as another program would, without DeliveryHistory.
+void RunSql(const QString& path, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raw");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+int CountOf(const QString& path, const QString& select) {
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raw");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(select) && query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return count;
+}
+
+// What a program that keeps no compact form records: the row of deliveries alone.
+QString OlderProgramsInsert(const QString& locator, const QDateTime& time,
+                            const QJsonObject& snapshot) {
+    return QStringLiteral("INSERT INTO deliveries (time_ms, utc_offset, record_locator, kind,"
+                          " target, route, template, language, passengers, segments, sha256,"
+                          " snapshot) VALUES (%1, 0, '%2', 'save', '/tmp/old.htm', '', '', '',"
+                          " '[]', '[]', '', '%3')")
+        .arg(time.toMSecsSinceEpoch())
+        .arg(locator, QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+// recheck's question: which bookings have a flight departing in the days asked, by their
+// newest delivery; only a flight in the window counts, not one before and one after it.
+TEST_F(HistoryTest, BookingsDepartingWithinTheDaysByTheirNewestDelivery) {
+    {
+        DeliveryHistory history(path());
+        auto deliver = [&](const char* locator, const QStringList& departures, int daysAgo = 1) {
+            Delivery d = MakeDelivery(locator, now.addDays(-daysAgo), DeliveryKind::Save, "-");
+            d.snapshot = FlightsAt(departures);
+            history.record(d);
+        };
+        deliver("SOON01", {"20270106 08:00"});
+        deliver("LATER1", {"20270120 08:00"});
+        deliver("AROUND", {"20270101 08:00", "20270120 08:00"});
+        deliver("NOTIME", {"20270105 "}); // no time: midnight
+        deliver("MOVED1", {"20270106 08:00"}, 3);
+        deliver("MOVED1", {"20270301 08:00"}); // its newest delivery departs later
+        deliver("EMPTY1", {});
+    }
+    // Entries of a program that keeps no compact form: read from their snapshots.
+    RunSql(path(), {OlderProgramsInsert("OLDER1", now.addDays(-1), FlightsAt({"20270107 10:00"})),
+                    OlderProgramsInsert("OLDER2", now.addDays(-1), FlightsAt({"20270301 10:00"}))});
+    DeliveryHistory history(path());
+    DeliveredBookings delivered;
+    EXPECT_EQ(delivered.departingWithin(history, now, 5),
+              (QStringList{"NOTIME", "OLDER1", "SOON01"}));
+    EXPECT_EQ(delivered.departingWithin(history, now, 0), QStringList());
+    // The window's ends count: 5 January 00:00 is 14 hours from now.
+    EXPECT_EQ(delivered.departingWithin(history, now.addSecs(14 * 3600), 0), QStringList{"NOTIME"});
+}
+
+// A file an older program made (no compact forms) is read and stays one the older program
+// opens and writes; what its retention leaves of the compact forms goes at the next start.
+TEST_F(HistoryTest, AFileOfAnOlderProgramIsReadAndStaysItsOwn) {
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    RunSql(
+        path(),
+        {QStringLiteral("CREATE TABLE deliveries (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
+                        " record_locator TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL,"
+                        " route TEXT NOT NULL, template TEXT NOT NULL, language TEXT NOT NULL,"
+                        " passengers TEXT NOT NULL, segments TEXT NOT NULL,"
+                        " sha256 TEXT NOT NULL, snapshot TEXT NOT NULL)"),
+         QStringLiteral("CREATE INDEX deliveries_by_booking ON deliveries (record_locator,"
+                        " time_ms)"),
+         QStringLiteral("CREATE TABLE calendar_events (record_locator TEXT NOT NULL,"
+                        " uid TEXT NOT NULL, sequence INTEGER NOT NULL, fingerprint TEXT NOT"
+                        " NULL, event BLOB NOT NULL, cancelled INTEGER NOT NULL, time_ms"
+                        " INTEGER NOT NULL, PRIMARY KEY (record_locator, uid))"),
+         QStringLiteral("PRAGMA user_version = 1"),
+         OlderProgramsInsert("K7TQ2M", now.addDays(-2), FlightsAt({"20270312 19:10"}))});
+    const QJsonObject later = FlightsAt({"20270312 20:20"});
+    {
+        DeliveryHistory history(path());
+        const std::optional<LastDelivered> last = history.lastDelivered("K7TQ2M");
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(last->facts) << "read from the snapshot";
+        EXPECT_EQ(*last->facts, BookingFacts::fromSnapshot(FlightsAt({"20270312 19:10"})));
+        EXPECT_EQ(last->compact, CompactBooking(FlightsAt({"20270312 19:10"})));
+        EXPECT_EQ(last->departures, QStringList{"2027-03-12T19:10"});
+        Delivery d = MakeDelivery("K7TQ2M", now.addDays(-1), DeliveryKind::Save, "new");
+        d.snapshot = later;
+        history.record(d);
+        const std::optional<LastDelivered> newest = history.lastDelivered("K7TQ2M");
+        ASSERT_TRUE(newest);
+        EXPECT_FALSE(newest->facts) << "a compact form of its own";
+        EXPECT_EQ(BookingFacts::fromCompact(newest->compact), BookingFacts::fromSnapshot(later));
+        EXPECT_EQ(newest->departures, QStringList{"2027-03-12T20:20"});
+    }
+    EXPECT_EQ(CountOf(path(), "PRAGMA user_version"), 1) << "the older program opens it still";
+    // The older program writes on and removes by its own retention.
+    RunSql(path(), {OlderProgramsInsert("K7TQ2M", now, FlightsAt({"20270313 09:00"})),
+                    QStringLiteral("DELETE FROM deliveries WHERE target = 'new'")});
+    DeliveryHistory history(path());
+    EXPECT_EQ(history.lastDelivered("K7TQ2M")->departures, QStringList{"2027-03-13T09:00"});
+    EXPECT_EQ(history.deliveries("K7TQ2M", false).size(), 2);
+    EXPECT_EQ(CountOf(path(), "SELECT COUNT(*) FROM delivered_facts"), 1);
+    history.removeOlderThan(400, now);
+    EXPECT_EQ(CountOf(path(), "SELECT COUNT(*) FROM delivered_facts"), 0);
 }
 
 TEST(HistoryPath, FollowsTheUsersDataFolder) {
