@@ -16,6 +16,7 @@
 #include "tests/support/recordedhost.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,9 @@ Setup& TheSetup() {
         DeliveryHistory history(DefaultHistoryPath());
         d.recordLocator = g_pnr;
         history.record(d);
+        // The booking itself is one of the history's too, so recheck and the plain imports
+        // read the same bookings.
+        s->bookings.append(g_pnr);
         for (int i = 0; i < g_bookings.toInt(); ++i) {
             d.recordLocator = QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
             history.record(d);
@@ -159,7 +163,7 @@ void BM_ImportsInTurn(benchmark::State& state) {
 }
 
 // The first import after a delivery (or in a new program): the delivered booking is read
-// from the history's snapshot too.
+// from the history too.
 void BM_ImportFirstAfterDelivery(benchmark::State& state) {
     for (auto _ : state) {
         TheSetup().history->deliveredBookings() = DeliveredBookings();
@@ -167,7 +171,7 @@ void BM_ImportFirstAfterDelivery(benchmark::State& state) {
     }
 }
 
-// The newest delivery with its snapshot, as the history gives it.
+// The newest delivery with its whole snapshot, as trov-cli history --snapshots reads it.
 void BM_LastDelivery(benchmark::State& state) {
     const DeliveryHistory* history = TheSetup().history->deliveryRecorder()->history(Clock::now());
     for (auto _ : state)
@@ -202,6 +206,21 @@ void BM_FactsFromSnapshot(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(BookingFacts::fromSnapshot(snapshot).isEmpty());
 }
+// The delivered booking read from the compact form the history keeps beside the snapshot.
+void BM_FactsFromCompact(benchmark::State& state) {
+    Import(*TheSetup().plain, g_pnr);
+    const QByteArray compact = CompactBooking(BookingSnapshot(TheSetup().plain->tables()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BookingFacts::fromCompact(compact).has_value());
+    state.counters["bytes"] = double(compact.size());
+}
+// The check that spares most imports the comparison: the tables hold what was delivered.
+void BM_SameAsDelivered(benchmark::State& state) {
+    Import(*TheSetup().plain, g_pnr);
+    const QByteArray compact = CompactBooking(BookingSnapshot(TheSetup().plain->tables()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SameBooking(compact, TheSetup().plain->tables()));
+}
 void BM_FactsFromTables(benchmark::State& state) {
     Import(*TheSetup().plain, g_pnr);
     for (auto _ : state)
@@ -216,11 +235,26 @@ void BM_CompareFacts(benchmark::State& state) {
         benchmark::DoNotOptimize(CompareBookings(before, now).size());
 }
 
-// The question the comparison asks the history at every import: the newest delivery.
+// What the comparison asks the history after a delivery: the newest delivery's number, and
+// the delivery with the booking read from its compact form.
 void BM_NewestDelivery(benchmark::State& state) {
     const DeliveryHistory* history = TheSetup().history->deliveryRecorder()->history(Clock::now());
     for (auto _ : state)
-        benchmark::DoNotOptimize(history->deliveries(g_pnr, false).size());
+        benchmark::DoNotOptimize(history->lastDeliveryId(g_pnr));
+}
+void BM_LastDelivered(benchmark::State& state) {
+    const DeliveryHistory* history = TheSetup().history->deliveryRecorder()->history(Clock::now());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history->lastDelivered(g_pnr).has_value());
+}
+
+// The first step of recheck alone: the bookings departing soon, each read from the history.
+void BM_BookingsDue(benchmark::State& state) {
+    Workspace& workspace = *TheSetup().history;
+    for (auto _ : state) {
+        workspace.deliveredBookings() = DeliveredBookings();
+        benchmark::DoNotOptimize(BookingsDepartingWithin(workspace, Clock::now(), 400).size());
+    }
 }
 
 // Every booking of the history imported, without a history.
@@ -235,6 +269,7 @@ void BM_ImportEveryBooking(benchmark::State& state) {
 void BM_RecheckEveryBooking(benchmark::State& state) {
     Workspace& workspace = *TheSetup().history;
     qsizetype due = 0;
+    qsizetype changes = 0;
     for (auto _ : state) {
         // A run of its own: every delivered booking is read from the history again.
         workspace.deliveredBookings() = DeliveredBookings();
@@ -244,10 +279,14 @@ void BM_RecheckEveryBooking(benchmark::State& state) {
             auto replay = std::make_shared<AnyLocatorReplay>(TheSetup().calls, locator);
             workspace.host().SetChannels(replay, replay);
             workspace.host().log().clear();
-            benchmark::DoNotOptimize(RecheckBooking(workspace, locator).json.size());
+            changes += RecheckBooking(workspace, locator)
+                           .json.value(QLatin1String("changes"))
+                           .toArray()
+                           .size();
         }
     }
     state.counters["bookings"] = double(due);
+    state.counters["changes"] = double(changes) / double(state.iterations());
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
@@ -258,9 +297,13 @@ BENCHMARK(BM_LastDelivery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportThroughDemoHost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactsFromSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FactsFromCompact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameAsDelivered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FactsFromTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareFacts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewestDelivery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LastDelivered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BookingsDue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportEveryBooking)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecheckEveryBooking)->Unit(benchmark::kMillisecond);
 
@@ -295,16 +338,17 @@ int main(int argc, char** argv) {
     const double first = reporter.cpuTime("BM_ImportFirstAfterDelivery");
     const double demo = reporter.cpuTime("BM_ImportThroughDemoHost");
     if (import > 0 && first > 0)
-        std::printf("the first import after a delivery (the snapshot read too) adds %.2f %% to "
-                    "the replayed import, %.2f %% to the import through the demo host\n",
+        std::printf("the first import after a delivery (the delivered booking read from the "
+                    "history too) adds %.2f %% to the replayed import (goal <= 5 %%), %.2f %% to "
+                    "the import through the demo host\n",
                     (first - import) / import * 100.0, (first - import) / demo * 100.0);
     if (imports > 0 && recheck > 0) {
-        const double perBooking = (recheck - imports) / g_bookings.toDouble();
-        std::printf("recheck of %s bookings runs at the replayed imports' pace %+.2f %% (goal <= "
+        const double perBooking = (recheck - imports) / double(TheSetup().bookings.size());
+        std::printf("recheck of %d bookings runs at the replayed imports' pace %+.2f %% (goal <= "
                     "5 %%); that is %.3f ms per booking, %+.2f %% of an import through the demo "
                     "host\n",
-                    qPrintable(g_bookings), (recheck - imports) / imports * 100.0, perBooking,
-                    demo > 0 ? perBooking / demo * 100.0 : 0.0);
+                    int(TheSetup().bookings.size()), (recheck - imports) / imports * 100.0,
+                    perBooking, demo > 0 ? perBooking / demo * 100.0 : 0.0);
     }
     return 0;
 }
