@@ -215,6 +215,7 @@ DeliveryHistory::DeliveryHistory(QString path)
 }
 
 DeliveryHistory::~DeliveryHistory() {
+    m_lastDeliveredQuery.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -420,19 +421,31 @@ const QString kNewestOfBooking = QStringLiteral("SELECT id FROM deliveries WHERE
 } // namespace
 
 std::optional<LastDelivered> DeliveryHistory::lastDelivered(const QString& recordLocator) const {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT d.id, d.time_ms, d.record_locator, d.kind, d.target,"
-                                 " f.compact, f.departures FROM deliveries d"
-                                 " LEFT JOIN delivered_facts f ON f.delivery_id = d.id"
-                                 " WHERE d.id = (%1)")
-                      .arg(kNewestOfBooking));
-    query.addBindValue(NormalLocator(recordLocator));
+    // Asked at every import after a delivery: prepared once.
+    if (!m_lastDeliveredQuery) {
+        m_lastDeliveredQuery = std::make_unique<QSqlQuery>(m_db);
+        m_lastDeliveredQuery->setForwardOnly(true);
+        if (!m_lastDeliveredQuery->prepare(
+                QStringLiteral("SELECT d.id, d.time_ms, d.record_locator, d.kind, d.target,"
+                               " f.compact, f.departures FROM deliveries d"
+                               " LEFT JOIN delivered_facts f ON f.delivery_id = d.id"
+                               " WHERE d.id = (%1)")
+                    .arg(kNewestOfBooking))) {
+            const QString reason = SqlReason(m_lastDeliveredQuery->lastError());
+            m_lastDeliveredQuery.reset();
+            failing("read", reason);
+        }
+    }
+    QSqlQuery& query = *m_lastDeliveredQuery;
+    query.bindValue(0, NormalLocator(recordLocator));
     if (!query.exec())
         failing("read", SqlReason(query.lastError()));
-    if (!query.next())
-        return std::nullopt;
-    return lastDeliveredOf(query);
+    std::optional<LastDelivered> last;
+    if (query.next())
+        last = lastDeliveredOf(query);
+    // Done with, so that the statement holds no read of the file open.
+    query.finish();
+    return last;
 }
 
 qint64 DeliveryHistory::lastDeliveryId(const QString& recordLocator) const {

@@ -8,9 +8,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace trov {
@@ -118,6 +120,7 @@ private:
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    mutable std::unique_ptr<QSqlQuery> m_lastDeliveredQuery;
 };
 
 // The booking's working tables as WorkTables::toJson gives them, for comparing a later
