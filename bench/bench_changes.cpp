@@ -143,11 +143,14 @@ double ThreadCpuMicroseconds() {
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// The two imports taken in turns, so that both meet the same state of the machine: the
-// counters hold each one's CPU time per import and what the comparison adds, in per cent.
+// The imports taken in turns, so that all meet the same state of the machine: alone,
+// compared with the delivery already read, and the first after a delivery (the delivered
+// booking read from the history too). The counters hold each one's CPU time per import
+// and what the comparison adds, in per cent.
 void BM_ImportsInTurn(benchmark::State& state) {
     double plain = 0;
     double compared = 0;
+    double first = 0;
     for (auto _ : state) {
         double start = ThreadCpuMicroseconds();
         Import(*TheSetup().plain, g_pnr);
@@ -155,11 +158,17 @@ void BM_ImportsInTurn(benchmark::State& state) {
         start = ThreadCpuMicroseconds();
         Import(*TheSetup().history, g_pnr);
         compared += ThreadCpuMicroseconds() - start;
+        TheSetup().history->deliveredBookings() = DeliveredBookings();
+        start = ThreadCpuMicroseconds();
+        Import(*TheSetup().history, g_pnr);
+        first += ThreadCpuMicroseconds() - start;
     }
     const double n = double(state.iterations());
     state.counters["plainUs"] = plain / n;
     state.counters["comparedUs"] = compared / n;
+    state.counters["firstUs"] = first / n;
     state.counters["addedPercent"] = plain > 0 ? (compared - plain) / plain * 100.0 : 0;
+    state.counters["firstAddedPercent"] = plain > 0 ? (first - plain) / plain * 100.0 : 0;
 }
 
 // The first import after a delivery (or in a new program): the delivered booking is read
@@ -329,6 +338,11 @@ int main(int argc, char** argv) {
                     qPrintable(g_pnr), double(turns->counters.at("plainUs")),
                     double(turns->counters.at("comparedUs")),
                     double(turns->counters.at("addedPercent")));
+    if (const auto* turns = reporter.result("BM_ImportsInTurn"))
+        std::printf("%s, in turn too: %.1f us the first import after a delivery (the delivered "
+                    "booking read from the history): %.2f %% more (goal <= 5 %%)\n",
+                    qPrintable(g_pnr), double(turns->counters.at("firstUs")),
+                    double(turns->counters.at("firstAddedPercent")));
     if (import > 0 && compared > 0)
         std::printf("%s, measured apart: the compared import takes %.2f %% more (replayed, CPU); "
                     "a comparison from the snapshot itself (read into facts and compared) is "
