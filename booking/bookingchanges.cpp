@@ -768,12 +768,17 @@ DepartureWindow::DepartureWindow(const QDateTime& now, int days)
     };
     m_earliest = text(now.date().addDays(-1), now.time());
     m_latest = text(m_until.date().addDays(1), m_until.time());
+    m_surelyFrom = text(now.date().addDays(1), now.time());
+    m_surelyUntil = text(m_until.date().addDays(-1), m_until.time());
 }
 
 bool DepartureWindow::holdsAny(const QStringList& departures) const {
     for (const QString& departure : departures) {
         if (departure < m_earliest || departure > m_latest)
             continue;
+        // Only near the ends can a shift of the clock tell.
+        if (departure > m_surelyFrom && departure < m_surelyUntil)
+            return true;
         const QDate date = QDate::fromString(departure.left(10), QStringLiteral("yyyy-MM-dd"));
         const QTime time = QTime::fromString(departure.mid(11), QStringLiteral("HH:mm"));
         if (!date.isValid() || !time.isValid())

@@ -96,6 +96,7 @@ private:
     QDateTime m_from, m_until;
     QTimeZone m_zone;
     QString m_earliest, m_latest;
+    QString m_surelyFrom, m_surelyUntil; // a day inside either end
 };
 
 // What the comparison reads of a booking, the fields of its tables row by row, in a form
