@@ -104,6 +104,30 @@ QString Name(const ReservationContext::Names& names, const QString& code) {
     return names && !code.isEmpty() ? names(code).trimmed() : QString();
 }
 
+// The name of each code and its ,"name":"..." field, asked for and written once per code.
+class KnownNames {
+public:
+    struct Known {
+        QString name;
+        std::string field; // empty for no name
+    };
+    explicit KnownNames(const ReservationContext::Names& names) : m_names(names) {}
+
+    const Known& of(const QString& code) {
+        auto it = m_known.find(code);
+        if (it == m_known.end()) {
+            Known known{Name(m_names, code), {}};
+            Json(known.field).field("name", known.name);
+            it = m_known.insert(code, std::move(known));
+        }
+        return *it;
+    }
+
+private:
+    const ReservationContext::Names& m_names;
+    QHash<QString, Known> m_known;
+};
+
 // A zone by name, from the system's database, and the offsets asked of it: the zone rules
 // do not change while the program runs, and finding an offset in them costs more than
 // writing a whole reservation. Each zone is looked up once per program run.
@@ -224,106 +248,52 @@ QStringView BareFlightNumber(QStringView number) {
     return number;
 }
 
-// A passenger number as a number where it is one ("01" is passenger 1), as SamePassenger
-// compares them.
-QString BarePassenger(const QString& index) {
-    bool number = false;
-    const int n = QStringView(index).trimmed().toInt(&number);
-    return number ? QString::number(n) : index.trimmed();
-}
+// A passenger number of the tree or the booking, held to be compared as SamePassenger
+// compares them without building a string for each comparison.
+struct PassengerNumber {
+    QStringView text; // trimmed
+    int number = 0;
+    bool isNumber = false;
 
-// The coupons of each ticket and the seats of the booking, looked up per passenger and
-// flight.
-class BookingIndex {
-public:
-    explicit BookingIndex(const Trip& trip) {
-        for (const TripCoupon& c : trip.coupons)
-            m_coupons[c.ticketNumber].append(c);
-        for (const TripSeat& s : trip.seats) {
-            QHash<QString, QString>& ofSegment = m_seats[s.segNum.trimmed()];
-            const QString passenger = BarePassenger(s.passengerIndex);
-            if (!ofSegment.contains(passenger)) // a passenger's first seat of the segment
-                ofSegment.insert(passenger, s.seat.trimmed());
-        }
+    explicit PassengerNumber(QStringView index) : text(index.trimmed()) {
+        number = text.toInt(&isNumber);
     }
-    bool hasCoupon(const QString& ticket, const TripFlight& f) const {
-        const auto it = m_coupons.constFind(ticket);
-        if (it == m_coupons.cend())
-            return false;
-        const QStringView number = BareFlightNumber(f.flightNumber);
-        for (const TripCoupon& c : *it)
-            if (c.date == f.departDate && c.carrier == f.carrier &&
-                BareFlightNumber(c.flightNumber) == number)
-                return true;
-        return false;
+    bool operator==(const PassengerNumber& other) const {
+        return isNumber && other.isNumber ? number == other.number : text == other.text;
     }
-    // The seats of a segment by BarePassenger.
-    QHash<QString, QString> seats(const QString& segNum) const {
-        return m_seats.value(segNum.trimmed());
-    }
-
-private:
-    QHash<QString, QList<TripCoupon>> m_coupons;
-    QHash<QString, QHash<QString, QString>> m_seats;
 };
 
-// A ticked passenger of the tree with the ticket nodes under it, and the "underName" of
-// each of their reservations.
+// A ticket node under a ticked passenger of the tree.
 struct TreeTicket {
-    QString text;   // TkNum
-    QString number; // the first number of a conjunction ticket
+    QString text;      // TkNum
+    QString number;    // the first number of a conjunction ticket
+    std::string field; // its ,"reservedTicket":{...}
     bool checked;
 };
+// A ticked passenger of the tree: which of the booking's passengers, and the tickets.
 struct TreePassenger {
-    QString index; // BarePassenger
+    qsizetype booked;
     QList<TreeTicket> tickets;
-    std::string person;
 };
 
-QList<TreePassenger> TickedPassengers(const QList<TripPassenger>& booked, const PageTree& tree) {
-    QList<TreePassenger> passengers;
-    for (const PageTree::Node& node : tree.nodes()) {
-        if (!node.checked)
-            continue;
-        const QString index = node.text.section(QLatin1Char('.'), 0, 0);
-        // Only passengers of the booking in the tables: the tree may still show an
-        // earlier booking's while the tables hold a schedule.
-        for (const TripPassenger& p : booked) {
-            if (SamePassenger(p.index, index)) {
-                std::string person;
-                Json(person)
-                    .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
-                    .string(p.name.trimmed())
-                    .raw("}");
-                QList<TreeTicket> tickets;
-                for (const PageTree::Node& ticket : node.children)
-                    tickets.append({ticket.text,
-                                    ticket.text.section(QLatin1Char('-'), 0, 0).trimmed(),
-                                    ticket.checked});
-                passengers.append({BarePassenger(p.index), tickets, person});
-                break;
-            }
-        }
-    }
-    return passengers;
-}
-
-// The ticket of the passenger that holds a coupon for the flight. Empty with covered
-// false: no ticket of the passenger has one; empty with covered true: only unticked ones.
+// The ticket of the passenger that holds a coupon for the flight, given the tickets that
+// hold one. None with covered false: no ticket of the passenger has one; none or one
+// without a number with covered true: only unticked ones.
 struct FlightTicket {
-    QString number;
+    const TreeTicket* ticket = nullptr;
     bool covered = false;
 };
 
-FlightTicket TicketFor(const BookingIndex& index, const TreePassenger& passenger,
-                       const TripFlight& f) {
+FlightTicket TicketFor(const QList<QString>& couponTickets, const TreePassenger& passenger) {
     FlightTicket found;
+    if (couponTickets.isEmpty())
+        return found;
     for (const TreeTicket& ticket : passenger.tickets) {
-        if (!index.hasCoupon(ticket.text, f))
+        if (!couponTickets.contains(ticket.text))
             continue;
         found.covered = true;
         if (ticket.checked) {
-            found.number = ticket.number; // a conjunction ticket is known by its first number
+            found.ticket = &ticket;
             return found;
         }
     }
@@ -394,20 +364,32 @@ std::string Head(const char* type, const QString& number, bool confirmed) {
     return head;
 }
 
-void Airport(Json& j, const char* key, const QString& code, const ReservationContext& context) {
+// What one build of the parts asks the context for, each code once.
+struct BuildNames {
+    explicit BuildNames(const ReservationContext& context)
+        : airlines(context.airlineName), places(context.placeName),
+          carCompanies(Remembered(context.carCompanyName)),
+          airlineLocators(Remembered(context.airlineLocator)) {}
+
+    KnownNames airlines;
+    KnownNames places;
+    ReservationContext::Names carCompanies;
+    ReservationContext::Names airlineLocators;
+};
+
+void Airport(Json& j, const char* key, const QString& code, BuildNames& names) {
     j.raw(",\"").raw(key).raw("\":{\"@type\":\"Airport\"").field("iataCode", code);
-    j.field("name", Name(context.placeName, code)).raw("}");
+    j.raw(names.places.of(code).field).raw("}");
 }
 
-std::string FlightOf(const TripFlight& f, const FlightTimes& times,
-                     const ReservationContext& context) {
+std::string FlightOf(const TripFlight& f, const FlightTimes& times, BuildNames& names) {
     std::string flight;
     Json j(flight);
     j.raw(",\"reservationFor\":{\"@type\":\"Flight\"").field("flightNumber", f.flightNumber);
     j.raw(",\"airline\":{\"@type\":\"Airline\"").field("iataCode", f.carrier);
-    j.field("name", Name(context.airlineName, f.carrier)).raw("}");
-    Airport(j, "departureAirport", f.from, context);
-    Airport(j, "arrivalAirport", f.to, context);
+    j.raw(names.airlines.of(f.carrier).field).raw("}");
+    Airport(j, "departureAirport", f.from, names);
+    Airport(j, "arrivalAirport", f.to, names);
     j.plainField("departureTime", times.departs.text);
     j.plainField("arrivalTime", times.arrives.text);
     j.field("departureTerminal", f.departTerminal).field("arrivalTerminal", f.arriveTerminal);
@@ -415,10 +397,10 @@ std::string FlightOf(const TripFlight& f, const FlightTimes& times,
     return flight;
 }
 
-void Address(Json& j, const QString& street, const QString& code, const ReservationContext& context,
+void Address(Json& j, const QString& street, const QString& code, BuildNames& names,
              Places& places) {
     j.raw(",\"address\":{\"@type\":\"PostalAddress\"").field("streetAddress", street);
-    j.field("addressLocality", Name(context.placeName, code));
+    j.field("addressLocality", names.places.of(code).name);
     j.field("addressCountry", places.place(code).country).raw("}");
 }
 
@@ -443,87 +425,189 @@ bool IsConfirmedStayStatus(const QString& status) {
 // car's own text, and what tells which passengers take part in them.
 class ReservationParts {
 public:
+    struct Passenger {
+        QString index;      // PsgrIdx as the booking gives it
+        qsizetype seatSlot; // the first passenger of the booking with the same number
+        std::string person; // its ,"underName":{...}
+    };
     struct Flight {
-        TripFlight flight;
-        std::string head; // up to the passenger
-        std::string body; // after the passenger, up to the seat
-        QHash<QString, QString> seats;
+        std::string head;               // up to the passenger
+        std::string body;               // after the passenger, up to the seat
+        std::vector<std::string> seats; // ,"airplaneSeat":"..." by seat slot; empty: none
+        QList<QString> couponTickets;   // TkNum of the tickets with a coupon for it
     };
     struct Stay {
         std::string head;
         std::string body;
     };
 
-    ReservationParts(const WorkTables& tables, const Trip& trip, const ReservationContext& given)
-        : m_passengers(trip.passengers), m_index(trip) {
-        ReservationContext context = given;
-        for (ReservationContext::Names* names : {&context.airlineName, &context.placeName,
-                                                 &context.carCompanyName, &context.airlineLocator})
-            *names = Remembered(*names);
+    ReservationParts(const WorkTables& tables, const Trip& trip,
+                     const ReservationContext& context) {
+        addPassengers(trip);
+        BuildNames names(context);
         Places places(context.airports);
-        addFlights(trip, context, places);
-        addHotels(tables, context, places);
-        addCars(tables, trip, context, places);
+        addFlights(trip, context, names, places);
+        addHotels(tables, context, names, places);
+        addCars(tables, trip, context, names, places);
     }
 
     QByteArray json(const PageTree& tree) const {
-        const QList<TreePassenger> passengers = TickedPassengers(m_passengers, tree);
+        const QList<TreePassenger> passengers = tickedPassengers(tree);
         if (passengers.isEmpty())
             return QByteArrayLiteral("[]");
-        std::string out("[");
-        out.reserve(m_size * size_t(passengers.size()) + size_t(passengers.size()) *
-                                                             passengers[0].person.size() *
-                                                             (m_flights.size() + m_stays.size()));
-        Json json(out);
+        size_t people = 0;
+        for (const TreePassenger& p : passengers)
+            people += m_passengers[p.booked].person.size();
+        QByteArray out;
+        out.reserve(qsizetype(m_size * size_t(passengers.size()) +
+                              people * (m_flights.size() + m_stays.size())));
+        out += '[';
+        auto append = [&out](const std::string& text) {
+            out.append(text.data(), qsizetype(text.size()));
+        };
         // Each reservation: its head, its passenger, then what is its own.
-        auto begin = [&out](const std::string& head, const TreePassenger& p) {
+        auto begin = [&](const std::string& head, const TreePassenger& p) {
             if (out.size() > 1)
                 out += ',';
-            out += head;
-            out += p.person;
+            append(head);
+            append(m_passengers[p.booked].person);
         };
         for (const Flight& f : m_flights) {
             for (const TreePassenger& p : passengers) {
-                const FlightTicket ticket = TicketFor(m_index, p, f.flight);
-                if (ticket.covered && ticket.number.isEmpty())
+                const FlightTicket ticket = TicketFor(f.couponTickets, p);
+                const bool ticketed = ticket.ticket && !ticket.ticket->number.isEmpty();
+                if (ticket.covered && !ticketed)
                     continue; // the agent left this passenger's ticket for it out
                 begin(f.head, p);
-                json.raw(f.body).field("airplaneSeat", f.seats.value(p.index));
-                if (!ticket.number.isEmpty())
-                    json.raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
-                        .field("ticketNumber", ticket.number)
-                        .raw("}");
+                append(f.body);
+                append(f.seats[size_t(m_passengers[p.booked].seatSlot)]);
+                if (ticketed)
+                    append(ticket.ticket->field);
                 out += '}';
             }
         }
         for (const Stay& stay : m_stays) {
             for (const TreePassenger& p : passengers) {
                 begin(stay.head, p);
-                json.raw(stay.body);
+                append(stay.body);
                 out += '}';
             }
         }
         out += ']';
-        return QByteArray(out.data(), qsizetype(out.size()));
+        return out;
     }
 
 private:
-    void addFlights(const Trip& trip, const ReservationContext& context, Places& places) {
+    void addPassengers(const Trip& trip) {
+        for (const TripPassenger& p : trip.passengers) {
+            const PassengerNumber number(p.index);
+            qsizetype slot = m_passengers.size();
+            for (qsizetype i = 0; i < m_passengers.size(); ++i)
+                if (PassengerNumber(m_passengers[i].index) == number) {
+                    slot = m_passengers[i].seatSlot;
+                    break;
+                }
+            std::string person;
+            Json(person)
+                .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
+                .string(p.name.trimmed())
+                .raw("}");
+            m_passengers.append({p.index, slot, std::move(person)});
+        }
+    }
+
+    // The ticked passengers of the tree that the booking in the tables holds, in the
+    // tree's order: the tree may still show an earlier booking's while the tables hold a
+    // schedule.
+    QList<TreePassenger> tickedPassengers(const PageTree& tree) const {
+        QList<TreePassenger> ticked;
+        for (const PageTree::Node& node : tree.nodes()) {
+            if (!node.checked)
+                continue;
+            const QStringView text(node.text);
+            const qsizetype dot = text.indexOf(QLatin1Char('.'));
+            const PassengerNumber number(dot < 0 ? text : text.left(dot));
+            for (qsizetype i = 0; i < m_passengers.size(); ++i) {
+                if (!(PassengerNumber(m_passengers[i].index) == number))
+                    continue;
+                TreePassenger passenger{i, {}};
+                passenger.tickets.reserve(node.children.size());
+                for (const PageTree::Node& t : node.children) {
+                    TreeTicket ticket{
+                        t.text, t.text.section(QLatin1Char('-'), 0, 0).trimmed(), {}, t.checked};
+                    if (!ticket.number.isEmpty())
+                        Json(ticket.field)
+                            .raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
+                            .field("ticketNumber", ticket.number)
+                            .raw("}");
+                    passenger.tickets.append(std::move(ticket));
+                }
+                ticked.append(std::move(passenger));
+                break;
+            }
+        }
+        return ticked;
+    }
+
+    void addFlights(const Trip& trip, const ReservationContext& context, BuildNames& names,
+                    Places& places) {
+        std::vector<const TripFlight*> flights;
         for (const TripFlight& f : trip.flights) {
             const std::optional<FlightTimes> times = TimesOf(f, places);
             if (!times)
                 continue;
-            Flight part{f,
-                        Head("FlightReservation",
-                             NumberOr(Name(context.airlineLocator, f.carrier), context),
+            Flight part{Head("FlightReservation",
+                             NumberOr(Name(names.airlineLocators, f.carrier), context),
                              IsConfirmedFlightStatus(f.status)),
-                        FlightOf(f, *times, context), m_index.seats(f.segNum)};
+                        FlightOf(f, *times, names),
+                        std::vector<std::string>(size_t(m_passengers.size())),
+                        {}};
             add(part.head, part.body, 80);
             m_flights.push_back(std::move(part));
+            flights.push_back(&f);
+        }
+        addCouponTickets(trip, flights);
+        addSeats(trip, flights);
+    }
+
+    // Which tickets hold a coupon of each flight: one of its date, carrier and number.
+    void addCouponTickets(const Trip& trip, const std::vector<const TripFlight*>& flights) {
+        for (const TripCoupon& c : trip.coupons) {
+            for (size_t i = 0; i < flights.size(); ++i) {
+                const TripFlight& f = *flights[i];
+                if (c.date == f.departDate && c.carrier == f.carrier &&
+                    BareFlightNumber(c.flightNumber) == BareFlightNumber(f.flightNumber))
+                    m_flights[i].couponTickets.append(c.ticketNumber);
+            }
         }
     }
 
-    void addHotels(const WorkTables& tables, const ReservationContext& context, Places& places) {
+    // A passenger's first seat of a segment is theirs on it.
+    void addSeats(const Trip& trip, const std::vector<const TripFlight*>& flights) {
+        std::vector<std::vector<bool>> seated(flights.size(),
+                                              std::vector<bool>(size_t(m_passengers.size())));
+        for (const TripSeat& s : trip.seats) {
+            const PassengerNumber number(s.passengerIndex);
+            qsizetype slot = -1;
+            for (const Passenger& p : m_passengers)
+                if (PassengerNumber(p.index) == number) {
+                    slot = p.seatSlot;
+                    break;
+                }
+            if (slot < 0)
+                continue; // not a passenger of the booking
+            const QStringView segment = QStringView(s.segNum).trimmed();
+            for (size_t i = 0; i < flights.size(); ++i) {
+                if (QStringView(flights[i]->segNum).trimmed() != segment || seated[i][size_t(slot)])
+                    continue;
+                seated[i][size_t(slot)] = true;
+                Json(m_flights[i].seats[size_t(slot)]).field("airplaneSeat", s.seat);
+            }
+        }
+    }
+
+    void addHotels(const WorkTables& tables, const ReservationContext& context, BuildNames& names,
+                   Places& places) {
         const HotelTable& hotels = tables.tbHotelInfo;
         for (int row = 0; row < hotels.rowCount(); ++row) {
             const QDate checkin = TripDate(hotels.value(row, HotelField::StartDt));
@@ -538,7 +622,7 @@ private:
             j.raw(",\"reservationFor\":{\"@type\":\"LodgingBusiness\"")
                 .field("name", hotels.value(row, HotelField::PropName));
             Address(j, hotels.value(row, HotelField::Address),
-                    hotels.value(row, HotelField::Pt).trimmed(), context, places);
+                    hotels.value(row, HotelField::Pt).trimmed(), names, places);
             j.field("telephone", hotels.value(row, HotelField::Phone)).raw("}");
             j.plainField("checkinTime", IsoText(checkin).text);
             if (checkout.isValid())
@@ -550,7 +634,7 @@ private:
 
     // The trip's cars follow the car table's order, with the reply's times and place.
     void addCars(const WorkTables& tables, const Trip& trip, const ReservationContext& context,
-                 Places& places) {
+                 BuildNames& names, Places& places) {
         const CarTable& cars = tables.tbCarInfo;
         int carRow = 0;
         for (const TripStay& s : trip.stays) {
@@ -560,17 +644,17 @@ private:
             if (!s.startDate.isValid() || !StayShown(s.endDate, context) || SegmentTimeFault(s))
                 continue;
             const QString company = s.name.trimmed();
-            QString brand = Name(context.carCompanyName, company);
+            QString brand = Name(names.carCompanies, company);
             if (brand.isEmpty())
                 brand = company;
             // The booking names one rental location: the car is returned where it was taken.
-            QString placeName = Name(context.placeName, s.city);
+            QString placeName = names.places.of(s.city).name;
             if (placeName.isEmpty())
                 placeName = s.city.isEmpty() ? brand : s.city;
             std::string location;
             Json l(location);
             l.raw("{\"@type\":\"Place\"").field("name", placeName);
-            Address(l, cars.value(row, CarField::Address), s.city, context, places);
+            Address(l, cars.value(row, CarField::Address), s.city, names, places);
             l.field("telephone", cars.value(row, CarField::Phone)).raw("}");
             Stay stay;
             Json c(stay.body);
@@ -591,8 +675,7 @@ private:
         m_size += head.size() + body.size() + extra;
     }
 
-    QList<TripPassenger> m_passengers;
-    BookingIndex m_index;
+    QList<Passenger> m_passengers;
     std::vector<Flight> m_flights;
     std::vector<Stay> m_stays; // hotels, then cars
     size_t m_size = 0;         // of one passenger's reservations, the passenger aside
