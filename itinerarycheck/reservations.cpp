@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace trov {
 namespace {
@@ -248,14 +249,14 @@ QStringView BareFlightNumber(QStringView number) {
     return number;
 }
 
-// A passenger number of the tree or the booking, held to be compared as SamePassenger
-// compares them without building a string for each comparison.
+// A passenger number of the tree or the booking, read once to be compared as
+// SamePassenger compares them.
 struct PassengerNumber {
-    QStringView text; // trimmed
+    QString text; // trimmed
     int number = 0;
     bool isNumber = false;
 
-    explicit PassengerNumber(QStringView index) : text(index.trimmed()) {
+    explicit PassengerNumber(const QString& index) : text(index.trimmed()) {
         number = text.toInt(&isNumber);
     }
     bool operator==(const PassengerNumber& other) const {
@@ -426,9 +427,9 @@ bool IsConfirmedStayStatus(const QString& status) {
 class ReservationParts {
 public:
     struct Passenger {
-        QString index;      // PsgrIdx as the booking gives it
-        qsizetype seatSlot; // the first passenger of the booking with the same number
-        std::string person; // its ,"underName":{...}
+        PassengerNumber number; // PsgrIdx as the booking gives it
+        qsizetype seatSlot;     // the first passenger of the booking with the same number
+        std::string person;     // its ,"underName":{...}
     };
     struct Flight {
         std::string head;               // up to the passenger
@@ -455,22 +456,29 @@ public:
         const QList<TreePassenger> passengers = tickedPassengers(tree);
         if (passengers.isEmpty())
             return QByteArrayLiteral("[]");
-        size_t people = 0;
-        for (const TreePassenger& p : passengers)
-            people += m_passengers[p.booked].person.size();
-        QByteArray out;
-        out.reserve(qsizetype(m_size * size_t(passengers.size()) +
-                              people * (m_flights.size() + m_stays.size())));
-        out += '[';
-        auto append = [&out](const std::string& text) {
-            out.append(text.data(), qsizetype(text.size()));
-        };
+        // Measured first, then copied into place: one allocation for the whole text.
+        qsizetype size = 0;
+        write(passengers, [&size](std::string_view piece) { size += qsizetype(piece.size()); });
+        QByteArray out(size, Qt::Uninitialized);
+        char* to = out.data();
+        write(passengers, [&to](std::string_view piece) {
+            std::memcpy(to, piece.data(), piece.size());
+            to += piece.size();
+        });
+        return out;
+    }
+
+private:
+    // The JSON array of the ticked passengers' reservations, piece by piece.
+    template <typename Write>
+    void write(const QList<TreePassenger>& passengers, Write&& write) const {
+        bool first = true;
         // Each reservation: its head, its passenger, then what is its own.
         auto begin = [&](const std::string& head, const TreePassenger& p) {
-            if (out.size() > 1)
-                out += ',';
-            append(head);
-            append(m_passengers[p.booked].person);
+            write(first ? "[" : ",");
+            first = false;
+            write(head);
+            write(m_passengers[p.booked].person);
         };
         for (const Flight& f : m_flights) {
             for (const TreePassenger& p : passengers) {
@@ -479,31 +487,29 @@ public:
                 if (ticket.covered && !ticketed)
                     continue; // the agent left this passenger's ticket for it out
                 begin(f.head, p);
-                append(f.body);
-                append(f.seats[size_t(m_passengers[p.booked].seatSlot)]);
+                write(f.body);
+                write(f.seats[size_t(m_passengers[p.booked].seatSlot)]);
                 if (ticketed)
-                    append(ticket.ticket->field);
-                out += '}';
+                    write(ticket.ticket->field);
+                write("}");
             }
         }
         for (const Stay& stay : m_stays) {
             for (const TreePassenger& p : passengers) {
                 begin(stay.head, p);
-                append(stay.body);
-                out += '}';
+                write(stay.body);
+                write("}");
             }
         }
-        out += ']';
-        return out;
+        write(first ? "[]" : "]");
     }
 
-private:
     void addPassengers(const Trip& trip) {
         for (const TripPassenger& p : trip.passengers) {
-            const PassengerNumber number(p.index);
+            PassengerNumber number(p.index);
             qsizetype slot = m_passengers.size();
             for (qsizetype i = 0; i < m_passengers.size(); ++i)
-                if (PassengerNumber(m_passengers[i].index) == number) {
+                if (m_passengers[i].number == number) {
                     slot = m_passengers[i].seatSlot;
                     break;
                 }
@@ -512,7 +518,7 @@ private:
                 .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
                 .string(p.name.trimmed())
                 .raw("}");
-            m_passengers.append({p.index, slot, std::move(person)});
+            m_passengers.append({std::move(number), slot, std::move(person)});
         }
     }
 
@@ -524,11 +530,9 @@ private:
         for (const PageTree::Node& node : tree.nodes()) {
             if (!node.checked)
                 continue;
-            const QStringView text(node.text);
-            const qsizetype dot = text.indexOf(QLatin1Char('.'));
-            const PassengerNumber number(dot < 0 ? text : text.left(dot));
+            const PassengerNumber number(node.text.section(QLatin1Char('.'), 0, 0));
             for (qsizetype i = 0; i < m_passengers.size(); ++i) {
-                if (!(PassengerNumber(m_passengers[i].index) == number))
+                if (!(m_passengers[i].number == number))
                     continue;
                 TreePassenger passenger{i, {}};
                 passenger.tickets.reserve(node.children.size());
@@ -562,7 +566,6 @@ private:
                         FlightOf(f, *times, names),
                         std::vector<std::string>(size_t(m_passengers.size())),
                         {}};
-            add(part.head, part.body, 80);
             m_flights.push_back(std::move(part));
             flights.push_back(&f);
         }
@@ -590,7 +593,7 @@ private:
             const PassengerNumber number(s.passengerIndex);
             qsizetype slot = -1;
             for (const Passenger& p : m_passengers)
-                if (PassengerNumber(p.index) == number) {
+                if (p.number == number) {
                     slot = p.seatSlot;
                     break;
                 }
@@ -627,7 +630,6 @@ private:
             j.plainField("checkinTime", IsoText(checkin).text);
             if (checkout.isValid())
                 j.plainField("checkoutTime", IsoText(checkout).text);
-            add(stay.head, stay.body, 1);
             m_stays.push_back(std::move(stay));
         }
     }
@@ -666,19 +668,13 @@ private:
             c.plainField("dropoffTime", StayTime(s.endDate, s.endTime, s.city, places).text);
             stay.head = Head("RentalCarReservation", NumberOr(s.confirmation, context),
                              IsConfirmedStayStatus(s.status));
-            add(stay.head, stay.body, 1);
             m_stays.push_back(std::move(stay));
         }
-    }
-
-    void add(const std::string& head, const std::string& body, size_t extra) {
-        m_size += head.size() + body.size() + extra;
     }
 
     QList<Passenger> m_passengers;
     std::vector<Flight> m_flights;
     std::vector<Stay> m_stays; // hotels, then cars
-    size_t m_size = 0;         // of one passenger's reservations, the passenger aside
 };
 
 QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
