@@ -5,6 +5,10 @@
 #include "editor/itinerarysession.h"
 #include "refdata/da.h"
 
+#include <QHash>
+
+#include <memory>
+
 namespace trov {
 namespace {
 
@@ -36,8 +40,16 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
     const CompositionState& state = workspace.state();
     const bool english = state.itineraryLanguage == QLatin1String("e");
     ReservationContext context;
-    context.airports = [&da](const QString& code) {
-        const RefRow row = da.city(code);
+    // An airport's place and its name come from the same row.
+    auto cities = std::make_shared<QHash<QString, RefRow>>();
+    auto city = [&da, cities](const QString& code) -> const RefRow& {
+        auto it = cities->constFind(code);
+        if (it == cities->cend())
+            it = cities->insert(code, da.city(code));
+        return *it;
+    };
+    context.airports = [city](const QString& code) {
+        const RefRow& row = city(code);
         if (!row)
             return AirportPlace{};
         return AirportPlace{row.text(QStringLiteral("Country")).trimmed(),
@@ -47,8 +59,8 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
     context.airlineName = [&da, english](const QString& code) {
         return NameOf(da.airline(code), english);
     };
-    context.placeName = [&da, english](const QString& code) {
-        return NameOf(da.city(code), english);
+    context.placeName = [city, english](const QString& code) {
+        return NameOf(city(code), english);
     };
     context.carCompanyName = [&da, english](const QString& code) {
         return NameOf(da.carVendor(code), english);
@@ -69,20 +81,29 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
 
 namespace {
 
-// Everything the reservations' shared parts are made from besides the ticked passengers:
-// the reading of the booking and its tables, the reference tables the names and zones
-// come from (a maintenance window's edit changes their revision), and the context.
-QByteArray PartsKey(ItinerarySession& workspace, const ReservationContext& context) {
+// What the names and zones of codes are found in: the reference tables (a maintenance
+// window's edit changes their revision) and the language of the names.
+QByteArray ReferencesKey(ItinerarySession& workspace) {
     Da& da = workspace.da();
-    const CompositionState& state = workspace.state();
     const QStringList parts{
-        QString::number(workspace.tripReading().readings()),
-        QString::number(workspace.tables().textRevision()),
         da.languageDatabasePath(),
         QString::number(da.tbAirNo.revision()),
         QString::number(da.tbCitycode.revision()),
         QString::number(da.tbCarVendor.revision()),
-        state.itineraryLanguage,
+        workspace.state().itineraryLanguage,
+    };
+    return parts.join(QChar(0x1f)).toUtf8();
+}
+
+// Everything the reservations' shared parts are made from besides the ticked passengers:
+// the reading of the booking and its tables, the reference data, and the context.
+QByteArray PartsKey(ItinerarySession& workspace, const ReservationContext& context,
+                    const QByteArray& referencesKey) {
+    const CompositionState& state = workspace.state();
+    const QStringList parts{
+        QString::number(workspace.tripReading().readings()),
+        QString::number(workspace.tables().textRevision()),
+        QString::fromUtf8(referencesKey),
         state.VendorLocators.join(QLatin1Char('\n')),
         context.recordLocator,
         context.today.toString(Qt::ISODate),
@@ -96,8 +117,10 @@ QByteArray PartsKey(ItinerarySession& workspace, const ReservationContext& conte
 QString ItineraryReservationsScript(ItinerarySession& workspace) {
     const Trip trip = CurrentTrip(workspace);
     const ReservationContext context = ItineraryReservationContext(workspace);
+    const QByteArray referencesKey = ReferencesKey(workspace);
     return ReservationsScript(workspace.reservationsWriter().json(
-        workspace.tables(), trip, workspace.tree(), context, PartsKey(workspace, context)));
+        workspace.tables(), trip, workspace.tree(), context,
+        PartsKey(workspace, context, referencesKey), referencesKey));
 }
 
 } // namespace trov

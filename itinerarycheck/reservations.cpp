@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,12 +113,11 @@ public:
         QString name;
         std::string field; // empty for no name
     };
-    explicit KnownNames(const ReservationContext::Names& names) : m_names(names) {}
 
-    const Known& of(const QString& code) {
+    const Known& of(const QString& code, const ReservationContext::Names& names) {
         auto it = m_known.find(code);
         if (it == m_known.end()) {
-            Known known{Name(m_names, code), {}};
+            Known known{Name(names, code), {}};
             Json(known.field).field("name", known.name);
             it = m_known.insert(code, std::move(known));
         }
@@ -125,7 +125,6 @@ public:
     }
 
 private:
-    const ReservationContext::Names& m_names;
     QHash<QString, Known> m_known;
 };
 
@@ -221,23 +220,53 @@ std::optional<int> OffsetAt(Zone& zone, const QDate& date, const QTime& time) {
     return first == second ? first : zone.offsetAt(local - qint64(second) * 1000);
 }
 
-// The places of the booking's codes, each asked for once per build.
-class Places {
+// The place and zone of each code, asked for once.
+class KnownPlaces {
 public:
-    explicit Places(const AirportLookup& airports) : m_airports(airports) {}
+    struct Known {
+        AirportPlace place;
+        Zone* zone;
+    };
 
-    const AirportPlace& place(const QString& code) {
-        auto it = m_places.find(code);
-        if (it == m_places.end())
-            it = m_places.insert(code,
-                                 m_airports && !code.isEmpty() ? m_airports(code) : AirportPlace{});
+    const Known& of(const QString& code, const AirportLookup& airports) {
+        auto it = m_known.find(code);
+        if (it == m_known.end()) {
+            const AirportPlace place =
+                airports && !code.isEmpty() ? airports(code) : AirportPlace{};
+            it = m_known.insert(code, {place, &ZoneNamed(place.timeZone)});
+        }
         return *it;
     }
-    Zone& zone(const QString& code) { return ZoneNamed(place(code).timeZone); }
+
+private:
+    QHash<QString, Known> m_known;
+};
+
+} // namespace
+
+// What the reservations found in the reference data, by code.
+class ReservationReferences {
+public:
+    KnownNames airlines;
+    KnownNames places;
+    KnownNames carCompanies;
+    KnownPlaces airports;
+};
+
+namespace {
+
+// The places of the booking's codes.
+class Places {
+public:
+    Places(const AirportLookup& airports, KnownPlaces& known)
+        : m_airports(airports), m_known(known) {}
+
+    const AirportPlace& place(const QString& code) { return m_known.of(code, m_airports).place; }
+    Zone& zone(const QString& code) { return *m_known.of(code, m_airports).zone; }
 
 private:
     const AirportLookup& m_airports;
-    QHash<QString, AirportPlace> m_places;
+    KnownPlaces& m_known;
 };
 
 // A flight number without blanks and leading zeros ("0100" is "100"), as
@@ -266,7 +295,7 @@ struct PassengerNumber {
 
 // A ticket node under a ticked passenger of the tree.
 struct TreeTicket {
-    QString text;      // TkNum
+    int id;            // of its TkNum among the tickets with coupons; -1: none
     QString number;    // the first number of a conjunction ticket
     std::string field; // its ,"reservedTicket":{...}
     bool checked;
@@ -285,12 +314,13 @@ struct FlightTicket {
     bool covered = false;
 };
 
-FlightTicket TicketFor(const QList<QString>& couponTickets, const TreePassenger& passenger) {
+FlightTicket TicketFor(const std::vector<int>& couponTickets, const TreePassenger& passenger) {
     FlightTicket found;
-    if (couponTickets.isEmpty())
+    if (couponTickets.empty())
         return found;
     for (const TreeTicket& ticket : passenger.tickets) {
-        if (!couponTickets.contains(ticket.text))
+        if (ticket.id < 0 ||
+            std::find(couponTickets.begin(), couponTickets.end(), ticket.id) == couponTickets.end())
             continue;
         found.covered = true;
         if (ticket.checked) {
@@ -365,22 +395,30 @@ std::string Head(const char* type, const QString& number, bool confirmed) {
     return head;
 }
 
-// What one build of the parts asks the context for, each code once.
+// The names a build of the parts asks for: from the reference data as far as they are
+// known already, the booking's airline locators once per build.
 struct BuildNames {
-    explicit BuildNames(const ReservationContext& context)
-        : airlines(context.airlineName), places(context.placeName),
-          carCompanies(Remembered(context.carCompanyName)),
-          airlineLocators(Remembered(context.airlineLocator)) {}
+    BuildNames(const ReservationContext& context, ReservationReferences& known)
+        : context(context), known(known), airlineLocators(Remembered(context.airlineLocator)) {}
 
-    KnownNames airlines;
-    KnownNames places;
-    ReservationContext::Names carCompanies;
+    const KnownNames::Known& airline(const QString& code) {
+        return known.airlines.of(code, context.airlineName);
+    }
+    const KnownNames::Known& place(const QString& code) {
+        return known.places.of(code, context.placeName);
+    }
+    const QString& carCompany(const QString& code) {
+        return known.carCompanies.of(code, context.carCompanyName).name;
+    }
+
+    const ReservationContext& context;
+    ReservationReferences& known;
     ReservationContext::Names airlineLocators;
 };
 
 void Airport(Json& j, const char* key, const QString& code, BuildNames& names) {
     j.raw(",\"").raw(key).raw("\":{\"@type\":\"Airport\"").field("iataCode", code);
-    j.raw(names.places.of(code).field).raw("}");
+    j.raw(names.place(code).field).raw("}");
 }
 
 std::string FlightOf(const TripFlight& f, const FlightTimes& times, BuildNames& names) {
@@ -388,7 +426,7 @@ std::string FlightOf(const TripFlight& f, const FlightTimes& times, BuildNames& 
     Json j(flight);
     j.raw(",\"reservationFor\":{\"@type\":\"Flight\"").field("flightNumber", f.flightNumber);
     j.raw(",\"airline\":{\"@type\":\"Airline\"").field("iataCode", f.carrier);
-    j.raw(names.airlines.of(f.carrier).field).raw("}");
+    j.raw(names.airline(f.carrier).field).raw("}");
     Airport(j, "departureAirport", f.from, names);
     Airport(j, "arrivalAirport", f.to, names);
     j.plainField("departureTime", times.departs.text);
@@ -401,7 +439,7 @@ std::string FlightOf(const TripFlight& f, const FlightTimes& times, BuildNames& 
 void Address(Json& j, const QString& street, const QString& code, BuildNames& names,
              Places& places) {
     j.raw(",\"address\":{\"@type\":\"PostalAddress\"").field("streetAddress", street);
-    j.field("addressLocality", names.places.of(code).name);
+    j.field("addressLocality", names.place(code).name);
     j.field("addressCountry", places.place(code).country).raw("}");
 }
 
@@ -435,18 +473,18 @@ public:
         std::string head;               // up to the passenger
         std::string body;               // after the passenger, up to the seat
         std::vector<std::string> seats; // ,"airplaneSeat":"..." by seat slot; empty: none
-        QList<QString> couponTickets;   // TkNum of the tickets with a coupon for it
+        std::vector<int> couponTickets; // the tickets with a coupon for it
     };
     struct Stay {
         std::string head;
         std::string body;
     };
 
-    ReservationParts(const WorkTables& tables, const Trip& trip,
-                     const ReservationContext& context) {
+    ReservationParts(const WorkTables& tables, const Trip& trip, const ReservationContext& context,
+                     ReservationReferences& known) {
         addPassengers(trip);
-        BuildNames names(context);
-        Places places(context.airports);
+        BuildNames names(context, known);
+        Places places(context.airports, known.airports);
         addFlights(trip, context, names, places);
         addHotels(tables, context, names, places);
         addCars(tables, trip, context, names, places);
@@ -537,8 +575,10 @@ private:
                 TreePassenger passenger{i, {}};
                 passenger.tickets.reserve(node.children.size());
                 for (const PageTree::Node& t : node.children) {
-                    TreeTicket ticket{
-                        t.text, t.text.section(QLatin1Char('-'), 0, 0).trimmed(), {}, t.checked};
+                    TreeTicket ticket{m_ticketIds.value(t.text, -1),
+                                      t.text.section(QLatin1Char('-'), 0, 0).trimmed(),
+                                      {},
+                                      t.checked};
                     if (!ticket.number.isEmpty())
                         Json(ticket.field)
                             .raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
@@ -576,19 +616,30 @@ private:
     // Which tickets hold a coupon of each flight: one of its date, carrier and number.
     void addCouponTickets(const Trip& trip, const std::vector<const TripFlight*>& flights) {
         for (const TripCoupon& c : trip.coupons) {
+            int ticket = -1;
             for (size_t i = 0; i < flights.size(); ++i) {
                 const TripFlight& f = *flights[i];
-                if (c.date == f.departDate && c.carrier == f.carrier &&
-                    BareFlightNumber(c.flightNumber) == BareFlightNumber(f.flightNumber))
-                    m_flights[i].couponTickets.append(c.ticketNumber);
+                if (c.date != f.departDate || c.carrier != f.carrier ||
+                    BareFlightNumber(c.flightNumber) != BareFlightNumber(f.flightNumber))
+                    continue;
+                if (ticket < 0) {
+                    auto known = m_ticketIds.constFind(c.ticketNumber);
+                    if (known == m_ticketIds.cend())
+                        known = m_ticketIds.insert(c.ticketNumber, int(m_ticketIds.size()));
+                    ticket = *known;
+                }
+                m_flights[i].couponTickets.push_back(ticket);
             }
         }
     }
 
-    // A passenger's first seat of a segment is theirs on it.
     void addSeats(const Trip& trip, const std::vector<const TripFlight*>& flights) {
         std::vector<std::vector<bool>> seated(flights.size(),
                                               std::vector<bool>(size_t(m_passengers.size())));
+        // The seats of a segment follow one another: its flights are found once for them.
+        QStringView segment;
+        std::vector<size_t> ofSegment;
+        bool first = true;
         for (const TripSeat& s : trip.seats) {
             const PassengerNumber number(s.passengerIndex);
             qsizetype slot = -1;
@@ -599,9 +650,16 @@ private:
                 }
             if (slot < 0)
                 continue; // not a passenger of the booking
-            const QStringView segment = QStringView(s.segNum).trimmed();
-            for (size_t i = 0; i < flights.size(); ++i) {
-                if (QStringView(flights[i]->segNum).trimmed() != segment || seated[i][size_t(slot)])
+            if (first || QStringView(s.segNum).trimmed() != segment) {
+                first = false;
+                segment = QStringView(s.segNum).trimmed();
+                ofSegment.clear();
+                for (size_t i = 0; i < flights.size(); ++i)
+                    if (QStringView(flights[i]->segNum).trimmed() == segment)
+                        ofSegment.push_back(i);
+            }
+            for (const size_t i : ofSegment) {
+                if (seated[i][size_t(slot)])
                     continue;
                 seated[i][size_t(slot)] = true;
                 Json(m_flights[i].seats[size_t(slot)]).field("airplaneSeat", s.seat);
@@ -646,11 +704,11 @@ private:
             if (!s.startDate.isValid() || !StayShown(s.endDate, context) || SegmentTimeFault(s))
                 continue;
             const QString company = s.name.trimmed();
-            QString brand = Name(names.carCompanies, company);
+            QString brand = names.carCompany(company);
             if (brand.isEmpty())
                 brand = company;
             // The booking names one rental location: the car is returned where it was taken.
-            QString placeName = names.places.of(s.city).name;
+            QString placeName = names.place(s.city).name;
             if (placeName.isEmpty())
                 placeName = s.city.isEmpty() ? brand : s.city;
             std::string location;
@@ -673,23 +731,34 @@ private:
     }
 
     QList<Passenger> m_passengers;
+    QHash<QString, int> m_ticketIds; // TkNum of the tickets with coupons of the flights
     std::vector<Flight> m_flights;
     std::vector<Stay> m_stays; // hotels, then cars
 };
 
 QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const PageTree& tree,
                             const ReservationContext& context) {
-    return ReservationParts(tables, trip, context).json(tree);
+    ReservationReferences known;
+    return ReservationParts(tables, trip, context, known).json(tree);
 }
 
 QByteArray ReservationsWriter::json(const WorkTables& tables, const Trip& trip,
                                     const PageTree& tree, const ReservationContext& context,
-                                    const QByteArray& key) {
+                                    const QByteArray& key, const QByteArray& referenceKey) {
+    if (!m_references || referenceKey != m_referenceKey) {
+        m_references = std::make_shared<ReservationReferences>();
+        m_referenceKey = referenceKey;
+        m_parts.reset();
+    }
     if (!m_parts || key != m_key) {
-        m_parts = std::make_shared<const ReservationParts>(tables, trip, context);
+        m_parts = std::make_shared<const ReservationParts>(tables, trip, context, *m_references);
         m_key = key;
     }
     return m_parts->json(tree);
+}
+
+void ReservationsWriter::forgetParts() {
+    m_parts.reset();
 }
 
 QJsonArray BuildReservations(const WorkTables& tables, const Trip& trip, const PageTree& tree,

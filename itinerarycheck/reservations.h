@@ -43,15 +43,25 @@ QByteArray ReservationsJson(const WorkTables& tables, const Trip& trip, const Pa
 // hotel's and car's text) are written again only when the key differs from the last
 // call's. The caller makes the key of all they are made from: the reading of the booking
 // and its tables, the reference data the names come from, and the context's own values.
+// What the names, places and zones of codes were found to be is kept across bookings
+// while the reference key (the reference data and the language of the names) stays: a
+// booking's first save asks only for the codes no earlier booking named.
 class ReservationParts;
+class ReservationReferences;
 class ReservationsWriter {
 public:
     QByteArray json(const WorkTables& tables, const Trip& trip, const PageTree& tree,
-                    const ReservationContext& context, const QByteArray& key);
+                    const ReservationContext& context, const QByteArray& key,
+                    const QByteArray& referenceKey);
+    // The next call writes every part anew, as for a booking not saved before; what was
+    // found in the reference data stays.
+    void forgetParts();
 
 private:
     QByteArray m_key;
+    QByteArray m_referenceKey;
     std::shared_ptr<const ReservationParts> m_parts;
+    std::shared_ptr<ReservationReferences> m_references;
 };
 
 // The same, read back.
