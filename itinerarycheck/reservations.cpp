@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace trov {
 namespace {
@@ -174,11 +175,15 @@ struct IsoText {
     char text[32];
     IsoText(const QDate& date, const QTime& time = QTime()) {
         char* to = text;
-        Digits(to, date.year(), 4);
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        Digits(to, year, 4);
         *to++ = '-';
-        Digits(to, date.month(), 2);
+        Digits(to, month, 2);
         *to++ = '-';
-        Digits(to, date.day(), 2);
+        Digits(to, day, 2);
         if (time.isValid()) {
             *to++ = 'T';
             Digits(to, time.hour(), 2);
@@ -385,6 +390,7 @@ bool StayShown(const QDate& end, const ReservationContext& context) {
 // The start of a reservation up to its passenger: type, number and status.
 std::string Head(const char* type, const QString& number, bool confirmed) {
     std::string head;
+    head.reserve(192);
     Json(head)
         .raw("{\"@context\":\"http://schema.org\",\"@type\":\"")
         .raw(type)
@@ -423,6 +429,7 @@ void Airport(Json& j, const char* key, const QString& code, BuildNames& names) {
 
 std::string FlightOf(const TripFlight& f, const FlightTimes& times, BuildNames& names) {
     std::string flight;
+    flight.reserve(640);
     Json j(flight);
     j.raw(",\"reservationFor\":{\"@type\":\"Flight\"").field("flightNumber", f.flightNumber);
     j.raw(",\"airline\":{\"@type\":\"Airline\"").field("iataCode", f.carrier);
@@ -465,14 +472,22 @@ bool IsConfirmedStayStatus(const QString& status) {
 class ReservationParts {
 public:
     struct Passenger {
-        PassengerNumber number; // PsgrIdx as the booking gives it
+        QString index;          // PsgrIdx as the booking gives it
+        PassengerNumber number; // and as a number
         qsizetype seatSlot;     // the first passenger of the booking with the same number
         std::string person;     // its ,"underName":{...}
     };
     struct Flight {
-        std::string head;               // up to the passenger
-        std::string body;               // after the passenger, up to the seat
-        std::vector<std::string> seats; // ,"airplaneSeat":"..." by seat slot; empty: none
+        std::string head; // up to the passenger
+        std::string body; // after the passenger, up to the seat
+        // The ,"airplaneSeat":"..." fields of the passengers, one after the other, and where
+        // each seat slot's is in them (empty: no seat).
+        std::string seatFields;
+        std::vector<std::pair<size_t, size_t>> seats;
+        std::string_view seat(qsizetype slot) const {
+            const auto [at, size] = seats[size_t(slot)];
+            return std::string_view(seatFields).substr(at, size);
+        }
         std::vector<int> couponTickets; // the tickets with a coupon for it
     };
     struct Stay {
@@ -526,7 +541,7 @@ private:
                     continue; // the agent left this passenger's ticket for it out
                 begin(f.head, p);
                 write(f.body);
-                write(f.seats[size_t(m_passengers[p.booked].seatSlot)]);
+                write(f.seat(m_passengers[p.booked].seatSlot));
                 if (ticketed)
                     write(ticket.ticket->field);
                 write("}");
@@ -556,7 +571,7 @@ private:
                 .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
                 .string(p.name.trimmed())
                 .raw("}");
-            m_passengers.append({std::move(number), slot, std::move(person)});
+            m_passengers.append({p.index, std::move(number), slot, std::move(person)});
         }
     }
 
@@ -604,7 +619,8 @@ private:
                              NumberOr(Name(names.airlineLocators, f.carrier), context),
                              IsConfirmedFlightStatus(f.status)),
                         FlightOf(f, *times, names),
-                        std::vector<std::string>(size_t(m_passengers.size())),
+                        {},
+                        std::vector<std::pair<size_t, size_t>>(size_t(m_passengers.size())),
                         {}};
             m_flights.push_back(std::move(part));
             flights.push_back(&f);
@@ -615,18 +631,32 @@ private:
 
     // Which tickets hold a coupon of each flight: one of its date, carrier and number.
     void addCouponTickets(const Trip& trip, const std::vector<const TripFlight*>& flights) {
+        struct Key {
+            qint64 day;
+            const QString* carrier;
+            QStringView number;
+        };
+        std::vector<Key> keys;
+        keys.reserve(flights.size());
+        for (const TripFlight* f : flights)
+            keys.push_back(
+                {f->departDate.toJulianDay(), &f->carrier, BareFlightNumber(f->flightNumber)});
+        const QString* lastTicket = nullptr; // a ticket's coupons follow one another
+        int lastId = -1;
         for (const TripCoupon& c : trip.coupons) {
-            int ticket = -1;
-            for (size_t i = 0; i < flights.size(); ++i) {
-                const TripFlight& f = *flights[i];
-                if (c.date != f.departDate || c.carrier != f.carrier ||
-                    BareFlightNumber(c.flightNumber) != BareFlightNumber(f.flightNumber))
+            const qint64 day = c.date.toJulianDay();
+            int ticket = lastTicket && *lastTicket == c.ticketNumber ? lastId : -1;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i].day != day || *keys[i].carrier != c.carrier ||
+                    BareFlightNumber(c.flightNumber) != keys[i].number)
                     continue;
                 if (ticket < 0) {
                     auto known = m_ticketIds.constFind(c.ticketNumber);
                     if (known == m_ticketIds.cend())
                         known = m_ticketIds.insert(c.ticketNumber, int(m_ticketIds.size()));
                     ticket = *known;
+                    lastTicket = &c.ticketNumber;
+                    lastId = ticket;
                 }
                 m_flights[i].couponTickets.push_back(ticket);
             }
@@ -641,13 +671,20 @@ private:
         std::vector<size_t> ofSegment;
         bool first = true;
         for (const TripSeat& s : trip.seats) {
-            const PassengerNumber number(s.passengerIndex);
             qsizetype slot = -1;
-            for (const Passenger& p : m_passengers)
-                if (p.number == number) {
+            for (const Passenger& p : m_passengers) // mostly written as the booking writes it
+                if (p.index == s.passengerIndex) {
                     slot = p.seatSlot;
                     break;
                 }
+            if (slot < 0) {
+                const PassengerNumber number(s.passengerIndex);
+                for (const Passenger& p : m_passengers)
+                    if (p.number == number) {
+                        slot = p.seatSlot;
+                        break;
+                    }
+            }
             if (slot < 0)
                 continue; // not a passenger of the booking
             if (first || QStringView(s.segNum).trimmed() != segment) {
@@ -662,7 +699,10 @@ private:
                 if (seated[i][size_t(slot)])
                     continue;
                 seated[i][size_t(slot)] = true;
-                Json(m_flights[i].seats[size_t(slot)]).field("airplaneSeat", s.seat);
+                Flight& flight = m_flights[i];
+                const size_t at = flight.seatFields.size();
+                Json(flight.seatFields).field("airplaneSeat", s.seat);
+                flight.seats[size_t(slot)] = {at, flight.seatFields.size() - at};
             }
         }
     }
