@@ -22,17 +22,6 @@ QString NameOf(const RefRow& row, bool english) {
                : first.trimmed();
 }
 
-// "CX=MX4P7R" lines: the locator of a vendor.
-QString LocatorOf(const QStringList& vendorLocators, const QString& vendor) {
-    if (vendor.trimmed().isEmpty())
-        return {};
-    const QString prefix = vendor.trimmed() + QLatin1Char('=');
-    for (const QString& line : vendorLocators)
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed();
-    return {};
-}
-
 } // namespace
 
 ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
@@ -40,12 +29,20 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
     const CompositionState& state = workspace.state();
     const bool english = state.itineraryLanguage == QLatin1String("e");
     ReservationContext context;
-    // An airport's place and its name come from the same row.
+    // An airport's place and its name come from the same row, and so do an airline's name
+    // and vendor.
     auto cities = std::make_shared<QHash<QString, RefRow>>();
     auto city = [&da, cities](const QString& code) -> const RefRow& {
         auto it = cities->constFind(code);
         if (it == cities->cend())
             it = cities->insert(code, da.city(code));
+        return *it;
+    };
+    auto airlines = std::make_shared<QHash<QString, RefRow>>();
+    auto airline = [&da, airlines](const QString& code) -> const RefRow& {
+        auto it = airlines->constFind(code);
+        if (it == airlines->cend())
+            it = airlines->insert(code, da.airline(code));
         return *it;
     };
     context.airports = [city](const QString& code) {
@@ -56,8 +53,8 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
                             row.text(QStringLiteral("City")).trimmed(),
                             row.text(QStringLiteral("TimeZone")).trimmed()};
     };
-    context.airlineName = [&da, english](const QString& code) {
-        return NameOf(da.airline(code), english);
+    context.airlineName = [airline, english](const QString& code) {
+        return NameOf(airline(code), english);
     };
     context.placeName = [city, english](const QString& code) {
         return NameOf(city(code), english);
@@ -65,14 +62,12 @@ ReservationContext ItineraryReservationContext(ItinerarySession& workspace) {
     context.carCompanyName = [&da, english](const QString& code) {
         return NameOf(da.carVendor(code), english);
     };
-    // As the itinerary's airline record locator: under the airline's vendor code, else
-    // under its own code.
-    context.airlineLocator = [&da, locators = state.VendorLocators](const QString& code) {
-        const RefRow airline = da.airline(code);
-        const QString byVendor =
-            airline ? LocatorOf(locators, airline.text(QStringLiteral("airsno"))) : QString();
-        return byVendor.isEmpty() ? LocatorOf(locators, code) : byVendor;
+    // An airline's record locator of the booking is kept under its vendor code (airsno).
+    context.airlineVendor = [airline](const QString& code) {
+        const RefRow& row = airline(code);
+        return row ? row.text(QStringLiteral("airsno")) : QString();
     };
+    context.vendorLocators = state.VendorLocators;
     context.recordLocator = state.currentRecordLocator.trimmed();
     context.today = Clock::today();
     context.pastStaysShown = state.ShowPast;

@@ -89,20 +89,6 @@ private:
     std::string& m_out;
 };
 
-// Names that ask for each code once: a booking names the same airports and airlines on
-// many segments.
-ReservationContext::Names Remembered(const ReservationContext::Names& names) {
-    if (!names)
-        return {};
-    auto known = std::make_shared<QHash<QString, QString>>();
-    return [names, known](const QString& code) {
-        auto it = known->find(code);
-        if (it == known->end())
-            it = known->insert(code, names(code));
-        return *it;
-    };
-}
-
 QString Name(const ReservationContext::Names& names, const QString& code) {
     return names && !code.isEmpty() ? names(code).trimmed() : QString();
 }
@@ -255,6 +241,7 @@ public:
     KnownNames airlines;
     KnownNames places;
     KnownNames carCompanies;
+    KnownNames airlineVendors;
     KnownPlaces airports;
 };
 
@@ -401,11 +388,22 @@ std::string Head(const char* type, const QString& number, bool confirmed) {
     return head;
 }
 
-// The names a build of the parts asks for: from the reference data as far as they are
-// known already, the booking's airline locators once per build.
+// "CX=MX4P7R" lines: the locator of a vendor.
+QString LocatorOf(const QStringList& vendorLocators, const QString& vendor) {
+    if (vendor.trimmed().isEmpty())
+        return {};
+    const QString prefix = vendor.trimmed() + QLatin1Char('=');
+    for (const QString& line : vendorLocators)
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+// The names a build of the parts asks for, from the reference data as far as they are
+// known already.
 struct BuildNames {
     BuildNames(const ReservationContext& context, ReservationReferences& known)
-        : context(context), known(known), airlineLocators(Remembered(context.airlineLocator)) {}
+        : context(context), known(known) {}
 
     const KnownNames::Known& airline(const QString& code) {
         return known.airlines.of(code, context.airlineName);
@@ -416,10 +414,17 @@ struct BuildNames {
     const QString& carCompany(const QString& code) {
         return known.carCompanies.of(code, context.carCompanyName).name;
     }
+    // The airline's record locator of the booking: under its vendor, else under its code.
+    QString airlineLocator(const QString& code) {
+        if (code.isEmpty() || context.vendorLocators.isEmpty())
+            return {};
+        const QString byVendor = LocatorOf(
+            context.vendorLocators, known.airlineVendors.of(code, context.airlineVendor).name);
+        return byVendor.isEmpty() ? LocatorOf(context.vendorLocators, code) : byVendor;
+    }
 
     const ReservationContext& context;
     ReservationReferences& known;
-    ReservationContext::Names airlineLocators;
 };
 
 void Airport(Json& j, const char* key, const QString& code, BuildNames& names) {
@@ -616,7 +621,7 @@ private:
             if (!times)
                 continue;
             Flight part{Head("FlightReservation",
-                             NumberOr(Name(names.airlineLocators, f.carrier), context),
+                             NumberOr(names.airlineLocator(f.carrier), context),
                              IsConfirmedFlightStatus(f.status)),
                         FlightOf(f, *times, names),
                         {},

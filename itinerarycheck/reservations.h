@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ struct ReservationContext {
     Names airlineName;           // airline code -> name
     Names placeName;             // airport or city code -> name
     Names carCompanyName;        // car company code -> name
-    Names airlineLocator;        // airline code -> its record locator of the booking
+    Names airlineVendor;         // airline code -> the vendor its record locator is under
+    QStringList vendorLocators;  // "CX=MX4P7R": the booking's record locator of a vendor
     QString recordLocator;       // the booking's own
     QDate today;                 // stays that ended before it are left out ...
     bool pastStaysShown = false; // ... unless the itinerary shows them
