@@ -272,12 +272,13 @@ QStringView BareFlightNumber(QStringView number) {
 
 // A passenger number of the tree or the booking, read once to be compared as
 // SamePassenger compares them.
+// It views the text it is read from.
 struct PassengerNumber {
-    QString text; // trimmed
+    QStringView text; // trimmed
     int number = 0;
     bool isNumber = false;
 
-    explicit PassengerNumber(const QString& index) : text(index.trimmed()) {
+    explicit PassengerNumber(QStringView index) : text(index.trimmed()) {
         number = text.toInt(&isNumber);
     }
     bool operator==(const PassengerNumber& other) const {
@@ -288,7 +289,7 @@ struct PassengerNumber {
 // A ticket node under a ticked passenger of the tree.
 struct TreeTicket {
     int id;            // of its TkNum among the tickets with coupons; -1: none
-    QString number;    // the first number of a conjunction ticket
+    bool hasNumber;    // the first number of a conjunction ticket, which names it
     std::string field; // its ,"reservedTicket":{...}
     bool checked;
 };
@@ -541,7 +542,7 @@ private:
         for (const Flight& f : m_flights) {
             for (const TreePassenger& p : passengers) {
                 const FlightTicket ticket = TicketFor(f.couponTickets, p);
-                const bool ticketed = ticket.ticket && !ticket.ticket->number.isEmpty();
+                const bool ticketed = ticket.ticket && ticket.ticket->hasNumber;
                 if (ticket.covered && !ticketed)
                     continue; // the agent left this passenger's ticket for it out
                 begin(f.head, p);
@@ -564,7 +565,7 @@ private:
 
     void addPassengers(const Trip& trip) {
         for (const TripPassenger& p : trip.passengers) {
-            PassengerNumber number(p.index);
+            const PassengerNumber number(p.index);
             qsizetype slot = m_passengers.size();
             for (qsizetype i = 0; i < m_passengers.size(); ++i)
                 if (m_passengers[i].number == number) {
@@ -576,7 +577,9 @@ private:
                 .raw(",\"underName\":{\"@type\":\"Person\",\"name\":")
                 .string(p.name.trimmed())
                 .raw("}");
-            m_passengers.append({p.index, std::move(number), slot, std::move(person)});
+            m_passengers.append({p.index, number, slot, std::move(person)});
+            // The number views the passenger's own copy of the text.
+            m_passengers.last().number = PassengerNumber(m_passengers.last().index);
         }
     }
 
@@ -588,21 +591,23 @@ private:
         for (const PageTree::Node& node : tree.nodes()) {
             if (!node.checked)
                 continue;
-            const PassengerNumber number(node.text.section(QLatin1Char('.'), 0, 0));
+            const QStringView text(node.text);
+            const PassengerNumber number(text.left(text.indexOf(QLatin1Char('.'))));
             for (qsizetype i = 0; i < m_passengers.size(); ++i) {
                 if (!(m_passengers[i].number == number))
                     continue;
                 TreePassenger passenger{i, {}};
                 passenger.tickets.reserve(node.children.size());
                 for (const PageTree::Node& t : node.children) {
-                    TreeTicket ticket{m_ticketIds.value(t.text, -1),
-                                      t.text.section(QLatin1Char('-'), 0, 0).trimmed(),
-                                      {},
-                                      t.checked};
-                    if (!ticket.number.isEmpty())
+                    const QStringView ticketText(t.text);
+                    const QStringView first =
+                        ticketText.left(ticketText.indexOf(QLatin1Char('-'))).trimmed();
+                    TreeTicket ticket{
+                        m_ticketIds.value(t.text, -1), !first.isEmpty(), {}, t.checked};
+                    if (ticket.hasNumber)
                         Json(ticket.field)
                             .raw(",\"reservedTicket\":{\"@type\":\"Ticket\"")
-                            .field("ticketNumber", ticket.number)
+                            .field("ticketNumber", first)
                             .raw("}");
                     passenger.tickets.append(std::move(ticket));
                 }
