@@ -28,7 +28,12 @@ class Json {
 public:
     explicit Json(std::string& out) : m_out(out) {}
 
-    Json& raw(const char* text) {
+    // A text literal, its length known when it is compiled.
+    template <size_t N> Json& raw(const char (&literal)[N]) {
+        m_out.append(literal, N - 1);
+        return *this;
+    }
+    Json& rawText(const char* text) {
         m_out += text;
         return *this;
     }
@@ -381,7 +386,7 @@ std::string Head(const char* type, const QString& number, bool confirmed) {
     head.reserve(192);
     Json(head)
         .raw("{\"@context\":\"http://schema.org\",\"@type\":\"")
-        .raw(type)
+        .rawText(type)
         .raw("\"")
         .field("reservationNumber", number)
         .plainField("reservationStatus", confirmed ? "http://schema.org/ReservationConfirmed"
@@ -429,7 +434,7 @@ struct BuildNames {
 };
 
 void Airport(Json& j, const char* key, const QString& code, BuildNames& names) {
-    j.raw(",\"").raw(key).raw("\":{\"@type\":\"Airport\"").field("iataCode", code);
+    j.raw(",\"").rawText(key).raw("\":{\"@type\":\"Airport\"").field("iataCode", code);
     j.raw(names.place(code).field).raw("}");
 }
 
@@ -625,6 +630,8 @@ private:
             const std::optional<FlightTimes> times = TimesOf(f, places);
             if (!times)
                 continue;
+            if (m_flights.empty())
+                m_flights.reserve(size_t(trip.flights.size()));
             Flight part{Head("FlightReservation",
                              NumberOr(names.airlineLocator(f.carrier), context),
                              IsConfirmedFlightStatus(f.status)),
