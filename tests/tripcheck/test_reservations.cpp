@@ -366,4 +366,21 @@ TEST_F(ReservationsTest, EverySaveGivesTheBlockWrittenAfresh) {
     workspace->state().ShowPast = true;
     EXPECT_EQ(ItineraryReservationsScript(*workspace), fresh());
     EXPECT_NE(ItineraryReservationsScript(*workspace), later);
+
+    // The names known from earlier bookings are not those of the other language, and an
+    // airline's locator follows the booking's own vendor locators.
+    import("K7TQ2M");
+    const QString chinese = ItineraryReservationsScript(*workspace);
+    const QString language = workspace->state().itineraryLanguage;
+    workspace->state().itineraryLanguage =
+        language == QLatin1String("e") ? QStringLiteral("c") : QStringLiteral("e");
+    const QString otherLanguage = ItineraryReservationsScript(*workspace);
+    EXPECT_EQ(otherLanguage, fresh());
+    EXPECT_NE(otherLanguage, chinese);
+    workspace->state().itineraryLanguage = language;
+    EXPECT_EQ(ItineraryReservationsScript(*workspace), chinese);
+    workspace->state().VendorLocators = {QStringLiteral("CX=ZZ9ZZ9")};
+    const QString relocated = ItineraryReservationsScript(*workspace);
+    EXPECT_EQ(relocated, fresh());
+    EXPECT_TRUE(relocated.contains(QStringLiteral("\"reservationNumber\":\"ZZ9ZZ9\"")));
 }
