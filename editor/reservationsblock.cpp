@@ -80,31 +80,32 @@ namespace {
 // window's edit changes their revision) and the language of the names.
 QByteArray ReferencesKey(ItinerarySession& workspace) {
     Da& da = workspace.da();
-    const QStringList parts{
-        da.languageDatabasePath(),
-        QString::number(da.tbAirNo.revision()),
-        QString::number(da.tbCitycode.revision()),
-        QString::number(da.tbCarVendor.revision()),
-        workspace.state().itineraryLanguage,
-    };
-    return parts.join(QChar(0x1f)).toUtf8();
+    // The language database is named by its translation code; reopening it changes the
+    // revisions of its tables.
+    QByteArray key = da.translationCode().toUtf8();
+    for (const quint64 revision :
+         {da.tbAirNo.revision(), da.tbCitycode.revision(), da.tbCarVendor.revision()})
+        key.append('\x1f').append(QByteArray::number(revision));
+    return key.append('\x1f').append(workspace.state().itineraryLanguage.toUtf8());
 }
 
 // Everything the reservations' shared parts are made from besides the ticked passengers:
 // the reading of the booking and its tables, the reference data, and the context.
 QByteArray PartsKey(ItinerarySession& workspace, const ReservationContext& context,
                     const QByteArray& referencesKey) {
-    const CompositionState& state = workspace.state();
-    const QStringList parts{
-        QString::number(workspace.tripReading().readings()),
-        QString::number(workspace.tables().textRevision()),
-        QString::fromUtf8(referencesKey),
-        state.VendorLocators.join(QLatin1Char('\n')),
-        context.recordLocator,
-        context.today.toString(Qt::ISODate),
-        context.pastStaysShown ? QStringLiteral("1") : QStringLiteral("0"),
-    };
-    return parts.join(QChar(0x1f)).toUtf8();
+    QByteArray key = referencesKey;
+    key.append('\x1f')
+        .append(QByteArray::number(workspace.tripReading().readings()))
+        .append('\x1f')
+        .append(QByteArray::number(workspace.tables().textRevision()));
+    for (const QString& line : context.vendorLocators)
+        key.append('\x1f').append(line.toUtf8());
+    return key.append('\x1e')
+        .append(context.recordLocator.toUtf8())
+        .append('\x1f')
+        .append(QByteArray::number(context.today.toJulianDay()))
+        .append('\x1f')
+        .append(context.pastStaysShown ? '1' : '0');
 }
 
 } // namespace
