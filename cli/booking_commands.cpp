@@ -15,6 +15,7 @@
 #include "editor/pdfconverterchoice.h"
 #include "editor/pdfconverterhelper.h"
 #include "editor/pdfparts.h"
+#include "editor/pdfpool.h"
 #include "editor/pdfservice.h"
 #include "editor/processwait.h"
 #include "editor/reservationsblock.h"
@@ -31,10 +32,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace trov::cli {
 namespace {
@@ -129,6 +134,11 @@ public:
     // documents of a batch share one warm engine.
     PdfConverter& pdfConverter(bool batch);
 
+    // The threads that convert a batch's PDFs while the next booking is composed, for a
+    // batch of that many documents: made on first use when the converter is Chromium and
+    // found; null otherwise (each PDF is then made in turn with pdfConverter()).
+    PdfConversionPool* batchPool(qsizetype documents);
+
     // Writes the messages not yet written.
     void writeMessages() {
         const QList<RecordingPrompter::Message>& messages = m_prompter.messages();
@@ -218,6 +228,8 @@ private:
     std::unique_ptr<OutputFile> m_log;
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<PdfConverter> m_pdfConverter;
+    bool m_poolChosen = false;
+    std::unique_ptr<PdfConversionPool> m_pool;
 };
 
 QJsonArray Messages(const RecordingPrompter& prompter) {
@@ -286,6 +298,31 @@ PdfConverter& BookingRun::pdfConverter(bool batch) {
     if (!m_pdfConverter)
         m_pdfConverter = MakePdfConverter(*m_workspace, m_arguments.verbose(), batch);
     return *m_pdfConverter;
+}
+
+PdfConversionPool* BookingRun::batchPool(qsizetype documents) {
+    if (m_poolChosen)
+        return m_pool.get();
+    m_poolChosen = true;
+    const Settings& settings = m_workspace->settings();
+    if (PdfConverterChooser({}).chosenKind(settings) != PdfConverterKind::Chromium)
+        return nullptr;
+    const QString browser =
+        FindProgram(m_workspace->programFolder(), ChromiumPdfConverter::programName());
+    if (browser.isEmpty())
+        return nullptr; // the converter of the run says what is missing
+    if (const QString warning = UnknownPdfConverterWarning(settings, PdfConverterKind::Chromium);
+        !warning.isEmpty())
+        m_workspace->prompter().warning(warning);
+    // A browser per thread, started at once: each document's engine is its own, and the
+    // long ones are converted per passenger as a single run converts them.
+    m_pool = std::make_unique<PdfConversionPool>(
+        [browser] {
+            return std::make_unique<PartedPdfConverter>(
+                std::make_unique<ChromiumPdfConverter>(browser));
+        },
+        PdfConversionPool::threadsFor(documents));
+    return m_pool.get();
 }
 
 // Writes the composed itinerary as the editor's save does: .htm, .html or .doc in the
@@ -428,16 +465,92 @@ int Import(const Invocation& arguments) {
     });
 }
 
-// Every booking of --pnr in turn, on one workspace and one PDF converter, each written to
-// --out with its record locator for {pnr}. A booking that fails is named on standard
-// error with its record locator and the others are still made; the run then fails.
+// A booking of a batch on its way: its lines on standard error, held until the bookings
+// before it are done, and its PDF while it converts.
+struct BatchDocument {
+    QString label;
+    QByteArray heldError;
+    bool made = false;
+    std::shared_ptr<PreparedPdfSave> save;
+    std::optional<Delivery> delivery;
+    std::future<PdfSaveOutcome> conversion; // valid while the PDF is being made
+};
+
+// Starts the PDF of the booking at hand in the batch's pool, as WriteDocument would write
+// it; false when it could not be started (said on standard error).
+bool StartBatchPdf(BookingRun& run, PdfConversionPool& pool, const ComposedDocument& document,
+                   const QString& out, BatchDocument& pending) {
+    Workspace& workspace = run.workspace();
+    if (const QString warning = ItineraryLogo(workspace).warning(); !warning.isEmpty())
+        workspace.prompter().warning(warning);
+    try {
+        pending.save = std::make_shared<PreparedPdfSave>(
+            PreparePdfSave(workspace, document.bodyHtml, QFileInfo(out).absoluteFilePath()));
+    } catch (const Error& e) {
+        ReportError(run.label() + e.message());
+        return false;
+    }
+    pending.delivery = PendingSaveDelivery(workspace, out);
+    pending.conversion = pool.convert(pending.save);
+    return true;
+}
+
+// The end of a batch booking whose PDF was converting: its outcome said and recorded.
+bool FinishBatchPdf(BookingRun& run, BatchDocument& pending) {
+    const PdfSaveOutcome outcome = pending.conversion.get();
+    pending.save.reset(); // its private folder goes
+    if (outcome.made) {
+        RecordPendingSave(run.workspace(), std::move(pending.delivery));
+        return true;
+    }
+    run.workspace().prompter().error(outcome.message);
+    run.writeMessages();
+    if (!outcome.reason.isEmpty())
+        ReportError(run.label() + outcome.reason);
+    return false;
+}
+
+// Every booking of --pnr in turn, on one workspace, each written to --out with its record
+// locator for {pnr}. With Chromium, a few PDFs convert at once while the next bookings are
+// composed; every booking's lines on standard error still come in the order of --pnr. A
+// booking that fails is named on standard error with its record locator and the others
+// are still made; the run then fails.
 int ComposeBatch(BookingRun& run, const QStringList& recordLocators) {
     const Invocation& arguments = run.arguments();
     const QStringList unchecked = arguments.values(QStringLiteral("uncheck"));
     Workspace& workspace = run.workspace();
+    const bool toPdf = QFileInfo(arguments.value(kOut)).suffix().toLower() == QLatin1String("pdf");
+    PdfConversionPool* pool = toPdf ? run.batchPool(recordLocators.size()) : nullptr;
+    const qsizetype inFlight = pool ? PdfConversionPool::threadsFor(recordLocators.size()) : 0;
     int failures = 0;
+    std::deque<BatchDocument> pending;
+    const auto finishOldest = [&] {
+        BatchDocument& oldest = pending.front();
+        if (oldest.conversion.valid()) {
+            const StandardErrorHold hold(oldest.heldError);
+            run.setLabel(oldest.label);
+            oldest.made = FinishBatchPdf(run, oldest);
+            run.writeMessages();
+        }
+        run.setLabel({});
+        WriteStandardError(QString::fromUtf8(oldest.heldError));
+        if (!oldest.made)
+            ++failures;
+        pending.pop_front();
+    };
+    // What went wrong unexpectedly still leaves every booking before it said in turn.
+    auto finishAll = qScopeGuard([&] {
+        while (!pending.empty())
+            finishOldest();
+    });
     for (const QString& recordLocator : recordLocators) {
-        run.setLabel(recordLocator + QStringLiteral(": "));
+        // The PDFs in flight, and this booking composed meanwhile.
+        while (qsizetype(pending.size()) > inFlight)
+            finishOldest();
+        BatchDocument& document = pending.emplace_back();
+        document.label = recordLocator + QStringLiteral(": ");
+        const StandardErrorHold hold(document.heldError);
+        run.setLabel(document.label);
         bool made = run.importBookingOf(recordLocator);
         for (const QString& prefix : unchecked) {
             if (made && workspace.tree().uncheckByPrefix(prefix) == 0) {
@@ -448,17 +561,18 @@ int ComposeBatch(BookingRun& run, const QStringList& recordLocators) {
             }
         }
         if (made) {
-            const ComposedDocument document = workspace.compose(
+            const ComposedDocument composed = workspace.compose(
                 arguments.isSet(QStringLiteral("split")), arguments.isSet(QStringLiteral("debug")));
-            made = WriteDocument(run, document,
-                                 QString(arguments.value(kOut)).replace(kPnrField, recordLocator),
-                                 true);
+            const QString out = QString(arguments.value(kOut)).replace(kPnrField, recordLocator);
+            made = pool ? StartBatchPdf(run, *pool, composed, out, document)
+                        : WriteDocument(run, composed, out, true);
         }
         run.writeMessages();
-        if (!made)
-            ++failures;
+        document.made = made;
     }
-    run.setLabel({});
+    finishAll.dismiss();
+    while (!pending.empty())
+        finishOldest();
     if (failures > 0)
         ReportError(QStringLiteral("%1 of %2 itineraries were not made")
                         .arg(failures)

@@ -145,8 +145,24 @@ QString Shown(const QString& argument) {
     return argument.left(kLength) + QStringLiteral("... (%1 characters)").arg(argument.size());
 }
 
+namespace {
+QByteArray* g_heldStandardError = nullptr;
+} // namespace
+
+StandardErrorHold::StandardErrorHold(QByteArray& buffer) {
+    g_heldStandardError = &buffer;
+}
+
+StandardErrorHold::~StandardErrorHold() {
+    g_heldStandardError = nullptr;
+}
+
 void WriteStandardError(const QString& text) {
     const QByteArray bytes = text.toUtf8();
+    if (g_heldStandardError) {
+        g_heldStandardError->append(bytes);
+        return;
+    }
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

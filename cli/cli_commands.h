@@ -78,8 +78,19 @@ int Run(const QStringList& arguments);
 // not flood the terminal.
 QString Shown(const QString& argument);
 
-// Writes text to standard error as UTF-8.
+// Writes text to standard error as UTF-8 (or to the hold that lives, see below).
 void WriteStandardError(const QString& text);
+
+// While it lives, what the main thread writes to standard error is kept in buffer
+// instead, to be written later in its turn (a batch holds back the lines of the booking
+// it composes while an earlier one is still converting). Holds do not nest.
+class StandardErrorHold {
+public:
+    explicit StandardErrorHold(QByteArray& buffer);
+    ~StandardErrorHold();
+    StandardErrorHold(const StandardErrorHold&) = delete;
+    StandardErrorHold& operator=(const StandardErrorHold&) = delete;
+};
 // The one form of a trov-cli error: "trov-cli: MESSAGE" on standard error.
 void ReportError(const QString& message);
 

@@ -52,12 +52,11 @@ void WarnNotKept(ItinerarySession& session, const Error& e) {
     session.prompter().warning(FillArguments(text, {e.message()}));
 }
 
-// The history to record the booking at hand in; nothing when there is none, no booking,
-// or it cannot be opened (a warning then says why).
-DeliveryHistory* HistoryFor(ItinerarySession& session) {
+// The session's history; nothing when there is none or it cannot be opened (a warning
+// then says why).
+DeliveryHistory* OpenHistory(ItinerarySession& session) {
     DeliveryRecorder* recorder = session.deliveryRecorder();
-    if (!recorder || !recorder->enabled() ||
-        session.state().currentRecordLocator.trimmed().isEmpty())
+    if (!recorder || !recorder->enabled())
         return nullptr;
     try {
         return recorder->history(Clock::now());
@@ -65,6 +64,13 @@ DeliveryHistory* HistoryFor(ItinerarySession& session) {
         WarnNotKept(session, e);
         return nullptr;
     }
+}
+
+// The history to record the booking at hand in; nothing also without a booking.
+DeliveryHistory* HistoryFor(ItinerarySession& session) {
+    if (session.state().currentRecordLocator.trimmed().isEmpty())
+        return nullptr;
+    return OpenHistory(session);
 }
 
 void RecordIn(ItinerarySession& session, DeliveryHistory& history, Delivery delivery,
@@ -173,6 +179,34 @@ void RecordSavedFile(ItinerarySession& session, const QString& path) {
         if (!file.isFile())
             d.sha256.clear();
         RecordIn(session, *history, d);
+    } catch (const Error& e) {
+        WarnNotKept(session, e);
+    }
+}
+
+std::optional<Delivery> PendingSaveDelivery(ItinerarySession& session, const QString& path) {
+    if (!HistoryFor(session))
+        return std::nullopt;
+    try {
+        return CurrentDelivery(session, DeliveryKind::Save, QFileInfo(path).absoluteFilePath(), {});
+    } catch (const Error& e) {
+        WarnNotKept(session, e);
+        return std::nullopt;
+    }
+}
+
+void RecordPendingSave(ItinerarySession& session, std::optional<Delivery> delivery) {
+    if (!delivery)
+        return;
+    // Another booking may be at hand by now: the history is the session's all the same.
+    DeliveryHistory* history = OpenHistory(session);
+    if (!history)
+        return;
+    try {
+        const QFileInfo file(delivery->target);
+        delivery->time = Clock::now();
+        delivery->sha256 = file.isFile() ? Sha256Hex(ReadWholeFile(delivery->target)) : QString();
+        RecordIn(session, *history, *delivery);
     } catch (const Error& e) {
         WarnNotKept(session, e);
     }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace trov {
 
@@ -61,6 +62,13 @@ void RecordCalendarDelivery(ItinerarySession& session, const QString& target,
 // A saved itinerary file (HTML, Word or PDF) at path: its bytes as written. A target that
 // is no regular file (a device, a pipe) cannot be read back; its SHA-256 stays empty.
 void RecordSavedFile(ItinerarySession& session, const QString& path);
+
+// RecordSavedFile in two halves, for a file that is written after the next booking was
+// taken up (a batch): the delivery of the booking at hand, taken while it is at hand
+// (nothing when no history records it), then its record once the file at its target is
+// written.
+std::optional<Delivery> PendingSaveDelivery(ItinerarySession& session, const QString& path);
+void RecordPendingSave(ItinerarySession& session, std::optional<Delivery> delivery);
 
 // A print to target (the printer's name, or the file it printed into) of the pages of the
 // PDF at pdfPath: its bytes are what was printed.

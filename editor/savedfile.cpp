@@ -779,26 +779,68 @@ void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const Q
                                             bodyHtml, language, chosenPath, QString(),
                                             ItineraryReservationsScript(workspace), logoFile)));
     } else {
-        // The text to convert goes to a folder of this conversion alone (never a shared
-        // work file another conversion could overwrite meanwhile), titled for the PDF's
-        // document properties. A SIGTERM or SIGINT meanwhile lets the folder go first.
-        const DeferredTermination deferred;
-        const PrivateWorkFolder work;
-        if (!work.isValid())
-            throw Error(
-                QStringLiteral("Cannot make a temporary folder: %1").arg(work.errorString()));
-        const QString html = work.filePath(QStringLiteral("itinerary.htm"));
-        WriteFileAtomically(html, EncodeUtf8WithBom(BuildSavedFileText(
-                                      bodyHtml, language, chosenPath, PdfDocumentTitle(workspace),
-                                      QString(), logoFile)));
-        DescribeItineraryPdf(workspace, converter);
-        try {
-            ConvertHtmlToPdf(converter, html, chosenPath, ExistingPdf::Kept);
-        } catch (const Error& e) {
-            throw PdfSaveError(workspace.errorPrefix() + QStringLiteral("->") +
-                                   workspace.language().message(QStringLiteral("SavePDFError")),
-                               e.message());
-        }
+        ConvertPreparedPdf(PreparePdfSave(workspace, bodyHtml, chosenPath), converter);
+    }
+}
+
+PreparedPdfSave::PreparedPdfSave() = default;
+PreparedPdfSave::PreparedPdfSave(PreparedPdfSave&&) noexcept = default;
+PreparedPdfSave& PreparedPdfSave::operator=(PreparedPdfSave&&) noexcept = default;
+PreparedPdfSave::~PreparedPdfSave() {
+    // The folder goes before a recorded signal may end the program.
+    work.reset();
+    deferred.reset();
+}
+
+namespace {
+
+// Takes what DescribeItineraryPdf tells a converter, converting nothing.
+class PdfDescription : public PdfConverter {
+public:
+    QString name() const override { return QStringLiteral("description"); }
+    void convert(const QString&, const QString&) override {
+        throw Error(QStringLiteral("A PDF description converts nothing"));
+    }
+};
+
+} // namespace
+
+PreparedPdfSave PreparePdfSave(ItinerarySession& workspace, const QString& bodyHtml,
+                               const QString& chosenPath) {
+    // The text to convert goes to a folder of this conversion alone (never a shared work
+    // file another conversion could overwrite meanwhile), titled for the PDF's document
+    // properties. A SIGTERM or SIGINT meanwhile lets the folder go first.
+    PreparedPdfSave save;
+    save.deferred = std::make_unique<DeferredTermination>();
+    save.work = std::make_unique<PrivateWorkFolder>();
+    if (!save.work->isValid())
+        throw Error(
+            QStringLiteral("Cannot make a temporary folder: %1").arg(save.work->errorString()));
+    save.htmlPath = save.work->filePath(QStringLiteral("itinerary.htm"));
+    save.chosenPath = chosenPath;
+    WriteFileAtomically(
+        save.htmlPath, EncodeUtf8WithBom(BuildSavedFileText(
+                           bodyHtml, workspace.state().itineraryLanguage, chosenPath,
+                           PdfDocumentTitle(workspace), QString(), ItineraryLogo(workspace).file)));
+    // What DescribeItineraryPdf tells a converter, kept for the conversion.
+    PdfDescription description;
+    DescribeItineraryPdf(workspace, description);
+    save.allowedFiles = description.allowedFiles();
+    save.footer = description.pageFooter();
+    save.info = description.documentInfo();
+    save.failureMessage = workspace.errorPrefix() + QStringLiteral("->") +
+                          workspace.language().message(QStringLiteral("SavePDFError"));
+    return save;
+}
+
+void ConvertPreparedPdf(const PreparedPdfSave& save, PdfConverter& converter) {
+    converter.setAllowedFiles(save.allowedFiles);
+    converter.setPageFooter(save.footer);
+    converter.setDocumentInfo(save.info);
+    try {
+        ConvertHtmlToPdf(converter, save.htmlPath, save.chosenPath, ExistingPdf::Kept);
+    } catch (const Error& e) {
+        throw PdfSaveError(save.failureMessage, e.message());
     }
 }
 

@@ -3,14 +3,19 @@
 #include "base/companylogo.h"
 #include "base/errors.h"
 
+#include "editor/pdfconverter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace trov {
 
-class PdfConverter;
 class ItinerarySession;
+class PrivateWorkFolder;
+class DeferredTermination;
 
 // "Your Itinerary" for the itinerary language "e", "您的行程表" otherwise; the title of
 // saved files and the subject of mails.
@@ -108,6 +113,33 @@ private:
 // untouched) and trov::Error when the file cannot be written.
 void SaveItinerary(ItinerarySession& workspace, const QString& bodyHtml, const QString& chosenPath,
                    PdfConverter& converter);
+
+// The PDF save of SaveItinerary in two halves, for a batch that converts one itinerary
+// while it composes the next: PreparePdfSave reads the workspace (the text to convert in a
+// private folder of its own, what the PDF carries, the agent's error message), and
+// ConvertPreparedPdf needs nothing of the workspace any more, so it may run on another
+// thread. The folder goes with the object; a SIGTERM or SIGINT meanwhile waits for it.
+struct PreparedPdfSave {
+    std::unique_ptr<DeferredTermination> deferred;
+    std::unique_ptr<PrivateWorkFolder> work;
+    QString htmlPath;
+    QString chosenPath;
+    QStringList allowedFiles;
+    PageFooter footer;
+    PdfDocumentInfo info;
+    QString failureMessage; // PdfSaveError's message, in the agent's language
+
+    PreparedPdfSave();
+    PreparedPdfSave(PreparedPdfSave&&) noexcept;
+    PreparedPdfSave& operator=(PreparedPdfSave&&) noexcept;
+    ~PreparedPdfSave();
+};
+// Throws trov::Error when the text cannot be written.
+PreparedPdfSave PreparePdfSave(ItinerarySession& workspace, const QString& bodyHtml,
+                               const QString& chosenPath);
+// Converts with converter into save.chosenPath, an older file kept until the new one is
+// whole. Throws PdfSaveError when the conversion fails.
+void ConvertPreparedPdf(const PreparedPdfSave& save, PdfConverter& converter);
 
 // Stores the folder of a completely saved file in Sysdb.savemirpath, so that the next
 // save opens there (the desktop does this after a save; batch runs do not move the

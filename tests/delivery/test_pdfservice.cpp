@@ -10,6 +10,8 @@
 #include "tests/support/trovcli.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -128,6 +130,52 @@ TEST_F(PdfServiceTest, BatchMakesEveryBookingItCanAndNamesTheOthers) {
     EXPECT_FALSE(QFileInfo::exists(out.filePath(Q("ZZ9ZZZ.pdf"))));
     EXPECT_EQ(temporaryEntries(), QStringList());
     EXPECT_EQ(HelperAt(socket), 0) << "the shared helper was used though switched off";
+}
+
+// With Chromium a batch converts several bookings at once while it composes the next:
+// each PDF still holds its own booking (its text and every page's footer), a PDF that
+// cannot be written fails only its booking, and every booking's lines come in the order
+// of --pnr, a failure's after its own warnings and before the next booking's.
+TEST_F(PdfServiceTest, ParallelBatchKeepsEachBookingApartAndInOrder) {
+    if (QStandardPaths::findExecutable(Q("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    const QStringList locators{Q("B2HJ5V"), Q("K7TQ2M"), Q("N8WD3L"),
+                               Q("ZZ9ZZZ"), Q("G4RPX9"), Q("B2HJ5V")};
+    // A folder where N8WD3L's PDF should go: its conversion runs, its writing fails.
+    ASSERT_TRUE(QDir(out.path()).mkdir(Q("N8WD3L.pdf")));
+    QStringList options;
+    for (const QString& locator : locators)
+        options << Q("--pnr") << locator;
+    const CliRun run = compose(options + QStringList{Q("--out"), out.filePath(Q("{pnr}.pdf"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.contains(Q("trov-cli: N8WD3L: Cannot write"))) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(Q("trov-cli: 2 of 6 itineraries were not made\n")))
+        << err.toStdString();
+    // The bookings whose lines there are, in the order their lines come.
+    QStringList order;
+    static const QRegularExpression lead(Q("^(?:trov-cli: )?([A-Z0-9]{6}): "));
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = lead.match(line);
+            m.hasMatch() && (order.isEmpty() || order.last() != m.captured(1)))
+            order << m.captured(1);
+    QStringList expected;
+    for (const QString& locator : locators)
+        if (order.contains(locator) && !expected.contains(locator))
+            expected << locator;
+    EXPECT_EQ(order, expected) << err.toStdString();
+    EXPECT_TRUE(order.contains(Q("N8WD3L")) && order.contains(Q("ZZ9ZZZ"))) << err.toStdString();
+    for (const char* made : {"B2HJ5V", "K7TQ2M", "G4RPX9"}) {
+        const QString pdf = out.filePath(Q(made) + Q(".pdf"));
+        ASSERT_TRUE(IsCompletePdfFile(pdf)) << made;
+        const QString text = PdfText(pdf);
+        for (const QString& locator : locators)
+            EXPECT_EQ(text.contains(locator), locator == Q(made))
+                << made << " " << locator.toStdString();
+        EXPECT_TRUE(PdfText(pdf, 1).contains(Q(made) + Q(" · "))) << made << " has no footer";
+    }
+    EXPECT_TRUE(QFileInfo(out.filePath(Q("N8WD3L.pdf"))).isDir());
+    EXPECT_EQ(temporaryEntries(), QStringList());
 }
 
 // The helper a run starts serves the next run, in a folder and socket of this user alone.
