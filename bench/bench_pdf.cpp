@@ -3,8 +3,11 @@
 // demo booking with the per-coupon e-ticket template (9 pages), the group booking G4RPX9
 // composed per passenger (split) and with the e-ticket template (32 pages). The in-process
 // WebEngine converter (kept alive, so warm, as the desktop keeps it), the external
-// wkhtmltopdf and, when installed, headless Chromium convert them in one run; prints the
-// page count of every PDF and each converter's time relative to wkhtmltopdf.
+// wkhtmltopdf and, when installed, Chromium convert them in one run: the desktop's
+// Chromium converter warm (documents back to back, and with an idle while between them
+// as the desktop has), its first document (the browser started for it), and a new
+// headless browser per file; prints the page count of every PDF and each converter's
+// time relative to wkhtmltopdf.
 //
 // Then trov-cli itself, end to end (import, composition, PDF), against trov-cli with
 // wkhtmltopdf chosen in Trov.ini: a single document once the user's PDF helper is warm
@@ -26,6 +29,7 @@
 #include "tests/support/benchreporter.h"
 #include "tests/support/programfoldercopy.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +38,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -192,6 +197,47 @@ void BM_ChromiumWarm(benchmark::State& state, const Itinerary& itinerary) {
         g_chromium = std::make_unique<ChromiumPdfConverter>(ChromiumProgram());
     g_chromium->setPageFooter({QStringLiteral("K7TQ2M"), QStringLiteral("c")});
     Convert(state, *g_chromium, itinerary);
+}
+
+// The desktop as it is used: a while between two documents (300 ms here, the event loop
+// running, untimed), in which the converter readies the next document's page.
+void BM_ChromiumWarmIdle(benchmark::State& state, const Itinerary& itinerary) {
+    if (!g_chromium)
+        g_chromium = std::make_unique<ChromiumPdfConverter>(ChromiumProgram());
+    g_chromium->setPageFooter({QStringLiteral("K7TQ2M"), QStringLiteral("c")});
+    const QString html = HtmlPath(itinerary);
+    const QString pdf = PdfPath(QStringLiteral("chromium-idle"), itinerary);
+    try {
+        ConvertHtmlToPdf(*g_chromium, html, pdf);
+        for (auto _ : state) {
+            state.PauseTiming();
+            QEventLoop idle;
+            QTimer::singleShot(300, &idle, &QEventLoop::quit);
+            idle.exec();
+            state.ResumeTiming();
+            ConvertHtmlToPdf(*g_chromium, html, pdf);
+        }
+    } catch (const Error& e) {
+        state.SkipWithError(e.message().toStdString().c_str());
+    }
+}
+
+// The desktop's first PDF of a session: the converter starts its browser for it.
+void BM_ChromiumFirst(benchmark::State& state, const Itinerary& itinerary) {
+    const QString html = HtmlPath(itinerary);
+    const QString pdf = PdfPath(QStringLiteral("chromium-first"), itinerary);
+    try {
+        for (auto _ : state) {
+            auto converter = std::make_unique<ChromiumPdfConverter>(ChromiumProgram());
+            converter->setPageFooter({QStringLiteral("K7TQ2M"), QStringLiteral("c")});
+            ConvertHtmlToPdf(*converter, html, pdf);
+            state.PauseTiming();
+            converter.reset(); // the browser's end is not the document's cost
+            state.ResumeTiming();
+        }
+    } catch (const Error& e) {
+        state.SkipWithError(e.message().toStdString().c_str());
+    }
 }
 
 void BM_Chromium(benchmark::State& state, const Itinerary& itinerary) {
@@ -600,6 +646,8 @@ int main(int argc, char** argv) {
                                       {"BM_WebEngine", "webengine", BM_WebEngine, 3}};
     if (!ChromiumProgram().isEmpty()) {
         converters.push_back({"BM_ChromiumWarm", "chromium", BM_ChromiumWarm, 3});
+        converters.push_back({"BM_ChromiumWarmIdle", "chromium-idle", BM_ChromiumWarmIdle, 3});
+        converters.push_back({"BM_ChromiumFirst", "chromium-first", BM_ChromiumFirst, 1});
         converters.push_back({"BM_Chromium", "chromium-cold", BM_Chromium, 1});
     } else
         std::printf("chromium is not installed: its conversion is left out\n");
@@ -670,13 +718,15 @@ int main(int argc, char** argv) {
             const double time = reporter.realTime(converter.benchmark + suffix);
             if (converter.function != BM_Wkhtmltopdf && time > 0) {
                 // The desktop's converter is warm for its whole session.
-                const char* goal =
-                    converter.function != BM_WebEngine && converter.function != BM_ChromiumWarm ? ""
-                    : itinerary.name == std::string("demo-701")
-                        ? "   (the desktop, 9 pages: goal <= 0.50)"
-                    : itinerary.name == std::string("G4RPX9-701")
-                        ? "   (the desktop, 32 pages: goal <= 1.00)"
-                        : "";
+                const char* goal = converter.function != BM_WebEngine &&
+                                           converter.function != BM_ChromiumWarm &&
+                                           converter.function != BM_ChromiumWarmIdle
+                                       ? ""
+                                   : itinerary.name == std::string("demo-701")
+                                       ? "   (the desktop, 9 pages: goal <= 0.50)"
+                                   : itinerary.name == std::string("G4RPX9-701")
+                                       ? "   (the desktop, 32 pages: goal <= 1.00)"
+                                       : "";
                 std::printf("%s: %s / wkhtmltopdf = %.2f%s\n", itinerary.name,
                             converter.benchmark + 3, time / base, goal);
             }
