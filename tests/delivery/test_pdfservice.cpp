@@ -109,9 +109,9 @@ private:
     QByteArray m_savedRuntime;
 };
 
-// The bookings of a batch are made in turn by one private helper (the shared one is
-// switched off): an unknown one is named and fails the run, the others are still made, and
-// nothing of the helper is left behind.
+// The bookings of a batch are made without the shared helper when it is switched off
+// (by the batch's own browsers, or its own private helper): an unknown one is named and
+// fails the run, the others are still made, and nothing of the conversions is left behind.
 TEST_F(PdfServiceTest, BatchMakesEveryBookingItCanAndNamesTheOthers) {
     const CliRun run = compose({Q("--pnr"), Q("B2HJ5V"), Q("--pnr"), Q("ZZ9ZZZ"), Q("--pnr"),
                                 Q("N8WD3L"), Q("--out"), out.filePath(Q("{pnr}.pdf"))},
