@@ -362,8 +362,8 @@ QStringList BatchOptions(const Batch& batch) {
     return options;
 }
 
-// The batch as trov-cli runs it by default: through the user's helper, which the batch
-// starts (no helper runs before it), so its start is part of the cost.
+// The batch as trov-cli runs it by default, no helper running before it: with Chromium
+// its own browsers, a few documents at once, whose start is part of the cost.
 void RunBatch(benchmark::State& state, const QString& folder, const Batch& batch, const char* row) {
     const QString out =
         g_dir->filePath(QStringLiteral("batch-%1-{pnr}.pdf").arg(QLatin1String(row)));
