@@ -259,8 +259,10 @@ void ChromiumPdfConverter::makeProcess(const QString& fontConfig) {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FONTCONFIG_FILE"), fontConfig);
-    // Caches and settings stay in the private folder, never in the user's home.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+    // Caches, settings and temporary files stay in the private folder, never in the
+    // user's home or the shared temporary folder (a browser that was killed leaves its
+    // singleton socket's folder behind; it goes with the private folder).
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR"})
         env.insert(QString::fromLatin1(name), m_folder->path());
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);

@@ -64,8 +64,8 @@ QString SearchableFontFaces() {
         // Written in CSS escapes: the converter reads a user style sheet as Latin-1.
         QString family;
         for (const QChar c : QString::fromUtf8(named))
-            family += c.unicode() < 0x80 ? QString(c)
-                                         : QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+            family +=
+                c.unicode() < 0x80 ? QString(c) : QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
         css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"); }\n")
                    .arg(family, QString::fromLatin1(base));
         css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"); "

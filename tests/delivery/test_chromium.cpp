@@ -214,3 +214,31 @@ TEST_F(RealChromiumTest, ConvertsLockedDownTaggedAndWarm) {
 }
 
 } // namespace
+
+// A browser killed while it runs leaves nothing in the temporary folder: what it would
+// leave there (its singleton socket's folder) is inside the converter's private folder.
+TEST_F(RealChromiumTest, AKilledBrowserLeavesNothingInTheTemporaryFolder) {
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString html = dir.filePath(Q("one.htm"));
+    WriteFile(html, ItineraryHtml(1));
+    {
+        ChromiumPdfConverter converter(program);
+        QString error;
+        EXPECT_TRUE(TryConvertHtmlToPdf(converter, html, dir.filePath(Q("one.pdf")), &error))
+            << error.toStdString();
+        const qint64 browser = converter.browserProcessId();
+        ASSERT_GT(browser, 0);
+        ::kill(pid_t(browser), SIGKILL);
+        EXPECT_FALSE(ProcessRuns(browser));
+    }
+    if (oldTemporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemporary);
+    EXPECT_EQ(
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
