@@ -568,12 +568,20 @@ Prepared& Prepare(const QString& sno) {
     return p;
 }
 
-void BM_Compose(benchmark::State& state, const char* sno) {
+// The template prepared for timing, or nullptr with the benchmark marked as skipped.
+Prepared* PreparedOrSkipped(benchmark::State& state, const char* sno) {
     Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
+    if (p.ok)
+        return &p;
+    state.SkipWithError(p.error.toStdString().c_str());
+    return nullptr;
+}
+
+void BM_Compose(benchmark::State& state, const char* sno) {
+    Prepared* prepared = PreparedOrSkipped(state, sno);
+    if (!prepared)
         return;
-    }
+    Prepared& p = *prepared;
     Workspace& ws = TheWorkspace();
     for (auto _ : state) {
         ComposedDocument doc = ws.compose(true, false);
@@ -585,11 +593,10 @@ void BM_Compose(benchmark::State& state, const char* sno) {
 }
 
 void BM_Ctemplate(benchmark::State& state, const char* sno) {
-    Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
+    Prepared* prepared = PreparedOrSkipped(state, sno);
+    if (!prepared)
         return;
-    }
+    Prepared& p = *prepared;
     Workspace& ws = TheWorkspace();
     for (auto _ : state) {
         std::string out = p.twin.expand(ws);
@@ -600,11 +607,8 @@ void BM_Ctemplate(benchmark::State& state, const char* sno) {
 }
 
 void BM_ListsOnly(benchmark::State& state, const char* sno) {
-    Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
+    if (!PreparedOrSkipped(state, sno))
         return;
-    }
     Workspace& ws = TheWorkspace();
     qsizetype entries = 0;
     for (auto _ : state) {
@@ -614,54 +618,38 @@ void BM_ListsOnly(benchmark::State& state, const char* sno) {
     state.counters["entries"] = double(entries);
 }
 
-void BM_ReservationsBlock(benchmark::State& state, const char* sno) {
-    Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
+// Times makeBlock, which writes the booking's reservations block as a save does.
+template <typename MakeBlock>
+void TimeReservationsBlock(benchmark::State& state, const char* sno, MakeBlock makeBlock) {
+    if (!PreparedOrSkipped(state, sno))
         return;
-    }
     Workspace& ws = TheWorkspace();
     qsizetype chars = 0;
     for (auto _ : state) {
-        const QString block = ItineraryReservationsScript(ws);
+        const QString block = makeBlock(ws);
         chars = block.size();
         benchmark::DoNotOptimize(block.constData());
     }
     state.counters["chars"] = double(chars);
+}
+
+void BM_ReservationsBlock(benchmark::State& state, const char* sno) {
+    TimeReservationsBlock(state, sno,
+                          [](Workspace& ws) { return ItineraryReservationsScript(ws); });
 }
 
 void BM_ReservationsFirstSave(benchmark::State& state, const char* sno) {
-    Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
-        return;
-    }
-    Workspace& ws = TheWorkspace();
-    qsizetype chars = 0;
-    for (auto _ : state) {
+    TimeReservationsBlock(state, sno, [](Workspace& ws) {
         ws.reservationsWriter().forgetParts();
-        const QString block = ItineraryReservationsScript(ws);
-        chars = block.size();
-        benchmark::DoNotOptimize(block.constData());
-    }
-    state.counters["chars"] = double(chars);
+        return ItineraryReservationsScript(ws);
+    });
 }
 
 void BM_ReservationsFirstInProcess(benchmark::State& state, const char* sno) {
-    Prepared& p = Prepare(QString::fromLatin1(sno));
-    if (!p.ok) {
-        state.SkipWithError(p.error.toStdString().c_str());
-        return;
-    }
-    Workspace& ws = TheWorkspace();
-    qsizetype chars = 0;
-    for (auto _ : state) {
-        const QString block = ReservationsScript(ReservationsJson(
-            ws.tables(), CurrentTrip(ws), ws.tree(), ItineraryReservationContext(ws)));
-        chars = block.size();
-        benchmark::DoNotOptimize(block.constData());
-    }
-    state.counters["chars"] = double(chars);
+    TimeReservationsBlock(state, sno, [](Workspace& ws) {
+        return ReservationsScript(ReservationsJson(ws.tables(), CurrentTrip(ws), ws.tree(),
+                                                   ItineraryReservationContext(ws)));
+    });
 }
 
 BENCHMARK_CAPTURE(BM_Compose, tpl001, "001")->Unit(benchmark::kMillisecond);
