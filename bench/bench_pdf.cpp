@@ -273,16 +273,7 @@ bool RunCli(const QString& folder, const QStringList& options, const QString& ou
 
 // The process of the user's helper; 0 when none serves.
 pid_t SharedHelper() {
-    const QByteArray path = QFile::encodeName(pdfservice::SocketPath(kHelper));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    pdfservice::Peer peer;
-    const bool reached = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         pdfservice::PeerOf(s, peer);
-    ::close(s);
-    return reached ? peer.pid : 0;
+    return pdfservice::ServingProcess(pdfservice::SocketPath(kHelper));
 }
 
 void StopSharedHelper() {

@@ -177,6 +177,23 @@ bool PeerOf(int socket, Peer& peer) {
     return true;
 }
 
+pid_t ServingProcess(const QString& socketPath) {
+    const QByteArray native = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return 0;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return 0;
+    Peer peer;
+    const bool reached =
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && PeerOf(s, peer);
+    ::close(s);
+    return reached ? peer.pid : 0;
+}
+
 bool ReadLine(int socket, QByteArray& line, int limitMs, bool& timedOut) {
     line.clear();
     timedOut = false;

@@ -69,6 +69,8 @@ struct Peer {
     pid_t pid = 0;
 };
 bool PeerOf(int socket, Peer& peer);
+// The process serving at socketPath; 0 when nothing answers there.
+pid_t ServingProcess(const QString& socketPath);
 
 // Reads one line (without its '\n') from socket within limitMs; also ends early when the
 // program is asked to end (see base/termination.h). Returns false on end of stream, an

@@ -48,16 +48,7 @@ bool IsCompletePdfFile(const QString& path) {
 
 // The process serving at socket path; 0 when nothing answers there.
 pid_t HelperAt(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    pdfservice::Peer peer;
-    const bool reached = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         pdfservice::PeerOf(s, peer);
-    ::close(s);
-    return reached ? peer.pid : 0;
+    return pdfservice::ServingProcess(path);
 }
 
 mode_t ModeOf(const QString& path) {
