@@ -81,9 +81,11 @@ void PrepareWebEngineStart(const WebEngineStart& start) {
     // The pages run a few lines of script each: a small young generation does for them,
     // where V8 would otherwise reserve and fill up to 16 MiB twice over per page, and the
     // interpreter alone runs them fast enough, without the optimising compilers' code and
-    // feedback (some 3 MiB). The renderer splits the value at its commas.
+    // feedback (some 3 MiB). WebAssembly, which that mode cannot run, is switched off by
+    // name, or the engine writes a warning about it at every start. The renderer splits
+    // the value at its commas.
     AddSwitch(flags, QByteArrayLiteral("--js-flags"),
-              QByteArrayLiteral("--max-semi-space-size=1,--lite-mode"));
+              QByteArrayLiteral("--max-semi-space-size=1,--lite-mode,--no-expose-wasm"));
     qputenv(kFlagsVariable, flags);
     // Qt's start-up notes (the graphics set-up, the runtime folder) are diagnostics, not
     // messages for the user; errors still come through.

@@ -39,19 +39,20 @@ TEST(WebEngineStart, AddsItsSwitchesOnceAndKeepsTheGivenOnes) {
         {"",
          "",
          {.verbose = true, .gpuDevices = gpuPath},
-         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1,--lite-mode",
+         sandbox + "--renderer-process-limit=1 "
+                   "--js-flags=--max-semi-space-size=1,--lite-mode,--no-expose-wasm",
          ""},
         {"",
          "",
          {.gpuDevices = gpuPath},
          sandbox + "--log-level=3 --renderer-process-limit=1 "
-                   "--js-flags=--max-semi-space-size=1,--lite-mode",
+                   "--js-flags=--max-semi-space-size=1,--lite-mode,--no-expose-wasm",
          ""},
         {"--disable-gpu",
          "",
          {.testing = true, .verbose = true, .gpuDevices = gpuPath},
          "--disable-gpu --no-sandbox --no-zygote --renderer-process-limit=1 "
-         "--js-flags=--max-semi-space-size=1,--lite-mode",
+         "--js-flags=--max-semi-space-size=1,--lite-mode,--no-expose-wasm",
          ""},
         // A switch of the environment is not overridden or repeated.
         {" --log-level=0  --no-sandbox --renderer-process-limit=4 --js-flags=--jitless",
@@ -65,12 +66,13 @@ TEST(WebEngineStart, AddsItsSwitchesOnceAndKeepsTheGivenOnes) {
          "",
          {.verbose = true, .gpuDevices = noGpuPath},
          sandbox + "--renderer-process-limit=1 --disable-gpu "
-                   "--js-flags=--max-semi-space-size=1,--lite-mode",
+                   "--js-flags=--max-semi-space-size=1,--lite-mode,--no-expose-wasm",
          "software"},
         {"",
          "opengl",
          {.verbose = true, .gpuDevices = noGpuPath},
-         sandbox + "--renderer-process-limit=1 --js-flags=--max-semi-space-size=1,--lite-mode",
+         sandbox + "--renderer-process-limit=1 "
+                   "--js-flags=--max-semi-space-size=1,--lite-mode,--no-expose-wasm",
          "opengl"},
     };
     for (const Case& c : cases) {
