@@ -5,14 +5,17 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 missing=()
+# What the installed packages provide, read whole once: a grep -q that stops reading a
+# pipe early would end dpkg-query with SIGPIPE, which pipefail takes for "not provided".
+provided=$(dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
+    awk '$1 == "installed"' || true)
 while read -r pkg; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
     [[ "$status" == "installed" ]] && continue
     # A package that an installed one provides (npm inside another build of nodejs) is
     # there already; asking apt for it would conflict.
-    if dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
-        grep -qE "^installed .*(^| |,)$pkg( |,|\$)"; then
+    if grep -qE "^installed .*(^| |,)$pkg( |,|\$)" <<<"$provided"; then
         continue
     fi
     missing+=("$pkg")
