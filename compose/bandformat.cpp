@@ -159,4 +159,18 @@ QString DropLeading(const QString& text, const QString& separator) {
     return text.startsWith(separator) ? text.mid(separator.size()) : text;
 }
 
+void AppendSeatText(const Da& da, const SeatTable& seats, int row, QString& seatsE,
+                    QString& seatsC) {
+    const QString status = seats.value(row, SeatField::Status);
+    QString e = HtmlEscaped(status);
+    QString c = e;
+    if (const RefRow description = da.seatDescription(status)) {
+        e = description.text(QStringLiteral("edes"));
+        c = description.text(QStringLiteral("cdes"));
+    }
+    const QString locn = QLatin1Char(',') + HtmlEscaped(seats.value(row, SeatField::Locn));
+    seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
+    seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
+}
+
 } // namespace trov

@@ -35,6 +35,11 @@ bool TripWithinYear(const WorkTables& tables, int year);
 // ("2027年03月12日", "12 Mar 2027") when withYear; empty for a date that is not "yyyymmdd".
 QString TripDate(const Da& da, const QString& date, bool english, bool withYear);
 
+// ",12A(Window)" for seat row of seats appended to seatsE and seatsC: the seat and its
+// kind described in each language (the host's status where no description has it).
+void AppendSeatText(const Da& da, const SeatTable& seats, int row, QString& seatsE,
+                    QString& seatsC);
+
 // nameE and nameC set to the English and Chinese TripDate of the date.
 void SetTripDate(PlaceholderList& list, const Da& da, const QString& date, bool withYear,
                  const QString& nameE, const QString& nameC);

@@ -219,18 +219,8 @@ private:
         QString seatsE, seatsC;
         const SeatTable& seat = m_tables.tbSeatInfo;
         for (int i = 0; i < seat.rowCount(); ++i) {
-            if (seat.value(i, SeatField::FltSegNum) != m_segNum)
-                continue;
-            const QString status = seat.value(i, SeatField::Status);
-            QString e = HtmlEscaped(status);
-            QString c = e;
-            if (const RefRow description = m_da.seatDescription(status)) {
-                e = description.text(QStringLiteral("edes"));
-                c = description.text(QStringLiteral("cdes"));
-            }
-            const QString locn = QLatin1Char(',') + HtmlEscaped(seat.value(i, SeatField::Locn));
-            seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
-            seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
+            if (seat.value(i, SeatField::FltSegNum) == m_segNum)
+                AppendSeatText(m_da, seat, i, seatsE, seatsC);
         }
         set("@SEAT_E", DropLeading(seatsE, QStringLiteral(",")));
         set("@SEAT_C", DropLeading(seatsC, QStringLiteral(",")));

@@ -303,18 +303,8 @@ struct SegmentPassengerTexts {
 void AddSeat(const Da& da, const SeatTable& seats, const QString& segNum, const QString& idx,
              SegmentPassengerTexts& out) {
     const int seat = FindRow(seats, {SeatField::FltSegNum, SeatField::PsgrIdx}, {segNum, idx});
-    if (seat < 0)
-        return;
-    const QString status = seats.value(seat, SeatField::Status);
-    QString e = HtmlEscaped(status);
-    QString c = e;
-    if (const RefRow description = da.seatDescription(status)) {
-        e = description.text(QStringLiteral("edes"));
-        c = description.text(QStringLiteral("cdes"));
-    }
-    const QString locn = QLatin1Char(',') + HtmlEscaped(seats.value(seat, SeatField::Locn));
-    out.seatsE += locn + QLatin1Char('(') + e + QLatin1Char(')');
-    out.seatsC += locn + QLatin1Char('(') + c + QLatin1Char(')');
+    if (seat >= 0)
+        AppendSeatText(da, seats, seat, out.seatsE, out.seatsC);
 }
 
 // "<br>NAME:meal" for the passenger's meal on the segment: the meal's name (the code when
