@@ -2,6 +2,8 @@
 
 // What the benchmark programs share: their own options beside the benchmark library's, and
 // the reporter of those that print ratios after the run.
+#include "privatedatahome.h"
+
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -55,6 +57,9 @@ public:
 // argument neither knows ends the program.
 inline void InitializeBenchmark(int argc, char** argv,
                                 const std::map<std::string, QString*>& options) {
+    // What the benchmark and the programs it starts deliver is recorded in a history of
+    // their own, never in the history of the user who runs them.
+    static const PrivateDataHome dataHome;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const auto option = options.find(argv[i]);
