@@ -1,5 +1,6 @@
 #include "bookingchanges.h"
 
+#include "base/clock.h"
 #include "worktables.h"
 
 #include <QDate>
@@ -1079,11 +1080,9 @@ QJsonObject ChangesToJson(const QString& recordLocator, const ChangesSinceDelive
     for (const BookingChange& c : changes.changes)
         list.append(ChangeToJson(c));
     return {{QStringLiteral("recordLocator"), recordLocator},
-            {QStringLiteral("since"),
-             changes.delivered && changes.since.isValid()
-                 ? QJsonValue(changes.since.toOffsetFromUtc(changes.since.offsetFromUtc())
-                                  .toString(Qt::ISODate))
-                 : QJsonValue()},
+            {QStringLiteral("since"), changes.delivered && changes.since.isValid()
+                                          ? QJsonValue(LocalIsoTime(changes.since))
+                                          : QJsonValue()},
             {QStringLiteral("changes"), list}};
 }
 

@@ -14,19 +14,6 @@
 namespace trov::cli {
 namespace {
 
-// A time as ISO 8601 with the workstation's offset at that time ("2027-01-04T11:38:48+08:00").
-// The offset is written out also where it is zero ("+00:00", not "Z").
-QString LocalIsoTime(const QDateTime& time) {
-    const QDateTime local = time.toLocalTime();
-    const int offset = local.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2")
-               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
 QJsonObject DeliveryJson(const Delivery& d, bool withSnapshot) {
     QJsonObject object{{QStringLiteral("time"), LocalIsoTime(d.time)},
                        {QStringLiteral("recordLocator"), d.recordLocator},
